@@ -1,0 +1,58 @@
+# Build helpers shared by every module folder.
+
+# Warnings and sanitizers for one target.
+function(arb_target_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ARB_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(ARB_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# arb_library(<name> SOURCES ... [LIBS ...])
+# One static library per module folder.
+function(arb_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  arb_target_options(${name})
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+endfunction()
+
+# arb_unit_test(<name> SOURCES ... [LIBS ...])
+# A GoogleTest executable whose cases are registered with CTest under the label "unit".
+function(arb_unit_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  arb_target_options(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS unit TIMEOUT 300)
+endfunction()
+
+# arb_benchmark(<name> SOURCES ... [LIBS ...])
+# A Google Benchmark program; built, not run by the tests.
+function(arb_benchmark name)
+  if(NOT ARB_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  arb_target_options(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# arb_e2e_test(<name> COMMAND ...)
+# An end-to-end test that starts real programs; CTest label "e2e".
+function(arb_e2e_test name)
+  cmake_parse_arguments(A "" "" "COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND ${A_COMMAND})
+  set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT 300)
+endfunction()

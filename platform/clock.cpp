@@ -1,0 +1,35 @@
+#include "platform/clock.h"
+
+#include <thread>
+
+namespace platform {
+namespace {
+
+RealClock& realClock() {
+  static RealClock c;
+  return c;
+}
+
+std::atomic<IClock*>& current() {
+  static std::atomic<IClock*> c{nullptr};
+  return c;
+}
+
+}  // namespace
+
+std::uint64_t RealClock::nowMs() const {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void RealClock::sleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+IClock& clock() {
+  IClock* c = current().load();
+  return c != nullptr ? *c : realClock();
+}
+
+void setClock(IClock* c) { current().store(c); }
+
+}  // namespace platform

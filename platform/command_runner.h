@@ -1,0 +1,77 @@
+#pragma once
+// Runs the shell tools of the instrument. Tools always get an argument vector and
+// are never run through a shell, so no outside text can change what runs.
+//
+// PC policy: tools that would change the host (reboot, ifconfig, route, udhcpc,
+// killall, telnetd, avahi-*, mount, umount) are recorded and answer success unless a
+// test scripts a failure; "reboot" ends the process with kRebootExitStatus once
+// recorded. Harmless tools (tar, date, df, ...) run for real with the instrument root
+// as working folder.
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+using Argv = std::vector<std::string>;
+
+// Exit status of the process when the firmware asks for a reboot on a PC.
+inline constexpr int kRebootExitStatus = 86;
+
+struct CommandRecord {
+  Argv argv;
+  bool executed = false;  // false: host-changing tool, only recorded
+  int status = 0;
+};
+
+class CommandRunner {
+ public:
+  static CommandRunner& instance();
+
+  // Runs argv[0] (searched in PATH) with the given arguments and returns its exit
+  // status: 0..255 from the tool, 128+N when signal N ended it, -1 when it could not
+  // be started. `output`, when given, receives the tool's standard output.
+  int run(const Argv& argv, std::string* output = nullptr);
+
+  // As run(), but the tool's standard output goes to the file at hostPath.
+  int runToFile(const Argv& argv, const std::string& hostPath);
+
+  // True for tools that change the host and are only recorded on a PC.
+  static bool isHostChanging(std::string_view tool);
+
+  // Test hooks: make the next runs of `tool` answer `status` (recorded tools) or
+  // stop scripting it; read back and clear what was run.
+  void scriptStatus(const std::string& tool, int status);
+  void clearScript();
+  std::vector<CommandRecord> records() const;
+  void clearRecords();
+
+  // Where recorded (not executed) tools are reported; defaults to an "INF: " line on
+  // standard output. The logging module points it at the operation log.
+  using LogSink = std::function<void(const std::string& line)>;
+  void setLogSink(LogSink sink);
+
+  // What "reboot" does once recorded; defaults to ending the process with
+  // kRebootExitStatus. Tests replace it.
+  using RebootHandler = std::function<void()>;
+  void setRebootHandler(RebootHandler handler);
+
+ private:
+  CommandRunner();
+  int execute(const Argv& argv, int stdoutFd, std::string* output);
+  int recordOnly(const Argv& argv);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, int, std::less<>> scripted_;
+  std::vector<CommandRecord> records_;
+  LogSink logSink_;
+  RebootHandler rebootHandler_;
+};
+
+// Joins an argument vector for log lines (not for running).
+std::string describeArgv(const Argv& argv);
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+"""Starts arbmain as a real process for end-to-end tests: a private root and free ports."""
+import argparse
+import os
+import select
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+
+def free_port(kind=socket.SOCK_STREAM):
+    with socket.socket(socket.AF_INET, kind) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+ARBMAIN = None
+
+
+class ArbMain:
+    """One arbmain process; use as a context manager."""
+
+    def __init__(self, extra_args=()):
+        self.root = tempfile.TemporaryDirectory(prefix="arbroot_")
+        self.scpi_port = free_port()
+        self.telnet_port = free_port()
+        self.udp_port = free_port(socket.SOCK_DGRAM)
+        self.args = [ARBMAIN, "--root", self.root.name, "--scpi-port", str(self.scpi_port),
+                     "--telnet-port", str(self.telnet_port), "--udp-port", str(self.udp_port),
+                     "--no-boot-wait", *extra_args]
+        self.proc = None
+        self.lines = []
+
+    def __enter__(self):
+        self.proc = subprocess.Popen(self.args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(timeout=30)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        self.root.cleanup()
+
+    def wait_line(self, predicate, timeout=30.0):
+        """Reads standard output until a line satisfies predicate; returns it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.proc.stdout], [], [], 0.2)
+            if ready:
+                line = self.proc.stdout.readline()
+                if line == "":
+                    break
+                self.lines.append(line)
+                if predicate(line):
+                    return line
+            elif self.proc.poll() is not None:
+                break
+        raise AssertionError("no matching line; output so far:\n" + "".join(self.lines))
+
+    def stop(self, sig=signal.SIGTERM, timeout=30.0):
+        self.proc.send_signal(sig)
+        return self.proc.wait(timeout=timeout)
+
+
+def main():
+    global ARBMAIN
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--arbmain", required=True)
+    args, rest = parser.parse_known_args()
+    ARBMAIN = os.path.abspath(args.arbmain)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
