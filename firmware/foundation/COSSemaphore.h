@@ -1,6 +1,11 @@
 #pragma once
-// The lock of the worker threads' queues and of the flash parameter store: a plain mutex
+// The lock of the worker threads' queues and of the flash parameter store: a binary lock
 // when the maximum count is 1, else a counting semaphore.
+//
+// The binary form may be released by a thread other than the one that took it (a lock
+// created taken is often given free by another thread), so it is not a bare POSIX mutex,
+// whose unlock by a non-owner is undefined: both forms keep their count under an internal
+// mutex and wait on a condition variable.
 //
 // Time-outs are milliseconds: 0 tries without waiting, 0xFFFFFFFF waits without limit.
 // Nothing here throws; failed POSIX calls are logged on standard error.
@@ -19,7 +24,7 @@ inline constexpr unsigned long kOSWaitForever = 0xFFFFFFFFul;
 
 class COSSemaphore {
  public:
-  // Mutex form (max 1): taken at once when initial is 0. Counting form otherwise.
+  // Binary form (max 1): starts taken when initial is 0. Counting form otherwise.
   COSSemaphore(unsigned long initial, unsigned long max);
   ~COSSemaphore();
   COSSemaphore(const COSSemaphore&) = delete;
@@ -30,7 +35,7 @@ class COSSemaphore {
   void Release() { (this->*m_release)(); }
   bool IsException() const { return false; }
 
-  // The current count of the counting form (the mutex form reports its initial count).
+  // The count: for the binary form 1 while free and 0 while taken.
   int32_t Count() const;
 
  private:
@@ -38,6 +43,8 @@ class COSSemaphore {
   void Release1();
   void AcquireN(unsigned long ms, tOSStatus& status);
   void ReleaseN();
+  // Takes one count, waiting at most ms (see Acquire). Called with the mutex held.
+  void WaitAndTake(unsigned long ms, tOSStatus& status, const char* func);
 
   pthread_cond_t m_cond;
   mutable pthread_mutex_t m_mutex;
