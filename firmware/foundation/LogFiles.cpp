@@ -1,0 +1,240 @@
+// The operation log under "/log/" and the line reader over the four logs.
+//
+// The logs are copied and the system tools run in-process or as argument vectors
+// through the command runner; no shell line is ever built.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "firmware/foundation/Log.h"
+#include "firmware/foundation/ke_util.h"
+#include "platform/command_runner.h"
+#include "platform/instrument_paths.h"
+
+namespace {
+
+constexpr const char* kLogDeletedAnswer = "the log was deleted.";
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Deletes a file; a missing file is not an error.
+void removeQuietly(const std::string& path) {
+  if (!path.empty()) (void)::unlink(path.c_str());
+}
+
+bool writeAll(int fd, const char* data, std::size_t len) {
+  while (len > 0) {
+    const ssize_t n = ::write(fd, data, len);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    len -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Appends the contents of `source` to the open descriptor. A missing source adds nothing.
+bool appendFileTo(int fd, const std::string& source) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno == ENOENT;
+  char block[8192];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(in, block, sizeof block);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    if (!writeAll(fd, block, static_cast<std::size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(in);
+  return ok;
+}
+
+// Writes the sources one after the other into `target` (created or truncated; a link in
+// its place is not followed).
+bool concatenateInto(const std::string& target, const std::vector<std::string>& sources) {
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (out < 0) return false;
+  bool ok = true;
+  for (const auto& source : sources) ok = appendFileTo(out, source) && ok;
+  return ::close(out) == 0 && ok;
+}
+
+// Snprintf-style answer into the caller's buffer (null counts as size 0).
+void answer(char* buf, uint32_t size, const char* format, const char* text) {
+  std::snprintf(size != 0 ? buf : nullptr, size, format, text);
+}
+
+}  // namespace
+
+std::string CLogUtils::OprLogPath() { return platform::instrumentPath("/log/log.txt"); }
+std::string CLogUtils::OprLogBackupPath() { return platform::instrumentPath("/log/log_bk.txt"); }
+std::string CLogUtils::InstallLogPath() { return platform::instrumentPath("/log/install_log.txt"); }
+std::string CLogUtils::ScratchPath() { return platform::instrumentPath("/var/tmp_log.txt"); }
+
+int CLogUtils::CreateOprLogFile(const char* path) {
+  if (path == nullptr || *path == '\0') return 0;
+  // The new log starts with the date and the system description, as "(date; uname -a)".
+  std::string date;
+  std::string system;
+  auto& runner = platform::CommandRunner::instance();
+  runner.run({"date"}, &date);
+  runner.run({"uname", "-a"}, &system);
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return 0;
+  writeAll(fd, date.data(), date.size());
+  writeAll(fd, system.data(), system.size());
+  ::close(fd);
+  return 0;
+}
+
+int CLogUtils::MakeLogDir() {
+  const std::string dir = platform::instrumentPath(kLogDir);
+  errno = 0;
+  if (make_dir(dir.c_str()) != 0) return errno != 0 ? errno : EIO;
+
+  const std::string log = OprLogPath();
+  struct stat st {};
+  if (::stat(log.c_str(), &st) != 0) {
+    CreateOprLogFile(log.c_str());
+  } else if (S_ISREG(st.st_mode) && st.st_size >= kOprLogRotateSize) {
+    const std::string backup = OprLogBackupPath();
+    removeQuietly(backup);
+    // When the log cannot be moved aside it is kept as it is rather than overwritten.
+    if (::rename(log.c_str(), backup.c_str()) == 0) CreateOprLogFile(log.c_str());
+  }
+  return 0;
+}
+
+void CLogUtils::ResetLog(int kind, const char* scratch) {
+  if (scratch != nullptr) removeQuietly(scratch);
+  switch (kind) {
+    case LOG_OPERATION: {
+      const std::string log = OprLogPath();
+      removeQuietly(log);
+      removeQuietly(OprLogBackupPath());
+      CreateOprLogFile(log.c_str());
+      break;
+    }
+    case LOG_KERNEL:
+      // Clearing the kernel message buffer belongs to the instrument: on a PC the host's
+      // kernel log is left alone.
+      break;
+    case LOG_INSTALL:
+      removeQuietly(InstallLogPath());
+      break;
+    default:
+      break;
+  }
+}
+
+void CLogUtils::PrepareTmpLogFile(int kind, const char* scratch) {
+  if (scratch == nullptr || *scratch == '\0') return;
+  removeQuietly(scratch);
+  auto& runner = platform::CommandRunner::instance();
+  switch (kind) {
+    case LOG_OPERATION: {
+      std::vector<std::string> sources;
+      for (const auto& path : {OprLogBackupPath(), OprLogPath()}) {
+        if (fileExists(path)) sources.push_back(path);
+      }
+      if (!sources.empty()) concatenateInto(scratch, sources);
+      break;
+    }
+    case LOG_KERNEL:
+      runner.runToFile({"dmesg"}, scratch);
+      break;
+    case LOG_INSTALL: {
+      const std::string install = InstallLogPath();
+      if (fileExists(install)) concatenateInto(scratch, {install});
+      break;
+    }
+    case LOG_DISK_USAGE:
+      runner.runToFile({"df"}, scratch);
+      break;
+    default:
+      break;
+  }
+}
+
+int CLogUtils::GetLogLine(uint32_t n, char* buf, uint32_t size, int kind) {
+  if (buf == nullptr) size = 0;
+  if (size != 0) buf[0] = '\0';
+  const std::string scratch = platform::instrumentPathForWrite("/var/tmp_log.txt");
+
+  if (n == 0) {
+    PrepareTmpLogFile(kind, scratch.c_str());
+    unsigned long count = 0;
+    int result = 0;
+    {
+      // A missing snapshot (nothing to copy) reads as an empty log.
+      std::ifstream in(scratch, std::ios::binary);
+      std::string line;
+      while (in.is_open() && std::getline(in, line)) ++count;
+      if (in.is_open() && in.bad()) result = -1;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%lu", count);
+    answer(buf, size, "%s", text);
+    if (count == 0) removeQuietly(scratch);
+    return result;
+  }
+
+  std::ifstream in(scratch, std::ios::binary);
+  std::string line;
+  uint32_t read = 0;
+  while (read < n && in.is_open() && std::getline(in, line)) ++read;
+  if (in.is_open() && in.bad()) return -1;
+  if (read == n) {
+    for (auto& c : line) {
+      if (c == ';') c = ',';
+    }
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    answer(buf, size, "%s", line.empty() ? " " : line.c_str());
+    return 0;
+  }
+  if (read == n - 1) {
+    in.close();
+    ResetLog(kind, scratch.c_str());
+    answer(buf, size, "%s", kLogDeletedAnswer);
+    return 0;
+  }
+  return -1;
+}
+
+int CLogUtils::AppendToOprLog(const std::string& line) {
+  std::string text = line;
+  if (text.empty() || text.back() != '\n') text += '\n';
+  const std::string path = platform::instrumentPathForWrite("/log/log.txt");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return errno;
+  const bool ok = writeAll(fd, text.data(), text.size());
+  const int writeErr = ok ? 0 : errno;
+  ::close(fd);
+  return writeErr;
+}
+
+void CLogUtils::ConnectCommandRunnerLog() {
+  platform::CommandRunner::instance().setLogSink([](const std::string& line) {
+    ::dprintf(STDOUT_FILENO, "INF: %s\n", line.c_str());
+    AppendToOprLog("INF: " + line);
+  });
+}
