@@ -65,7 +65,8 @@ TEST(StrBuilder, CopySizesToTheText) {
   copy = empty;
   EXPECT_STREQ(copy.Str(), "");
   EXPECT_EQ(copy.Size(), 1u);
-  copy = copy;
+  const CStrBuilder& self = copy;
+  copy = self;
   EXPECT_STREQ(copy.Str(), "");
   src.Copy(src);
   EXPECT_STREQ(src.Str(), "0123456789");
