@@ -1,0 +1,266 @@
+#include "firmware/remotecore/CLanSyncLock.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <system_error>
+
+#include "firmware/foundation/Log.h"
+#include "platform/clock.h"
+
+namespace {
+
+// Longest single wait on the condition before the deadline is checked again on the clock
+// seam (a virtual clock in tests moves only when a test advances it).
+constexpr uint64_t kWaitSliceMs = 10;
+
+bool ValidTimeout(long ms) { return ms >= -1; }
+
+uint64_t DeadlineOf(long ms) {
+  return ms > 0 ? platform::nowMs() + static_cast<uint64_t>(ms) : 0;
+}
+
+}  // namespace
+
+CLanSyncLock* CLanSyncLock::GetInstance() {
+  static CLanSyncLock instance;
+  return &instance;
+}
+
+const char* CLanSyncLock::LanAccLevelToStr(int level) {
+  switch (level) {
+    case LAN_ACC_FREE: return "LAN_ACC_FREE";
+    case LAN_ACC_USED: return "LAN_ACC_USED";
+    case LAN_ACC_LOCKED: return "LAN_ACC_LOCKED";
+    default: return "??";
+  }
+}
+
+void CLanSyncLock::TraceOprErr(int value, int err, const char* opr, const char* func, int line) const {
+  char buf[128];
+  const char* text = strerror_r(err, buf, sizeof buf);
+  const bool named = func != nullptr;
+  LOG_ERR("CLanSyncLock%s%s%s (line %d): %s=%d, errno=%d (%s)\n", named ? "::" : "", named ? func : "",
+          named ? "()" : "", line, opr != nullptr ? opr : "status", value, err, text);
+}
+
+bool CLanSyncLock::SharedUserMayEnter() const {
+  if (m_nLockRequests.load() != 0) return false;
+  return m_lanAccLevel == LAN_ACC_FREE || (m_lanAccLevel == LAN_ACC_USED && m_attachedUsers < kMaxLanUsers);
+}
+
+template <typename Ready, typename OnWake>
+int CLanSyncLock::WaitFor(std::unique_lock<std::mutex>& lock, uint64_t deadlineMs, Ready ready, OnWake onWake) {
+  while (!ready()) {
+    if (deadlineMs == 0) {
+      m_cond.wait(lock);
+    } else {
+      const uint64_t now = platform::nowMs();
+      if (now >= deadlineMs) return 1;
+      const uint64_t slice = std::min(deadlineMs - now, kWaitSliceMs);
+      m_cond.wait_for(lock, std::chrono::milliseconds(slice));
+    }
+    onWake();
+  }
+  return 0;
+}
+
+int CLanSyncLock::AttachLanUser(long msTimeout, int* attached) {
+  if (!ValidTimeout(msTimeout)) {
+    errno = EINVAL;
+    LOG_ERR("CLanSyncLock::%s() (line %d): invalid msTimeout=%ld.\n", __func__, __LINE__, msTimeout);
+    return -1;
+  }
+  const uint64_t deadline = DeadlineOf(msTimeout);
+  try {
+    std::unique_lock lock(m_mutex);
+    if (attached != nullptr && *attached != 0) {
+      if (*attached == m_generation) {
+        LOG_WRN("CLanSyncLock::%s() (line %d): already attached!\n", __func__, __LINE__);
+        return 0;
+      }
+      *attached = 0;  // attached before a reset: no longer counted, attach anew
+    }
+    int result = 0;
+    if (!SharedUserMayEnter()) {
+      if (msTimeout == 0) {
+        result = 1;
+      } else {
+        result = WaitFor(lock, deadline, [this] { return SharedUserMayEnter(); }, [] {});
+      }
+    }
+    if (result == 0) {
+      ++m_attachedUsers;
+      m_lanAccLevel = LAN_ACC_USED;
+      if (attached != nullptr) *attached = m_generation;
+    } else {
+      errno = 0;
+    }
+    return result;
+  } catch (const std::system_error& e) {
+    errno = e.code().value();
+    TraceOprErr(e.code().value(), e.code().value(), "pthread_cond_timedwait()", __func__, __LINE__);
+    return -1;
+  }
+}
+
+int CLanSyncLock::DetachLanUser(int* attached) {
+  if (attached != nullptr && *attached == 0) return 0;
+  try {
+    std::unique_lock lock(m_mutex);
+    if (attached != nullptr) {
+      const bool stale = *attached != m_generation;
+      *attached = 0;
+      if (stale) return 0;  // its count went with the reset
+    }
+    if (m_lanAccLevel != LAN_ACC_USED) {
+      errno = EPERM;
+      LOG_ERR("CLanSyncLock::%s() (line %d): m_lanAccLevel=%s.\n", __func__, __LINE__,
+              LanAccLevelToStr(m_lanAccLevel));
+      return -1;
+    }
+    if (m_attachedUsers > 0) --m_attachedUsers;
+    if (m_attachedUsers == 0) m_lanAccLevel = LAN_ACC_FREE;
+    m_cond.notify_all();
+    return 0;
+  } catch (const std::system_error& e) {
+    errno = e.code().value();
+    TraceOprErr(e.code().value(), e.code().value(), "pthread_mutex_lock()", __func__, __LINE__);
+    return -1;
+  }
+}
+
+int CLanSyncLock::LockLanAcc(long msTimeout, int level) {
+  if (!ValidTimeout(msTimeout)) {
+    errno = EINVAL;
+    LOG_ERR("CLanSyncLock::%s() (line %d): invalid msTimeout=%ld.\n", __func__, __LINE__, msTimeout);
+    return -1;
+  }
+  const uint64_t deadline = DeadlineOf(msTimeout);
+  try {
+    std::unique_lock lock(m_mutex);
+    if (m_nLockRequests.load() == INT_MAX) {
+      LOG_ERR("CLanSyncLock::%s() (line %d): m_nLockRequests=%d exceeds max.\n", __func__, __LINE__,
+              m_nLockRequests.load());
+      return -1;
+    }
+    // From now on no new shared user may enter.
+    ++m_nLockRequests;
+    int32_t generation = m_generation;
+    int result = 0;
+    auto isFree = [this] { return m_lanAccLevel == LAN_ACC_FREE; };
+    if (!isFree()) {
+      if (msTimeout == 0) {
+        result = 1;
+      } else {
+        // A reset while waiting dropped this request from the count: count it again.
+        auto recount = [this, &generation] {
+          if (generation != m_generation) {
+            generation = m_generation;
+            ++m_nLockRequests;
+          }
+        };
+        result = WaitFor(lock, deadline, isFree, recount);
+      }
+    }
+    if (result == 0) {
+      m_lockLevel = level;
+      m_lanAccLevel = LAN_ACC_LOCKED;
+    } else {
+      errno = 0;
+    }
+    if (generation == m_generation && m_nLockRequests.load() > 0) --m_nLockRequests;
+    // Shared users held back by this request may enter now.
+    if (m_nLockRequests.load() == 0 && result != 0) m_cond.notify_all();
+    return result;
+  } catch (const std::system_error& e) {
+    errno = e.code().value();
+    TraceOprErr(e.code().value(), e.code().value(), "pthread_cond_timedwait()", __func__, __LINE__);
+    return -1;
+  }
+}
+
+int CLanSyncLock::UnlockLanAcc() {
+  try {
+    std::unique_lock lock(m_mutex);
+    if (m_lanAccLevel != LAN_ACC_LOCKED) {
+      errno = EPERM;
+      return -1;
+    }
+    m_lanAccLevel = LAN_ACC_FREE;
+    m_lockLevel = 0;
+    m_cond.notify_all();
+    return 0;
+  } catch (const std::system_error& e) {
+    errno = e.code().value();
+    TraceOprErr(e.code().value(), e.code().value(), "pthread_mutex_lock()", __func__, __LINE__);
+    return -1;
+  }
+}
+
+int CLanSyncLock::GetLockLevel() const {
+  std::lock_guard lock(m_mutex);
+  return m_lockLevel;
+}
+
+int CLanSyncLock::GetLanAccLevel() const {
+  std::lock_guard lock(m_mutex);
+  return m_lanAccLevel;
+}
+
+int CLanSyncLock::GetAttachedUsers() const {
+  std::lock_guard lock(m_mutex);
+  return m_attachedUsers;
+}
+
+int CLanSyncLock::SetLastCommTime(long t) {
+  std::lock_guard lock(m_mutex);
+  m_lastCommTime = t;
+  return 0;
+}
+
+long CLanSyncLock::GetLastCommTime() const {
+  std::lock_guard lock(m_mutex);
+  return m_lastCommTime;
+}
+
+int CLanSyncLock::IncreaseNumTcpipClients() {
+  std::lock_guard lock(m_tcpMutex);
+  if (m_numTcpipClients < ULONG_MAX) ++m_numTcpipClients;
+  LOG_INF("CLanSyncLock::%s() (line %d): m_numTcpipClients=%lu.\n", __func__, __LINE__, m_numTcpipClients);
+  return 0;
+}
+
+int CLanSyncLock::DecreaseNumTcpipClients() {
+  std::lock_guard lock(m_tcpMutex);
+  if (m_numTcpipClients > 0) --m_numTcpipClients;
+  LOG_INF("CLanSyncLock::%s() (line %d): m_numTcpipClients=%lu.\n", __func__, __LINE__, m_numTcpipClients);
+  return 0;
+}
+
+int CLanSyncLock::ResetNumTcpipClients() {
+  std::lock_guard lock(m_tcpMutex);
+  m_numTcpipClients = 0;
+  LOG_INF("CLanSyncLock::%s() (line %d): m_numTcpipClients=%lu.\n", __func__, __LINE__, m_numTcpipClients);
+  return 0;
+}
+
+unsigned long CLanSyncLock::GetNumTcpipClients() const {
+  std::lock_guard lock(m_tcpMutex);
+  return m_numTcpipClients;
+}
+
+int CLanSyncLock::Reset() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_nLockRequests.store(0);
+    m_lanAccLevel = LAN_ACC_FREE;
+    m_lockLevel = 0;
+    m_attachedUsers = 0;
+    m_generation = (m_generation == INT32_MAX) ? 1 : m_generation + 1;
+    m_cond.notify_all();
+  }
+  ResetNumTcpipClients();
+  return 0;
+}
