@@ -25,6 +25,8 @@ std::uint64_t RealClock::nowMs() const {
 
 void RealClock::sleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+void RealClock::sleepUs(std::uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
 IClock& clock() {
   IClock* c = current().load();
   return c != nullptr ? *c : realClock();

@@ -14,6 +14,8 @@ class IClock {
   // Monotonic milliseconds since an arbitrary start.
   virtual std::uint64_t nowMs() const = 0;
   virtual void sleepMs(std::uint32_t ms) = 0;
+  // Short hardware settling waits. A clock without a finer grain waits whole milliseconds.
+  virtual void sleepUs(std::uint32_t us) { sleepMs((us + 999) / 1000); }
 };
 
 // Waits for real.
@@ -21,17 +23,26 @@ class RealClock final : public IClock {
  public:
   std::uint64_t nowMs() const override;
   void sleepMs(std::uint32_t ms) override;
+  void sleepUs(std::uint32_t us) override;
 };
 
 // Time moves only when somebody sleeps or advances it: a sleep returns at once.
 class VirtualClock final : public IClock {
  public:
   std::uint64_t nowMs() const override { return now_.load(); }
-  void sleepMs(std::uint32_t ms) override { now_ += ms; }
-  void advanceMs(std::uint64_t ms) { now_ += ms; }
+  void sleepMs(std::uint32_t ms) override { now_ += ms; nowUs_ += std::uint64_t{ms} * 1000; }
+  // Microsecond waits add up; nowMs() moves once they make a whole millisecond.
+  void sleepUs(std::uint32_t us) override {
+    const std::uint64_t before = nowUs_.fetch_add(us);
+    now_ += (before + us) / 1000 - before / 1000;
+  }
+  void advanceMs(std::uint64_t ms) { now_ += ms; nowUs_ += ms * 1000; }
+  // Total time slept or advanced, in microseconds.
+  std::uint64_t nowUs() const { return nowUs_.load(); }
 
  private:
   std::atomic<std::uint64_t> now_{0};
+  std::atomic<std::uint64_t> nowUs_{0};
 };
 
 // The clock in force (a RealClock until replaced). setClock(nullptr) restores it.
@@ -40,6 +51,7 @@ void setClock(IClock* clock);
 
 // Shorthands for the clock in force.
 inline void sleepMs(std::uint32_t ms) { clock().sleepMs(ms); }
+inline void sleepUs(std::uint32_t us) { clock().sleepUs(us); }
 inline std::uint64_t nowMs() { return clock().nowMs(); }
 
 // Replaces the clock for one scope (tests).

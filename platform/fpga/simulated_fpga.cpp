@@ -1,0 +1,273 @@
+#include "platform/fpga/simulated_fpga.h"
+
+namespace platform::fpga {
+
+namespace {
+constexpr std::uint16_t kBankSpan = 0x90;  // bank registers +0x00 .. +0x88
+constexpr std::uint16_t kDataPort = 0x04;
+constexpr std::uint16_t kRunControl = 0x08;
+constexpr std::uint16_t kModeRegister = 0x10;
+constexpr std::uint16_t kTablePort = 0x18;
+constexpr std::uint16_t kJumpRegister = 0x20;
+constexpr std::uint16_t kAnnounce = 0x50;
+constexpr std::uint16_t kVersion = 0x54;
+}  // namespace
+
+SimulatedFpga::SimulatedFpga(SimulatedFpgaConfig config)
+    : config_(std::move(config)), slots_(kWindowBytes / 4, 0), log_(config_.logCapacity) {
+  EepromWords words = config_.newEeprom;
+  if (!config_.eepromFile.empty()) {
+    if (auto stored = loadEepromFile(config_.eepromFile)) {
+      words = *stored;
+    } else {
+      saveEepromFile(config_.eepromFile, words);
+    }
+  }
+  eeprom_.setWords(words);
+  if (!config_.eepromFile.empty()) {
+    eeprom_.onCommit([path = config_.eepromFile](const EepromWords& w) { saveEepromFile(path, w); });
+  }
+}
+
+int SimulatedFpga::bankOf(std::uint16_t slot, std::uint16_t* offset) {
+  for (int b = 0; b < 3; ++b) {
+    if (slot >= kBankBase[b] && slot < kBankBase[b] + kBankSpan) {
+      *offset = static_cast<std::uint16_t>(slot - kBankBase[b]);
+      return b;
+    }
+  }
+  return -1;
+}
+
+ModeSnapshot SimulatedFpga::modes(int bank) const {
+  const auto at = [&](std::uint16_t off) { return slots_[(kBankBase[bank] + off) / 4]; };
+  return {at(0x10), at(0x1C), at(0x24), at(0x28), at(0x48)};
+}
+
+void SimulatedFpga::logAccess(Access::Kind kind, std::uint16_t address, std::uint16_t value) {
+  const Access a{seq_, kind, address, value};
+  log_.push(a);
+  if (config_.observer) config_.observer(a);
+}
+
+void SimulatedFpga::write(std::uint32_t offset, std::uint16_t value) {
+  std::lock_guard lock(mutex_);
+  if (offset >= kWindowBytes) return;
+  const auto slot = static_cast<std::uint16_t>(offset & ~3u);
+  ++seq_;
+  slots_[slot / 4] = value;
+  trains_.onWrite(seq_, slot, value);
+  if (slot == kTemperatureSelectRegister) temperature_.onSelectRegister(value);
+  if (slot == kEepromRegister) eeprom_.onPortWrite(value);
+  std::uint16_t off = 0;
+  if (const int bank = bankOf(slot, &off); bank >= 0) {
+    switch (off) {
+      case kDataPort: ports_[bank].onDataWrite(value); break;
+      case kRunControl: ports_[bank].onRunControl(seq_, value); break;
+      case kModeRegister: ports_[bank].onModeRegister(value); break;
+      case kTablePort:
+        if (auto rec = tables_[bank].onWord(seq_, value, modes(bank));
+            rec && rec->words.size() == 5 && (rec->modes.r10 & 0x0010) != 0) {
+          ports_[bank].onWindowRecord(rec->start(), rec->stop());
+        }
+        break;
+      case kJumpRegister: tables_[bank].onJumpRegister(seq_, value, modes(bank)); break;
+      case kAnnounce: tables_[bank].onAnnounce(seq_, value, modes(bank)); break;
+      default: break;
+    }
+  }
+  logAccess(Access::Kind::Write, slot, value);
+}
+
+std::uint16_t SimulatedFpga::read(std::uint32_t offset) {
+  std::lock_guard lock(mutex_);
+  if (offset >= kWindowBytes) return 0xFFFF;
+  const auto slot = static_cast<std::uint16_t>(offset & ~3u);
+  std::uint16_t value = slots_[slot / 4];
+  bool readBack = false;
+  if (slot == kTemperatureDataRegister) {
+    value = temperature_.readData();
+    readBack = true;
+  } else if (slot == kEepromRegister) {
+    value = static_cast<std::uint16_t>((value & ~MicrowireEeprom::kDO) |
+                                       (eeprom_.dataOut() != 0 ? MicrowireEeprom::kDO : 0));
+    readBack = true;
+  } else {
+    std::uint16_t off = 0;
+    if (const int bank = bankOf(slot, &off); bank >= 0) {
+      if (off == kDataPort) {
+        value = ports_[bank].onDataRead();
+        readBack = true;
+      } else if (off == kVersion) {
+        value = config_.versionWords[bank];
+        readBack = true;
+      }
+    }
+  }
+  if (readBack) {
+    ++seq_;
+    logAccess(Access::Kind::Read, slot, value);
+  }
+  return value;
+}
+
+void SimulatedFpga::endBursts() {
+  for (auto& p : ports_) p.endBurst();
+}
+
+std::vector<Access> SimulatedFpga::log() const {
+  std::lock_guard lock(mutex_);
+  return log_.snapshot();
+}
+
+std::vector<Access> SimulatedFpga::writes() const {
+  std::lock_guard lock(mutex_);
+  std::vector<Access> out;
+  for (const auto& a : log_.entries()) {
+    if (a.kind == Access::Kind::Write) out.push_back(a);
+  }
+  return out;
+}
+
+std::vector<std::uint16_t> SimulatedFpga::writesTo(std::uint16_t address) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::uint16_t> out;
+  const auto slot = static_cast<std::uint16_t>(address & ~3u);
+  for (const auto& a : log_.entries()) {
+    if (a.kind == Access::Kind::Write && a.address == slot) out.push_back(a.value);
+  }
+  return out;
+}
+
+std::uint64_t SimulatedFpga::logDropped() const {
+  std::lock_guard lock(mutex_);
+  return log_.dropped();
+}
+
+void SimulatedFpga::clearLog() {
+  std::lock_guard lock(mutex_);
+  endBursts();
+  log_.clear();
+  trains_.clear();
+  for (auto& t : tables_) t.clear();
+  for (auto& p : ports_) p.clearRecords();
+}
+
+std::uint16_t SimulatedFpga::slot(std::uint16_t address) const {
+  std::lock_guard lock(mutex_);
+  return slots_[(address & ~3u) / 4];
+}
+
+std::vector<SerialTrain> SimulatedFpga::trains() const {
+  std::lock_guard lock(mutex_);
+  return trains_.trains().snapshot();
+}
+
+std::uint64_t SimulatedFpga::strayTrainBits() const {
+  std::lock_guard lock(mutex_);
+  return trains_.strayBits();
+}
+
+std::vector<TablePortEntry> SimulatedFpga::tableEntries(int bank) const {
+  std::lock_guard lock(mutex_);
+  if (bank < 0 || bank > 2) return {};
+  return tables_[bank].entries().snapshot();
+}
+
+std::vector<TableRecord> SimulatedFpga::tableRecords(int bank) const {
+  std::lock_guard lock(mutex_);
+  if (bank < 0 || bank > 2) return {};
+  return tables_[bank].records().snapshot();
+}
+
+std::vector<std::uint16_t> SimulatedFpga::memoryUnits(int bank, std::uint32_t unit, std::uint32_t count) {
+  std::lock_guard lock(mutex_);
+  if (bank < 0 || bank > 2) return {};
+  endBursts();
+  const SparseMemory& mem = ports_[bank].memory();
+  std::vector<std::uint16_t> out;
+  out.reserve(static_cast<std::size_t>(count) * mem.wordsPerUnit());
+  for (std::uint32_t u = 0; u < count; ++u) {
+    const std::uint32_t base = ((unit + u) % kUnitCount) * mem.wordsPerUnit();
+    for (std::uint32_t w = 0; w < mem.wordsPerUnit(); ++w) out.push_back(mem.read(base + w));
+  }
+  return out;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> SimulatedFpga::memoryRanges(int bank) {
+  std::lock_guard lock(mutex_);
+  if (bank < 0 || bank > 2) return {};
+  endBursts();
+  return ports_[bank].memory().writtenRanges();
+}
+
+std::vector<Burst> SimulatedFpga::bursts(int bank) {
+  std::lock_guard lock(mutex_);
+  if (bank < 0 || bank > 2) return {};
+  endBursts();
+  return ports_[bank].bursts().snapshot();
+}
+
+std::uint64_t SimulatedFpga::ignoredDataWrites(int bank) {
+  std::lock_guard lock(mutex_);
+  if (bank < 0 || bank > 2) return 0;
+  return ports_[bank].ignoredWrites();
+}
+
+void SimulatedFpga::setTemperature(double celsius) {
+  std::lock_guard lock(mutex_);
+  temperature_.setCelsius(celsius);
+}
+
+void SimulatedFpga::setTemperatureRaw(std::uint16_t word) {
+  std::lock_guard lock(mutex_);
+  temperature_.setRawWord(word);
+}
+
+double SimulatedFpga::temperature() const {
+  std::lock_guard lock(mutex_);
+  return temperature_.celsius();
+}
+
+EepromWords SimulatedFpga::eepromWords() const {
+  std::lock_guard lock(mutex_);
+  return eeprom_.words();
+}
+
+void SimulatedFpga::setEepromWords(const EepromWords& words) {
+  std::lock_guard lock(mutex_);
+  eeprom_.setWords(words);
+  if (!config_.eepromFile.empty()) saveEepromFile(config_.eepromFile, words);
+}
+
+void SimulatedFpga::setEepromFault(EepromFault fault) {
+  std::lock_guard lock(mutex_);
+  eeprom_.setFault(fault);
+}
+
+bool SimulatedFpga::eepromWriteEnabled() const {
+  std::lock_guard lock(mutex_);
+  return eeprom_.writeEnabled();
+}
+
+std::uint32_t SimulatedFpga::eepromRefusedWrites() const {
+  std::lock_guard lock(mutex_);
+  return eeprom_.refusedWrites();
+}
+
+void SimulatedFpga::setVersionWord(int bank, std::uint16_t value) {
+  std::lock_guard lock(mutex_);
+  if (bank >= 0 && bank <= 2) config_.versionWords[bank] = value;
+}
+
+void SimulatedFpga::setSmcConfig(std::uint32_t value) {
+  std::lock_guard lock(mutex_);
+  smcConfig_ = value;
+}
+
+std::uint32_t SimulatedFpga::smcConfig() const {
+  std::lock_guard lock(mutex_);
+  return smcConfig_;
+}
+
+}  // namespace platform::fpga

@@ -1,0 +1,121 @@
+#pragma once
+// The simulated FPGA that stands behind the register window on a PC. Register a is the
+// 32-bit slot at (a & ~3) of the window; a write stores its 16-bit value and a read
+// returns it, except for the registers the firmware reads back, which answer from the
+// device models: the temperature sensor (0x1068), the MicroWire EEPROM (0x1088), the
+// data ports of the three banks (B+0x04) and the FPGA version words (B+0x54). Every
+// access is atomic, and every write and every read of a read-back register is logged in
+// order. Trains, table-port records and memory bursts are kept for inspection.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/fpga/bounded_log.h"
+#include "platform/fpga/microwire_eeprom.h"
+#include "platform/fpga/serial_trains.h"
+#include "platform/fpga/table_port.h"
+#include "platform/fpga/temperature_sensor.h"
+#include "platform/fpga/waveform_memory.h"
+
+namespace platform::fpga {
+
+struct Access {
+  enum class Kind : std::uint8_t { Write = 0, Read = 1 };
+  std::uint64_t seq = 0;
+  Kind kind = Kind::Write;
+  std::uint16_t address = 0;  // slot address (low two bits clear)
+  std::uint16_t value = 0;
+};
+
+// Register map facts the simulation relies on.
+inline constexpr std::uint16_t kBankBase[3] = {0x1400, 0x1800, 0x0100};
+inline constexpr std::uint16_t kTemperatureSelectRegister = 0x1064;
+inline constexpr std::uint16_t kTemperatureDataRegister = 0x1068;
+inline constexpr std::uint16_t kEepromRegister = 0x1088;
+inline constexpr std::uint32_t kWindowBytes = 0x10000;  // every 16-bit register address
+
+struct SimulatedFpgaConfig {
+  // Host path of the EEPROM file; empty keeps the EEPROM in memory only.
+  std::string eepromFile;
+  // Content of a new EEPROM file (or of the in-memory EEPROM).
+  EepromWords newEeprom = blankEeprom();
+  // FPGA version words of banks 0, 1, 2 (registers 0x1454, 0x1854, 0x0154).
+  std::array<std::uint16_t, 3> versionWords = {0x0019, 0x0019, 0x0019};
+  std::size_t logCapacity = 1u << 20;
+  // Called with every access after it took effect (the trace file uses it).
+  std::function<void(const Access&)> observer;
+};
+
+class SimulatedFpga {
+ public:
+  explicit SimulatedFpga(SimulatedFpgaConfig config = {});
+  SimulatedFpga(const SimulatedFpga&) = delete;
+  SimulatedFpga& operator=(const SimulatedFpga&) = delete;
+
+  // Bus cycles; offset is the byte offset in the window.
+  void write(std::uint32_t offset, std::uint16_t value);
+  std::uint16_t read(std::uint32_t offset);
+
+  // --- inspection (each ends open memory bursts first) ---
+  std::vector<Access> log() const;
+  std::vector<Access> writes() const;
+  std::vector<std::uint16_t> writesTo(std::uint16_t address) const;
+  std::uint64_t logDropped() const;
+  void clearLog();  // access log, trains, table-port entries and records, bursts
+
+  std::uint16_t slot(std::uint16_t address) const;
+
+  std::vector<SerialTrain> trains() const;
+  std::uint64_t strayTrainBits() const;
+
+  std::vector<TablePortEntry> tableEntries(int bank) const;
+  std::vector<TableRecord> tableRecords(int bank) const;
+
+  // Words of count units from the given unit (count x 32 words, or x 16 for bank 2).
+  std::vector<std::uint16_t> memoryUnits(int bank, std::uint32_t unit, std::uint32_t count);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> memoryRanges(int bank);
+  std::vector<Burst> bursts(int bank);
+  std::uint64_t ignoredDataWrites(int bank);
+  static std::uint32_t wordsPerUnit(int bank) { return bank == 2 ? 16 : 32; }
+
+  // --- device models ---
+  void setTemperature(double celsius);
+  void setTemperatureRaw(std::uint16_t word);
+  double temperature() const;
+
+  EepromWords eepromWords() const;
+  void setEepromWords(const EepromWords& words);  // also written to the file
+  void setEepromFault(EepromFault fault);
+  bool eepromWriteEnabled() const;
+  std::uint32_t eepromRefusedWrites() const;
+
+  void setVersionWord(int bank, std::uint16_t value);
+
+  // Bus-width configuration word of the static-memory controller, as the port layer set it.
+  void setSmcConfig(std::uint32_t value);
+  std::uint32_t smcConfig() const;
+
+ private:
+  static int bankOf(std::uint16_t slot, std::uint16_t* offset);
+  void logAccess(Access::Kind kind, std::uint16_t address, std::uint16_t value);
+  void endBursts();
+  ModeSnapshot modes(int bank) const;
+
+  mutable std::mutex mutex_;
+  SimulatedFpgaConfig config_;
+  std::vector<std::uint16_t> slots_;
+  std::uint64_t seq_ = 0;
+  BoundedLog<Access> log_;
+  SerialTrainMonitor trains_;
+  std::array<TablePortMonitor, 3> tables_;
+  std::array<DataPort, 3> ports_{DataPort(32), DataPort(32), DataPort(16)};
+  TemperatureSensor temperature_;
+  MicrowireEeprom eeprom_;
+  std::uint32_t smcConfig_ = 0;
+};
+
+}  // namespace platform::fpga

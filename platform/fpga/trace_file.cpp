@@ -1,0 +1,63 @@
+#include "platform/fpga/trace_file.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace platform::fpga {
+
+namespace {
+constexpr char kMagic[8] = {'A', 'R', 'B', 'F', 'P', 'G', 'A', '1'};
+}
+
+TraceWriter::TraceWriter(const std::string& hostPath) {
+  file_ = std::fopen(hostPath.c_str(), "wb");
+  if (file_ != nullptr) std::fwrite(kMagic, 1, sizeof kMagic, file_);
+}
+
+TraceWriter::~TraceWriter() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void TraceWriter::append(const Access& a) {
+  std::lock_guard lock(mutex_);
+  if (file_ == nullptr) return;
+  const unsigned char rec[5] = {static_cast<unsigned char>(a.kind),
+                                static_cast<unsigned char>(a.address & 0xFF),
+                                static_cast<unsigned char>(a.address >> 8),
+                                static_cast<unsigned char>(a.value & 0xFF),
+                                static_cast<unsigned char>(a.value >> 8)};
+  std::fwrite(rec, 1, sizeof rec, file_);
+  if (++count_ % 1024 == 0) std::fflush(file_);
+}
+
+std::optional<std::vector<Access>> readTrace(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return std::nullopt;
+  std::vector<Access> out;
+  std::uint64_t seq = 0;
+  for (std::size_t i = sizeof kMagic; i + 5 <= bytes.size(); i += 5) {
+    if (bytes[i] > 1) return std::nullopt;
+    Access a;
+    a.seq = ++seq;
+    a.kind = static_cast<Access::Kind>(bytes[i]);
+    a.address = static_cast<std::uint16_t>(bytes[i + 1] | (bytes[i + 2] << 8));
+    a.value = static_cast<std::uint16_t>(bytes[i + 3] | (bytes[i + 4] << 8));
+    out.push_back(a);
+  }
+  return out;
+}
+
+void replay(SimulatedFpga& fpga, const std::vector<Access>& accesses) {
+  for (const auto& a : accesses) {
+    if (a.kind == Access::Kind::Write) {
+      fpga.write(a.address, a.value);
+    } else {
+      fpga.read(a.address);
+    }
+  }
+}
+
+}  // namespace platform::fpga

@@ -1,0 +1,128 @@
+#include "platform/fpga/waveform_memory.h"
+
+#include <algorithm>
+
+namespace platform::fpga {
+
+void SparseMemory::write(std::uint32_t wordIndex, std::uint16_t value) {
+  wordIndex %= wordCount();
+  const std::uint32_t unit = wordIndex / wordsPerUnit_;
+  Page& p = pages_[unit / kUnitsPerPage];
+  if (p.words.empty()) p.words.assign(static_cast<std::size_t>(kUnitsPerPage) * wordsPerUnit_, 0);
+  p.words[wordIndex % (kUnitsPerPage * wordsPerUnit_)] = value;
+  p.written |= std::uint64_t{1} << (unit % kUnitsPerPage);
+}
+
+std::uint16_t SparseMemory::read(std::uint32_t wordIndex) const {
+  wordIndex %= wordCount();
+  const std::uint32_t unit = wordIndex / wordsPerUnit_;
+  const auto it = pages_.find(unit / kUnitsPerPage);
+  if (it == pages_.end()) return 0;
+  return it->second.words[wordIndex % (kUnitsPerPage * wordsPerUnit_)];
+}
+
+bool SparseMemory::unitWritten(std::uint32_t unit) const {
+  unit %= kUnitCount;
+  const auto it = pages_.find(unit / kUnitsPerPage);
+  return it != pages_.end() && ((it->second.written >> (unit % kUnitsPerPage)) & 1u) != 0;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> SparseMemory::writtenRanges() const {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  for (const auto& [pageNo, page] : pages_) {
+    for (std::uint32_t i = 0; i < kUnitsPerPage; ++i) {
+      if (((page.written >> i) & 1u) == 0) continue;
+      const std::uint32_t unit = pageNo * kUnitsPerPage + i;
+      if (!out.empty() && out.back().second + 1 == unit) {
+        out.back().second = unit;
+      } else {
+        out.emplace_back(unit, unit);
+      }
+    }
+  }
+  return out;
+}
+
+DataPort::Mode DataPort::mode() const {
+  if ((r10_ & 0x3) == 0x2) return Mode::Write;
+  if ((r10_ & 0x3) == 0x1 && (r08_ & 0x20) != 0) return Mode::Read;
+  return Mode::Idle;
+}
+
+void DataPort::onRunControl(std::uint64_t seq, std::uint16_t value) {
+  const Mode before = mode();
+  const bool pulse = (value & 0x10) != 0 && (r08_ & 0x10) == 0;
+  r08_ = value;
+  if (before == Mode::Write && mode() != Mode::Write) endBurst();
+  if (!pulse) return;
+  endBurst();
+  latched_ = window_.has_value();
+  if (!latched_) return;
+  const std::uint32_t start = window_->first % kUnitCount;
+  writePtr_ = readPtr_ = start * memory_.wordsPerUnit();
+  readSecond_ = false;
+  Burst b;
+  b.seq = seq;
+  b.startUnit = start;
+  b.stopUnit = window_->second % kUnitCount;
+  burst_ = b;
+}
+
+void DataPort::onModeRegister(std::uint16_t value) {
+  const Mode before = mode();
+  r10_ = value;
+  if (before == Mode::Write && mode() != Mode::Write) endBurst();
+}
+
+void DataPort::onDataWrite(std::uint16_t value) {
+  if (mode() != Mode::Write || !latched_ || !burst_) {
+    ++ignoredWrites_;
+    return;
+  }
+  held_.emplace_back(writePtr_, value);
+  writePtr_ = (writePtr_ + 1) % memory_.wordCount();
+  if (held_.size() > 6) commitHeld(6);
+}
+
+std::uint16_t DataPort::onDataRead() {
+  endBurst();
+  if (mode() != Mode::Read || !latched_) return kReadPoison;
+  if (!readSecond_) {
+    readSecond_ = true;
+    return kReadPoison;
+  }
+  readSecond_ = false;
+  const std::uint16_t v = memory_.read(readPtr_);
+  readPtr_ = (readPtr_ + 1) % memory_.wordCount();
+  return v;
+}
+
+void DataPort::commitHeld(std::size_t keep) {
+  while (held_.size() > keep) {
+    memory_.write(held_.front().first, held_.front().second);
+    held_.pop_front();
+    if (burst_) ++burst_->wordsStored;
+  }
+}
+
+void DataPort::endBurst() {
+  if (!burst_) return;
+  const bool closing = held_.size() == 6 &&
+                       std::all_of(held_.begin(), held_.end(), [](const auto& w) { return w.second == 0; });
+  if (closing) {
+    burst_->overrun = 6;
+    held_.clear();
+  } else {
+    commitHeld(0);
+  }
+  if (burst_->wordsStored != 0 || burst_->overrun != 0) bursts_.push(*burst_);
+  // Words that come later in the same window continue where this burst stopped.
+  Burst next = *burst_;
+  next.wordsStored = 0;
+  next.overrun = 0;
+  next.startUnit = (writePtr_ / memory_.wordsPerUnit()) % kUnitCount;
+  burst_.reset();
+  if (mode() == Mode::Write && latched_) burst_ = next;
+}
+
+}  // namespace platform::fpga

@@ -1,0 +1,231 @@
+// hwsim: the simulated FPGA from the outside.
+//
+//   hwsim eeprom [--root DIR | --file PATH] show
+//   hwsim eeprom [--root DIR | --file PATH] blank
+//   hwsim eeprom [--root DIR | --file PATH] --serial N [--hw-version V] [--memory-option 0|1|2]
+//                [--digital-option 0|1] [--device-options N] [--calibration-date D-M-YYYY]
+//   hwsim trace FILE [--log] [--trains] [--tables] [--memory] [--temperature]
+//
+// "eeprom" writes or shows the EEPROM file of an instrument root, so a new instrument
+// gets an identity (serial number, board revision, options). "trace" replays a trace
+// recorded with ARB_FPGA_TRACE=FILE and prints what the FPGA saw: decoded trains,
+// table-port records, written memory ranges with their bursts, the temperature-sensor
+// reads and the write log.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/fpga/eeprom_image.h"
+#include "platform/fpga/simulated_fpga.h"
+#include "platform/fpga/trace_file.h"
+#include "platform/instrument_paths.h"
+
+using namespace platform::fpga;
+
+namespace {
+
+int usage() {
+  std::fputs(
+      "usage: hwsim eeprom [--root DIR | --file PATH] show | blank |\n"
+      "                    --serial N [--hw-version V] [--memory-option 0|1|2] [--digital-option 0|1]\n"
+      "                    [--device-options N] [--calibration-date D-M-YYYY]\n"
+      "       hwsim trace FILE [--log] [--trains] [--tables] [--memory] [--temperature]\n",
+      stderr);
+  return 2;
+}
+
+bool parseNumber(const char* text, unsigned long long limit, unsigned long long* out) {
+  if (text == nullptr || *text == '\0' || *text == '-') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text, &end, 0);
+  if (errno != 0 || *end != '\0' || v > limit) return false;
+  *out = v;
+  return true;
+}
+
+void showEeprom(const EepromWords& w) {
+  const std::uint32_t serial = w[0] | (static_cast<std::uint32_t>(w[1]) << 16);
+  if (serial == 0xFFFFFFFFu) {
+    std::printf("serial number:   N/A\n");
+  } else {
+    std::printf("serial number:   %010" PRIu32 "\n", serial);
+  }
+  const auto ch = [](unsigned c) { return (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?'; };
+  std::printf("hardware:        word 2 = 0x%04X ('%c', 0x%02X)\n", w[2], ch(w[2] & 0xFF), w[2] >> 8);
+  std::printf("memory option:   0x%02X ('%c')\n", w[4] & 0xFF, ch(w[4] & 0xFF));
+  std::printf("digital option:  0x%02X ('%c')\n", w[4] >> 8, ch(w[4] >> 8));
+  std::printf("device options:  0x%04X\n", static_cast<unsigned>(static_cast<std::uint16_t>(~w[6])));
+  if (w[8] == 0xFFFF && w[9] == 0xFFFF) {
+    std::printf("calibration:     TBD\n");
+  } else {
+    std::printf("calibration:     %u-%u-%u\n", w[9] >> 8, w[9] & 0xFF, w[8]);
+  }
+  for (std::size_t i = 0; i < w.size(); i += 8) {
+    std::printf("%3zu:", i);
+    for (std::size_t j = i; j < i + 8; ++j) std::printf(" %04X", w[j]);
+    std::printf("\n");
+  }
+}
+
+int eepromCommand(int argc, char** argv) {
+  std::string file;
+  FactoryIdentity id;
+  bool haveSerial = false;
+  std::string action;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    unsigned long long n = 0;
+    if (a == "show" || a == "blank") {
+      action = a;
+    } else if (a == "--root" && v) {
+      platform::setInstrumentRoot(v);
+      ++i;
+    } else if (a == "--file" && v) {
+      file = v;
+      ++i;
+    } else if (a == "--serial" && v && parseNumber(v, 0xFFFFFFFEull, &n)) {
+      id.serialNumber = static_cast<std::uint32_t>(n);
+      haveSerial = true;
+      ++i;
+    } else if (a == "--hw-version" && v) {
+      id.hwVersion = v;
+      ++i;
+    } else if (a == "--memory-option" && v && std::strlen(v) == 1) {
+      id.memoryOption = v[0];
+      ++i;
+    } else if (a == "--digital-option" && v && std::strlen(v) == 1) {
+      id.digitalOption = v[0];
+      ++i;
+    } else if (a == "--device-options" && v && parseNumber(v, 0xFFFF, &n)) {
+      id.deviceOptions = static_cast<std::uint16_t>(n);
+      ++i;
+    } else if (a == "--calibration-date" && v) {
+      unsigned d = 0, m = 0, y = 0;
+      char tail = 0;
+      if (std::sscanf(v, "%u-%u-%u%c", &d, &m, &y, &tail) != 3 || y > 0xFFFF) return usage();
+      id.calibrationDate = std::array<std::uint16_t, 3>{static_cast<std::uint16_t>(d),
+                                                         static_cast<std::uint16_t>(m),
+                                                         static_cast<std::uint16_t>(y)};
+      ++i;
+    } else {
+      return usage();
+    }
+  }
+  if (file.empty()) file = platform::instrumentPathForWrite(kEepromInstrumentPath);
+  if (action == "show") {
+    const auto w = loadEepromFile(file);
+    if (!w) {
+      std::fprintf(stderr, "hwsim: no EEPROM image in %s\n", file.c_str());
+      return 1;
+    }
+    showEeprom(*w);
+    return 0;
+  }
+  EepromWords words;
+  if (action == "blank") {
+    words = blankEeprom();
+  } else if (haveSerial) {
+    try {
+      words = factoryEeprom(id);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "hwsim: %s\n", e.what());
+      return 2;
+    }
+  } else {
+    return usage();
+  }
+  if (!saveEepromFile(file, words)) {
+    std::fprintf(stderr, "hwsim: cannot write %s\n", file.c_str());
+    return 1;
+  }
+  std::printf("wrote %s\n", file.c_str());
+  showEeprom(words);
+  return 0;
+}
+
+int traceCommand(int argc, char** argv) {
+  if (argc < 1) return usage();
+  bool log = false, trains = false, tables = false, memory = false, temperature = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--log") log = true;
+    else if (a == "--trains") trains = true;
+    else if (a == "--tables") tables = true;
+    else if (a == "--memory") memory = true;
+    else if (a == "--temperature") temperature = true;
+    else return usage();
+  }
+  if (!log && !trains && !tables && !memory && !temperature) trains = tables = memory = temperature = true;
+  const auto accesses = readTrace(argv[0]);
+  if (!accesses) {
+    std::fprintf(stderr, "hwsim: %s is not an FPGA trace\n", argv[0]);
+    return 1;
+  }
+  SimulatedFpgaConfig cfg;
+  cfg.logCapacity = accesses->size() + 1;
+  SimulatedFpga fpga(cfg);
+  replay(fpga, *accesses);
+
+  if (log) {
+    std::printf("== access log (%zu)\n", accesses->size());
+    for (const auto& a : *accesses) {
+      std::printf("%8" PRIu64 " %s 0x%04X = 0x%04X\n", a.seq, a.kind == Access::Kind::Write ? "W" : "R",
+                  a.address, a.value);
+    }
+  }
+  if (trains) {
+    const auto list = fpga.trains();
+    std::printf("== serial trains (%zu)\n", list.size());
+    for (const auto& t : list) {
+      std::printf("%8" PRIu64 " data 0x%03X strobe %s0x%04X bits %3zu: ", t.seq, t.dataRegister,
+                  t.strobed ? "" : "(none) ", t.strobe, t.bits.size());
+      for (auto b : t.bits) std::putchar(b ? '1' : '0');
+      std::putchar('\n');
+    }
+  }
+  if (tables) {
+    for (int bank = 0; bank < 3; ++bank) {
+      const auto recs = fpga.tableRecords(bank);
+      if (recs.empty()) continue;
+      std::printf("== table port of bank %d (0x%04X): %zu records\n", bank, kBankBase[bank], recs.size());
+      for (const auto& r : recs) std::printf("%8" PRIu64 " %s\n", r.seq, r.describe().c_str());
+    }
+  }
+  if (memory) {
+    for (int bank = 0; bank < 3; ++bank) {
+      const auto ranges = fpga.memoryRanges(bank);
+      const auto bursts = fpga.bursts(bank);
+      if (ranges.empty() && bursts.empty()) continue;
+      std::printf("== memory of bank %d: %u words per unit\n", bank, SimulatedFpga::wordsPerUnit(bank));
+      for (const auto& [first, last] : ranges) std::printf("   units %u .. %u\n", first, last);
+      for (const auto& b : bursts) {
+        std::printf("   burst at %" PRIu64 ": units from %u (stop %u), %" PRIu64 " words, overrun %u\n", b.seq,
+                    b.startUnit, b.stopUnit, b.wordsStored, b.overrun);
+      }
+    }
+  }
+  if (temperature) {
+    unsigned reads = 0;
+    for (const auto& a : *accesses) {
+      if (a.kind == Access::Kind::Read && a.address == kTemperatureDataRegister) ++reads;
+    }
+    std::printf("== temperature sensor: %u data reads\n", reads);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string cmd = argv[1];
+  if (cmd == "eeprom") return eepromCommand(argc - 2, argv + 2);
+  if (cmd == "trace") return traceCommand(argc - 2, argv + 2);
+  return usage();
+}
