@@ -1,0 +1,159 @@
+#pragma once
+// The fixed limits and defaults of the modulation types, one X(type, accessor, value) per
+// constant, in the order of the accessors of IModWavConsts. Frequencies (Hz), times (s),
+// frequency ratios, amplitudes (V) and symbol rates are doubles; depths (%) and
+// tolerances (%, degrees) are floats; carrier-cycle and table lengths are unsigned.
+#include <cstdint>
+
+// AM, FM, sweep and chirp; the hop normalisers follow them.
+#define KE_MODWAV_ANALOG_CONSTS(X) \
+  X(double, AmMinCwFreq, 1e4) \
+  X(double, AmMaxCwFreq, 1e9) \
+  X(double, AmDefCwFreq, 1e6) \
+  X(uint32_t, AmMinCwLen, 2u) \
+  X(double, AmMinCwMwFreqRatio, 10.0) \
+  X(double, AmMaxCwMwFreqRatio, 40000.0) \
+  X(double, AmMinMwFreq, 100.0) \
+  X(double, AmMaxMwFreq, 1e6) \
+  X(double, AmDefMwFreq, 1000.0) \
+  X(float, AmMinDepth, 0.0f) \
+  X(float, AmMaxDepth, 200.0f) \
+  X(float, AmDefDepth, 50.0f) \
+  X(double, FmMinCwFreq, 1e4) \
+  X(double, FmMaxCwFreq, 1e9) \
+  X(double, FmDefCwFreq, 1e6) \
+  X(uint32_t, FmMinCwLen, 2u) \
+  X(double, FmMinCwMwFreqRatio, 10.0) \
+  X(double, FmMaxCwMwFreqRatio, 40000.0) \
+  X(double, FmMinMwFreq, 100.0) \
+  X(double, FmMaxMwFreq, 1e8) \
+  X(double, FmDefMwFreq, 1e4) \
+  X(double, FmMinDevFreq, 0.01) \
+  X(double, FmMaxDevFreq, 5e8) \
+  X(double, FmDefDevFreq, 5e5) \
+  X(double, FmMinMarkerFreq, 0.0) \
+  X(double, FmMaxMarkerFreq, 1.5e9) \
+  X(double, FmDefMarkerFreq, 1e6) \
+  X(double, SweepMinStartFreq, 1e4) \
+  X(double, SweepMaxStartFreq, 1e9) \
+  X(double, SweepDefStartFreq, 4e7) \
+  X(double, SweepMinStopFreq, 1e4) \
+  X(double, SweepMaxStopFreq, 1e9) \
+  X(double, SweepDefStopFreq, 8e7) \
+  X(double, SweepMinCwMwFreqRatio, 10.0) \
+  X(double, SweepMaxCwMwFreqRatio, 40000.0) \
+  X(double, SweepMinMarkerFreq, 1e4) \
+  X(double, SweepMaxMarkerFreq, 1e9) \
+  X(double, SweepDefMarkerFreq, 6e7) \
+  X(double, SweepMinCycleTime, 1.4e-6) \
+  X(double, SweepMaxCycleTime, 0.01) \
+  X(double, SweepDefCycleTime, 1e-5) \
+  X(double, ChirpMinStartFreq, 1e4) \
+  X(double, ChirpMaxStartFreq, 1e9) \
+  X(double, ChirpDefStartFreq, 4e7) \
+  X(double, ChirpMinStopFreq, 1e4) \
+  X(double, ChirpMaxStopFreq, 1e9) \
+  X(double, ChirpDefStopFreq, 8e7) \
+  X(double, ChirpMinCwMwFreqRatio, 10.0) \
+  X(double, ChirpMaxCwMwFreqRatio, 40000.0) \
+  X(double, ChirpMinMarkerFreq, 1e4) \
+  X(double, ChirpMaxMarkerFreq, 1e9) \
+  X(double, ChirpDefMarkerFreq, 6e7) \
+  X(double, ChirpMinCycleTime, 1.4e-6) \
+  X(double, ChirpMaxCycleTime, 0.01) \
+  X(double, ChirpDefCycleTime, 1e-5) \
+  X(double, ChirpMinRepTime, 2e-7) \
+  X(double, ChirpMaxRepTime, 20.0) \
+  X(double, ChirpDefRepTime, 2.5e-5) \
+  X(float, ChirpMinAmDepth, 0.0f) \
+  X(float, ChirpMaxAmDepth, 100.0f) \
+  X(float, ChirpDefAmDepth, 50.0f)
+
+// Amplitude hop, frequency hop, ASK, FSK, N-PSK and N-QAM. In the hop groups the table
+// lengths come as maximum, minimum, default.
+#define KE_MODWAV_KEYED_CONSTS(X) \
+  X(double, AHopMinCwFreq, 1e4) \
+  X(double, AHopMaxCwFreq, 1e9) \
+  X(double, AHopDefCwFreq, 1e6) \
+  X(double, AHopMinAmpl, 0.0) \
+  X(double, AHopMaxAmpl, 2.0) \
+  X(double, AHopMinDwellTm, 2e-9) \
+  X(double, AHopMaxDwellTm, 10.0) \
+  X(double, AHopDefDwellTm, 5e-6) \
+  X(float, AHopDefDwtmTol, 2.0f) \
+  X(float, AHopDefFreqTol, 2.0f) \
+  X(float, AHopDefPhaseGapTol, 5.0f) \
+  X(uint32_t, AHopMaxFixHopTblLen, 256u) \
+  X(uint32_t, AHopMinFixHopTblLen, 1u) \
+  X(uint32_t, AHopDefFixHopTblLen, 3u) \
+  X(uint32_t, AHopMaxVarHopTblLen, 256u) \
+  X(uint32_t, AHopMinVarHopTblLen, 1u) \
+  X(uint32_t, AHopDefVarHopTblLen, 3u) \
+  X(double, FHopMinCwFreq, 1e4) \
+  X(double, FHopMaxCwFreq, 1e9) \
+  X(double, FHopDefCwFreq, 1e6) \
+  X(double, FHopMinDwellTm, 2e-9) \
+  X(double, FHopMaxDwellTm, 10.0) \
+  X(double, FHopDefDwellTm, 5e-6) \
+  X(float, FHopDefDwtmTol, 2.0f) \
+  X(float, FHopDefFreqTol, 2.0f) \
+  X(float, FHopDefPhaseGapTol, 5.0f) \
+  X(uint32_t, FHopMaxFixHopTblLen, 256u) \
+  X(uint32_t, FHopMinFixHopTblLen, 1u) \
+  X(uint32_t, FHopDefFixHopTblLen, 3u) \
+  X(uint32_t, FHopMaxVarHopTblLen, 256u) \
+  X(uint32_t, FHopMinVarHopTblLen, 1u) \
+  X(uint32_t, FHopDefVarHopTblLen, 3u) \
+  X(double, AskMinCwFreq, 1e4) \
+  X(double, AskMaxCwFreq, 1e9) \
+  X(double, AskDefCwFreq, 1e6) \
+  X(double, AskMinAmpl, 0.0) \
+  X(double, AskMaxAmpl, 2.0) \
+  X(double, AskDefStartAmpl, 1.0) \
+  X(double, AskDefShiftAmpl, 2.0) \
+  X(double, AskMinSymbolsRate, 0.1) \
+  X(double, AskMaxSymbolsRate, 2.5e8) \
+  X(double, AskDefSymbolsRate, 1e4) \
+  X(float, AskDefRateTol, 2.0f) \
+  X(float, AskDefFreqTol, 2.0f) \
+  X(float, AskDefPhaseGapTol, 5.0f) \
+  X(uint32_t, AskMinTblLen, 2u) \
+  X(uint32_t, AskMaxTblLen, 256u) \
+  X(uint32_t, AskDefTblLen, 8u) \
+  X(double, FskMinCwFreq, 1e4) \
+  X(double, FskMaxCwFreq, 1e9) \
+  X(double, FskDefStartCwFreq, 1e6) \
+  X(double, FskDefShiftCwFreq, 2e6) \
+  X(double, FskMinSymbolsRate, 0.1) \
+  X(double, FskMaxSymbolsRate, 2.5e8) \
+  X(double, FskDefSymbolsRate, 1e4) \
+  X(float, FskDefRateTol, 2.0f) \
+  X(float, FskDefFreqTol, 2.0f) \
+  X(float, FskDefPhaseGapTol, 5.0f) \
+  X(uint32_t, FskMinTblLen, 2u) \
+  X(uint32_t, FskMaxTblLen, 256u) \
+  X(uint32_t, FskDefTblLen, 8u) \
+  X(double, NpskMinCwFreq, 1e4) \
+  X(double, NpskMaxCwFreq, 1e9) \
+  X(double, NpskDefCwFreq, 1e6) \
+  X(double, NpskMinSymbolsRate, 0.1) \
+  X(double, NpskMaxSymbolsRate, 2.5e8) \
+  X(double, NpskDefSymbolsRate, 1e4) \
+  X(float, NpskDefRateTol, 2.0f) \
+  X(float, NpskDefFreqTol, 2.0f) \
+  X(float, NpskDefPhaseGapTol, 5.0f) \
+  X(uint32_t, NpskMinTblLen, 2u) \
+  X(uint32_t, NpskMaxTblLen, 256u) \
+  X(uint32_t, NpskDefTblLen, 8u) \
+  X(double, NqamMinCwFreq, 1e4) \
+  X(double, NqamMaxCwFreq, 1e9) \
+  X(double, NqamDefCwFreq, 1e6) \
+  X(double, NqamMinSymbolsRate, 0.1) \
+  X(double, NqamMaxSymbolsRate, 2.5e8) \
+  X(double, NqamDefSymbolsRate, 1e4) \
+  X(float, NqamDefRateTol, 2.0f) \
+  X(float, NqamDefFreqTol, 2.0f) \
+  X(float, NqamDefPhaseGapTol, 5.0f) \
+  X(uint32_t, NqamMinTblLen, 2u) \
+  X(uint32_t, NqamMaxTblLen, 256u) \
+  X(uint32_t, NqamDefTblLen, 8u)
