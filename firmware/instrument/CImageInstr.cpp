@@ -1,0 +1,55 @@
+#include "firmware/instrument/CImageInstr.h"
+
+#include "firmware/instrument/ChannelMap.h"
+
+namespace {
+const CNoSequenceInputs kNoSequenceInputs;
+const CNoCouplingInputs kNoCouplingInputs;
+CNoRepTriggerInputs gNoRepTriggerInputs;
+}  // namespace
+
+std::uint16_t CImageInstr::setActiveChannel(std::uint16_t ch) {
+  if (!isUserChannel(ch)) return 2;
+  if (ch == m_userActiveChannel) return 0;
+  const SChannelPlace& p = kUserChannelMap[ch - 1];
+  m_userActiveChannel = ch;
+  m_firmwareActivePart = p.part;
+  m_firmwareActiveChanPart = p.chanInPart;
+  m_firmwareActiveChannel = p.firmwareChannel;
+  return 1;
+}
+
+void CImageInstr::resetActiveChannel() {
+  const SChannelPlace& p = kUserChannelMap[0];
+  m_userActiveChannel = 1;
+  m_firmwareActivePart = p.part;
+  m_firmwareActiveChanPart = p.chanInPart;
+  m_firmwareActiveChannel = p.firmwareChannel;
+  m_activeMarker.fill(0);
+}
+
+std::uint16_t CImageInstr::getMainBoardRev() const {
+  // The installed-options record is not part of the image yet; until it is, the
+  // image answers what an unprogrammed EEPROM reads as: revision B.
+  return 0;
+}
+
+const ISequenceInputs& CImageInstr::sequenceInputs() const {
+  if (m_seqInputs != nullptr) return *m_seqInputs;
+  return kNoSequenceInputs;
+}
+
+const ICouplingInputs& CImageInstr::couplingInputs() const {
+  if (m_couplingInputs != nullptr) return *m_couplingInputs;
+  return kNoCouplingInputs;
+}
+
+IRepTriggerInputs& CImageInstr::repTriggerInputs() {
+  if (m_repTriggerInputs != nullptr) return *m_repTriggerInputs;
+  return gNoRepTriggerInputs;
+}
+
+bool CImageInstr::isXInstSlave() const {
+  const std::uint16_t s = couplingInputs().xInstCoupleStatus();
+  return s == 2 || s == 4;
+}

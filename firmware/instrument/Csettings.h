@@ -1,0 +1,100 @@
+#pragma once
+// The settings cache of the instrument image: per generator part, the hardware codes
+// last derived from the image, the clock last taken, the segment and sequence that
+// play, and the flags of what the next re-programming must still write. The derivation
+// of the codes from the image (sequencer, trigger source, operating mode, slopes, smart
+// trigger, jump mode) is part of this class too; it reads the image and writes no
+// hardware.
+#include <array>
+#include <cstdint>
+
+class CImageInstr;
+
+class Csettings {
+ public:
+  static constexpr std::uint16_t kNone = 0xFFFF;  // no segment / sequence / code
+  static constexpr double kNoSclk = -100.0;       // below every clock the instrument makes
+
+  Csettings();
+  virtual ~Csettings() = default;
+  Csettings(const Csettings&) = default;
+  Csettings& operator=(const Csettings&) = default;
+
+  // Forgets what was written: the flags and the segment/sequence/clock marks. The codes
+  // and the abort flags stay as they are.
+  void init();
+
+  // --- accessors (part 0 or 1, not checked) ---
+  void setMustUpSclk(std::uint16_t part, std::uint16_t v) { m_mustUpSclk[part] = v; }
+  void setMustUpRef(std::uint16_t part, std::uint16_t v) { m_mustUpRef[part] = v; }
+  void setMustUpSrc(std::uint16_t part, std::uint16_t v) { m_mustUpSrc[part] = v; }
+  void setSlopetype(std::uint16_t part, std::uint16_t v) { m_slopeType[part] = v; }
+  void setHWsyncMode(std::uint16_t part, std::uint16_t v) { m_HWsyncMode[part] = v; }
+  void setHWTrgSlope(std::uint16_t part, std::uint16_t v) { m_HWTrgSlope[part] = v; }
+  void setHWEvenSlope(std::uint16_t part, std::uint16_t v) { m_HWEvenSlope[part] = v; }
+  void setSyncAdd(std::uint16_t part, std::uint32_t address) { m_syncAdd[part] = address; }
+  std::uint16_t getHWSourceType(std::uint16_t part) const { return m_HWSourceType[part]; }
+  std::uint16_t getHWOperatingMode(std::uint16_t part) const { return m_HWOperatingMode[part]; }
+  std::uint16_t getHWTrgSlope(std::uint16_t part) const { return m_HWTrgSlope[part]; }
+  std::uint16_t getHWEvenSlope(std::uint16_t part) const { return m_HWEvenSlope[part]; }
+  std::uint16_t getSlopeType(std::uint16_t part) const { return m_slopeType[part]; }
+  std::uint16_t getHWsyncMode(std::uint16_t part) const { return m_HWsyncMode[part]; }
+  std::uint32_t getSyncAdd(std::uint16_t part) const { return m_syncAdd[part]; }
+  std::uint32_t getHWSeqCount(std::uint16_t part) const { return m_HWSeqCount[part]; }
+  std::uint16_t getJumpMode(std::uint16_t part) const { return m_jumpMode[part]; }
+  void setAbortArrivedFlag(std::uint16_t part) { m_abortArrived[part] = true; }
+  bool getAbortArrivedFlag(std::uint16_t part) const { return m_abortArrived[part]; }
+  void resetAbordArrivedFlag(std::uint16_t part) { m_abortArrived[part] = false; }
+
+  // --- derived codes of one part (read the image, write no hardware) ---
+  void setHWSeqMode(std::uint16_t part, CImageInstr* image, std::uint16_t* seqMode, std::uint16_t* advSeqMode,
+                    std::uint32_t* count, std::uint8_t shortWave, std::uint16_t burstStatus);
+  void setHWSeqModeSlave(std::uint16_t part, CImageInstr* image, std::uint16_t* seqMode,
+                         std::uint16_t* advSeqMode, std::uint32_t* count, std::uint8_t shortWave,
+                         std::uint16_t burstStatus);
+  std::uint16_t updateHWOperatingMode(std::uint16_t part, std::uint16_t runMode, std::uint16_t funcMode,
+                                      std::uint32_t delay, std::uint16_t arm, std::uint16_t advanceMode,
+                                      std::uint16_t controlSource, std::uint16_t boardRev);
+  std::uint16_t setHWOperatingMode(std::uint16_t part, CImageInstr* image);
+  std::uint16_t setHWOperatingMode(CImageInstr* image);
+  std::uint16_t updateHWSourceType(std::uint16_t part, CImageInstr* image);
+  std::uint16_t setHWSourceType(std::uint16_t part, CImageInstr* image);
+  std::uint16_t setSmartTrgType(std::uint16_t part, CImageInstr* image);
+  std::uint16_t setSmartTypeNumbers(std::uint16_t part, std::uint16_t type, CImageInstr* image);
+  std::uint16_t setSlopetype(std::uint16_t part, CImageInstr* image);
+  std::uint16_t setJumpMode(std::uint16_t part, CImageInstr* image);
+
+  // Fields: the re-programming code reads and writes them directly.
+  std::array<bool, 3> m_mustWrite{};  // per bank
+  bool m_varsUpdated = false;
+  bool m_segUpdated = false;
+  std::array<bool, 2> m_abortArrived{};
+  std::array<std::uint16_t, 2> m_HWOperatingMode{};
+  std::array<std::uint16_t, 2> m_startTrigger{};
+  std::array<std::uint16_t, 2> m_smartTrgType{};
+  std::array<std::uint16_t, 2> m_HWSourceType{};
+  std::array<std::uint16_t, 2> m_HWSeqMode{};
+  std::array<std::uint16_t, 2> m_HWAdvSeqMode{};
+  std::array<std::uint32_t, 2> m_HWSeqCount{};
+  std::array<std::uint16_t, 2> m_slopeType{};
+  std::array<std::uint16_t, 2> m_HWTrgSlope{};
+  std::array<std::uint16_t, 2> m_HWEvenSlope{};
+  std::array<std::uint16_t, 2> m_armSource{};
+  std::array<std::uint16_t, 2> m_funcMode{};
+  std::array<std::uint16_t, 2> m_runMode{};
+  std::array<std::uint16_t, 2> m_trgSource{};
+  std::array<double, 2> m_sclk{};
+  std::array<std::uint16_t, 2> m_activeSeg{};
+  std::array<std::uint16_t, 2> m_activeSeq{};
+  std::array<std::uint16_t, 2> m_HWsyncMode{};
+  std::array<std::uint32_t, 2> m_syncAdd{};
+  std::uint16_t m_device = 0;
+  std::array<std::uint16_t, 2> m_jumpMode{};
+  std::array<std::uint32_t, 2> m_segStartAdd{};
+  std::array<std::uint32_t, 2> m_segLength{};
+  std::array<std::uint16_t, 2> m_advanceMode{};
+  std::array<std::uint16_t, 2> m_mustUpSclk{};
+  std::array<std::uint16_t, 2> m_mustUpSrc{};
+  std::array<std::uint16_t, 2> m_mustUpRef{};
+  std::array<std::uint16_t, 2> m_mustWriteTrigDel{};
+};
