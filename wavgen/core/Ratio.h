@@ -56,6 +56,11 @@ class Ratio {
       : num_(n < 0 ? static_cast<T>(0u - static_cast<uint32_t>(n)) : static_cast<T>(n)), sign_(n < 0 ? -1 : 1) {}
   constexpr Ratio(T n) : num_(n) {}  // NOLINT(google-explicit-constructor)
   constexpr Ratio(unsigned char n) : num_(n) {}  // NOLINT(google-explicit-constructor)
+  // Any other unsigned type that fits T (uint64_t beside unsigned long long, uint16_t).
+  template <std::unsigned_integral U>
+    requires(sizeof(U) <= sizeof(T) && !std::same_as<U, T> && !std::same_as<U, unsigned char> &&
+             !std::same_as<U, bool>)
+  constexpr Ratio(U n) : num_(static_cast<T>(n)) {}  // NOLINT(google-explicit-constructor)
   // Normalised; throws std::domain_error("division by zero.") for a zero denominator.
   Ratio(const T& num, const T& den) : num_(num), den_(den) { normalize(); }
   // Stored as given, not normalised (the sign is kept as +1 or -1).

@@ -47,6 +47,9 @@ TEST(Ratio, ConstructionNormalises) {
   ExpectRatio(R(INT_MIN), 2147483648ull, 1, -1);
   EXPECT_EQ(R32(INT_MIN).Num(), 2147483648u);
   ExpectRatio(R(static_cast<unsigned char>(200)), 200, 1, 1);
+  ExpectRatio(R(uint64_t{1} << 40), 1ull << 40, 1, 1);  // uint64_t is not unsigned long long here
+  ExpectRatio(R(uint16_t{7}), 7, 1, 1);
+  EXPECT_EQ(R32(uint16_t{7}).Num(), 7u);
   ExpectRatio(R(6ull, 4ull, -1), 6, 4, -1);  // stored as given
   EXPECT_EQ(ThrownText([] { R(1ull, 0ull); }), "division by zero.");
   R raw(0ull, 0ull, 1);
