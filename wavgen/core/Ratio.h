@@ -15,6 +15,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace KavorElectronics::WavGen::ModCore {
 
@@ -56,11 +57,16 @@ class Ratio {
       : num_(n < 0 ? static_cast<T>(0u - static_cast<uint32_t>(n)) : static_cast<T>(n)), sign_(n < 0 ? -1 : 1) {}
   constexpr Ratio(T n) : num_(n) {}  // NOLINT(google-explicit-constructor)
   constexpr Ratio(unsigned char n) : num_(n) {}  // NOLINT(google-explicit-constructor)
-  // Any other unsigned type that fits T (uint64_t beside unsigned long long, uint16_t).
+  // Any other unsigned type (uint64_t beside unsigned long long, uint16_t, a 64-bit value
+  // for 32-bit T); std::overflow_error when n does not fit T.
   template <std::unsigned_integral U>
-    requires(sizeof(U) <= sizeof(T) && !std::same_as<U, T> && !std::same_as<U, unsigned char> &&
-             !std::same_as<U, bool>)
-  constexpr Ratio(U n) : num_(static_cast<T>(n)) {}  // NOLINT(google-explicit-constructor)
+    requires(!std::same_as<U, T> && !std::same_as<U, unsigned char> && !std::same_as<U, bool>)
+  constexpr Ratio(U n) : num_(Narrow(n)) {}  // NOLINT(google-explicit-constructor)
+  // Any other signed type: |n| over 1 with the sign of n; std::overflow_error when |n| does
+  // not fit T.
+  template <std::signed_integral S>
+    requires(!std::same_as<S, int>)
+  constexpr Ratio(S n) : Ratio(FromSigned(n)) {}  // NOLINT(google-explicit-constructor)
   // Normalised; throws std::domain_error("division by zero.") for a zero denominator.
   Ratio(const T& num, const T& den) : num_(num), den_(den) { normalize(); }
   // Stored as given, not normalised (the sign is kept as +1 or -1).
@@ -192,16 +198,54 @@ class Ratio {
   friend constexpr bool operator<=(const Ratio& a, const Ratio& b) { return a == b || a < b; }
   friend constexpr bool operator>(const Ratio& a, const Ratio& b) { return !(a <= b); }
   friend constexpr bool operator>=(const Ratio& a, const Ratio& b) { return !(a < b); }
-  friend constexpr bool operator>(const Ratio& a, const int& b) { return a > Ratio(b); }
+  // Signed numbers convert through Ratio(S), never to a huge unsigned or a truncated int.
+  template <std::signed_integral S>
+  friend constexpr bool operator>(const Ratio& a, const S& b) {
+    return a > Ratio(b);
+  }
 
   friend Ratio operator*(const T& a, const Ratio& b) { return Ratio(a) *= b; }
   friend Ratio operator*(const Ratio& a, const T& b) { return Ratio(a) *= Ratio(b); }
-  friend Ratio operator*(const unsigned char& a, const Ratio& b) { return Ratio(a) *= b; }
-  friend Ratio operator*(const int& a, const Ratio& b) { return Ratio(a) *= b; }
-  friend Ratio operator*(const Ratio& a, const int& b) { return Ratio(a) *= Ratio(b); }
-  friend Ratio& operator/=(Ratio& a, const int& b) { return a /= Ratio(b); }
+  // Other unsigned numbers (unsigned char, uint16_t, 32-bit beside 64-bit T, uint64_t beside
+  // unsigned long long, 64-bit beside 32-bit T) multiply without ambiguity or truncation.
+  template <std::unsigned_integral U>
+    requires(!std::same_as<U, T> && !std::same_as<U, bool>)
+  friend Ratio operator*(const U& a, const Ratio& b) {
+    return Ratio(Narrow(a)) *= b;
+  }
+  template <std::unsigned_integral U>
+    requires(!std::same_as<U, T> && !std::same_as<U, bool>)
+  friend Ratio operator*(const Ratio& a, const U& b) {
+    return Ratio(a) *= Ratio(Narrow(b));
+  }
+  template <std::signed_integral S>
+  friend Ratio operator*(const S& a, const Ratio& b) {
+    return Ratio(a) *= b;
+  }
+  template <std::signed_integral S>
+  friend Ratio operator*(const Ratio& a, const S& b) {
+    return Ratio(a) *= Ratio(b);
+  }
+  template <std::signed_integral S>
+  friend Ratio& operator/=(Ratio& a, const S& b) {
+    return a /= Ratio(b);
+  }
 
  private:
+  template <std::unsigned_integral U>
+  static constexpr T Narrow(U n) {
+    if (n > std::numeric_limits<T>::max()) RatioDetail::ThrowOverflow("conversion");
+    return static_cast<T>(n);
+  }
+
+  template <std::signed_integral S>
+  static constexpr Ratio FromSigned(S n) {
+    using US = std::make_unsigned_t<S>;
+    const US mag = n < 0 ? static_cast<US>(US{0} - static_cast<US>(n)) : static_cast<US>(n);
+    if (mag > std::numeric_limits<T>::max()) RatioDetail::ThrowOverflow("conversion");
+    return Ratio(static_cast<T>(mag), T{1}, n < 0 ? -1 : 1);
+  }
+
   // Reduces a wide fraction and checks that it fits T.
   static Ratio FromWide(RatioDetail::U128 num, RatioDetail::U128 den, int sign, const char* what) {
     if (den == 0) throw std::domain_error("division by zero.");

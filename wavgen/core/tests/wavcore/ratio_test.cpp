@@ -86,6 +86,22 @@ TEST(Ratio, MultiplicationAndDivision) {
   ExpectRatio(R(2ull, 3ull).GetInv(), 3, 2, 1);
   ExpectRatio(R(-2) / R(3), 2, 3, -1);
   ExpectRatio((-R(2ull, 3ull)).GetInv(), 3, 2, -1);
+  // Mixed with plain numbers of any width and sign.
+  R y(1ull << 41);
+  y /= (1ull << 40);  // an unsigned divisor is never squeezed into an int
+  ExpectRatio(y, 2, 1, 1);
+  ExpectRatio(R(3ull, 4ull) * 4u, 3, 1, 1);
+  ExpectRatio(4u * R(3ull, 4ull), 3, 1, 1);
+  ExpectRatio(R(3ull, 4ull) * uint64_t{8}, 6, 1, 1);
+  ExpectRatio(R(3ull, 4ull) * -8LL, 6, 1, -1);
+  ExpectRatio(R(-5LL), 5, 1, -1);
+  ExpectRatio(R(INT64_MIN), 1ull << 63, 1, -1);
+  EXPECT_THROW(R32(int64_t{-5000000000}), std::overflow_error);
+  EXPECT_THROW(R32(uint64_t{5000000000}), std::overflow_error);
+  EXPECT_THROW((void)(R32(1u) * uint64_t{5000000000}), std::overflow_error);  // not truncated
+  EXPECT_EQ(R32(1u, 2u) * uint64_t{6}, R32(3u));
+  EXPECT_TRUE(R(5ull) > 4u);
+  EXPECT_FALSE(R(5ull) > 5LL);
   EXPECT_EQ(ThrownText([] { (void)R().GetInv(); }), "division by zero");
   EXPECT_EQ(ThrownText([] { (void)(R(1) / R()); }), "division by zero");
 }
@@ -164,6 +180,7 @@ TEST(Ratio, Ordering) {
   EXPECT_TRUE(R(6ull, 4ull) == R(3ull, 2ull));
   EXPECT_TRUE(R(3ull, 2ull) != -R(3ull, 2ull));
   EXPECT_TRUE(R() == -R());
+  EXPECT_TRUE(R() == 0 && 0 == R() && R(-2) != 2 && R(3) >= 3 && -R(1ull, 2ull) < 0);
   EXPECT_DOUBLE_EQ(-R(3ull, 4ull).ToLongDouble(), -0.75);
   EXPECT_DOUBLE_EQ(static_cast<double>(R(kMax64, 1ull)), 18446744073709551615.0);
 }
