@@ -1,0 +1,253 @@
+#pragma once
+// The command executor: runs the commands of remote messages, of the front panel and of
+// a coupled instrument against the instrument image, keeps one error queue per sender
+// and ends every message with one hardware update.
+//
+// Threads: everything runs on the main thread, except that remote interfaces append
+// error rows from their own threads (AddErrorFor); the two error queues are therefore
+// guarded by a mutex of their own.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "firmware/foundation/CErrBuff.h"
+#include "firmware/foundation/CEXE_CMD.h"
+#include "firmware/foundation/DataDownloadType.h"
+#include "firmware/foundation/TCQUEUEOF.h"
+#include "firmware/instrument/CImageInstr.h"
+#include "firmware/instrument/DevAttArgs.h"
+#include "firmware/instrument/SUPDATE_FLAG.h"
+#include "firmware/instrument/fastCmd.h"
+
+// Data source and format of a data transfer.
+enum E_DatSrc : std::uint32_t {
+  DAT_SRC_NATIVE = 1,  // the instrument's own format
+  DAT_SRC_PC = 2,      // a remote computer's format
+};
+
+class CInstrument {
+ public:
+  // ---- records --------------------------------------------------------------------------
+  // Front-panel settings kept by the executor.
+  struct StDevGuiInfo {
+    StDevGuiInfo() { Reset(); }
+    virtual ~StDevGuiInfo() = default;
+    void Reset() {
+      hUnit = 1;
+      dPodRdOffset = 0;
+    }
+    std::uint32_t hUnit;         // horizontal unit, 1 or 2
+    std::uint32_t dPodRdOffset;  // read offset of the pattern editor's pod data
+  };
+
+  // Pending data-transfer parameters.
+  struct StDwlDatParms {
+    StDwlDatParms() { Reset(); }
+    void Reset() {
+      type = DDT_NONE;
+      mode = DAT_SRC_PC;
+    }
+    DataDownloadType type;
+    E_DatSrc mode;
+  };
+
+  // Collects the answers of one message in the caller's buffer.
+  class QueryResp {
+   public:
+    QueryResp() = default;
+    QueryResp(signed char* buf, std::uint32_t size) { Open(buf, size); }
+    void Open(signed char* buf, std::uint32_t size);
+    void Reset();
+    std::uint32_t Left() const { return m_len < m_size ? m_size - m_len : 0; }
+    signed char* WrPtr() const { return m_buf != nullptr ? m_buf + m_len : nullptr; }
+    void Close();
+
+    signed char* m_buf = nullptr;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_len = 0;
+    std::uint32_t m_count = 0;  // answers written
+  };
+
+  // ---- seams of parts that other modules provide ----------------------------------------
+  // One pass of the hardware update of a part: performs and clears requests; 0 when
+  // nothing is left, an error row, or a request code (UPD_RESULT_...).
+  using UpdateHardwareFn = std::function<std::uint16_t(SUPDATE_FLAG&, std::uint16_t part)>;
+  // The serial number (EEPROM double word 0); nullopt while no EEPROM can be read.
+  using SerialReaderFn = std::function<std::optional<std::uint32_t>()>;
+  // The options texts of the EEPROM (memory size, digital board); nullopt while the
+  // option fields cannot be read.
+  struct OptionTexts {
+    std::string memSize;
+    std::string digitalBoard;
+  };
+  using OptionsReaderFn = std::function<std::optional<OptionTexts>()>;
+
+  // Longest number of update passes of one part before the update gives up: every
+  // request bit once, plus the requests that other passes may raise.
+  static constexpr int kMaxUpdatePasses = 64 + 16;
+
+  CInstrument();
+  virtual ~CInstrument();
+  CInstrument(const CInstrument&) = delete;
+  CInstrument& operator=(const CInstrument&) = delete;
+
+  // Empties the error queues and update requests, initialises the image, runs one
+  // hardware update. `rebuildStdWaves` asks for the standard waveforms to be rebuilt.
+  void init(bool rebuildStdWaves);
+
+  // ---- errors and senders ---------------------------------------------------------------
+  // Appends a row to the current sender's queue and tells the status registers.
+  void AddError(long row);
+  // The same for a given sender (remote interfaces report on their own threads).
+  void AddErrorFor(sender_t sender, long row);
+  std::uint16_t GetLastAddedError() const;
+  std::uint16_t GetLastCmdError(sender_t sender) const;
+  sender_t GetCurrCmdSender() const { return m_currSender; }
+  // Number of rows queued for a sender.
+  int GetErrorCount(sender_t sender) const;
+
+  // ---- update requests ------------------------------------------------------------------
+  void resetUpdateFlags();
+  SUPDATE_FLAG& updateFlag(std::uint16_t part) { return m_updFlag[part & 1u]; }
+  const SUPDATE_FLAG& updateFlag(std::uint16_t part) const { return m_updFlag[part & 1u]; }
+  // Standard-waveform rebuild and both amplitude/offset requests in both parts.
+  void SetStdWaveUpdateFlags();
+  // The requests after a setup recall, in both parts, and the clock and reference rewrite.
+  void SetUpdateFlagsAfterRecall();
+
+  // ---- doors ----------------------------------------------------------------------------
+  // Executes and empties a command queue as the remote sender. 0, or the last non-zero
+  // result of a data-file command.
+  std::int32_t getSetAttribute(TCQUEUEOF<CEXE_CMD>& queue, signed char* answer,
+                               std::uint32_t size, std::uint8_t flag, std::uint16_t* lastError);
+  // Runs one query and appends its answer to `resp`.
+  void getAttribute(const CEXE_CMD& cmd, QueryResp& resp);
+  // One front-panel setting (and the hardware update unless `noUpdate`): the last row
+  // added to the sender's queue during the call.
+  std::uint16_t SetAttribute(const S_SetAttArgs* args, bool noUpdate);
+  // One front-panel query for a user channel (0xFFFF: the active one).
+  std::uint16_t GetAttribute(S_GetAttArgs* args, std::uint16_t channel);
+  // Performs the pending update requests of both parts.
+  void updateHw();
+
+  // ---- one command ----------------------------------------------------------------------
+  void doCommand(CEXE_CMD cmd);
+  // Writes the answer of one query; returns the count of characters written.
+  std::int32_t doQuery(CEXE_CMD cmd, signed char* buf, std::uint32_t len, S_GenAtt* atts,
+                       std::uint8_t nAtts);
+
+  // The forwarding decision of a setting: 1 send the prepared record after a change,
+  // 0 nothing to send, -1 the setting belongs to the coupled master.
+  std::int16_t prepareCmdCode4Slave(std::uint16_t linkStatus, CEXE_CMD* cmd, fastCmd_t* fast);
+  // The flash field id that a LAN command writes, 0 for other ids.
+  static char CmdCodeToFlashCode(std::uint16_t id);
+  // A printable name of a command id, valid until the next call (main thread only).
+  static const char* GetCmdName(std::uint16_t id);
+  // The identification answer; count as snprintf counts, -1 when the serial number
+  // cannot be read.
+  int prepareIDNResponse(char* buf, std::uint32_t len);
+
+  // ---- small accessors ------------------------------------------------------------------
+  std::uint16_t GetUserActiveChannel() const { return m_image->getUserActiveChannel(); }
+  std::uint32_t GetDPodGuiRdOffset() const { return m_guiInfo.dPodRdOffset; }
+  void SetDPodGuiRdOffset(std::uint32_t v) { m_guiInfo.dPodRdOffset = v; }
+  std::uint16_t GetFwStatusErr() const { return 0; }
+  // The device-state record as Base64 text: 0, or row 115 when buf is too small.
+  std::uint16_t GetDevState(char* buf, std::uint32_t size) const;
+  const StDevGuiInfo& guiInfo() const { return m_guiInfo; }
+  const StDwlDatParms& dwlDatParms() const { return m_dwlParms; }
+  CImageInstr& image() { return *m_image; }
+  const CImageInstr& image() const { return *m_image; }
+
+  // ---- seams ----------------------------------------------------------------------------
+  void setUpdateHardware(UpdateHardwareFn fn) { m_updateHardware = std::move(fn); }
+  void setSerialReader(SerialReaderFn fn) { m_readSerial = std::move(fn); }
+  void setOptionsReader(OptionsReaderFn fn) { m_readOptions = std::move(fn); }
+  // The default readers: the EEPROM through the register window (nullopt while the
+  // window is not open).
+  static std::optional<std::uint32_t> ReadEepromSerial();
+  static std::optional<OptionTexts> ReadEepromOptions();
+
+  // The execution context of one command, computed at its head.
+  struct ExecContext {
+    std::uint16_t linkStatus = 0;   // inter-instrument coupling: 0 off, 1 master, 2 slave
+    std::uint16_t settingPart = 0;  // part 0 while the parts are coupled, else the active part
+    std::uint16_t activePart = 0;
+    std::uint16_t userChannel = 1;
+    std::int16_t fwdCode = 0;
+    fastCmd_t fast{};
+  };
+
+  // The answer of one query under construction.
+  struct QueryOut {
+    signed char* buf = nullptr;
+    std::uint32_t len = 0;
+    S_GenAtt* atts = nullptr;
+    std::uint8_t nAtts = 0;
+    std::int32_t count = 0;
+    std::uint16_t failRow = 0;
+    int failLine = 0;
+    void note(std::uint16_t row, int line) {
+      failRow = row;
+      failLine = line;
+    }
+    // Writes text (snprintf semantics); the count becomes its full length.
+    void text(const char* s);
+    void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // "N/A" with a failure row noted.
+    void notApplicable(std::uint16_t row, int line);
+  };
+
+ private:
+  // Command groups: each returns true when it has a case for the id.
+  bool doCommonCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doCommonQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  bool doSystemCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doSystemQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  bool doInternalCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doInternalQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Ids whose commands come with later parts of the firmware.
+  bool doPendingCommand(const CEXE_CMD& cmd);
+  bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
+
+  ExecContext makeContext() const;
+  void resetInstrument();   // *RST and :RESet
+  void initImageObjects();  // the image's own initialisation, as far as it exists
+  void answerErrorQuery(QueryOut& out);
+  void answerOptions(QueryOut& out);
+  void answerIdentification(QueryOut& out);
+  IErrBuff& currErrBuff() { return *m_errBuff[m_currSender & 1]; }
+  void raiseBoth(SUpdateRequest r);
+
+  SUPDATE_FLAG m_updFlag[2]{};
+  std::unique_ptr<CImageInstr> m_image;
+  sender_t m_currSender = SENDER_REMOTE;
+  CErrBuff<50u> m_remErrBuff;
+  CErrBuff<10u> m_guiErrBuff;
+  IErrBuff* m_errBuff[2];
+  mutable std::mutex m_errMutex;  // guards both error queues
+  StDevGuiInfo m_guiInfo;
+  StDwlDatParms m_dwlParms;
+
+  UpdateHardwareFn m_updateHardware;
+  SerialReaderFn m_readSerial;
+  OptionsReaderFn m_readOptions;
+  bool m_loggedNoSetupStore = false;
+};
+
+// The executor of the program, null while it does not exist.
+extern CInstrument* gb_pCInstrument;
+
+// The remote message being executed (for crash reports); empty between messages.
+inline constexpr std::size_t kCurrScpiSize = 256;
+extern char m_currScpi[kCurrScpiSize];
+
+// The command callback of the remote-interface manager: translates and executes one
+// message and leaves the answer, NUL-terminated, in `answer`.
+std::int32_t SendToParser(const char* message, char* answer, std::uint32_t size);
+// Executes a command queue built by the coupling link: 0, or -1 without executor.
+std::int32_t CouplingAttributeCallback(TCQUEUEOF<CEXE_CMD>& queue, signed char* answer,
+                                       std::uint32_t size, std::uint8_t flag);

@@ -1,0 +1,47 @@
+// One setting: the frame around every command case.
+#include <exception>
+
+#include "firmware/foundation/Log.h"
+#include "firmware/instrument/CInstrument.h"
+
+CInstrument::ExecContext CInstrument::makeContext() const {
+  ExecContext ctx;
+  const CImageInstr& img = *m_image;
+  ctx.linkStatus = img.couplingInputs().xInstCoupleStatus();
+  ctx.activePart = img.getFirmwareActivePart();
+  ctx.userChannel = img.getUserActiveChannel();
+  // The coupling of the two parts of this instrument comes with the coupling commands;
+  // until then the parts are never coupled and settings address the active part.
+  ctx.settingPart = ctx.activePart;
+  return ctx;
+}
+
+void CInstrument::doCommand(CEXE_CMD cmd) {
+  {
+    std::lock_guard<std::mutex> lock(m_errMutex);
+    currErrBuff().Append(0);
+  }
+  if (cmd.id == 0) return;
+  try {
+    ExecContext ctx = makeContext();
+    ctx.fwdCode = prepareCmdCode4Slave(ctx.linkStatus, &cmd, &ctx.fast);
+    if (ctx.fwdCode == -1 && cmd.origin != kCmdOriginPanel) AddError(16);
+    // MIN/MAX/DEF qualifiers are resolved here once the qualifier resolver exists;
+    // until then a qualifier reaches the case as the value the converter left.
+    if (doCommonCommand(ctx, cmd)) return;
+    if (doSystemCommand(ctx, cmd)) return;
+    if (doInternalCommand(ctx, cmd)) return;
+    if (doPendingCommand(cmd)) return;
+    AddError(1);
+    LOG_WRN("CInstrument::%s() (line %d): unhandled command id=%u (%s).\n", "doCommand", __LINE__,
+            static_cast<unsigned>(cmd.id), GetCmdName(cmd.id));
+  } catch (const std::exception& e) {
+    AddError(115);
+    LOG_ERR("CInstrument::%s() (line %d): command id=%u (%s): %s.\n", __func__, __LINE__,
+            static_cast<unsigned>(cmd.id), GetCmdName(cmd.id), e.what());
+  } catch (...) {
+    AddError(115);
+    LOG_ERR("CInstrument::%s() (line %d): command id=%u (%s): unknown exception.\n", __func__, __LINE__,
+            static_cast<unsigned>(cmd.id), GetCmdName(cmd.id));
+  }
+}

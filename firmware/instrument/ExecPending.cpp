@@ -1,0 +1,66 @@
+// Commands whose parameter objects come with later modules of the firmware. Until their
+// cases exist, a setting queues "not implemented" and a query answers "N/A" with the
+// same row, so nothing pretends to work.
+#include <algorithm>
+#include <array>
+
+#include "firmware/foundation/Log.h"
+#include "firmware/instrument/CInstrument.h"
+#include "firmware/scpi/CInvParserTable.h"
+
+namespace {
+
+constexpr std::uint16_t kFirstScpiId = 1000;
+constexpr std::uint16_t kLastScpiId = 1342;
+constexpr std::uint16_t kFirstFastId = 1500;
+constexpr std::uint16_t kLastFastId = 1599;
+constexpr std::uint16_t kTableLineRead = 1269;  // no setting form at all
+
+// Fast ids that no case accepts.
+constexpr std::array<std::uint16_t, 20> kFastIdsWithoutCase = {
+    1502, 1504, 1505, 1514, 1515, 1516, 1523, 1524, 1525, 1534,
+    1535, 1539, 1549, 1558, 1562, 1566, 1585, 1597, 1598, 1599};
+
+// Settings accepted and ignored.
+constexpr std::array<std::uint16_t, 4> kIgnoredIds = {1011, 1012, 1013, 1014};
+
+bool isLanNumberId(std::uint16_t id) { return id >= 2120 && id <= 2122; }
+
+template <std::size_t N>
+bool contains(const std::array<std::uint16_t, N>& a, std::uint16_t id) {
+  return std::find(a.begin(), a.end(), id) != a.end();
+}
+
+}  // namespace
+
+bool CInstrument::doPendingCommand(const CEXE_CMD& cmd) {
+  const std::uint16_t id = cmd.id;
+  if (contains(kIgnoredIds, id)) return true;
+  bool pending = false;
+  if (id >= kFirstScpiId && id <= kLastScpiId && id != kTableLineRead) {
+    const unsigned short meta = CInvParserTable::GetInstance().GetScpiCmdMetaInfo(id);
+    pending = meta != 0 && !CInvParserTable::IsReadOnly(meta);
+  } else if (id >= kFirstFastId && id <= kLastFastId) {
+    pending = !contains(kFastIdsWithoutCase, id);
+  } else if (isLanNumberId(id)) {
+    pending = true;
+  }
+  if (!pending) return false;
+  LOG_WRN("CInstrument::%s() (line %d): command id=%u (%s) not implemented.\n", "doCommand", __LINE__,
+          static_cast<unsigned>(id), GetCmdName(id));
+  AddError(116);
+  return true;
+}
+
+bool CInstrument::doPendingQuery(const CEXE_CMD& cmd, QueryOut& out) {
+  const std::uint16_t id = cmd.id;
+  bool pending = false;
+  if (id >= kFirstScpiId && id <= kLastScpiId) {
+    pending = CInvParserTable::HasQuery(CInvParserTable::GetInstance().GetScpiCmdMetaInfo(id));
+  } else if (isLanNumberId(id)) {
+    pending = true;
+  }
+  if (!pending) return false;
+  out.notApplicable(116, __LINE__);
+  return true;
+}

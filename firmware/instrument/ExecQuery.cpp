@@ -1,0 +1,73 @@
+// One query: the frame around every answer case, and the one rule for failed queries.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "firmware/foundation/ErrorTable.h"
+#include "firmware/foundation/Log.h"
+#include "firmware/instrument/CInstrument.h"
+#include "firmware/remotecore/CIEEE4882.h"
+
+void CInstrument::QueryOut::text(const char* s) { printf("%s", s); }
+
+void CInstrument::QueryOut::printf(const char* fmt, ...) {
+  if (buf == nullptr || len == 0) {
+    count = 0;
+    return;
+  }
+  va_list ap;
+  va_start(ap, fmt);
+  count = std::vsnprintf(reinterpret_cast<char*>(buf), len, fmt, ap);
+  va_end(ap);
+}
+
+void CInstrument::QueryOut::notApplicable(std::uint16_t row, int line) {
+  text("N/A");
+  note(row, line);
+}
+
+std::int32_t CInstrument::doQuery(CEXE_CMD cmd, signed char* buf, std::uint32_t len, S_GenAtt* atts,
+                                  std::uint8_t nAtts) {
+  QueryOut out;
+  out.buf = buf;
+  out.len = buf != nullptr ? len : 0;
+  out.atts = nAtts != 0 ? atts : nullptr;
+  out.nAtts = out.atts != nullptr ? nAtts : 0;
+  if (out.len != 0) out.buf[0] = 0;
+  try {
+    ExecContext ctx = makeContext();
+    // MIN?/MAX?/DEF? forms are answered here by the qualifier resolver once it exists.
+    if (cmd.id == 0) {
+      // nothing to answer, nothing to note
+    } else if (doCommonQuery(ctx, cmd, out) || doSystemQuery(ctx, cmd, out) ||
+               doInternalQuery(ctx, cmd, out) || doPendingQuery(cmd, out)) {
+      // answered
+    } else {
+      out.notApplicable(121, __LINE__);
+    }
+
+    if (out.failRow != 0) {
+      LOG_WRN("CInstrument::%s() (line %d): query cmdId=%u ('%s') failed at line %d: %s.\n", "doQuery",
+              __LINE__, static_cast<unsigned>(cmd.id), GetCmdName(cmd.id), out.failLine,
+              GetErrMsgStr(out.failRow));
+    } else if (out.count < 0 || (out.len != 0 && static_cast<std::uint32_t>(out.count) >= out.len)) {
+      out.failRow = out.count > 0 ? 120 : 115;
+      LOG_ERR("CInstrument::%s() (line=%d): cmdId=%d (%s), bufLen=%lu, count=%ld.\n", "doQuery", __LINE__,
+              static_cast<int>(cmd.id), GetCmdName(cmd.id), static_cast<unsigned long>(out.len),
+              static_cast<long>(out.count));
+      if (out.buf != nullptr && out.len > 3) {
+        std::memcpy(out.buf, "N/A", 4);
+        out.count = 3;
+      }
+    }
+    if (out.failRow != 0 && out.failRow != 121) CIEEE4882::GetInstance()->OnQueryErr();
+  } catch (const std::exception& e) {
+    LOG_ERR("CInstrument::%s() (line=%d): cmdId=%d (%s): %s.\n", "doQuery", __LINE__,
+            static_cast<int>(cmd.id), GetCmdName(cmd.id), e.what());
+  } catch (...) {
+    LOG_ERR("CInstrument::%s() (line=%d): cmdId=%d (%s): unknown exception.\n", "doQuery", __LINE__,
+            static_cast<int>(cmd.id), GetCmdName(cmd.id));
+  }
+  return out.count;
+}

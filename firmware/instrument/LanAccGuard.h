@@ -1,0 +1,29 @@
+#pragma once
+// Holds the LAN access lock for a scope when it could be taken; work runs either way.
+#include "firmware/remotecore/CLanSyncLock.h"
+
+class LanAccGuard {
+ public:
+  static constexpr long kTimeoutMs = 1500;
+
+  LanAccGuard() { take(); }
+  ~LanAccGuard() { release(); }
+  LanAccGuard(const LanAccGuard&) = delete;
+  LanAccGuard& operator=(const LanAccGuard&) = delete;
+
+  bool held() const { return m_held; }
+  void take() {
+    if (!m_held) {
+      m_held = CLanSyncLock::GetInstance()->LockLanAcc(kTimeoutMs, CLanSyncLock::kLockLevelShort) == 0;
+    }
+  }
+  void release() {
+    if (m_held) {
+      CLanSyncLock::GetInstance()->UnlockLanAcc();
+      m_held = false;
+    }
+  }
+
+ private:
+  bool m_held = false;
+};

@@ -1,0 +1,306 @@
+// The hardware update's request codes and bound, the forwarding decision of coupled
+// instruments, the query tail and the internal and parser-error ids.
+#include <stdexcept>
+
+#include "firmware/instrument/CFastCmdConverter.h"
+#include "firmware/instrument/tests/exec/ExecFixture.h"
+#include "firmware/scpi/CInvParserTable.h"
+
+namespace {
+
+// ---- hardware update -------------------------------------------------------------------
+
+struct RequestCase {
+  std::uint16_t code;
+  std::vector<std::pair<std::uint16_t, SUpdateRequest>> raised;  // part, request
+  bool mustUpBoth;   // both parts' reference and clock marks
+  bool mustUpPart0;  // part 0's marks
+};
+
+TEST_F(ExecTest, UpdateRequestCodesRaiseFurtherRequests) {
+  const RequestCase cases[] = {
+      {0x8000, {{1, UPD_COUPLED_SET_DEVICE}}, false, false},
+      {0x8001, {{1, UPD_BUS_TRIGGER}}, false, false},
+      {0x8002, {{1, UPD_COUPLE_OFFSET}}, false, false},
+      {0x8003,
+       {{0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_USER_WAVE}, {1, UPD_AMPL_OFFS_CH0},
+        {1, UPD_AMPL_OFFS_CH1}, {1, UPD_USER_WAVE}, {1, UPD_COUPLED_SET_DEVICE}},
+       true, true},
+      {0x8004, {{0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_DIGITAL_WAVE}}, false, true},
+      {0x8005, {{1, UPD_MANUAL_TRIGGER}}, false, false},
+      {0x8006,
+       {{0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_USER_WAVE}, {0, UPD_DIGITAL_WAVE}},
+       false, true},
+  };
+  for (const RequestCase& c : cases) {
+    instr->resetUpdateFlags();
+    Csettings& s = instr->image().m_settings;
+    s.init();
+    for (std::uint16_t p = 0; p < 2; ++p) {
+      s.setMustUpRef(p, 0);
+      s.setMustUpSclk(p, 0);
+    }
+    // Part 0's first pass answers the code; every later pass records what it sees.
+    std::array<SUPDATE_FLAG, 2> seen{};
+    int part0Passes = 0;
+    instr->setUpdateHardware([&](SUPDATE_FLAG& f, std::uint16_t part) -> std::uint16_t {
+      if (part == 0 && part0Passes++ == 0) return c.code;
+      seen[part] = f;
+      f.clearAll();
+      return UPD_RESULT_DONE;
+    });
+    instr->updateHw();
+    for (const auto& [part, req] : c.raised) {
+      EXPECT_TRUE(seen[part].isPending(req)) << std::hex << c.code << " part " << part;
+    }
+    EXPECT_EQ(s.m_mustUpRef[1] == 1, c.mustUpBoth) << std::hex << c.code;
+    EXPECT_EQ(s.m_mustUpRef[0] == 1, c.mustUpPart0) << std::hex << c.code;
+    EXPECT_EQ(s.m_mustUpSclk[0] == 1, c.mustUpPart0) << std::hex << c.code;
+    EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 0) << std::hex << c.code;
+  }
+}
+
+TEST_F(ExecTest, UpdateErrorRowsAreQueued) {
+  int calls = 0;
+  instr->setUpdateHardware([&](SUPDATE_FLAG&, std::uint16_t part) -> std::uint16_t {
+    ++calls;
+    if (part == 1 && calls == 2) return 17;
+    if (part == 1 && calls == 3) return 0x8010;  // no such request code
+    return UPD_RESULT_DONE;
+  });
+  send("*TST?");
+  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(send(":SYST:ERR?;:SYST:ERR?"), "-222, Data out of range;-999, Unhandled error code");
+}
+
+TEST_F(ExecTest, DeferredErrorQueryReportsErrorsOfTheUpdate) {
+  instr->setUpdateHardware([](SUPDATE_FLAG& f, std::uint16_t) -> std::uint16_t {
+    if (f.isPending(UPD_BUS_TRIGGER)) {
+      f.clear(UPD_BUS_TRIGGER);
+      return 19;
+    }
+    return UPD_RESULT_DONE;
+  });
+  EXPECT_EQ(send(":SYST:ERR?;*TRG"), "-300, Device specific error");
+}
+
+TEST_F(ExecTest, AnUpdateThatNeverEndsIsCutOff) {
+  int passes = 0;
+  instr->setUpdateHardware([&](SUPDATE_FLAG&, std::uint16_t) -> std::uint16_t {
+    ++passes;
+    return UPD_RESULT_COUPLED_SET_DEVICE;  // never clears anything
+  });
+  const std::uint64_t before = clock.nowMs();
+  instr->updateHw();
+  EXPECT_EQ(passes, 2 * CInstrument::kMaxUpdatePasses);
+  EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 2);
+  EXPECT_EQ(instr->GetLastCmdError(SENDER_REMOTE), 117);
+  // The lock was let go for a millisecond between passes.
+  EXPECT_GE(clock.nowMs() - before, static_cast<std::uint64_t>(2 * CInstrument::kMaxUpdatePasses - 2));
+}
+
+TEST_F(ExecTest, AnExceptionEndsTheUpdateAndReleasesTheLock) {
+  std::vector<std::uint16_t> parts;
+  instr->setUpdateHardware([&](SUPDATE_FLAG&, std::uint16_t part) -> std::uint16_t {
+    parts.push_back(part);
+    throw std::runtime_error("bus fault");
+  });
+  instr->updateHw();
+  EXPECT_EQ(parts, std::vector<std::uint16_t>{0});
+  EXPECT_EQ(CLanSyncLock::GetInstance()->GetLanAccLevel(), LAN_ACC_FREE);
+}
+
+TEST_F(ExecTest, CouplingBatchEndingInATransferRunsNoUpdate) {
+  int passes = 0;
+  instr->setUpdateHardware([&](SUPDATE_FLAG&, std::uint16_t) {
+    ++passes;
+    return UPD_RESULT_DONE;
+  });
+  TCQUEUEOF<CEXE_CMD> q;
+  q.AppendItem(command(1337, false, kCmdOriginMasterXfer));
+  EXPECT_EQ(CouplingAttributeCallback(q, nullptr, 0, 1), 0);
+  EXPECT_EQ(passes, 0);
+  EXPECT_TRUE(instr->updateFlag(0).nothingPending());  // pending requests were dropped
+
+  q.AppendItem(command(1337, false, kCmdOriginMasterXfer));
+  EXPECT_EQ(CouplingAttributeCallback(q, nullptr, 0, 0), 0);
+  EXPECT_EQ(passes, 2);
+}
+
+// ---- forwarding ------------------------------------------------------------------------------
+
+TEST(FastCmdConverter, MapsSharedSettings) {
+  struct Case {
+    std::uint16_t id, fast;
+  };
+  for (const Case& c : {Case{1008, 1509}, Case{1055, 1510}, Case{1058, 1596}, Case{1104, 1538},
+                        Case{1105, 1538}, Case{1026, 0}, Case{1337, 0}, Case{2000, 1519}, Case{2023, 1585},
+                        Case{1136, 1554}, Case{1268, 1588}, Case{1002, 1002}, Case{1509, 1509}, Case{0, 0}}) {
+    EXPECT_EQ(CFastCmdConverter::FromScpi(c.id), c.fast) << c.id;
+  }
+}
+
+TEST_F(ExecTest, ForwardingDecisionByLinkStatusAndOrigin) {
+  struct Case {
+    std::uint16_t link;
+    std::uint16_t id;
+    std::int32_t origin;
+    std::int16_t code;
+    std::uint16_t fastId;  // of the prepared record
+  };
+  const Case cases[] = {
+      {0, 1055, kCmdOriginScpi, 0, 0},
+      {1, 1055, kCmdOriginScpi, 1, 1510},
+      {1, 1055, kCmdOriginPanel, 1, 1510},
+      {1, 1055, kCmdOriginMaster, 0, 0},
+      {1, 1055, kCmdOriginSync, 0, 0},
+      {1, 1026, kCmdOriginScpi, 1, 0},  // shared, never sent
+      {1, 1002, kCmdOriginScpi, 0, 0},  // not shared
+      {2, 1055, kCmdOriginScpi, -1, 0},
+      {2, 1055, kCmdOriginPanel, -1, 0},
+      {2, 1055, kCmdOriginMaster, 0, 0},
+      {2, 1055, kCmdOriginMasterXfer, 0, 0},
+      {2, 1026, kCmdOriginScpi, -1, 0},
+      {2, 1510, kCmdOriginScpi, -1, 0},
+      {2, 1596, kCmdOriginScpi, -1, 0},
+      {2, 1597, kCmdOriginScpi, 0, 0},
+      {2, 1002, kCmdOriginScpi, 0, 0},
+      {3, 1055, kCmdOriginScpi, 0, 0x7777},  // left as it was
+  };
+  for (const Case& c : cases) {
+    CEXE_CMD cmd = command(c.id, false, c.origin);
+    fastCmd_t fast;
+    fast.setId(0x7777);
+    EXPECT_EQ(instr->prepareCmdCode4Slave(c.link, &cmd, &fast), c.code) << c.link << "/" << c.id << "/" << c.origin;
+    EXPECT_EQ(fast.id(), c.fastId) << c.link << "/" << c.id << "/" << c.origin;
+    if (c.code == 1) {
+      EXPECT_EQ(fast.flag(), fastCmd_t::kFlagForwarded);
+    }
+  }
+}
+
+class SlaveCoupling final : public ICouplingInputs {
+ public:
+  std::uint16_t xInstCoupleStatus() const override { return 2; }
+};
+
+TEST_F(ExecTest, SlaveReportsAConflictForRemoteSharedSettings) {
+  SlaveCoupling slave;
+  instr->image().connectCouplingInputs(&slave);
+  send("*TRG");  // shared (never sent): conflict, still executed
+  EXPECT_TRUE(instr->updateFlag(0).isPending(UPD_BUS_TRIGGER));
+  EXPECT_EQ(send(":SYST:ERR?"), "-221, Settings conflict");
+
+  S_SetAttArgs set;
+  set.cmdId = 1337;
+  EXPECT_EQ(instr->SetAttribute(&set, true), 0);  // the front panel may
+
+  TCQUEUEOF<CEXE_CMD> q;
+  q.AppendItem(command(1337, false, kCmdOriginMaster));
+  CouplingAttributeCallback(q, nullptr, 0, 1);
+  EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 0);
+
+  // The manual trigger is the master's in a slave.
+  instr->resetUpdateFlags();
+  instr->SetAttribute(&(set = S_SetAttArgs{2023, SENDER_GUI, nullptr, 0}), true);
+  EXPECT_FALSE(instr->updateFlag(0).isPending(UPD_MANUAL_TRIGGER));
+  instr->image().connectCouplingInputs(nullptr);
+  instr->SetAttribute(&set, true);
+  EXPECT_TRUE(instr->updateFlag(0).isPending(UPD_MANUAL_TRIGGER));
+}
+
+// ---- the query tail --------------------------------------------------------------------------
+
+TEST_F(ExecTest, QueryTailSetsTheQueryErrorBitOnlyForRealFailures) {
+  signed char buf[64];
+  // A setting-only command: "N/A", row 121, no status bit, no queued row.
+  EXPECT_EQ(instr->doQuery(command(1016), buf, sizeof buf, nullptr, 0), 3);
+  EXPECT_STREQ(reinterpret_cast<char*>(buf), "N/A");
+  EXPECT_EQ(esr() & CIEEE4882::kEsrQueryError, 0);
+  EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 0);
+
+  // An answer that does not fit a 3-byte buffer: row 120, text kept cut, status bit.
+  EXPECT_EQ(instr->doQuery(command(1332), buf, 3, nullptr, 0), 41);
+  EXPECT_STREQ(reinterpret_cast<char*>(buf), "Ka");
+  EXPECT_EQ(esr() & CIEEE4882::kEsrQueryError, CIEEE4882::kEsrQueryError);
+
+  // In a bigger buffer that is still too small the answer becomes "N/A".
+  EXPECT_EQ(instr->doQuery(command(1332), buf, 10, nullptr, 0), 3);
+  EXPECT_STREQ(reinterpret_cast<char*>(buf), "N/A");
+  EXPECT_EQ(esr() & CIEEE4882::kEsrQueryError, CIEEE4882::kEsrQueryError);
+  EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 0);
+
+  // Id 0 answers nothing and notes nothing.
+  EXPECT_EQ(instr->doQuery(command(0), buf, sizeof buf, nullptr, 0), 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(buf), "");
+  EXPECT_EQ(esr(), 0);
+}
+
+// ---- internal and parser-error ids -----------------------------------------------------------
+
+TEST_F(ExecTest, ParserErrorIdsQueueTheirRows) {
+  struct Case {
+    std::uint16_t id, row;
+  };
+  for (const Case& c : {Case{9990, 7}, Case{9991, 12}, Case{9992, 17}, Case{9993, 5}, Case{9994, 6},
+                        Case{9996, 4}, Case{9997, 3}, Case{9999, 1}, Case{9995, 1}, Case{9998, 1}}) {
+    instr->doCommand(command(c.id));
+    EXPECT_EQ(instr->GetLastCmdError(SENDER_REMOTE), c.row) << c.id;
+  }
+  instr->doCommand(command(0));
+  EXPECT_EQ(instr->GetLastCmdError(SENDER_REMOTE), 0);
+  EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 10);
+}
+
+TEST_F(ExecTest, InternalSettingsAndQueries) {
+  struct Case {
+    std::uint16_t id;
+    std::uint32_t value;
+    std::uint16_t row;  // queued by the setting
+    const char* answer; // of the query afterwards
+  };
+  const Case cases[] = {
+      {2003, 3, 17, "1"},   {2003, 2, 0, "2"},   {2000, 2, 0, "0"},    {2000, 7, 18, "0"},
+      {2000, 0, 0, "0"},  // the run mode itself is derived by the hardware update    {2001, 0, 1, "N/A"}, {2002, 0, 1, "50.000"}, {2010, 0, 1, "N/A"},
+      {2022, 0, 1, "N/A"},  {2062, 0, 116, "N/A"}, {2120, 0, 116, "N/A"}, {2024, 0, 1, "N/A"},
+      {1011, 0, 0, "N/A"},
+  };
+  signed char buf[64];
+  for (const Case& c : cases) {
+    CEXE_CMD cmd = command(c.id);
+    cmd.arg[0].ulVal = c.value;
+    instr->doCommand(cmd);
+    EXPECT_EQ(instr->GetLastCmdError(SENDER_REMOTE), c.row) << c.id << "=" << c.value;
+    instr->doQuery(command(c.id), buf, sizeof buf, nullptr, 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(buf), c.answer) << c.id;
+  }
+}
+
+TEST_F(ExecTest, RunModeChangeRaisesItsRequest) {
+  CEXE_CMD cmd = command(2000);
+  cmd.arg[0].usVal = 1;
+  instr->init(false);  // continuous
+  instr->image().setActiveChannel(4);
+  instr->doCommand(cmd);
+  EXPECT_EQ(instr->updateFlag(1).runModeField(), 1);
+  EXPECT_EQ(instr->updateFlag(0).runModeField(), 0);
+  instr->resetUpdateFlags();
+  instr->doCommand(cmd);  // unchanged
+  EXPECT_TRUE(instr->updateFlag(1).nothingPending());
+}
+
+TEST(CommandNames, ByIdRange) {
+  char expected[32];
+  ASSERT_TRUE(CInvParserTable::GetInstance().GetScpiCmdStr(1289, expected, sizeof expected, true));
+  EXPECT_STREQ(CInstrument::GetCmdName(2121), expected);
+  ASSERT_TRUE(CInvParserTable::GetInstance().GetScpiCmdStr(1270, expected, sizeof expected, true));
+  EXPECT_STREQ(CInstrument::GetCmdName(9998), expected);
+  EXPECT_STREQ(CInstrument::GetCmdName(2099), "???");
+  EXPECT_STREQ(CInstrument::GetCmdName(2300), "GUI_OUTPUT_COUPLING_OBSOLETE");
+  EXPECT_STREQ(CInstrument::GetCmdName(5), "??");
+  EXPECT_EQ(CInstrument::CmdCodeToFlashCode(2122), 'G');
+  EXPECT_EQ(CInstrument::CmdCodeToFlashCode(1292), 'H');
+  EXPECT_EQ(CInstrument::CmdCodeToFlashCode(1293), 0);
+}
+
+}  // namespace
