@@ -29,8 +29,9 @@ int CArbMemBounds::SetArbMemProps(uint32_t memCapacity, uint32_t maxNumSegs, uin
   return 1;
 }
 
-bool CArbMemBounds::AdjustArbMemProps(uint32_t& memCapacity, uint32_t& /*maxNumSegs*/, uint32_t& /*maxSeqLines*/,
-                                      uint32_t& maxSegLen, uint32_t& maxFastSegLen) const {
+bool CArbMemBounds::AdjustArbMemProps(uint32_t& memCapacity, uint32_t& /*maxNumSegs*/,
+                                      uint32_t& /*maxSeqLines*/, uint32_t& maxSegLen,
+                                      uint32_t& maxFastSegLen) const {
   maxSegLen = 0;
   maxFastSegLen = 0;
   if (pConsts_ == nullptr) return false;

@@ -21,8 +21,8 @@ class CArbMemBounds : public virtual IArbMemBounds {
   // 2: capacity unusable (or no constants bound), nothing stored; 0: nothing changed;
   // 1: the new values are stored.
   int SetArbMemProps(uint32_t memCapacity, uint32_t maxNumSegs, uint32_t maxSeqLines);
-  bool AdjustArbMemProps(uint32_t& memCapacity, uint32_t& maxNumSegs, uint32_t& maxSeqLines, uint32_t& maxSegLen,
-                         uint32_t& maxFastSegLen) const;
+  bool AdjustArbMemProps(uint32_t& memCapacity, uint32_t& maxNumSegs, uint32_t& maxSeqLines,
+                         uint32_t& maxSegLen, uint32_t& maxFastSegLen) const;
   void GetArbMemProps(uint32_t* memCapacity, uint32_t* maxNumSegs, uint32_t* maxSeqLines) const;
   void Copy(const CArbMemBounds& other);
   const IBaseConsts* Consts() const { return pConsts_; }
@@ -63,7 +63,8 @@ class CArbMemBounds : public virtual IArbMemBounds {
   float MinAmplOffs(uint16_t type) const override { return pConsts_->MinAmplOffs(type); }
   float MaxAmplOffs(uint16_t type) const override { return pConsts_->MaxAmplOffs(type); }
   float MaxAmplWin(uint16_t type) const override { return pConsts_->MaxAmplWin(type); }
-  int32_t CalcAmplSettings(uint16_t type, float level1, float level2, float* amplVpp, float* offset) const override {
+  int32_t CalcAmplSettings(uint16_t type, float level1, float level2, float* amplVpp,
+                           float* offset) const override {
     return pConsts_->CalcAmplSettings(type, level1, level2, amplVpp, offset);
   }
 

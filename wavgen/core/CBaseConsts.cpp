@@ -8,9 +8,11 @@
 namespace KavorElectronics::WavGen {
 namespace {
 
-void RequireTables(uint16_t count, const float* a, const float* b, const float* c, const float* d, const float* e) {
+void RequireTables(uint16_t count, const float* a, const float* b, const float* c, const float* d,
+                   const float* e) {
   if (count != 0 && (a == nullptr || b == nullptr || c == nullptr || d == nullptr || e == nullptr)) {
-    throw std::invalid_argument("amplitude limits: a table is missing for a non-zero number of amplitude types");
+    throw std::invalid_argument(
+        "amplitude limits: a table is missing for a non-zero number of amplitude types");
   }
 }
 
@@ -19,11 +21,13 @@ void RequireTables(uint16_t count, const float* a, const float* b, const float* 
 CBaseConsts::CBaseConsts() = default;
 
 CBaseConsts::CBaseConsts(double minSclk, double maxSclk, uint8_t numDacBits, uint8_t ptsPerAddr,
-                         uint32_t idlePtsPerSeg, uint32_t minSegLen, uint32_t minSeqSteps, uint32_t maxSeqStepRepeats,
-                         uint16_t numAmplTypes, const float* minAmplVpp, const float* maxAmplVpp,
-                         const float* minAmplOffs, const float* maxAmplOffs, const float* maxAmplWin) {
-  SetBaseConsts(minSclk, maxSclk, numDacBits, ptsPerAddr, idlePtsPerSeg, minSegLen, minSeqSteps, maxSeqStepRepeats,
-                numAmplTypes, minAmplVpp, maxAmplVpp, minAmplOffs, maxAmplOffs, maxAmplWin);
+                         uint32_t idlePtsPerSeg, uint32_t minSegLen, uint32_t minSeqSteps,
+                         uint32_t maxSeqStepRepeats, uint16_t numAmplTypes, const float* minAmplVpp,
+                         const float* maxAmplVpp, const float* minAmplOffs, const float* maxAmplOffs,
+                         const float* maxAmplWin) {
+  SetBaseConsts(minSclk, maxSclk, numDacBits, ptsPerAddr, idlePtsPerSeg, minSegLen, minSeqSteps,
+                maxSeqStepRepeats, numAmplTypes, minAmplVpp, maxAmplVpp, minAmplOffs, maxAmplOffs,
+                maxAmplWin);
 }
 
 void CBaseConsts::SetBaseConsts(double minSclk, double maxSclk, uint8_t numDacBits, uint8_t ptsPerAddr,
@@ -64,8 +68,8 @@ void CBaseConsts::CopyBaseConsts(const IBaseConsts& src) {
     tables[4][i] = src.MaxAmplWin(i);
   }
   SetBaseConsts(src.MinSclk(), src.MaxSclk(), src.NumDacBits(), src.PtsPerAddr(), src.IdlePtsPerSeg(),
-                src.MinSegLen(), src.MinSeqSteps(), src.MaxSeqStepRepeats(), 0, nullptr, nullptr, nullptr, nullptr,
-                nullptr);
+                src.MinSegLen(), src.MinSeqSteps(), src.MaxSeqStepRepeats(), 0, nullptr, nullptr, nullptr,
+                nullptr, nullptr);
   numAmplTypes_ = count;
   minAmplVpp_ = std::move(tables[0]);
   maxAmplVpp_ = std::move(tables[1]);
@@ -75,7 +79,8 @@ void CBaseConsts::CopyBaseConsts(const IBaseConsts& src) {
 }
 
 void CBaseConsts::InitAmplConsts(uint16_t count, const float* minAmplVpp, const float* maxAmplVpp,
-                                 const float* minAmplOffs, const float* maxAmplOffs, const float* maxAmplWin) {
+                                 const float* minAmplOffs, const float* maxAmplOffs,
+                                 const float* maxAmplWin) {
   RequireTables(count, minAmplVpp, maxAmplVpp, minAmplOffs, maxAmplOffs, maxAmplWin);
   numAmplTypes_ = count;
   const auto fill = [count](std::vector<float>& table, const float* src) {

@@ -18,22 +18,23 @@ class CBaseConsts : public virtual IBaseConsts {
   // A non-zero amplitude-type count with a null table throws std::invalid_argument.
   CBaseConsts(double minSclk, double maxSclk, uint8_t numDacBits, uint8_t ptsPerAddr, uint32_t idlePtsPerSeg,
               uint32_t minSegLen, uint32_t minSeqSteps, uint32_t maxSeqStepRepeats, uint16_t numAmplTypes,
-              const float* minAmplVpp, const float* maxAmplVpp, const float* minAmplOffs, const float* maxAmplOffs,
-              const float* maxAmplWin);
+              const float* minAmplVpp, const float* maxAmplVpp, const float* minAmplOffs,
+              const float* maxAmplOffs, const float* maxAmplWin);
   CBaseConsts(const CBaseConsts&) = default;
   CBaseConsts& operator=(const CBaseConsts&) = default;
   ~CBaseConsts() override = default;
 
   // Replaces every value and the tables; a refused call changes nothing.
-  void SetBaseConsts(double minSclk, double maxSclk, uint8_t numDacBits, uint8_t ptsPerAddr, uint32_t idlePtsPerSeg,
-                     uint32_t minSegLen, uint32_t minSeqSteps, uint32_t maxSeqStepRepeats, uint16_t numAmplTypes,
-                     const float* minAmplVpp, const float* maxAmplVpp, const float* minAmplOffs,
-                     const float* maxAmplOffs, const float* maxAmplWin);
+  void SetBaseConsts(double minSclk, double maxSclk, uint8_t numDacBits, uint8_t ptsPerAddr,
+                     uint32_t idlePtsPerSeg, uint32_t minSegLen, uint32_t minSeqSteps,
+                     uint32_t maxSeqStepRepeats, uint16_t numAmplTypes, const float* minAmplVpp,
+                     const float* maxAmplVpp, const float* minAmplOffs, const float* maxAmplOffs,
+                     const float* maxAmplWin);
   // Takes over the values of any constants object; the DAC codes are derived again from
   // the bit count.
   void CopyBaseConsts(const IBaseConsts& src);
-  void InitAmplConsts(uint16_t count, const float* minAmplVpp, const float* maxAmplVpp, const float* minAmplOffs,
-                      const float* maxAmplOffs, const float* maxAmplWin);
+  void InitAmplConsts(uint16_t count, const float* minAmplVpp, const float* maxAmplVpp,
+                      const float* minAmplOffs, const float* maxAmplOffs, const float* maxAmplWin);
   void InitGcdTables(uint8_t ptsPerAddr);
 
   // IDevConsts
@@ -66,7 +67,8 @@ class CBaseConsts : public virtual IBaseConsts {
   float MinAmplOffs(uint16_t type) const override { return TableEntry(minAmplOffs_, type); }
   float MaxAmplOffs(uint16_t type) const override { return TableEntry(maxAmplOffs_, type); }
   float MaxAmplWin(uint16_t type) const override { return TableEntry(maxAmplWin_, type); }
-  int32_t CalcAmplSettings(uint16_t type, float level1, float level2, float* amplVpp, float* offset) const override;
+  int32_t CalcAmplSettings(uint16_t type, float level1, float level2, float* amplVpp,
+                           float* offset) const override;
 
  private:
   // The bound is read through the virtual NumAmplTypes.

@@ -186,7 +186,8 @@ bool WriteAll(std::vector<Lane>& lanes, Sink* sinks, const PlayOptions& o, uint3
         if (k == 0) {
           first = count;
         } else if (count != first || l.ctx.IsFinished() != lanes[0].ctx.IsFinished()) {
-          return Fail(lanes, k, SegText(seg) + "chunk " + std::to_string(chunk) + " out of step with the I script");
+          return Fail(lanes, k,
+                      SegText(seg) + "chunk " + std::to_string(chunk) + " out of step with the I script");
         }
         sinks[k].Collect(count, l.out->segments[seg]);
         l.total += count;

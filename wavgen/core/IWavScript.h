@@ -26,7 +26,8 @@ class IWavScript : public virtual IWavScriptBase {
   // Segment index relative to the script's first segment; false when the line cannot be given.
   virtual bool GetSeqLine(uint32_t line, uint32_t& seg, uint32_t& repeats, uint8_t& flag) const = 0;
   // Where the marker falls; each pointer may be null.
-  virtual bool GetMarkerInfo(uint32_t* seqLine, uint32_t* repetition, uint32_t* seg, uint32_t* offset) const = 0;
+  virtual bool GetMarkerInfo(uint32_t* seqLine, uint32_t* repetition, uint32_t* seg,
+                             uint32_t* offset) const = 0;
 };
 
 }  // namespace KavorElectronics::WavGen

@@ -22,7 +22,8 @@ namespace KavorElectronics::WavGen::ModCore {
 // The widths the library uses: unsigned long long (frequency hops), uint32_t (the
 // instrument's unsigned int and unsigned long).
 template <class T>
-concept RatioBaseType = std::unsigned_integral<T> && !std::same_as<T, bool> && (sizeof(T) == 4 || sizeof(T) == 8);
+concept RatioBaseType =
+    std::unsigned_integral<T> && !std::same_as<T, bool> && (sizeof(T) == 4 || sizeof(T) == 8);
 
 namespace RatioDetail {
 
@@ -54,19 +55,21 @@ class Ratio {
   constexpr Ratio() = default;
   // |n| over 1 (2^31 for the most negative int), sign of n.
   constexpr Ratio(int n)  // NOLINT(google-explicit-constructor): numbers mix freely with fractions
-      : num_(n < 0 ? static_cast<T>(0u - static_cast<uint32_t>(n)) : static_cast<T>(n)), sign_(n < 0 ? -1 : 1) {}
-  constexpr Ratio(T n) : num_(n) {}  // NOLINT(google-explicit-constructor)
+      : num_(n < 0 ? static_cast<T>(0u - static_cast<uint32_t>(n)) : static_cast<T>(n)),
+        sign_(n < 0 ? -1 : 1) {}
+  constexpr Ratio(T n) : num_(n) {}              // NOLINT(google-explicit-constructor)
   constexpr Ratio(unsigned char n) : num_(n) {}  // NOLINT(google-explicit-constructor)
   // Any other unsigned type (uint64_t beside unsigned long long, uint16_t, a 64-bit value
   // for 32-bit T); std::overflow_error when n does not fit T.
   template <std::unsigned_integral U>
-    requires(!std::same_as<U, T> && !std::same_as<U, unsigned char> && !std::same_as<U, bool>)
-  constexpr Ratio(U n) : num_(Narrow(n)) {}  // NOLINT(google-explicit-constructor)
+  requires(!std::same_as<U, T> && !std::same_as<U, unsigned char> &&
+           !std::same_as<U, bool>) constexpr Ratio(U n)
+      : num_(Narrow(n)) {}  // NOLINT(google-explicit-constructor)
   // Any other signed type: |n| over 1 with the sign of n; std::overflow_error when |n| does
   // not fit T.
   template <std::signed_integral S>
-    requires(!std::same_as<S, int>)
-  constexpr Ratio(S n) : Ratio(FromSigned(n)) {}  // NOLINT(google-explicit-constructor)
+  requires(!std::same_as<S, int>) constexpr Ratio(S n)
+      : Ratio(FromSigned(n)) {}  // NOLINT(google-explicit-constructor)
   // Normalised; throws std::domain_error("division by zero.") for a zero denominator.
   Ratio(const T& num, const T& den) : num_(num), den_(den) { normalize(); }
   // Stored as given, not normalised (the sign is kept as +1 or -1).
@@ -209,13 +212,11 @@ class Ratio {
   // Other unsigned numbers (unsigned char, uint16_t, 32-bit beside 64-bit T, uint64_t beside
   // unsigned long long, 64-bit beside 32-bit T) multiply without ambiguity or truncation.
   template <std::unsigned_integral U>
-    requires(!std::same_as<U, T> && !std::same_as<U, bool>)
-  friend Ratio operator*(const U& a, const Ratio& b) {
+  requires(!std::same_as<U, T> && !std::same_as<U, bool>) friend Ratio operator*(const U& a, const Ratio& b) {
     return Ratio(Narrow(a)) *= b;
   }
   template <std::unsigned_integral U>
-    requires(!std::same_as<U, T> && !std::same_as<U, bool>)
-  friend Ratio operator*(const Ratio& a, const U& b) {
+  requires(!std::same_as<U, T> && !std::same_as<U, bool>) friend Ratio operator*(const Ratio& a, const U& b) {
     return Ratio(a) *= Ratio(Narrow(b));
   }
   template <std::signed_integral S>

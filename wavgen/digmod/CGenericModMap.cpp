@@ -34,7 +34,8 @@ void CGenericModMap::StandardTransform(const unsigned char* src, uint32_t srcLen
   unchanged = true;
   const uint8_t mask = GetSymbolMask(numOfSymbols);
   for (uint32_t i = 0; i < srcLen; ++i) {
-    const unsigned char m = static_cast<unsigned char>(Entry(mapTable, numOfSymbols, mask, src[i]).ConstellId);
+    const unsigned char m =
+        static_cast<unsigned char>(Entry(mapTable, numOfSymbols, mask, src[i]).ConstellId);
     if (m != src[i]) unchanged = false;
     if (dst != nullptr) dst[i] = m;
   }
@@ -56,7 +57,8 @@ void CGenericModMap::StandardTransform(const unsigned char* src, uint32_t srcLen
 void CGenericModMap::StandardTransform(const unsigned char* src, uint32_t srcLen, uint32_t numOfSymbols,
                                        const SymbolIdx* mapTable, std::vector<uint32_t>* pILevelsIds,
                                        std::vector<uint32_t>* pQLevelsIds) {
-  LibAssert(pILevelsIds != nullptr && pQLevelsIds != nullptr, "__null != pILevelsIds && __null != pQLevelsIds");
+  LibAssert(pILevelsIds != nullptr && pQLevelsIds != nullptr,
+            "__null != pILevelsIds && __null != pQLevelsIds");
   CheckTable(mapTable, numOfSymbols);
   CheckSource(src, srcLen);
   const uint8_t mask = GetSymbolMask(numOfSymbols);
@@ -106,7 +108,8 @@ void CGenericModMap::Init(const ConstellPoint* constellation, uint32_t constellL
 
   double ref = 0.0;
   for (uint32_t i = 0; i < constellLen; ++i) {
-    if (constellation[i].Magnitude > 0.0 && constellation[i].Magnitude > ref) ref = constellation[i].Magnitude;
+    if (constellation[i].Magnitude > 0.0 && constellation[i].Magnitude > ref)
+      ref = constellation[i].Magnitude;
   }
   if (ref == 0.0) ref = 1.0;
 

@@ -62,7 +62,8 @@ class CGenericModMap : public IDigModMap {
 
   // Symbol bytes to point ids as bytes (dst may be null: size query).
   static void StandardTransform(const unsigned char* src, uint32_t srcLen, uint32_t numOfSymbols,
-                                const SymbolIdx* mapTable, unsigned char* dst, uint32_t& dstLen, bool& unchanged);
+                                const SymbolIdx* mapTable, unsigned char* dst, uint32_t& dstLen,
+                                bool& unchanged);
   // Symbol bytes to point ids.
   static void StandardTransform(const unsigned char* src, uint32_t srcLen, uint32_t numOfSymbols,
                                 const SymbolIdx* mapTable, std::vector<uint32_t>* pConstellIds);

@@ -7,7 +7,8 @@
 
 namespace KavorElectronics::WavGen::ModCore {
 
-CNPskModMap::CNPskModMap(const double* phases, uint32_t numPhases, ::ILogger* logger) : CGenericModMap(logger) {
+CNPskModMap::CNPskModMap(const double* phases, uint32_t numPhases, ::ILogger* logger)
+    : CGenericModMap(logger) {
   SetPhases(phases, numPhases);
 }
 

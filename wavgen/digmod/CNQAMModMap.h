@@ -19,8 +19,7 @@
 namespace KavorElectronics::WavGen::ModCore {
 
 template <uint32_t N>
-  requires(N == 16 || N == 64 || N == 256)
-class CNQAMModMap : public IDigModMap {
+requires(N == 16 || N == 64 || N == 256) class CNQAMModMap : public IDigModMap {
  public:
   static constexpr uint8_t modLevel_ = N == 16 ? 4 : (N == 64 ? 6 : 8);
   static constexpr uint32_t sqrtN_ = N == 16 ? 4 : (N == 64 ? 8 : 16);
@@ -40,7 +39,8 @@ class CNQAMModMap : public IDigModMap {
       idxMap_[s] = SymbolIdx(s, second, first);
       const double iv = iqLevels_[second];
       const double qv = iqLevels_[first];
-      constell_[s] = ConstellPoint(std::sqrt(iv * iv + qv * qv), std::atan2(qv, iv) * 180.0 / 3.141592653589793);
+      constell_[s] =
+          ConstellPoint(std::sqrt(iv * iv + qv * qv), std::atan2(qv, iv) * 180.0 / 3.141592653589793);
     }
   }
 

@@ -27,7 +27,8 @@ template <class Tables>
 struct ProcessedTransform {
   using Proc = void (*)(const unsigned char*, uint32_t, unsigned char*);
 
-  static std::vector<unsigned char> Process(Proc proc, uint32_t factor, const unsigned char* src, uint32_t srcLen) {
+  static std::vector<unsigned char> Process(Proc proc, uint32_t factor, const unsigned char* src,
+                                            uint32_t srcLen) {
     std::vector<unsigned char> buf(static_cast<size_t>(srcLen) * factor);
     proc(src, srcLen, buf.data());
     return buf;
@@ -52,11 +53,12 @@ struct ProcessedTransform {
     }
     const auto buf = Process(proc, factor, src, srcLen);
     bool same = true;
-    CGenericModMap::StandardTransform(buf.data(), outLen, Tables::NUM_SYMBOLS, Tables::IDX_MAP.data(), dst, dstLen,
-                                      same);
+    CGenericModMap::StandardTransform(buf.data(), outLen, Tables::NUM_SYMBOLS, Tables::IDX_MAP.data(), dst,
+                                      dstLen, same);
     unchanged = false;
   }
-  static void Ids(Proc proc, uint32_t factor, const unsigned char* src, uint32_t srcLen, std::vector<uint32_t>* ids) {
+  static void Ids(Proc proc, uint32_t factor, const unsigned char* src, uint32_t srcLen,
+                  std::vector<uint32_t>* ids) {
     CheckSource(src, srcLen);
     LibAssert(ids != nullptr, "__null != pConstellIds");
     ids->clear();
@@ -74,7 +76,8 @@ struct ProcessedTransform {
     if (srcLen == 0) return;
     const uint32_t outLen = OutLen(factor, srcLen);
     const auto buf = Process(proc, factor, src, srcLen);
-    CGenericModMap::StandardTransform(buf.data(), outLen, Tables::NUM_SYMBOLS, Tables::IDX_MAP.data(), iIds, qIds);
+    CGenericModMap::StandardTransform(buf.data(), outLen, Tables::NUM_SYMBOLS, Tables::IDX_MAP.data(), iIds,
+                                      qIds);
   }
 };
 
@@ -88,8 +91,8 @@ const std::array<SymbolIdx, 2> BpskTables::IDX_MAP = {SymbolIdx(0, 1, 0), Symbol
 
 const std::array<ConstellPoint, 4> QpskTables::CONSTELL = UnitPoints<4>(90.0, 45.0);
 const std::array<double, 2> QpskTables::IQ_LEVELS = {kSqrtHalf, -kSqrtHalf};
-const std::array<SymbolIdx, 4> QpskTables::IDX_MAP = {SymbolIdx(0, 0, 0), SymbolIdx(1, 1, 0), SymbolIdx(2, 1, 1),
-                                                      SymbolIdx(3, 0, 1)};
+const std::array<SymbolIdx, 4> QpskTables::IDX_MAP = {SymbolIdx(0, 0, 0), SymbolIdx(1, 1, 0),
+                                                      SymbolIdx(2, 1, 1), SymbolIdx(3, 0, 1)};
 
 const std::array<ConstellPoint, 8> Psk8Tables::CONSTELL = UnitPoints<8>(45.0, 0.0);
 const std::array<double, 5> Psk8Tables::IQ_LEVELS = {0.0, 1.0, -1.0, kSqrtHalf, -kSqrtHalf};
@@ -98,14 +101,20 @@ const std::array<SymbolIdx, 8> Psk8Tables::IDX_MAP = {
     SymbolIdx(4, 2, 0), SymbolIdx(5, 4, 4), SymbolIdx(6, 0, 2), SymbolIdx(7, 3, 4)};
 
 const std::array<ConstellPoint, 16> Psk16Tables::CONSTELL = UnitPoints<16>(22.5, 0.0);
-const std::array<double, 9> Psk16Tables::IQ_LEVELS = {
-    0.0, 1.0, -1.0, kSqrtHalf, -kSqrtHalf, std::cos(kPi / 8), -std::cos(kPi / 8), std::sin(kPi / 8),
-    std::sin(-kPi / 8)};
+const std::array<double, 9> Psk16Tables::IQ_LEVELS = {0.0,
+                                                      1.0,
+                                                      -1.0,
+                                                      kSqrtHalf,
+                                                      -kSqrtHalf,
+                                                      std::cos(kPi / 8),
+                                                      -std::cos(kPi / 8),
+                                                      std::sin(kPi / 8),
+                                                      std::sin(-kPi / 8)};
 const std::array<SymbolIdx, 16> Psk16Tables::IDX_MAP = {
-    SymbolIdx(0, 1, 0),   SymbolIdx(1, 5, 7),   SymbolIdx(2, 3, 3),   SymbolIdx(3, 7, 5),
-    SymbolIdx(4, 0, 1),   SymbolIdx(5, 8, 5),   SymbolIdx(6, 4, 3),   SymbolIdx(7, 6, 7),
-    SymbolIdx(8, 2, 0),   SymbolIdx(9, 6, 8),   SymbolIdx(10, 4, 4),  SymbolIdx(11, 8, 6),
-    SymbolIdx(12, 0, 2),  SymbolIdx(13, 7, 6),  SymbolIdx(14, 3, 4),  SymbolIdx(15, 5, 8)};
+    SymbolIdx(0, 1, 0),  SymbolIdx(1, 5, 7),  SymbolIdx(2, 3, 3),  SymbolIdx(3, 7, 5),
+    SymbolIdx(4, 0, 1),  SymbolIdx(5, 8, 5),  SymbolIdx(6, 4, 3),  SymbolIdx(7, 6, 7),
+    SymbolIdx(8, 2, 0),  SymbolIdx(9, 6, 8),  SymbolIdx(10, 4, 4), SymbolIdx(11, 8, 6),
+    SymbolIdx(12, 0, 2), SymbolIdx(13, 7, 6), SymbolIdx(14, 3, 4), SymbolIdx(15, 5, 8)};
 
 void COQPSKModMap::ProcSymbolsList(const unsigned char* src, uint32_t len, unsigned char* dst) {
   if (len == 0) return;
@@ -139,8 +148,8 @@ void CPI4DQPSKModMap::ProcSymbolsList(const unsigned char* src, uint32_t len, un
   }
 }
 
-void CPI4DQPSKModMap::Transform(const unsigned char* src, uint32_t srcLen, unsigned char* dst, uint32_t& dstLen,
-                                bool& unchanged) const {
+void CPI4DQPSKModMap::Transform(const unsigned char* src, uint32_t srcLen, unsigned char* dst,
+                                uint32_t& dstLen, bool& unchanged) const {
   ProcessedTransform<Psk8Tables>::Bytes(&ProcSymbolsList, 1, src, srcLen, dst, dstLen, unchanged);
 }
 void CPI4DQPSKModMap::Transform(const unsigned char* src, uint32_t srcLen, std::vector<uint32_t>* ids) const {

@@ -78,7 +78,8 @@ class CModulatConsts : public virtual IModulatConsts {
   float MinAmplOffs(uint16_t t) const override { return pBounds_ ? pBounds_->MinAmplOffs(t) : 0.0f; }
   float MaxAmplOffs(uint16_t t) const override { return pBounds_ ? pBounds_->MaxAmplOffs(t) : 0.0f; }
   float MaxAmplWin(uint16_t t) const override { return pBounds_ ? pBounds_->MaxAmplWin(t) : 0.0f; }
-  int32_t CalcAmplSettings(uint16_t type, float level1, float level2, float* amplVpp, float* offset) const override;
+  int32_t CalcAmplSettings(uint16_t type, float level1, float level2, float* amplVpp,
+                           float* offset) const override;
 
   // IArbMemBounds
   uint32_t MaxMemCapacity() const override { return Fwd(&IArbMemBounds::MaxMemCapacity); }

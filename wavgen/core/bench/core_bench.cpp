@@ -27,7 +27,8 @@ void BM_BaselineMemcpy(benchmark::State& state) {
 BENCHMARK(BM_BaselineMemcpy);
 
 template <class Writer>
-void WriteBlock(benchmark::State& state, Writer& w, std::vector<uint16_t>& buf, const std::vector<uint16_t>& src) {
+void WriteBlock(benchmark::State& state, Writer& w, std::vector<uint16_t>& buf,
+                const std::vector<uint16_t>& src) {
   for (auto _ : state) {
     w.Init(buf.data(), kBlock);
     ISampBuffWriter& sink = w;  // called through the interface, as the scripts do

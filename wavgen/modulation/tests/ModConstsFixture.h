@@ -30,7 +30,8 @@ struct ModConstsFixture {
     static constexpr float kMinOffs[] = {-1.0f, -1.0f, -1.0f, -1.0f};
     static constexpr float kMaxOffs[] = {1.0f, 1.0f, 1.0f, 1.0f};
     static constexpr float kWin[] = {2.0f, 3.0f, 1.5f, 2.0f};
-    return CBaseConsts(75e6, 2.3e9, 12, 16, 16, 192, 3, 16000000, 4, kMinVpp, kMaxVpp, kMinOffs, kMaxOffs, kWin);
+    return CBaseConsts(75e6, 2.3e9, 12, 16, 16, 192, 3, 16000000, 4, kMinVpp, kMaxVpp, kMinOffs, kMaxOffs,
+                       kWin);
   }
 
   ModConstsFixture() : ModConstsFixture(Memory{}) {}

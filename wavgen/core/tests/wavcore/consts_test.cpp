@@ -16,7 +16,8 @@ constexpr float kMaxOffs[] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kWin[] = {2.0f, 3.0f, 1.5f, 2.0f};
 
 CBaseConsts InstrumentConsts(uint8_t ppa = 16, uint8_t bits = 12) {
-  return CBaseConsts(75e6, 2.3e9, bits, ppa, 16, 192, 3, 16000000, 4, kMinVpp, kMaxVpp, kMinOffs, kMaxOffs, kWin);
+  return CBaseConsts(75e6, 2.3e9, bits, ppa, 16, 192, 3, 16000000, 4, kMinVpp, kMaxVpp, kMinOffs, kMaxOffs,
+                     kWin);
 }
 
 TEST(BaseConsts, DefaultIsEmptyWithOnePointPerAddress) {
@@ -106,13 +107,10 @@ TEST(BaseConsts, CalcAmplSettings) {
     int32_t result;
   };
   const Case cases[] = {
-      {0, 1.5f, -0.5f, 2.0f, 0.5f, 0},
-      {0, 0.5f, 0.5f, 0.05f, 0.5f, 0},   // raised to the minimum amplitude
-      {0, 3.0f, 2.5f, 2.0f, 1.0f, 0},    // both levels clamped to the window
-      {0, -3.0f, -2.5f, 2.0f, -1.0f, 0},
-      {1, -1.0f, 2.0f, 3.0f, 0.5f, 0},
-      {2, -0.25f, 0.25f, 0.5f, 0.0f, 0},
-      {4, 1.0f, -1.0f, 0.0f, 0.0f, -1},  // no such type
+      {0, 1.5f, -0.5f, 2.0f, 0.5f, 0},   {0, 0.5f, 0.5f, 0.05f, 0.5f, 0},  // raised to the minimum amplitude
+      {0, 3.0f, 2.5f, 2.0f, 1.0f, 0},  // both levels clamped to the window
+      {0, -3.0f, -2.5f, 2.0f, -1.0f, 0}, {1, -1.0f, 2.0f, 3.0f, 0.5f, 0},
+      {2, -0.25f, 0.25f, 0.5f, 0.0f, 0}, {4, 1.0f, -1.0f, 0.0f, 0.0f, -1},  // no such type
   };
   for (const Case& k : cases) {
     float ampl = -9.0f, offs = -9.0f;
@@ -139,8 +137,9 @@ TEST(BaseConsts, CalcAmplSettingsRefusesASwingBelowTheWindow) {
 
 TEST(BaseConsts, MissingTablesAreRefusedAndChangeNothing) {
   CBaseConsts c = InstrumentConsts();
-  EXPECT_THROW(c.SetBaseConsts(80e6, 1e9, 14, 8, 8, 96, 2, 100, 2, kMinVpp, nullptr, kMinOffs, kMaxOffs, kWin),
-               std::invalid_argument);
+  EXPECT_THROW(
+      c.SetBaseConsts(80e6, 1e9, 14, 8, 8, 96, 2, 100, 2, kMinVpp, nullptr, kMinOffs, kMaxOffs, kWin),
+      std::invalid_argument);
   EXPECT_EQ(c.PtsPerAddr(), 16);
   EXPECT_EQ(c.NumAmplTypes(), 4);
   EXPECT_EQ(c.MaxAmplVpp(1), 4.0f);
@@ -195,7 +194,10 @@ TEST_F(MemBounds, SetArbMemPropsDerivesTheLengths) {
   EXPECT_EQ(b.MaxFastSegLen(), 102400u);
   EXPECT_EQ(b.SetArbMemProps(16000000, 1000, 49152), 0);
   const Case cases[] = {
-      {208, 1, 192, 192}, {215, 1, 192, 192}, {50000, 1, 49984, 49984}, {16000000, 1, 15999984, 102400},
+      {208, 1, 192, 192},
+      {215, 1, 192, 192},
+      {50000, 1, 49984, 49984},
+      {16000000, 1, 15999984, 102400},
       {16000000, 0, 15999984, 102400},
   };
   for (const Case& k : cases) {

@@ -128,7 +128,8 @@ TEST_F(Player, ReportsFaultsOfTheScript) {
   };
   const Case cases[] = {
       {"short segment", [](TestScript& s) { s.shortByOne = true; }, "wrote 191 samples for a length of 192"},
-      {"error bit in a chunk", [](TestScript& s) { s.errorAtChunk = 3; }, "segment 1: error bit after chunk 1"},
+      {"error bit in a chunk", [](TestScript& s) { s.errorAtChunk = 3; },
+       "segment 1: error bit after chunk 1"},
       {"line names a missing segment", [](TestScript& s) { s.lines[1].seg = 3; }, "names segment 3"},
       {"marker beyond the lines", [](TestScript& s) { s.markerLine = 4; }, "beyond the played lines"},
       {"too many segments", [](TestScript& s) { s.segs.assign(65536, Ramp(0, 1)); }, "65536 segments"},

@@ -1,4 +1,6 @@
 // Exact fractions, their approximation of doubles, and the numeric helpers.
+#include "wavgen/core/Ratio.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,7 +14,6 @@
 #include "wavgen/core/GcdEvaluator.h"
 #include "wavgen/core/Limits.h"
 #include "wavgen/core/NumericHelpers.h"
-#include "wavgen/core/Ratio.h"
 #include "wavgen/core/RatioApprox.h"
 #include "wavgen/core/RetCode.h"
 
@@ -123,12 +124,14 @@ TEST(Ratio, ExactOrOverflowNearTheTopOfTheRange) {
       {"-max + (-1)", -R(kMax64), R(-1), true, false, 0, 0, 0},
       {"1/(max-1) + 1/(max-1)", R(1ull, kMax64 - 1), R(1ull, kMax64 - 1), true, true, 1, (kMax64 - 1) / 2, 1},
       // The common denominator 2^32 (2^31 - 1)(2^31 + 1) overflows 64 bits, the reduced sum does not.
-      {"1/(2^32 (2^31-1)) + 1/(2^32 (2^31+1))", R(1ull, 9223372032559808512ull), R(1ull, 9223372041149743104ull),
-       true, true, 1, 4611686018427387903ull, 1},
+      {"1/(2^32 (2^31-1)) + 1/(2^32 (2^31+1))", R(1ull, 9223372032559808512ull),
+       R(1ull, 9223372041149743104ull), true, true, 1, 4611686018427387903ull, 1},
       // Unnormalised halves: the sum of the numerators needs 65 bits.
-      {"2^63/2^63 + 2^63/2^63", R(1ull << 63, 1ull << 63, 1), R(1ull << 63, 1ull << 63, 1), true, true, 2, 1, 1},
+      {"2^63/2^63 + 2^63/2^63", R(1ull << 63, 1ull << 63, 1), R(1ull << 63, 1ull << 63, 1), true, true, 2, 1,
+       1},
       {"1/max + 1/(max-1)", R(1ull, kMax64), R(1ull, kMax64 - 1), true, false, 0, 0, 0},
-      {"(max-1)/max - (max-2)/(max-1)", R(kMax64 - 1, kMax64), -R(kMax64 - 2, kMax64 - 1), true, false, 0, 0, 0},
+      {"(max-1)/max - (max-2)/(max-1)", R(kMax64 - 1, kMax64), -R(kMax64 - 2, kMax64 - 1), true, false, 0, 0,
+       0},
       {"2^32 * 2^31", R(1ull << 32), R(1ull << 31), false, true, 1ull << 63, 1, 1},
       {"2^32 * 2^32", R(1ull << 32), R(1ull << 32), false, false, 0, 0, 0},
       {"max * 1/max", R(kMax64), R(1ull, kMax64), false, true, 1, 1, 1},
@@ -259,7 +262,8 @@ Best BruteForce(double ax, uint32_t maxDen) {
     for (long double num : {floorl(scaled), ceill(scaled)}) {
       const long double d = fabsl(scaled - num) / den;
       // Equal values (2/4 beside 1/2) are not rivals.
-      if (std::gcd(static_cast<unsigned long long>(num), static_cast<unsigned long long>(den)) != 1 && num != 0) {
+      if (std::gcd(static_cast<unsigned long long>(num), static_cast<unsigned long long>(den)) != 1 &&
+          num != 0) {
         continue;
       }
       if (num == 0 && den != 1) continue;
@@ -340,10 +344,14 @@ TEST(RetCode, TextsAndTests) {
     const char* text;
   };
   const Case cases[] = {
-      {RetCode::RES_OK, "Operation successful."},        {RetCode::RES_INACCURTE, "Unknown RetCode."},
-      {RetCode::ERR_NOTIMPL, "Not implemented."},         {RetCode::ERR_POINTER, "Invalid pointer."},
-      {RetCode::ERR_FAIL, "Unspecified failure."},        {RetCode::ERR_CONFLICT, "Settings conflict."},
-      {RetCode::ERR_OUTOFMEMORY, "Not enough memory."},   {RetCode::ERR_INVALIDARG, "Invalid argument(s)."},
+      {RetCode::RES_OK, "Operation successful."},
+      {RetCode::RES_INACCURTE, "Unknown RetCode."},
+      {RetCode::ERR_NOTIMPL, "Not implemented."},
+      {RetCode::ERR_POINTER, "Invalid pointer."},
+      {RetCode::ERR_FAIL, "Unspecified failure."},
+      {RetCode::ERR_CONFLICT, "Settings conflict."},
+      {RetCode::ERR_OUTOFMEMORY, "Not enough memory."},
+      {RetCode::ERR_INVALIDARG, "Invalid argument(s)."},
       {0x80004002u, "Unknown RetCode."},
   };
   for (const Case& k : cases) EXPECT_STREQ(RetCode::ToString(k.code), k.text) << std::hex << k.code;

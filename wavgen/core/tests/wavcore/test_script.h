@@ -59,7 +59,8 @@ class TestScript : public ModScript {
 
   uint32_t WriteSegmentChunk(SegWrCtx& ctx) override {
     const int call = chunkCalls++;
-    if (!ctx.IsInitialized() || ctx.pWriter_ == nullptr || ctx.pOwner_ != this || ctx.segIdx_ >= segs.size()) {
+    if (!ctx.IsInitialized() || ctx.pWriter_ == nullptr || ctx.pOwner_ != this ||
+        ctx.segIdx_ >= segs.size()) {
       ctx.SetErrorBit();
       return 0;
     }

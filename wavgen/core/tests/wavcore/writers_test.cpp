@@ -68,8 +68,8 @@ TEST(SampBlockWriter, OtherBlockAndGapLengths) {
   w.Init(buf.data(), 10);  // 10 samples over 10 + 2 x 2 slots
   uint16_t n = 0;
   while (!w.IsFull()) w.WriteNextSample(n++);
-  const std::vector<uint16_t> expect = {0, 1, 2, 3, kUnwritten, kUnwritten, 4, 5, 6, 7, kUnwritten, kUnwritten, 8, 9,
-                                        kUnwritten, kUnwritten};
+  const std::vector<uint16_t> expect = {0, 1,          2,          3, kUnwritten, kUnwritten, 4,         5, 6,
+                                        7, kUnwritten, kUnwritten, 8, 9,          kUnwritten, kUnwritten};
   EXPECT_EQ(buf, expect);
 }
 

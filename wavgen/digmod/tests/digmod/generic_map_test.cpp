@@ -23,9 +23,9 @@ std::string ThrownText(F&& f) {
 }
 
 TEST(SymbolMask, FollowsTheTableSize) {
-  const std::pair<uint32_t, uint8_t> cases[] = {{0, 1},   {1, 1},   {2, 1},   {3, 3},   {4, 3},     {5, 7},
-                                                {8, 7},   {9, 15},  {16, 15}, {17, 31}, {128, 127}, {129, 255},
-                                                {256, 255}, {1000, 255}};
+  const std::pair<uint32_t, uint8_t> cases[] = {{0, 1},     {1, 1},     {2, 1},     {3, 3},     {4, 3},
+                                                {5, 7},     {8, 7},     {9, 15},    {16, 15},   {17, 31},
+                                                {128, 127}, {129, 255}, {256, 255}, {1000, 255}};
   for (auto [n, mask] : cases) EXPECT_EQ(IDigModMap::GetSymbolMask(n), mask) << n;
 }
 
@@ -33,8 +33,9 @@ TEST(ConstellPointRecord, Normalises) {
   struct Case {
     double m, a, em, ea;
   };
-  for (const Case& k : {Case{-2.0, 90.0, 2.0, 270.0}, Case{1.0, 720.0, 1.0, 0.0}, Case{1.0, -90.0, 1.0, 270.0},
-                        Case{1.0, -1e-20, 1.0, 360.0}, Case{0.5, 359.5, 0.5, 359.5}, Case{-1.0, 180.0, 1.0, 0.0}}) {
+  for (const Case& k :
+       {Case{-2.0, 90.0, 2.0, 270.0}, Case{1.0, 720.0, 1.0, 0.0}, Case{1.0, -90.0, 1.0, 270.0},
+        Case{1.0, -1e-20, 1.0, 360.0}, Case{0.5, 359.5, 0.5, 359.5}, Case{-1.0, 180.0, 1.0, 0.0}}) {
     const ConstellPoint p(k.m, k.a);
     EXPECT_EQ(p.Magnitude, k.em) << k.m << " " << k.a;
     EXPECT_EQ(p.Argument, k.ea) << k.m << " " << k.a;
@@ -77,10 +78,12 @@ TEST_F(StandardTransformTest, RefusesBadArgumentsBeforeAnyChange) {
   uint32_t len = 77;
   bool unchanged = false;
   std::vector<uint32_t> ids = {5};
-  EXPECT_EQ(ThrownText([&] { CGenericModMap::StandardTransform(nullptr, 0, 4, nullptr, nullptr, len, unchanged); }),
-            "Assertion failed: __null != mapTable && 0 < numOfSymbols");
-  EXPECT_EQ(ThrownText([&] { CGenericModMap::StandardTransform(nullptr, 3, 4, table_, nullptr, len, unchanged); }),
-            "Assertion failed: 0 == srcListLen || __null != srcSymbList");
+  EXPECT_EQ(
+      ThrownText([&] { CGenericModMap::StandardTransform(nullptr, 0, 4, nullptr, nullptr, len, unchanged); }),
+      "Assertion failed: __null != mapTable && 0 < numOfSymbols");
+  EXPECT_EQ(
+      ThrownText([&] { CGenericModMap::StandardTransform(nullptr, 3, 4, table_, nullptr, len, unchanged); }),
+      "Assertion failed: 0 == srcListLen || __null != srcSymbList");
   EXPECT_EQ(len, 77u);
   EXPECT_EQ(ThrownText([&] { CGenericModMap::StandardTransform(nullptr, 0, 4, table_, nullptr); }),
             "Assertion failed: __null != pConstellIds");
@@ -177,11 +180,13 @@ TEST(GenericMap, TableSizesUpTo256) {
 TEST(GenericMap, RefusesBadPointsBeforeAnyChange) {
   const ConstellPoint good[] = {{1.0, 0.0}, {1.0, 180.0}};
   CGenericModMap m(good, 2);
-  EXPECT_EQ(ThrownText([&] { m.Init(nullptr, 2); }), "Assertion failed: 0 == constellLen || __null != constellation");
+  EXPECT_EQ(ThrownText([&] { m.Init(nullptr, 2); }),
+            "Assertion failed: 0 == constellLen || __null != constellation");
   ConstellPoint bad[] = {{1.0, 0.0}, {1.0, 0.0}};
   bad[1].Magnitude = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(ThrownText([&] { m.Init(bad, 2); }),
-            "Assertion failed: Is_Finite(constellation[i].Magnitude) && Is_Finite(constellation[i].Argument)");
+  EXPECT_EQ(
+      ThrownText([&] { m.Init(bad, 2); }),
+      "Assertion failed: Is_Finite(constellation[i].Magnitude) && Is_Finite(constellation[i].Argument)");
   bad[1] = ConstellPoint(1.0, 0.0);
   bad[1].Argument = INFINITY;
   EXPECT_THROW(m.Init(bad, 2), std::runtime_error);

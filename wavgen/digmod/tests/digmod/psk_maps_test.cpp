@@ -18,8 +18,8 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-std::vector<unsigned char> Bytes(const IDigModMap& m, const std::vector<unsigned char>& src, uint32_t* queried,
-                                 bool* unchanged) {
+std::vector<unsigned char> Bytes(const IDigModMap& m, const std::vector<unsigned char>& src,
+                                 uint32_t* queried, bool* unchanged) {
   uint32_t len = 0;
   bool same = true;
   m.Transform(src.data(), static_cast<uint32_t>(src.size()), nullptr, len, same);
@@ -32,8 +32,9 @@ std::vector<unsigned char> Bytes(const IDigModMap& m, const std::vector<unsigned
 }
 
 TEST(FixedPskMaps, LevelsAreCosineAndSineOfThePoints) {
-  const std::unique_ptr<IDigModMap> maps[] = {std::make_unique<CBPSKModMap>(), std::make_unique<CQPSKModMap>(),
-                                              std::make_unique<C8PSKModMap>(), std::make_unique<C16PSKModMap>()};
+  const std::unique_ptr<IDigModMap> maps[] = {
+      std::make_unique<CBPSKModMap>(), std::make_unique<CQPSKModMap>(), std::make_unique<C8PSKModMap>(),
+      std::make_unique<C16PSKModMap>()};
   const uint32_t symbols[] = {2, 4, 8, 16};
   const double firstArg[] = {0.0, 45.0, 0.0, 0.0};
   for (size_t m = 0; m < 4; ++m) {
@@ -214,7 +215,8 @@ TEST(AskMap, NotANumberIsRefusedAndChangesNothing) {
     m.SetAmplitudes(std::numeric_limits<double>::quiet_NaN(), 1.0);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Assertion failed: 0.0 <= constell_[0].Magnitude && 0.0 <= constell_[1].Magnitude");
+    EXPECT_STREQ(e.what(),
+                 "Assertion failed: 0.0 <= constell_[0].Magnitude && 0.0 <= constell_[1].Magnitude");
   }
   EXPECT_THROW(m.SetAmplitudes(INFINITY, 1.0), std::runtime_error);
   EXPECT_EQ(m.GetNumIQLevels(), 3u);
@@ -229,7 +231,8 @@ TEST(PskMap, PhasesLevelsAndEntries) {
   const CPskModMap m(0.0, 180.0);
   uint32_t n = 0;
   const double* levels = m.GetIQLevels(&n);
-  EXPECT_EQ(std::vector<double>(levels, levels + n), (std::vector<double>{1.0, 0.0, -1.0, 1.2246467991473532e-16}));
+  EXPECT_EQ(std::vector<double>(levels, levels + n),
+            (std::vector<double>{1.0, 0.0, -1.0, 1.2246467991473532e-16}));
   const unsigned char src[] = {0, 1};
   std::vector<uint32_t> ids, i, q;
   m.Transform(src, 2, &ids);

@@ -1,4 +1,6 @@
 // Carrier-cycle writers and wave functions.
+#include "wavgen/digmod/WaveBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "wavgen/core/CWaveCycleBuff.h"
-#include "wavgen/digmod/WaveBuilder.h"
 
 namespace KavorElectronics::WavGen::ModCore {
 namespace {
@@ -86,11 +87,12 @@ TEST(WriteCycle, QuarterWavePathIsExactlyOddSymmetric) {
       EXPECT_EQ(c[n / 2], 0.0);
       EXPECT_EQ(c[3 * n / 4], -1.0);
       for (uint32_t i = 1; i < n / 2; ++i) {
-        ASSERT_EQ(c[n - i], -c[i]) << n << " " << i;       // odd symmetry
-        ASSERT_EQ(c[n / 2 - i], c[i]) << n << " " << i;    // even about the peak
+        ASSERT_EQ(c[n - i], -c[i]) << n << " " << i;     // odd symmetry
+        ASSERT_EQ(c[n / 2 - i], c[i]) << n << " " << i;  // even about the peak
       }
       for (uint32_t i = 0; i < n; ++i) {
-        const double law = shape == WaveShape::Sine ? std::sin(2 * kPi * i / n) : WaveBuilder::TriangleWave(2 * kPi * i / n);
+        const double law =
+            shape == WaveShape::Sine ? std::sin(2 * kPi * i / n) : WaveBuilder::TriangleWave(2 * kPi * i / n);
         ASSERT_NEAR(c[i], law, 1e-14) << n << " " << i;
       }
     }
