@@ -11,7 +11,7 @@
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/hardware/COperatingMode.h"
 #include "firmware/hardware/Carm.h"
-#include "firmware/hardware/CparalleleInf.h"
+#include "firmware/hardware/CparalleleInfProg.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
 
@@ -47,7 +47,7 @@ class CImageInstr {
 
   // --- members, in construction order ---
   CCntrlReg m_serialCsReg;        // shadow of 0x20, the chip select of the serial trains
-  CparalleleInf m_parallel;       // the FPGA control-register bank
+  CparalleleInfProg m_parallel;   // the FPGA control-register bank and its programming
   std::array<Carm, 2> m_arm{};    // by part
   std::array<COperatingMode, 2> m_operatingMode{};  // by part
   Csettings m_settings;
