@@ -20,11 +20,15 @@ class CSampBlockWriter : public ISampBuffWriter {
     pNext_ = buffer;
     capacity_ = buffer != nullptr ? length : 0;
     nWritten_ = 0;
+    inBlock_ = 0;
   }
   void WriteNextSample(uint16_t sample) override {
     StoreSampleLE(pNext_++, sample);
     ++nWritten_;
-    if (blockLen_ != 0 && nWritten_ % blockLen_ == 0) pNext_ += skipLen_;
+    if (++inBlock_ == blockLen_) {
+      inBlock_ = 0;
+      pNext_ += skipLen_;
+    }
   }
   bool IsFull() const override { return nWritten_ >= capacity_; }
 
@@ -37,6 +41,7 @@ class CSampBlockWriter : public ISampBuffWriter {
   uint32_t skipLen_;
   uint32_t nWritten_ = 0;
   uint16_t* pNext_ = nullptr;
+  uint32_t inBlock_ = 0;  // samples of the current block, instead of a division per sample
 };
 
 }  // namespace KavorElectronics::WavGen
