@@ -69,4 +69,14 @@ std::vector<std::uint64_t> fieldsMsbFirst(const std::vector<std::uint8_t>& bits,
   return out;
 }
 
+std::vector<std::uint16_t> partTrainWords(const std::vector<std::uint8_t>& bits) {
+  if (bits.size() < 18 || (bits.size() - 18) % 16 != 0) return {};
+  const std::size_t middle = (bits.size() - 18) / 16;
+  std::vector<std::uint16_t> out;
+  out.push_back(static_cast<std::uint16_t>(bitsMsbFirst(bits, 0, 10)));
+  for (std::size_t i = 0; i < middle; ++i) out.push_back(static_cast<std::uint16_t>(bitsMsbFirst(bits, 10 + 16 * i, 16)));
+  out.push_back(static_cast<std::uint16_t>(bitsMsbFirst(bits, bits.size() - 8, 8) << 8));
+  return out;
+}
+
 }  // namespace platform::fpga

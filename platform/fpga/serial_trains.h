@@ -60,4 +60,9 @@ std::uint64_t bitsLsbFirst(const std::vector<std::uint8_t>& bits, std::size_t fi
 std::vector<std::uint64_t> fieldsMsbFirst(const std::vector<std::uint8_t>& bits,
                                           std::initializer_list<std::size_t> widths);
 
+// The words of a part train (130 bits: 9 words, 98 bits: 7 words) sent most significant
+// bit first with the first word right-aligned (its bits 9..0) and the last word
+// left-aligned (its bits 15..8); empty when the bit count has no such layout.
+std::vector<std::uint16_t> partTrainWords(const std::vector<std::uint8_t>& bits);
+
 }  // namespace platform::fpga

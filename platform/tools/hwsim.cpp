@@ -5,6 +5,7 @@
 //   hwsim eeprom [--root DIR | --file PATH] --serial N [--hw-version V] [--memory-option 0|1|2]
 //                [--digital-option 0|1] [--device-options N] [--calibration-date D-M-YYYY]
 //   hwsim trace FILE [--log] [--trains] [--tables] [--memory] [--temperature]
+//                    [--dump BANK UNIT COUNT]
 //
 // "eeprom" writes or shows the EEPROM file of an instrument root, so a new instrument
 // gets an identity (serial number, board revision, options). "trace" replays a trace
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/fpga/eeprom_image.h"
+#include "platform/fpga/serial_trains.h"
 #include "platform/fpga/simulated_fpga.h"
 #include "platform/fpga/trace_file.h"
 #include "platform/instrument_paths.h"
@@ -33,7 +35,8 @@ int usage() {
       "usage: hwsim eeprom [--root DIR | --file PATH] show | blank |\n"
       "                    --serial N [--hw-version V] [--memory-option 0|1|2] [--digital-option 0|1]\n"
       "                    [--device-options N] [--calibration-date D-M-YYYY]\n"
-      "       hwsim trace FILE [--log] [--trains] [--tables] [--memory] [--temperature]\n",
+      "       hwsim trace FILE [--log] [--trains] [--tables] [--memory] [--temperature]\n"
+      "                        [--dump BANK UNIT COUNT]\n",
       stderr);
   return 2;
 }
@@ -152,16 +155,29 @@ int eepromCommand(int argc, char** argv) {
 int traceCommand(int argc, char** argv) {
   if (argc < 1) return usage();
   bool log = false, trains = false, tables = false, memory = false, temperature = false;
+  struct Dump {
+    int bank;
+    std::uint32_t unit, count;
+  };
+  std::vector<Dump> dumps;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--log") log = true;
+    unsigned long long bank = 0, unit = 0, count = 0;
+    if (a == "--dump" && i + 3 < argc && parseNumber(argv[i + 1], 2, &bank) &&
+        parseNumber(argv[i + 2], kUnitCount - 1, &unit) && parseNumber(argv[i + 3], 4096, &count)) {
+      dumps.push_back({static_cast<int>(bank), static_cast<std::uint32_t>(unit), static_cast<std::uint32_t>(count)});
+      i += 3;
+    }
+    else if (a == "--log") log = true;
     else if (a == "--trains") trains = true;
     else if (a == "--tables") tables = true;
     else if (a == "--memory") memory = true;
     else if (a == "--temperature") temperature = true;
     else return usage();
   }
-  if (!log && !trains && !tables && !memory && !temperature) trains = tables = memory = temperature = true;
+  if (!log && !trains && !tables && !memory && !temperature && dumps.empty()) {
+    trains = tables = memory = temperature = true;
+  }
   const auto accesses = readTrace(argv[0]);
   if (!accesses) {
     std::fprintf(stderr, "hwsim: %s is not an FPGA trace\n", argv[0]);
@@ -187,6 +203,11 @@ int traceCommand(int argc, char** argv) {
                   t.strobed ? "" : "(none) ", t.strobe, t.bits.size());
       for (auto b : t.bits) std::putchar(b ? '1' : '0');
       std::putchar('\n');
+      if (t.strobe == 0x1000 || t.strobe == 0x1004) {
+        std::printf("         part %d train words:", t.strobe == 0x1000 ? 0 : 1);
+        for (auto w : partTrainWords(t.bits)) std::printf(" %04X", w);
+        std::putchar('\n');
+      }
     }
   }
   if (tables) {
@@ -211,11 +232,36 @@ int traceCommand(int argc, char** argv) {
     }
   }
   if (temperature) {
-    unsigned reads = 0;
+    // A reading: the select falls (0x1064 bit 2 cleared), then 16 reads of 0x1068.
+    std::printf("== temperature sensor readings\n");
+    bool selected = false;
+    int bits = -1;
+    std::uint16_t raw = 0;
     for (const auto& a : *accesses) {
-      if (a.kind == Access::Kind::Read && a.address == kTemperatureDataRegister) ++reads;
+      if (a.kind == Access::Kind::Write && a.address == kTemperatureSelectRegister) {
+        const bool now = (a.value & 0x4) == 0;
+        if (now && !selected) {
+          bits = 0;
+          raw = 0;
+        }
+        selected = now;
+      } else if (a.kind == Access::Kind::Read && a.address == kTemperatureDataRegister && bits >= 0 && bits < 16) {
+        if (a.value & 1u) raw = static_cast<std::uint16_t>(raw | (1u << (15 - bits)));
+        if (++bits == 16) {
+          std::printf("%8" PRIu64 " raw 0x%04X = %.2f C\n", a.seq, raw, (static_cast<std::int16_t>(raw) >> 5) * 0.25);
+        }
+      }
     }
-    std::printf("== temperature sensor: %u data reads\n", reads);
+  }
+  for (const auto& d : dumps) {
+    const std::uint32_t per = SimulatedFpga::wordsPerUnit(d.bank);
+    const auto words = fpga.memoryUnits(d.bank, d.unit, d.count);
+    std::printf("== bank %d units %u .. %u\n", d.bank, d.unit, d.unit + d.count - 1);
+    for (std::uint32_t u = 0; u < d.count; ++u) {
+      std::printf("%8u:", d.unit + u);
+      for (std::uint32_t w = 0; w < per; ++w) std::printf(" %04X", words[u * per + w]);
+      std::putchar('\n');
+    }
   }
   return 0;
 }

@@ -39,15 +39,10 @@ class SerialTrainTest : public HwWindowTest {
     HwWindowTest::TearDown();
   }
   std::vector<platform::fpga::SerialTrain> trains() const { return rig.fpga.trains(); }
-  // Part-train words from its bits: the first word right-aligned, the last left-aligned.
   static std::vector<std::uint16_t> partWords(const Bits& bits, std::size_t words) {
-    std::vector<std::uint16_t> out;
-    out.push_back(static_cast<std::uint16_t>(platform::fpga::bitsMsbFirst(bits, 0, 10)));
-    for (std::size_t i = 1; i + 1 < words; ++i) {
-      out.push_back(static_cast<std::uint16_t>(platform::fpga::bitsMsbFirst(bits, 10 + 16 * (i - 1), 16)));
-    }
-    out.push_back(static_cast<std::uint16_t>(platform::fpga::bitsMsbFirst(bits, bits.size() - 8, 8) << 8));
-    return out;
+    auto w = platform::fpga::partTrainWords(bits);
+    EXPECT_EQ(w.size(), words);
+    return w;
   }
 
   CCntrlReg cs;  // the image's shadow of register 0x20
