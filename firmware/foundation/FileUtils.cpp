@@ -1,6 +1,7 @@
 // Path and file utilities. Trees are deleted with nftw (links not followed, children
 // before their folder) and copied entry by entry; no shell is involved, so names with
 // quotes, blanks or "$(...)" are only ever names.
+#include "firmware/foundation/ke_util.h"
 #include "firmware/foundation/FileUtils.h"
 
 #include <cerrno>
@@ -145,19 +146,6 @@ class Regex {
 
 // ---- file copy (in place of "cp") -------------------------------------------------------
 
-bool writeAll(int fd, const char* data, std::size_t len) {
-  while (len > 0) {
-    const ssize_t n = ::write(fd, data, len);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    len -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // A link in the target's place is removed, never written through.
 void dropLinkAt(const std::string& target) {
   struct stat st {};
@@ -213,7 +201,7 @@ uint16_t copyRegularFile(const std::string& source, const std::string& target) {
       result = kReadFailed;
       break;
     }
-    if (!writeAll(out, block, static_cast<std::size_t>(n))) {
+    if (!ke_write_all(out, block, static_cast<std::size_t>(n))) {
       result = kWriteFailed;
       break;
     }

@@ -32,19 +32,6 @@ void removeQuietly(const std::string& path) {
   if (!path.empty()) (void)::unlink(path.c_str());
 }
 
-bool writeAll(int fd, const char* data, std::size_t len) {
-  while (len > 0) {
-    const ssize_t n = ::write(fd, data, len);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    len -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Appends the contents of `source` to the open descriptor. A missing source adds nothing.
 bool appendFileTo(int fd, const std::string& source) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -59,7 +46,7 @@ bool appendFileTo(int fd, const std::string& source) {
       ok = false;
       break;
     }
-    if (!writeAll(fd, block, static_cast<std::size_t>(n))) {
+    if (!ke_write_all(fd, block, static_cast<std::size_t>(n))) {
       ok = false;
       break;
     }
@@ -100,8 +87,8 @@ int CLogUtils::CreateOprLogFile(const char* path) {
   runner.run({"uname", "-a"}, &system);
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return 0;
-  writeAll(fd, date.data(), date.size());
-  writeAll(fd, system.data(), system.size());
+  ke_write_all(fd, date.data(), date.size());
+  ke_write_all(fd, system.data(), system.size());
   ::close(fd);
   return 0;
 }
@@ -226,7 +213,7 @@ int CLogUtils::AppendToOprLog(const std::string& line) {
   const std::string path = platform::instrumentPathForWrite("/log/log.txt");
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return errno;
-  const bool ok = writeAll(fd, text.data(), text.size());
+  const bool ok = ke_write_all(fd, text.data(), text.size());
   const int writeErr = ok ? 0 : errno;
   ::close(fd);
   return writeErr;

@@ -70,6 +70,9 @@ void set_usb_mount_probe(UsbMountProbe probe);
 // Sets (on != 0) or clears FD_CLOEXEC; returns the final fcntl result, or the
 // negative result of the first fcntl reading the flags.
 int set_cloexec_flag(int fd, int on);
+// Writes all `len` bytes to `fd`, retrying after interruptions and short writes.
+// Returns false when a write fails.
+bool ke_write_all(int fd, const void* data, size_t len);
 
 // Sends standard output (bit 0 of which) and/or standard error (bit 1) to a device
 // or file; 0 or -1. On a PC build the serial console "/dev/ttyAM0" is left alone (the
