@@ -6,9 +6,9 @@
 
 namespace {
 
-// Part 0 divider: row i = {word 8 bits 12-15, word 3 bits 11-12, word 3 bit 14}.
+// Part-0 train divider: row i = {word 8 bits 12-15, word 3 bits 11-12, word 3 bit 14}.
 constexpr std::uint16_t hwSclkDividerPartA_1[5][3] = {{0, 0, 0}, {8, 1, 0}, {10, 2, 1}, {12, 3, 1}, {15, 3, 1}};
-// Part 0 divider: word 3 bits 8-10.
+// Part-0 train divider: word 3 bits 8-10.
 constexpr std::uint16_t hwSclkDividerPartA_2[5] = {0, 4, 5, 6, 7};
 // Part 1 divider: entry 0 the mask, entries 1..5 the values.
 constexpr std::uint16_t hwSclkDividerPartB[6] = {0x809F, 0x0000, 0x0C40, 0x5520, 0x5E60, 0x7F60};

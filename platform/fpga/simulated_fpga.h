@@ -60,7 +60,7 @@ class SimulatedFpga {
   void write(std::uint32_t offset, std::uint16_t value);
   std::uint16_t read(std::uint32_t offset);
 
-  // --- inspection (each ends open memory bursts first) ---
+  // --- inspection (the memory inspections end open bursts first) ---
   std::vector<Access> log() const;
   std::vector<Access> writes() const;
   std::vector<std::uint16_t> writesTo(std::uint16_t address) const;

@@ -75,7 +75,7 @@ TEST_F(SerialTrainTest, BitOrderWithDroppedAndPartialElements) {
     EXPECT_EQ(seen[i].bits, expected[i]) << "send " << i;
     EXPECT_EQ(seen[i].strobe, 0x1014);
   }
-  // Part 0: word 0 bit 9 first, word 8 bit 8 last.
+  // The part-0 train: word 0 bit 9 first, word 8 bit 8 last.
   EXPECT_EQ(seen[0].bits.front(), (w16[0] >> 9) & 1u);
   EXPECT_EQ(seen[0].bits.back(), (w16[8] >> 8) & 1u);
   EXPECT_EQ(platform::fpga::bitsMsbFirst(seen[2].bits, 0, 40), w64[0] & 0xFFFFFFFFFFull);
