@@ -20,7 +20,8 @@ std::uint16_t noHardwareUpdate(SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT
 }  // namespace
 
 CInstrument::CInstrument()
-    : m_image(std::make_unique<CImageInstr>()),
+    : m_qualifiers([this]() { return GetArbMemCapacity(); }),
+      m_image(std::make_unique<CImageInstr>()),
       m_errBuff{&m_remErrBuff, &m_guiErrBuff},
       m_updateHardware(noHardwareUpdate),
       m_readSerial(ReadEepromSerial),
@@ -67,6 +68,16 @@ void CInstrument::initImageObjects() {
   for (auto& arm : img.m_arm) arm.init();
   for (auto& mode : img.m_operatingMode) mode.init(rev);
   img.m_settings.init();
+}
+
+std::uint16_t CInstrument::GetDevDigitalOpt() const {
+  // The image does not hold the installed-options record yet: no digital board known.
+  return 0;
+}
+
+std::uint32_t CInstrument::GetArbMemCapacity() const {
+  // Without the installed-options record the memory size is not known.
+  return 0;
 }
 
 void CInstrument::AddError(long row) { AddErrorFor(m_currSender, row); }

@@ -21,6 +21,7 @@
 #include "firmware/instrument/DevAttArgs.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"
 #include "firmware/instrument/fastCmd.h"
+#include "firmware/scpi/CQualifiersActions.h"
 
 // Data source and format of a data transfer.
 enum E_DatSrc : std::uint32_t {
@@ -151,6 +152,10 @@ class CInstrument {
   int prepareIDNResponse(char* buf, std::uint32_t len);
 
   // ---- small accessors ------------------------------------------------------------------
+  // Digital-output option (0 absent, 1 present) and memory size in points, from the
+  // installed-options record of the image.
+  std::uint16_t GetDevDigitalOpt() const;
+  std::uint32_t GetArbMemCapacity() const;
   std::uint16_t GetUserActiveChannel() const { return m_image->getUserActiveChannel(); }
   std::uint32_t GetDPodGuiRdOffset() const { return m_guiInfo.dPodRdOffset; }
   void SetDPodGuiRdOffset(std::uint32_t v) { m_guiInfo.dPodRdOffset = v; }
@@ -199,6 +204,10 @@ class CInstrument {
     void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     // "N/A" with a failure row noted.
     void notApplicable(std::uint16_t row, int line);
+    // The first answer value, null when the caller wants none.
+    S_GenAtt* att() const { return nAtts != 0 ? atts : nullptr; }
+    // Counts of the answer formatters (0 without a buffer).
+    void take(std::int32_t n) { count = n; }
   };
 
  private:
@@ -222,6 +231,7 @@ class CInstrument {
   IErrBuff& currErrBuff() { return *m_errBuff[m_currSender & 1]; }
   void raiseBoth(SUpdateRequest r);
 
+  CQualifiersActions m_qualifiers;
   SUPDATE_FLAG m_updFlag[2]{};
   std::unique_ptr<CImageInstr> m_image;
   sender_t m_currSender = SENDER_REMOTE;

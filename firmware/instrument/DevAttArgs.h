@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "firmware/foundation/CEXE_CMD.h"
+#include "firmware/scpi/S_GenAtt.h"
 
 // The sender of the command being executed: the index of the error queue that
 // receives its errors.
@@ -12,9 +13,6 @@ enum sender_t : std::int32_t {
   SENDER_GUI = 1,     // front panel
 };
 static_assert(sizeof(sender_t) == 4);
-
-// A tagged answer value (type tag and 8-byte value), defined with the answer formatters.
-struct S_GenAtt;
 
 // A front-panel setting.
 struct S_SetAttArgs {

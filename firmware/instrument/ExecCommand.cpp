@@ -26,8 +26,7 @@ void CInstrument::doCommand(CEXE_CMD cmd) {
     ExecContext ctx = makeContext();
     ctx.fwdCode = prepareCmdCode4Slave(ctx.linkStatus, &cmd, &ctx.fast);
     if (ctx.fwdCode == -1 && cmd.origin != kCmdOriginPanel) AddError(16);
-    // MIN/MAX/DEF qualifiers are resolved here once the qualifier resolver exists;
-    // until then a qualifier reaches the case as the value the converter left.
+    m_qualifiers.doQualifierActions(&cmd, nullptr, 0, m_image->getMainBoardRev(), GetDevDigitalOpt(), 0);
     if (doCommonCommand(ctx, cmd)) return;
     if (doSystemCommand(ctx, cmd)) return;
     if (doInternalCommand(ctx, cmd)) return;

@@ -4,7 +4,9 @@
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/LanAccGuard.h"
+#include "firmware/foundation/ke_util.h"
 #include "firmware/remotecore/CIEEE4882.h"
+#include "firmware/scpi/CSwUtilRespond.h"
 
 namespace {
 
@@ -78,20 +80,22 @@ bool CInstrument::doCommonCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
 }
 
 bool CInstrument::doCommonQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& out) {
+  using namespace CSwUtil;
   CIEEE4882& status = *CIEEE4882::GetInstance();
   // The status answers are decimal numbers, as IEEE 488.2 wants them.
+  constexpr bool kDecimal = false;
   switch (cmd.id) {
     case kIdEse:
-      out.printf("%u", static_cast<unsigned>(status.GetESEReg()));
+      out.take(GetU16Respond(status.GetESEReg(), out.buf, out.len, out.att(), kDecimal));
       return true;
     case kIdOpc:
-      out.text("1");
+      out.take(GetU8Respond(1, out.buf, out.len, out.att(), kDecimal));
       return true;
     case kIdSre:
-      out.printf("%u", static_cast<unsigned>(status.GetSREReg()));
+      out.take(GetU16Respond(status.GetSREReg(), out.buf, out.len, out.att(), kDecimal));
       return true;
     case kIdEsr:
-      out.printf("%u", static_cast<unsigned>(status.GetESRReg()));
+      out.take(GetU16Respond(status.GetESRReg(), out.buf, out.len, out.att(), kDecimal));
       return true;
     case kIdIdn:
       answerIdentification(out);
@@ -99,11 +103,13 @@ bool CInstrument::doCommonQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& out
     case kIdOpt:
       answerOptions(out);
       return true;
-    case kIdStb:
-      out.printf("%u", static_cast<unsigned>(status.CalcSTB(GetErrorCount(m_currSender) == 0, true)));
+    case kIdStb: {
+      const std::uint8_t stb = status.CalcSTB(GetErrorCount(m_currSender) == 0, true);
+      out.take(GetU8Respond(stb, out.buf, out.len, out.att(), kDecimal));
       return true;
+    }
     case kIdTst:
-      out.text("0");
+      out.take(GetU16Respond(0, out.buf, out.len, out.att(), kDecimal));
       return true;
     default:
       return false;
@@ -141,6 +147,15 @@ void CInstrument::answerOptions(QueryOut& out) {
   }
   const char* memory = !opts->memSize.empty() && opts->memSize[0] == '1' ? "32" : "16";
   const char* digital = !opts->digitalBoard.empty() && opts->digitalBoard[0] == '1' ? "D" : "";
+  if (S_GenAtt* att = out.att()) {
+    // The option word of the front panel: the options text behind the channel count of
+    // this four-channel instrument, parsed as the option grammar wants it.
+    char text[8];
+    std::snprintf(text, sizeof text, "4%s%s", memory, digital);
+    std::uint32_t word = 0;
+    ke_parse_opt_str(text, &word);
+    CSwUtil::GetU32Respond(word, nullptr, 0, att, false);
+  }
   out.printf("%d0%s%s", 4, memory, digital);
 }
 
@@ -149,6 +164,10 @@ void CInstrument::answerErrorQuery(QueryOut& out) {
   {
     std::lock_guard<std::mutex> lock(m_errMutex);
     row = currErrBuff().PopFirst();
+  }
+  if (S_GenAtt* att = out.att()) {
+    att->SetTag(kGenAttU16);
+    att->SetValue<std::uint16_t>(static_cast<std::uint16_t>(NormalizeErrCode(row)));
   }
   if (out.buf == nullptr || out.len == 0) {
     out.count = 0;

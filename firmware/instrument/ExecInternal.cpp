@@ -8,6 +8,7 @@
 
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/scpi/CInvParserTable.h"
+#include "firmware/scpi/CSwUtilRespond.h"
 
 namespace {
 
@@ -128,13 +129,14 @@ bool CInstrument::doInternalCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
 bool CInstrument::doInternalQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out) {
   switch (cmd.id) {
     case kIdRunMode:
-      out.printf("%u", static_cast<unsigned>(m_image->m_operatingMode[ctx.activePart & 1].getGUIRunMode()));
+      out.take(CSwUtil::GetUIntRespond(m_image->m_operatingMode[ctx.activePart & 1].getGUIRunMode(), out.buf,
+                                       out.len, out.att()));
       return true;
     case kIdOutputLoad:
-      out.printf("%.3f", 50.0);
+      out.take(CSwUtil::GetFltRespond(50.0f, out.buf, out.len, out.att(), 3, 'f'));
       return true;
     case kIdHUnit:
-      out.printf("%u", static_cast<unsigned>(m_guiInfo.hUnit & 0xFF));
+      out.take(CSwUtil::GetU8Respond(static_cast<std::uint8_t>(m_guiInfo.hUnit), out.buf, out.len, out.att(), false));
       return true;
     case kIdPattLinData:
       m_dwlParms.type = DDT_LIN_PATTERN_TBL;

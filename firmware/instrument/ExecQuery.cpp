@@ -35,10 +35,17 @@ std::int32_t CInstrument::doQuery(CEXE_CMD cmd, signed char* buf, std::uint32_t 
   out.atts = nAtts != 0 ? atts : nullptr;
   out.nAtts = out.atts != nullptr ? nAtts : 0;
   if (out.len != 0) out.buf[0] = 0;
+  for (std::uint8_t i = 0; i < out.nAtts; ++i) out.atts[i].Clear();
   try {
     ExecContext ctx = makeContext();
-    // MIN?/MAX?/DEF? forms are answered here by the qualifier resolver once it exists.
-    if (cmd.id == 0) {
+    std::uint16_t qualRow = 0;
+    const std::int32_t qual = m_qualifiers.doQualifierActions(&cmd, out.buf, out.len, m_image->getMainBoardRev(),
+                                                              GetDevDigitalOpt(), 1, &qualRow);
+    if (qual > 0) {
+      out.count = qual;  // a MIN?, MAX?, DEF? or RANGE? form, answered by the resolver
+    } else if (qual < 0) {
+      out.notApplicable(qualRow != 0 ? qualRow : 123, __LINE__);
+    } else if (cmd.id == 0) {
       // nothing to answer, nothing to note
     } else if (doCommonQuery(ctx, cmd, out) || doSystemQuery(ctx, cmd, out) ||
                doInternalQuery(ctx, cmd, out) || doPendingQuery(cmd, out)) {

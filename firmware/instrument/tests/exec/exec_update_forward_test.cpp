@@ -304,3 +304,48 @@ TEST(CommandNames, ByIdRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- qualifiers and tagged answers ---------------------------------------------------------------
+
+TEST_F(ExecTest, QualifiedQueriesAreAnsweredByTheResolver) {
+  const std::string max = send(":FREQ:RAST? MAX");
+  EXPECT_NE(max, "N/A");
+  EXPECT_EQ(max.find('e'), max.size() - 4) << max;  // a number in exponent form
+  EXPECT_EQ(esr() & CIEEE4882::kEsrQueryError, 0);
+
+  // A qualifier for a feature that needs the digital board: "N/A" and its row.
+  signed char buf[32];
+  CEXE_CMD cmd = command(1206);
+  cmd.flag[0] = kQualMin;
+  EXPECT_EQ(instr->doQuery(cmd, buf, sizeof buf, nullptr, 0), 3);
+  EXPECT_STREQ(reinterpret_cast<char*>(buf), "N/A");
+  EXPECT_EQ(esr() & CIEEE4882::kEsrQueryError, CIEEE4882::kEsrQueryError);
+}
+
+TEST_F(ExecTest, FrontPanelGetsTaggedValues) {
+  struct Case {
+    std::uint16_t id;
+    std::uint8_t tag;
+    std::uint32_t value;
+  };
+  instr->AddErrorFor(SENDER_GUI, 17);
+  send("*SRE 32");
+  for (const Case& c : {Case{1270, kGenAttU16, 17}, Case{1270, kGenAttU16, 0}, Case{2003, kGenAttU8, 1},
+                        Case{1330, kGenAttU16, 32}, Case{1334, kGenAttU8, 0x10}, Case{1335, kGenAttU16, 0}}) {
+    S_GenAtt atts[2];
+    atts[1].SetTag(9);  // elements are cleared before the answer
+    S_GetAttArgs get;
+    get.cmdId = c.id;
+    get.atts = atts;
+    get.nAtts = 2;
+    instr->GetAttribute(&get, 0xFFFF);
+    EXPECT_EQ(atts[0].Tag(), c.tag) << c.id;
+    const std::uint32_t v = c.tag == kGenAttU8 ? atts[0].Value<std::uint8_t>() : atts[0].Value<std::uint16_t>();
+    EXPECT_EQ(v, c.value) << c.id;
+    EXPECT_EQ(atts[1].Tag(), kGenAttNone) << c.id;
+  }
+}
+
+}  // namespace
