@@ -4,10 +4,18 @@
 
 namespace platform::fpga {
 
+SparseMemory::Page& SparseMemory::page(std::uint32_t pageNo) {
+  if (last_ == nullptr || lastNo_ != pageNo) {
+    last_ = &pages_[pageNo];  // map nodes stay where they are
+    lastNo_ = pageNo;
+  }
+  return *last_;
+}
+
 void SparseMemory::write(std::uint32_t wordIndex, std::uint16_t value) {
   wordIndex %= wordCount();
   const std::uint32_t unit = wordIndex / wordsPerUnit_;
-  Page& p = pages_[unit / kUnitsPerPage];
+  Page& p = page(unit / kUnitsPerPage);
   if (p.words.empty()) p.words.assign(static_cast<std::size_t>(kUnitsPerPage) * wordsPerUnit_, 0);
   p.words[wordIndex % (kUnitsPerPage * wordsPerUnit_)] = value;
   p.written |= std::uint64_t{1} << (unit % kUnitsPerPage);

@@ -39,7 +39,10 @@ class SparseMemory {
   bool unitWritten(std::uint32_t unit) const;
   // Runs of written units, as [first, last] pairs in ascending order.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> writtenRanges() const;
-  void clear() { pages_.clear(); }
+  void clear() {
+    pages_.clear();
+    last_ = nullptr;
+  }
 
  private:
   static constexpr std::uint32_t kUnitsPerPage = 64;
@@ -47,8 +50,13 @@ class SparseMemory {
     std::vector<std::uint16_t> words;
     std::uint64_t written = 0;  // one bit per unit of the page
   };
+  Page& page(std::uint32_t pageNo);
+
   std::uint32_t wordsPerUnit_;
   std::map<std::uint32_t, Page> pages_;
+  // Streams write page after page: the page last written is kept at hand.
+  std::uint32_t lastNo_ = 0;
+  Page* last_ = nullptr;
 };
 
 struct Burst {
