@@ -30,7 +30,11 @@ const char* recordKindName(RecordKind k) {
 }
 
 RecordKind classifyRecord(const ModeSnapshot& m, bool announced) {
-  if (announced && (m.r24 & kAdvModeMask24) == kAdvMode1Bits24) return RecordKind::StartRecord;
+  // A start record follows its announcement with advanced mode 1 in force; a segment
+  // record (table-port bit set) never is one, even right after a sequencer-mode write.
+  if (announced && (m.r24 & kAdvModeMask24) == kAdvMode1Bits24 && (m.r10 & 0x0010) == 0) {
+    return RecordKind::StartRecord;
+  }
   if ((m.r48 & 0x0004) != 0) return RecordKind::OnceCount;
   if ((m.r1C & 0x0040) != 0) return RecordKind::ExtStartAddress;
   if ((m.r24 & kAdvModeMask24) == kAdvMode5Bits24) return RecordKind::AdvancedStep;

@@ -89,6 +89,22 @@ TEST(SimTablePortTest, RecordsAreClassifiedFromTheWholeSnapshot) {
   EXPECT_TRUE(f.tableRecords(0).empty());
 }
 
+// The sequencer-mode write before a segment record also rewrites B+0x50; with advanced
+// mode 1 still in force the record must not be taken for a start record.
+TEST(SimTablePortTest, SegmentRecordAfterAnAnnouncementStaysFiveWords) {
+  SimulatedFpga f;
+  f.write(B + 0x24, 0x01F5);
+  f.write(B + 0x10, 0xF642);
+  f.write(B + 0x50, 0x0000);
+  f.write(B + 0x10, 0xF652);
+  fiveWords(f, 300, 311, 0, 0);
+  f.write(B + 0x10, 0xF642);
+  const auto recs = f.tableRecords(1);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].kind, RecordKind::Segment);
+  EXPECT_EQ(recs[0].stop(), 311u);
+}
+
 TEST(SimTablePortTest, AnnouncementCutsAPartialRecordShort) {
   SimulatedFpga f;
   f.write(B + 0x10, 0xF650);
