@@ -133,7 +133,7 @@ TEST(ScpiWalk, RoundTripOfEveryIdThroughItsHeader) {
       ASSERT_TRUE(inv.GetScpiCmdStr(static_cast<unsigned short>(id), buf, sizeof buf, shortForm));
       std::string header = Upper(buf);
       const std::size_t bit = header.find(":BIT");
-      if (bit != std::string::npos) header.insert(bit + 4, "7");
+      if (bit != std::string::npos) header = header.substr(0, bit + 4) + "7" + header.substr(bit + 4);
       uint16_t context = 0;
       const HeaderWalk w = WalkScpiHeader(header, 0, false, context);
       ASSERT_NE(w.outcome, HeaderOutcome::Error) << header << " -> " << w.errorId;
