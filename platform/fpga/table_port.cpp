@@ -40,7 +40,9 @@ RecordKind classifyRecord(const ModeSnapshot& m, bool announced) {
   if ((m.r24 & kAdvModeMask24) == kAdvMode5Bits24) return RecordKind::AdvancedStep;
   if ((m.r10 & kSeqModeMask10) == kSeqMode11Bits10) return RecordKind::SequenceLine;
   if ((m.r10 & kSeqModeMask10) == kSeqMode8Bits10) return RecordKind::ExtJumpSegment;
-  if ((m.r10 & 0x0010) != 0) return RecordKind::Segment;
+  // Segment records are written with the table-port bit and B+0x1C bits 3 and 4 cleared;
+  // sequencer rows 2 and 6 carry the table-port bit too, but not that B+0x1C.
+  if ((m.r10 & 0x0010) != 0 && (m.r1C & 0x0018) == 0) return RecordKind::Segment;
   return RecordKind::Unknown;
 }
 

@@ -27,7 +27,7 @@ struct TablePortEntry {
 };
 
 enum class RecordKind : std::uint8_t {
-  Segment,          // segment record (sequencer mode 1 with the table-port bit B+0x10 bit 4)
+  Segment,          // segment record (table-port bit B+0x10 bit 4, B+0x1C bits 3 and 4 clear)
   SequenceLine,     // sequence line (sequencer mode 11)
   ExtJumpSegment,   // external-jump table of segments (sequencer mode 8)
   AdvancedStep,     // advanced-sequencer step (advanced mode 5)

@@ -99,10 +99,15 @@ TEST(SimTablePortTest, SegmentRecordAfterAnAnnouncementStaysFiveWords) {
   f.write(B + 0x10, 0xF652);
   fiveWords(f, 300, 311, 0, 0);
   f.write(B + 0x10, 0xF642);
+  // Sequencer mode 2 (0xF650) with advanced mode 2 in B+0x1C: not a segment record.
+  f.write(B + 0x1C, 0x010C);
+  f.write(B + 0x10, 0xF650);
+  fiveWords(f, 1, 2, 0, 0);
   const auto recs = f.tableRecords(1);
-  ASSERT_EQ(recs.size(), 1u);
+  ASSERT_EQ(recs.size(), 2u);
   EXPECT_EQ(recs[0].kind, RecordKind::Segment);
   EXPECT_EQ(recs[0].stop(), 311u);
+  EXPECT_EQ(recs[1].kind, RecordKind::Unknown);
 }
 
 TEST(SimTablePortTest, AnnouncementCutsAPartialRecordShort) {
