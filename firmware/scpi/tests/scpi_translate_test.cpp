@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/scpi/CQualifiersActions.h"
 #include "firmware/scpi/CTRANSLATE_COMMAND.h"
 
 namespace {
@@ -181,12 +182,16 @@ TEST(ScpiTranslate, ParserErrorNamesAndRows) {
   EXPECT_EQ(ValidateParserCode(0), 0);
 }
 
-// Random and mutated messages never crash, hang or overrun (run under the sanitizers).
+// Random and mutated messages never crash, hang or overrun (run under the sanitizers),
+// neither in the translator nor in the qualifier resolver that runs on its commands.
 TEST(ScpiTranslate, ArbitraryInputIsHandled) {
   const char* seeds[] = {":SOUR:FREQ 1E6;:OUTP ON", "*IDN?;*OPC?", ":DIG:BIT5:STAT ON", ":SEQ:DEF 1,MAX,MIN,DEF",
-                         ":SYST:IP:HOST \"My Box\"", ":FREQ? MIN", ":TABL:LINE:READ 3,5?", ":SEQ:DATA #"};
+                         ":SYST:IP:HOST \"My Box\"", ":FREQ? MIN", ":TABL:LINE:READ 3,5?", ":SEQ:DATA #",
+                         ":FREQ? RANGE", ":FUNC:SHAP? RANGE", ":DIG:BIT3:STAT? RANGE", ":SEQ:DEF? RANGE",
+                         ":VOLT MAX;:DIG:DEL? MIN"};
   const char alphabet[] = ":;*?,#\" \n\r\t+-.E0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcxyz%/\x01\x7f\xff";
   std::mt19937 rng(12345);
+  CQualifiersActions qualifiers([] { return 64000000u; });
   for (int iter = 0; iter < 20000; ++iter) {
     std::string msg = seeds[rng() % std::size(seeds)];
     const int edits = 1 + static_cast<int>(rng() % 8);
@@ -204,6 +209,18 @@ TEST(ScpiTranslate, ArbitraryInputIsHandled) {
     TCQUEUEOF<CEXE_CMD> q;
     CTRANSLATE_COMMAND::TranslateManager(msg, &q);
     ASSERT_LE(q.GetSize(), 260u) << msg;
+    while (q.GetSize() != 0) {
+      CEXE_CMD query = q.ReadData();
+      CEXE_CMD setting = query;
+      q.Delete();
+      signed char answer[24];
+      const auto rev = static_cast<uint16_t>(iter & 3);
+      const int32_t n = qualifiers.doQualifierActions(&query, answer, sizeof answer, rev, rev & 1, 1);
+      if (n > 0) {
+        ASSERT_LT(std::strlen(reinterpret_cast<const char*>(answer)), sizeof answer) << msg;
+      }
+      qualifiers.doQualifierActions(&setting, nullptr, 0, rev, rev & 1, 0);
+    }
   }
 }
 
