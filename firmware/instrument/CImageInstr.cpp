@@ -28,10 +28,9 @@ void CImageInstr::resetActiveChannel() {
   m_activeMarker.fill(0);
 }
 
-std::uint16_t CImageInstr::getMainBoardRev() const {
-  // The installed-options record is not part of the image yet; until it is, the
-  // image answers what an unprogrammed EEPROM reads as: revision B.
-  return 0;
+const ICalibData& CImageInstr::calib() const {
+  if (m_calibData != nullptr) return *m_calibData;
+  return m_calibDefaults;
 }
 
 const ISequenceInputs& CImageInstr::sequenceInputs() const {

@@ -8,10 +8,22 @@
 #include <array>
 #include <cstdint>
 
+#include "firmware/hardware/CCalibDefaults.h"
 #include "firmware/hardware/CCntrlReg.h"
+#include "firmware/hardware/CCompensation.h"
+#include "firmware/hardware/CDDSInf.h"
+#include "firmware/hardware/CDelays.h"
 #include "firmware/hardware/COperatingMode.h"
+#include "firmware/hardware/COutput.h"
+#include "firmware/hardware/CSclk.h"
+#include "firmware/hardware/CSerialTrain1.h"
+#include "firmware/hardware/CSerialTrain2.h"
 #include "firmware/hardware/Carm.h"
+#include "firmware/hardware/CoutputHard.h"
 #include "firmware/hardware/CparalleleInfProg.h"
+#include "firmware/hardware/CsyncOut.h"
+#include "firmware/hardware/ICalibData.h"
+#include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
 
@@ -32,8 +44,13 @@ class CImageInstr {
   // The power-up selection: user channel 1 and marker 0 of both parts.
   void resetActiveChannel();
 
-  // Main-board revision (0 and 1 are revision B, 2 C, 3 D).
-  std::uint16_t getMainBoardRev() const;
+  // Main-board revision (0 and 1 are revision B, 2 C, 3 D), from the options record.
+  std::uint16_t getMainBoardRev() const { return m_devOpts.GetMainBoardRev(); }
+
+  // The calibration data in use: the factory calibration once connected, until then
+  // the defaults of a blank EEPROM.
+  void connectCalibData(const ICalibData* calib) { m_calibData = calib; }
+  const ICalibData& calib() const;
 
   // --- inputs from the sequence tables, the coupling and the modulation units ---
   void connectSequenceInputs(ISequenceInputs* in) { m_seqInputs = in; }
@@ -45,20 +62,38 @@ class CImageInstr {
   // Inter-instrument coupling status 2 or 4: this instrument follows its partner.
   bool isXInstSlave() const;
 
-  // --- members, in construction order ---
-  CCntrlReg m_serialCsReg;        // shadow of 0x20, the chip select of the serial trains
-  CparalleleInfProg m_parallel;   // the FPGA control-register bank and its programming
-  std::array<Carm, 2> m_arm{};    // by part
-  std::array<COperatingMode, 2> m_operatingMode{};  // by part
+  // --- members, in construction order (by part: index 0/1; by firmware channel: 0..3) ---
+  CDevOpts m_devOpts;              // installed options and main-board revision
+  CCntrlReg m_serialCsReg;         // shadow of 0x20, the chip select of the serial trains
+  CparalleleInfProg m_parallel;    // the FPGA control-register bank and its programming
+  CSerialTrain1PartA m_trainPartA; // control train of part 0 (strobe 0x1000)
+  CSerialTrain1PartB m_trainPartB; // control train of part 1 (strobe 0x1004)
+  std::array<CSerialTrain2, 2> m_trimmerTrain{};  // by part (strobes 0x1008, 0x100C)
+  CDDSInf m_dds;
+  std::array<CDelays, 2> m_clkCompDelay{};  // by part; each line gets its strobe at initialisation
+  std::array<CDelays, 2> m_markerDelay{};
+  std::array<CDelays, 2> m_skewDelay{};
+  CDelays m_xInstSkewDelay;
+  CDelays m_coupleSkewDelay;
+  CSclk m_sampleClock;
+  std::array<Carm, 2> m_arm{};
+  std::array<COperatingMode, 2> m_operatingMode{};
   Csettings m_settings;
+  std::array<COutput, 4> m_output{};  // by firmware channel
+  CoutputHard m_outputHard;
+  CsyncOut m_syncOut;
+  CCalibDefaults m_calibDefaults;  // calibration defaults, read until the factory block is connected
   std::uint16_t m_userActiveChannel = 1;
   std::uint16_t m_firmwareActivePart = 0;
   std::uint16_t m_firmwareActiveChanPart = 1;
   std::uint16_t m_firmwareActiveChannel = 1;
+  CCompensation m_clkComp;     // analog banks
+  CCompensation m_clkCompDig;  // digital bank
   std::array<std::uint16_t, 2> m_activeMarker{};  // by part, 0 or 1
 
  private:
   ISequenceInputs* m_seqInputs = nullptr;
   ICouplingInputs* m_couplingInputs = nullptr;
   IRepTriggerInputs* m_repTriggerInputs = nullptr;
+  const ICalibData* m_calibData = nullptr;
 };

@@ -210,10 +210,14 @@ TEST_F(ModesFixture, OperatingModeTable) {
 }
 
 TEST_F(ModesFixture, OperatingModeOfAPartReadsTheImage) {
-  // Triggered single segment: revision B gives 7 whatever the delay (the image answers
-  // revision B while it holds no options record).
+  // Triggered single segment on the revision the options record holds (C until it
+  // reads the EEPROM): 5 without a delay, 7 with one.
+  ASSERT_EQ(image.getMainBoardRev(), CDevOpts::MAIN_BOARD_C);
   setPart(0, 1, 1);
+  EXPECT_EQ(s().setHWOperatingMode(0, &image), 5);
+  ASSERT_EQ(image.m_operatingMode[0].setDelay(4), 1);
   EXPECT_EQ(s().setHWOperatingMode(0, &image), 7);
+  ASSERT_EQ(image.m_operatingMode[0].setDelay(0), 1);
   // Continuous sequence, slave: arm 0 and C 0 when F 2, R 0, A 0.
   setPart(0, 2, 0, 0);
   image.m_arm[0].setState(1);
