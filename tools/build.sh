@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: release (default), asan or debug.
-# Usage: tools/build.sh [release|asan|debug] [extra cmake -D options...]
+# Usage: tools/build.sh [release|asan|debug|fuzz] [extra cmake -D options...]
+# fuzz: clang with AddressSanitizer, builds the libFuzzer targets only.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 config=${1:-release}
+targets=()
 shift || true
 
 case "$config" in
   release) cmake_args=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_SANITIZE=ON) ;;
   debug)   cmake_args=(-DCMAKE_BUILD_TYPE=Debug) ;;
+  fuzz)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_SANITIZE=ON -DARB_BUILD_BENCHMARKS=OFF
+                       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+           targets=(--target arb_scpi_fuzz) ;;
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
 if [[ -n "${CI:-}" ]]; then cmake_args+=(-DARB_WERROR=ON); fi
 
 build_dir="$here/build/$config"
 cmake -S "$here" -B "$build_dir" -G Ninja "${cmake_args[@]}" "$@" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"

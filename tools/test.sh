@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Builds the sanitizer configuration and runs every test (labels unit and e2e).
-# Extra arguments go to ctest, e.g. tools/test.sh -L unit
+# Builds the sanitizer configuration and runs every test (labels unit and e2e), after a
+# short run of the parser's fuzz target (clang's libFuzzer).
+# Extra arguments go to ctest for the main run and skip the fuzz run, e.g. tools/test.sh -L unit
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/tools/install-deps.sh"
 "$here/tools/build.sh" asan
-cd "$here/build/asan"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+if [[ $# -eq 0 ]]; then
+  "$here/tools/build.sh" fuzz
+  ctest --test-dir "$here/build/fuzz" --output-on-failure -R _fuzz
+fi
+
+cd "$here/build/asan"
 ctest --output-on-failure -j "$(nproc)" "$@"
