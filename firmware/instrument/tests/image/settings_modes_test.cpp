@@ -21,6 +21,12 @@ class FakeSequenceInputs : public ISequenceInputs {
   std::uint16_t segJumpTiming(std::uint16_t) const override { return jumpTiming; }
 };
 
+class PerPartSequenceInputs : public FakeSequenceInputs {
+ public:
+  std::uint16_t jump[2] = {0, 0};
+  std::uint16_t segJumpSource(std::uint16_t part) const override { return jump[part]; }
+};
+
 class FakeCoupling : public ICouplingInputs {
  public:
   std::uint16_t status = 0;
@@ -155,12 +161,9 @@ TEST_F(ModesFixture, SequencerModeSlaveVariant) {
       {3, 1, 1, 1, 0, 0, 0, 0, 0, 5, 25, 13, 3},  // once count of the advanced sequence decides
       {3, 2, 1, 7, 0, 0, 0, 0, 0, 1, 24, 12, 9},
   };
-  // Jump source of part 0 versus part 1.
-  class PerPartSeq : public FakeSequenceInputs {
-   public:
-    std::uint16_t jump[2] = {0, 0};
-    std::uint16_t segJumpSource(std::uint16_t part) const override { return jump[part]; }
-  } perPart;
+  // Jump source of part 0 versus part 1 (static: the fixture's image keeps the pointer).
+  static PerPartSequenceInputs perPart;
+  perPart = PerPartSequenceInputs{};
   image.connectSequenceInputs(&perPart);
   for (const Case& c : cases) {
     setPart(1, c.F, c.R, c.A, c.N);
