@@ -160,10 +160,21 @@ class CInstrument {
   std::uint32_t GetDPodGuiRdOffset() const { return m_guiInfo.dPodRdOffset; }
   void SetDPodGuiRdOffset(std::uint32_t v) { m_guiInfo.dPodRdOffset = v; }
   std::uint16_t GetFwStatusErr() const { return 0; }
+  // Board temperature in degrees Celsius: the mean of the middle three of nine readings;
+  // -273.15 when it cannot be read.
+  float ReadTemperature();
+  // "[VMS=%0.1f, RSS=%0.1f]" of the process; count as snprintf counts.
+  int GetOSMemUseageInfo(char* buf, std::uint32_t len) const;
+  // Stores (or deletes) the power-up setup at a device shutdown: a row.
+  std::uint16_t StorePwrupSetup();
   // The device-state record as Base64 text: 0, or row 115 when buf is too small.
   std::uint16_t GetDevState(char* buf, std::uint32_t size) const;
   const StDevGuiInfo& guiInfo() const { return m_guiInfo; }
   const StDwlDatParms& dwlDatParms() const { return m_dwlParms; }
+  void SetDwlDatParams(std::uint16_t type, std::uint16_t mode) {
+    m_dwlParms.type = static_cast<DataDownloadType>(type);
+    m_dwlParms.mode = static_cast<E_DatSrc>(mode);
+  }
   CImageInstr& image() { return *m_image; }
   const CImageInstr& image() const { return *m_image; }
 

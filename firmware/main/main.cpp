@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "firmware/main/app_options.h"
+#include "firmware/main/MainProgram.h"
 #include "firmware/main/build_info.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/instrument_paths.h"
 #include "platform/shutdown_signals.h"
@@ -33,10 +33,12 @@ int main(int argc, char** argv) {
   std::printf("INF: %s() (line %d): Thread-Id=0x%04lx, SW-Ver=%s (SVN %s), SW-Date: %s.\n", __func__,
               __LINE__, mainThreadId, kSwVersion, kSwSvnRevision, GetFwBuildDateTimeStr());
 
-  while (!platform::shutdownRequested()) {
-    platform::sleepMs(20);
+  std::fflush(stdout);
+  const int code = RunArbMain(*options);
+  if (platform::shutdownRequested()) {
+    std::printf("INF: %s() (line %d): End of arbmain (signal %d).\n", __func__, __LINE__,
+                platform::shutdownSignal());
   }
-  std::printf("INF: %s() (line %d): End of arbmain (signal %d).\n", __func__, __LINE__,
-              platform::shutdownSignal());
-  return 0;
+  std::fflush(nullptr);
+  return code;
 }

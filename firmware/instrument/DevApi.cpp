@@ -1,0 +1,251 @@
+// The device API over the executor, the GUI controller and the update paths.
+#include "firmware/instrument/DevApi.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "firmware/foundation/ErrorTable.h"
+#include "firmware/foundation/Log.h"
+#include "firmware/instrument/AppState.h"
+#include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/IGuiCtrl.h"
+#include "firmware/remotecore/IntfCodes.h"
+
+IGuiCtrl* gb_pGUICtrl = nullptr;
+
+namespace {
+
+constexpr std::uint16_t kRowUndefined = 115;
+constexpr std::uint16_t kRowNotImplemented = 116;
+constexpr std::uint16_t kRowSystemUpdateFailed = 98;
+constexpr std::uint16_t kRowRemoteIntf = 107;
+
+// GUI command ids.
+enum : std::uint16_t {
+  kGuiAttrChanged = 101,
+  kGuiLock = 102,
+  kGuiUnlock = 103,
+  kGuiRedrawLxi = 104,
+  kGuiDrawErr = 105,
+  kGuiEraseErr = 106,
+  kGuiDrawBusy = 107,
+  kGuiEraseBusy = 108,
+  kGuiShowError = 110,
+  kGuiUserMsg = 111,
+  kGuiMode = 112,
+};
+
+void notImplemented(const char* func) {
+  LOG_WRN("%s() (line %d): not implemented in this build.\n", func, __LINE__);
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- attributes and tables -------------------------------------------------------------------
+
+std::uint16_t dev_SetAttributeEx(const S_SetAttArgs* args, bool updateHw) {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->SetAttribute(args, !updateHw) : kRowUndefined;
+}
+
+std::uint16_t dev_SetAttribute(const S_SetAttArgs* args) { return dev_SetAttributeEx(args, true); }
+
+std::uint16_t dev_GetAttributeEx(S_GetAttArgs* args, std::uint16_t channel) {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->GetAttribute(args, channel) : kRowUndefined;
+}
+
+std::uint16_t dev_GetAttribute(S_GetAttArgs* args) { return dev_GetAttributeEx(args, 0xFFFF); }
+
+std::uint16_t dev_WriteTable(S_TblWrArgs*) {
+  if (gb_pCInstrument == nullptr) return kRowUndefined;
+  notImplemented(__func__);  // table transfers of the front panel come with the table path
+  return kRowNotImplemented;
+}
+
+std::uint16_t dev_ReadTable(S_TblRdArgs*) {
+  if (gb_pCInstrument == nullptr) return kRowUndefined;
+  notImplemented(__func__);
+  return kRowNotImplemented;
+}
+
+// ---- errors and status -----------------------------------------------------------------------
+
+void dev_AddError(long row) {
+  if (gb_pCInstrument != nullptr) gb_pCInstrument->AddError(row);
+}
+
+std::uint16_t dev_GetLastCmdErr(sender_t sender) {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->GetLastCmdError(sender) : kRowUndefined;
+}
+
+sender_t dev_GetCurrCmdSender() {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->GetCurrCmdSender() : SENDER_REMOTE;
+}
+
+std::uint16_t dev_GetLastError() { return dev_GetLastCmdErr(dev_GetCurrCmdSender()); }
+
+std::uint16_t dev_GetFwStatus() {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->GetFwStatusErr() : kRowUndefined;
+}
+
+bool dev_GetErrDispParams(std::uint32_t row, std::int32_t* kind, std::uint32_t* ms, std::uint8_t* drawSymbol) {
+  return GetErrDrawInf(row, kind, ms, drawSymbol);
+}
+
+std::uint16_t dev_UsbErrToErrCode(long usbErr) {
+  switch (static_cast<std::int32_t>(usbErr)) {
+    case 0:
+      return 0;
+    case UFD_ERROR_WR_BUF_OVERFLOW:
+      return 120;
+    case UFD_ERROR_MAKE_DIR:
+      return 85;
+    case UFD_ERROR_DEL_FILE:
+      return 86;
+    case UFD_ERROR_FILE_EXT_NFOUND:
+      return 87;
+    case UFD_ERROR_NSUP_FILE_TYPE:
+      return 88;
+    case UFD_ERROR_FILE_NFOUND:
+      return 43;
+    case UFD_ERROR_INV_PATH:
+      return 89;
+    case UFD_ERROR_ALLOC:
+      return 28;
+    case UFD_ERROR_INV_TRACE_TYPE:
+      return 123;
+    default:
+      return 41;
+  }
+}
+
+void dev_LogRemIntfError(std::uint16_t intfType, long err) {
+  const auto code = static_cast<std::int32_t>(err);
+  LOG_INF("%s() (line=%d): RemoteIntf type=0x%02x (%s) reports err=0x%lx (%s).\n", __func__, __LINE__,
+          static_cast<unsigned>(intfType), IntfTypeName(intfType),
+          static_cast<unsigned long>(static_cast<std::uint32_t>(code)), GetIntfErrDesc(code));
+  CInstrument* instr = gb_pCInstrument;
+  if (instr == nullptr) return;
+  // Interface errors belong to the remote interfaces, whoever is executing right now.
+  if (code == IF_ERROR_INV_BIN_HEADER_FORMAT) {
+    instr->AddErrorFor(SENDER_REMOTE, 1);
+  } else if (instr->GetLastCmdError(SENDER_REMOTE) != kRowRemoteIntf) {
+    instr->AddErrorFor(SENDER_REMOTE, kRowRemoteIntf);
+  }
+}
+
+// ---- GUI command messages --------------------------------------------------------------------
+
+int dev_SendGuiCmdMsg(std::uint16_t id, long param) {
+  return gb_pGUICtrl != nullptr ? gb_pGUICtrl->sendGuiCmdMsg(id, param) : -1;
+}
+int dev_SendEmptyGuiCmdMsg(std::uint16_t id) { return dev_SendGuiCmdMsg(id, 0); }
+int dev_SendGuiWinRefreshMsg(std::uint16_t attrId) { return dev_SendGuiCmdMsg(kGuiAttrChanged, attrId); }
+int dev_LockGuiSystem() { return dev_SendGuiCmdMsg(kGuiLock, 0); }
+int dev_UnlockGuiSystem() { return dev_SendGuiCmdMsg(kGuiUnlock, 0); }
+int dev_RedrawGuiLxiStatus() { return dev_SendGuiCmdMsg(kGuiRedrawLxi, 0); }
+int dev_DrawGuiErrSymbol() { return dev_SendGuiCmdMsg(kGuiDrawErr, 0); }
+int dev_EraseGuiErrSymbol() { return dev_SendGuiCmdMsg(kGuiEraseErr, 0); }
+int dev_DrawGuiHGSymbol() { return dev_SendGuiCmdMsg(kGuiDrawBusy, 0); }
+int dev_EraseGuiHGSymbol() { return dev_SendGuiCmdMsg(kGuiEraseBusy, 0); }
+int dev_DispErrMsg(long row) { return dev_SendGuiCmdMsg(kGuiShowError, row); }
+int dev_SendGuiUsrMsg(long param) { return dev_SendGuiCmdMsg(kGuiUserMsg, param); }
+int dev_SetGuiMode(long mode) { return dev_SendGuiCmdMsg(kGuiMode, mode); }
+
+// ---- instrument information ------------------------------------------------------------------
+
+std::uint16_t dev_GetActiveChannel() {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->GetUserActiveChannel() : 0;
+}
+
+std::uint32_t dev_GetArbMemSize() {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->GetArbMemCapacity() : 0;
+}
+
+void dev_SetArbMemSize(std::uint32_t) {
+  if (gb_pCInstrument == nullptr) return;
+  notImplemented(__func__);  // needs the installed-options record in the image
+}
+
+std::uint16_t dev_GetHwVers(std::uint16_t* rev) {
+  const std::uint16_t r = gb_pCInstrument != nullptr ? gb_pCInstrument->image().getMainBoardRev() : 0;
+  if (rev != nullptr) *rev = r;
+  return 0;
+}
+
+std::int32_t dev_GetHwVersion(char* buf, std::int32_t size) {
+  if (buf == nullptr) size = 0;
+  if (size > 0) buf[0] = '\0';
+  notImplemented(__func__);  // the hardware description comes with the EEPROM fields
+  return -1;
+}
+
+std::uint32_t dev_GetDPodGuiRdOffset() {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->GetDPodGuiRdOffset() : 0;
+}
+
+void dev_SetDPodGuiRdOffset(std::uint32_t offset) {
+  if (gb_pCInstrument != nullptr) gb_pCInstrument->SetDPodGuiRdOffset(offset);
+}
+
+long dev_GetAppRestartTime() { return GetAppRestartTime(); }
+void dev_SetAppRestartTime(long seconds) { SetAppRestartTime(seconds); }
+bool dev_IsPowerUpInitFinished() { return IsMainInitFinished(); }
+
+// ---- binary data -------------------------------------------------------------------------------
+
+int dev_StartWrArbMem(unsigned long, unsigned long) {
+  if (gb_pCInstrument == nullptr) return -1;
+  notImplemented(__func__);  // streaming into arbitrary memory comes with the waveform memory
+  return -1;
+}
+
+int dev_WrArbMemBlock(const void*, unsigned long) {
+  if (gb_pCInstrument == nullptr) return -1;
+  notImplemented(__func__);
+  return -1;
+}
+
+int dev_EndWrArbMem() {
+  if (gb_pCInstrument == nullptr) return -1;
+  notImplemented(__func__);
+  return -1;
+}
+
+int dev_WriteDwlData(const void*, unsigned long) {
+  if (gb_pCInstrument == nullptr) return -1;
+  notImplemented(__func__);  // table downloads come with the table path
+  return -1;
+}
+
+void dev_GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode) {
+  if (gb_pCInstrument == nullptr) return;
+  if (type != nullptr) *type = static_cast<std::uint16_t>(gb_pCInstrument->dwlDatParms().type);
+  if (mode != nullptr) *mode = static_cast<std::uint16_t>(gb_pCInstrument->dwlDatParms().mode);
+}
+
+std::uint16_t dev_SetDwlDatParams(std::uint16_t type, std::uint16_t mode) {
+  if (gb_pCInstrument == nullptr) return kRowUndefined;
+  gb_pCInstrument->SetDwlDatParams(type, mode);
+  return 0;
+}
+
+// ---- updates -------------------------------------------------------------------------------------
+
+int dev_PrepareFwUpdate(const void*, unsigned long) {
+  // A firmware package is staged only once packages can be verified before anything in
+  // them runs; until then every package is refused.
+  LOG_ERR("%s() (line %d): firmware packages cannot be verified: refused.\n", __func__, __LINE__);
+  dev_AddError(kRowSystemUpdateFailed);
+  return -1;
+}
+
+int dev_PrepareFpgaUpdate(const void*, unsigned long) {
+  // No FPGA programmer exists in this build.
+  LOG_ERR("%s() (line %d): no FPGA programmer.\n", __func__, __LINE__);
+  dev_AddError(kRowSystemUpdateFailed);
+  return -1;
+}
+
+}  // extern "C"

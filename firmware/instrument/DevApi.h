@@ -1,0 +1,100 @@
+#pragma once
+// The device API: flat functions over the executor and the other singletons. Each looks
+// up its singleton through the global pointer and answers a fixed fallback while the
+// singleton does not exist. Results are error rows (0 success) unless stated.
+#include <cstdint>
+
+#include "firmware/instrument/DevAttArgs.h"
+#include "firmware/instrument/DevCallbackTables.h"
+
+// The remote-interface settings kept in flash field 'R'.
+struct S_RemIntfSavedInfo {
+  std::uint16_t typeMask;    // selected interface types (the LAN as LXI | TCPIP)
+  std::int16_t gpibAddress;  // GPIB primary address
+  std::uint8_t emulatorType; // command-emulator type
+  std::uint8_t pad[3];
+};
+static_assert(sizeof(S_RemIntfSavedInfo) == 8, "the saved-settings record is 8 bytes");
+
+extern "C" {
+
+// ---- callback tables ----
+const FwCB* dev_GetFwApi();
+const HwCB* dev_GetHwApi();
+
+// ---- attributes and tables ----
+std::uint16_t dev_SetAttributeEx(const S_SetAttArgs* args, bool updateHw);
+std::uint16_t dev_SetAttribute(const S_SetAttArgs* args);
+std::uint16_t dev_GetAttributeEx(S_GetAttArgs* args, std::uint16_t channel);
+std::uint16_t dev_GetAttribute(S_GetAttArgs* args);
+std::uint16_t dev_WriteTable(S_TblWrArgs* args);
+std::uint16_t dev_ReadTable(S_TblRdArgs* args);
+
+// ---- errors and status ----
+void dev_AddError(long row);
+std::uint16_t dev_GetLastCmdErr(sender_t sender);
+sender_t dev_GetCurrCmdSender();
+std::uint16_t dev_GetLastError();
+std::uint16_t dev_GetFwStatus();
+bool dev_GetErrDispParams(std::uint32_t row, std::int32_t* kind, std::uint32_t* ms, std::uint8_t* drawSymbol);
+std::uint16_t dev_UsbErrToErrCode(long usbErr);
+// Logs an error of a remote interface and queues it on the remote queue (any thread).
+void dev_LogRemIntfError(std::uint16_t intfType, long err);
+
+// ---- GUI command messages: the handler's result, -1 without GUI ----
+int dev_SendGuiCmdMsg(std::uint16_t id, long param);
+int dev_SendEmptyGuiCmdMsg(std::uint16_t id);
+int dev_SendGuiWinRefreshMsg(std::uint16_t attrId);
+int dev_LockGuiSystem();
+int dev_UnlockGuiSystem();
+int dev_RedrawGuiLxiStatus();
+int dev_DrawGuiErrSymbol();
+int dev_EraseGuiErrSymbol();
+int dev_DrawGuiHGSymbol();
+int dev_EraseGuiHGSymbol();
+int dev_DispErrMsg(long row);
+int dev_SendGuiUsrMsg(long param);
+int dev_SetGuiMode(long mode);
+
+// ---- instrument information ----
+std::uint16_t dev_GetActiveChannel();
+std::uint32_t dev_GetArbMemSize();
+void dev_SetArbMemSize(std::uint32_t points);
+std::uint16_t dev_GetHwVers(std::uint16_t* rev);
+std::int32_t dev_GetHwVersion(char* buf, std::int32_t size);
+std::uint32_t dev_GetDPodGuiRdOffset();
+void dev_SetDPodGuiRdOffset(std::uint32_t offset);
+long dev_GetAppRestartTime();
+void dev_SetAppRestartTime(long seconds);
+bool dev_IsPowerUpInitFinished();
+std::int32_t dev_SetLcdBrightness(std::int32_t level);
+std::int32_t dev_GetLcdBrightness();
+std::int32_t dev_SetLEDsState(std::int32_t mask);
+std::int32_t dev_GetLEDsState();
+
+// ---- binary data into arbitrary memory and tables: -1 on failure ----
+int dev_StartWrArbMem(unsigned long words, unsigned long mode);
+int dev_WrArbMemBlock(const void* data, unsigned long words);
+int dev_EndWrArbMem();
+int dev_WriteDwlData(const void* data, unsigned long size);
+void dev_GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode);
+std::uint16_t dev_SetDwlDatParams(std::uint16_t type, std::uint16_t mode);
+
+// ---- updates: 100 / 101, or -1 ----
+int dev_PrepareFwUpdate(const void* data, unsigned long size);
+int dev_PrepareFpgaUpdate(const void* data, unsigned long size);
+
+// ---- remote interfaces and flash parameters ----
+std::int32_t dev_ReadFlashParam(char code, char* buf, std::uint32_t size);
+std::uint16_t dev_GetRemoteIntfType();
+std::uint16_t dev_SetRemoteIntfType(std::uint16_t type);
+std::uint16_t dev_SaveRemoteIntfSettings();
+std::uint8_t dev_IsRemoteIntfLocked();
+void dev_LockRemoteIntf(bool lock);
+std::uint32_t dev_GetLanState(std::uint32_t* state, std::uint32_t* ip, std::uint32_t* mask, std::uint32_t* gateway);
+std::int32_t dev_GetMacAddress(char* buf, std::int32_t size);
+std::uint8_t dev_GetGpibPrimAddress();
+std::uint16_t dev_SetGpibPrimAddress(std::uint8_t address);
+std::uint16_t dev_GetRemoteIntfSavedInfo(S_RemIntfSavedInfo* info);
+
+}  // extern "C"

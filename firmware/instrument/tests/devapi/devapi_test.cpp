@@ -1,0 +1,206 @@
+// The device API: each function's fallback while its singleton is missing, and what it
+// forwards once the executor exists.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "firmware/instrument/AppState.h"
+#include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/DevApi.h"
+#include "firmware/instrument/IGuiCtrl.h"
+#include "firmware/remotecore/IntfCodes.h"
+#include "platform/clock.h"
+
+namespace {
+
+TEST(DevApiFallbacks, WithoutExecutorOrGui) {
+  ASSERT_EQ(gb_pCInstrument, nullptr);
+  ASSERT_EQ(gb_pGUICtrl, nullptr);
+  S_SetAttArgs set{2003, SENDER_GUI, nullptr, 0};
+  S_GetAttArgs get;
+  EXPECT_EQ(dev_SetAttribute(&set), 115);
+  EXPECT_EQ(dev_SetAttributeEx(&set, false), 115);
+  EXPECT_EQ(dev_GetAttribute(&get), 115);
+  EXPECT_EQ(dev_GetAttributeEx(&get, 3), 115);
+  EXPECT_EQ(dev_WriteTable(nullptr), 115);
+  EXPECT_EQ(dev_ReadTable(nullptr), 115);
+  EXPECT_EQ(dev_GetLastCmdErr(SENDER_GUI), 115);
+  EXPECT_EQ(dev_GetCurrCmdSender(), SENDER_REMOTE);
+  EXPECT_EQ(dev_GetLastError(), 115);
+  EXPECT_EQ(dev_GetFwStatus(), 115);
+  EXPECT_EQ(dev_GetActiveChannel(), 0);
+  EXPECT_EQ(dev_GetArbMemSize(), 0u);
+  EXPECT_EQ(dev_GetDPodGuiRdOffset(), 0u);
+  EXPECT_EQ(dev_StartWrArbMem(16, 0), -1);
+  EXPECT_EQ(dev_WrArbMemBlock(nullptr, 0), -1);
+  EXPECT_EQ(dev_EndWrArbMem(), -1);
+  EXPECT_EQ(dev_WriteDwlData(nullptr, 0), -1);
+  EXPECT_EQ(dev_SetDwlDatParams(1, 2), 115);
+  std::uint16_t type = 77, mode = 77;
+  dev_GetDwlDatParams(&type, &mode);
+  EXPECT_EQ(type, 77);
+  dev_AddError(17);          // nothing happens
+  dev_SetDPodGuiRdOffset(5);  // nothing happens
+  dev_LogRemIntfError(0x10, IF_ERROR_INV_BIN_HEADER_FORMAT);
+  EXPECT_EQ(dev_LockGuiSystem(), -1);
+  EXPECT_EQ(dev_SetGuiMode(1), -1);
+  EXPECT_EQ(dev_DispErrMsg(17), -1);
+  EXPECT_EQ(dev_PrepareFwUpdate("x", 1), -1);
+  EXPECT_EQ(dev_PrepareFpgaUpdate(nullptr, 0), -1);
+  // Remote interfaces and flash store of this build.
+  EXPECT_EQ(dev_GetRemoteIntfType(), 16);
+  EXPECT_EQ(dev_SetRemoteIntfType(2), 107);
+  EXPECT_EQ(dev_SaveRemoteIntfSettings(), 107);
+  EXPECT_EQ(dev_GetGpibPrimAddress(), 4);
+  EXPECT_EQ(dev_SetGpibPrimAddress(5), 107);
+  char buf[8] = "xxxxxxx";
+  EXPECT_EQ(dev_ReadFlashParam('S', buf, sizeof buf), -1);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(dev_GetMacAddress(buf, sizeof buf), 3);
+  EXPECT_STREQ(buf, "N/A");
+  S_RemIntfSavedInfo saved;
+  EXPECT_EQ(dev_GetRemoteIntfSavedInfo(&saved), 104);
+  EXPECT_EQ(saved.typeMask, 6);
+  EXPECT_EQ(saved.gpibAddress, 4);
+  EXPECT_EQ(dev_GetRemoteIntfSavedInfo(nullptr), 117);
+  std::uint32_t state = 5, ip = 0, mask = 7, gw = 0;
+  EXPECT_EQ(dev_GetLanState(&state, &ip, &mask, &gw), 1u | 4u);
+  EXPECT_EQ(state, 0u);
+  dev_LockRemoteIntf(true);
+  EXPECT_EQ(dev_IsRemoteIntfLocked(), 1);
+  dev_LockRemoteIntf(false);
+  EXPECT_EQ(dev_IsRemoteIntfLocked(), 0);
+  EXPECT_EQ(dev_GetLcdBrightness(), -1);
+  EXPECT_EQ(dev_SetLEDsState(3), -1);
+}
+
+TEST(DevApi, UsbResultsToRows) {
+  struct Case {
+    long usb;
+    std::uint16_t row;
+  };
+  for (const Case& c : {Case{0, 0}, Case{UFD_ERROR_MISSING_MASS_STORAGE, 41}, Case{UFD_ERROR_WR_BUF_OVERFLOW, 120},
+                        Case{UFD_ERROR_MAKE_DIR, 85}, Case{UFD_ERROR_DEL_FILE, 86}, Case{UFD_ERROR_FILE_EXT_NFOUND, 87},
+                        Case{UFD_ERROR_NSUP_FILE_TYPE, 88}, Case{UFD_ERROR_FILE_NFOUND, 43}, Case{UFD_ERROR_INV_PATH, 89},
+                        Case{UFD_ERROR_ALLOC, 28}, Case{UFD_ERROR_INV_TRACE_TYPE, 123}, Case{12345, 41}}) {
+    EXPECT_EQ(dev_UsbErrToErrCode(c.usb), c.row) << std::hex << c.usb;
+  }
+}
+
+TEST(DevApi, CallbackTablesInSlotOrder) {
+  const FwCB* fw = dev_GetFwApi();
+  ASSERT_NE(fw, nullptr);
+  EXPECT_EQ(fw->ReadFlashParam, &dev_ReadFlashParam);
+  EXPECT_EQ(fw->SetAttribute, &dev_SetAttribute);
+  EXPECT_EQ(fw->GetLastCmdErr, &dev_GetLastCmdErr);
+  EXPECT_EQ(fw->GetErrDispParams, &dev_GetErrDispParams);
+  EXPECT_EQ(fw->GetHwVers, &dev_GetHwVers);
+  const HwCB* hw = dev_GetHwApi();
+  ASSERT_NE(hw, nullptr);
+  EXPECT_EQ(hw->get_LED_state(), -1);
+  EXPECT_EQ(hw->get_pixel(1, 1), 0);
+  std::int32_t kind = 0;
+  std::uint32_t ms = 0;
+  std::uint8_t draw = 9;
+  EXPECT_TRUE(fw->GetErrDispParams(17, &kind, &ms, &draw));
+  EXPECT_EQ(ms, 2000u);
+  EXPECT_FALSE(fw->GetErrDispParams(0, &kind, &ms, &draw));
+}
+
+class CountingGui final : public IGuiCtrl {
+ public:
+  void startup() override {}
+  bool poll() override { return false; }
+  IProgressBar* getProgressBarObject() override { return nullptr; }
+  void drawErrorSymbol() override {}
+  void drawLogo(std::uint16_t, std::uint8_t) override {}
+  int sendGuiCmdMsg(std::uint16_t id, long param) override {
+    lastId = id;
+    lastParam = param;
+    return id <= 112 ? 0 : 6;
+  }
+  std::uint16_t lastId = 0;
+  long lastParam = 0;
+};
+
+TEST(DevApi, ForwardsToTheExecutorAndTheGui) {
+  platform::VirtualClock clock;
+  platform::ScopedClock scope(clock);
+  auto instr = std::make_unique<CInstrument>();
+  gb_pCInstrument = instr.get();
+  CountingGui gui;
+  gb_pGUICtrl = &gui;
+
+  int passes = 0;
+  instr->setUpdateHardware([&](SUPDATE_FLAG&, std::uint16_t) {
+    ++passes;
+    return UPD_RESULT_DONE;
+  });
+  _ALL_TYPE_ v{};
+  v.ulVal = 3;  // not a horizontal unit
+  S_SetAttArgs set{2003, SENDER_GUI, &v, 1};
+  EXPECT_EQ(dev_SetAttribute(&set), 17);
+  EXPECT_EQ(passes, 2);
+  EXPECT_EQ(dev_SetAttributeEx(&set, false), 17);
+  EXPECT_EQ(passes, 2);
+  EXPECT_EQ(dev_GetLastCmdErr(SENDER_GUI), 17);
+
+  signed char text[16];
+  S_GetAttArgs get;
+  get.cmdId = 2003;
+  get.text = text;
+  get.textSize = sizeof text;
+  EXPECT_EQ(dev_GetAttributeEx(&get, 3), 0);
+  EXPECT_EQ(dev_GetActiveChannel(), 1);
+
+  // Interface errors: one row 107 for a burst, row 1 for a bad block header, always on
+  // the remote queue.
+  dev_LogRemIntfError(0x10, IF_ERROR_SYS_BASE);
+  dev_LogRemIntfError(0x10, IF_ERROR_SYS_BASE);
+  dev_LogRemIntfError(0x08, IF_ERROR_INV_BIN_HEADER_FORMAT);
+  dev_LogRemIntfError(0x08, IF_ERROR_INV_BIN_HEADER_FORMAT);
+  EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 3);
+  EXPECT_EQ(instr->GetErrorCount(SENDER_GUI), 2);
+
+  dev_SetDPodGuiRdOffset(1234);
+  EXPECT_EQ(dev_GetDPodGuiRdOffset(), 1234u);
+  EXPECT_EQ(dev_SetDwlDatParams(DDT_GUI_CH_PARAM_TBL, DAT_SRC_PC), 0);
+  std::uint16_t type = 0, mode = 0;
+  dev_GetDwlDatParams(&type, &mode);
+  EXPECT_EQ(type, DDT_GUI_CH_PARAM_TBL);
+  EXPECT_EQ(mode, DAT_SRC_PC);
+
+  EXPECT_EQ(dev_PrepareFwUpdate("x", 1), -1);  // refused: no verified packages yet
+  EXPECT_EQ(instr->GetLastCmdError(SENDER_REMOTE), 98);
+
+  struct Msg {
+    int (*fn)();
+    std::uint16_t id;
+  };
+  for (const Msg& m : {Msg{dev_LockGuiSystem, 102}, Msg{dev_UnlockGuiSystem, 103}, Msg{dev_RedrawGuiLxiStatus, 104},
+                       Msg{dev_DrawGuiErrSymbol, 105}, Msg{dev_EraseGuiErrSymbol, 106},
+                       Msg{dev_DrawGuiHGSymbol, 107}, Msg{dev_EraseGuiHGSymbol, 108}}) {
+    EXPECT_EQ(m.fn(), 0);
+    EXPECT_EQ(gui.lastId, m.id);
+  }
+  EXPECT_EQ(dev_SetGuiMode(1), 0);
+  EXPECT_EQ(gui.lastId, 112);
+  EXPECT_EQ(gui.lastParam, 1);
+  EXPECT_EQ(dev_SendGuiWinRefreshMsg(1055), 0);
+  EXPECT_EQ(gui.lastParam, 1055);
+  EXPECT_EQ(dev_SendEmptyGuiCmdMsg(200), 6);
+
+  SetAppRestartTime(-1);
+  EXPECT_EQ(dev_GetAppRestartTime(), -1);
+  dev_SetAppRestartTime(10);
+  EXPECT_EQ(dev_GetAppRestartTime(), 10);
+  clock.sleepMs(20000);
+  EXPECT_EQ(dev_GetAppRestartTime(), 0);
+  EXPECT_TRUE(IsTimeToRestartApp());
+  dev_SetAppRestartTime(-1);
+
+  gb_pGUICtrl = nullptr;
+  gb_pCInstrument = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The GUI controller of a build without a front panel: it logs the boot progress and the
+// start screens, and it has no GUI command handler.
+#include <vector>
+
+#include "firmware/instrument/IGuiCtrl.h"
+
+class HeadlessGuiCtrl final : public IGuiCtrl, private IProgressBar {
+ public:
+  void startup() override;
+  bool poll() override { return false; }
+  IProgressBar* getProgressBarObject() override { return this; }
+  void drawErrorSymbol() override;
+  void drawLogo(std::uint16_t picture, std::uint8_t flags) override;
+  int sendGuiCmdMsg(std::uint16_t, long) override { return -1; }
+
+  // The positions the progress bar was set to.
+  const std::vector<int>& progress() const { return m_progress; }
+  bool errorSymbolDrawn() const { return m_errorSymbol; }
+
+ private:
+  void setRange(int lower, int upper) override;
+  void setPos(int position, int colour) override;
+
+  std::vector<int> m_progress;
+  bool m_errorSymbol = false;
+};

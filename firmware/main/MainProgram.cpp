@@ -1,0 +1,319 @@
+#include "firmware/main/MainProgram.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "firmware/foundation/Log.h"
+#include "firmware/hardware/CCntrlReg.h"
+#include "firmware/instrument/AppState.h"
+#include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/DevApi.h"
+#include "firmware/main/FwInstaller.h"
+#include "firmware/main/HeadlessGuiCtrl.h"
+#include "firmware/main/Signals.h"
+#include "firmware/main/Watchdog.h"
+#include "firmware/main/build_info.h"
+#include "platform/clock.h"
+#include "platform/command_runner.h"
+#include "platform/panel_state.h"
+#include "platform/shutdown_signals.h"
+
+long m_mainThreadId = 0;
+
+namespace {
+
+constexpr int kProgressColour = 30;
+// Longest idle wait of a loop turn: the GUI and the drives are polled at least this often.
+constexpr std::uint32_t kIdleWaitMs = 50;
+// How often the loop refreshes the facts a crash report names.
+constexpr std::uint64_t kCrashFactsPeriodMs = 10000;
+
+std::unique_ptr<HeadlessGuiCtrl> g_gui;
+
+void progress(int pos) {
+  if (gb_pGUICtrl == nullptr) return;
+  if (IProgressBar* bar = gb_pGUICtrl->getProgressBarObject()) bar->setPos(pos, kProgressColour);
+}
+
+bool stopRequested() { return DeviceShutdownRequested() || platform::shutdownRequested(); }
+
+void refreshCrashFacts() {
+  float temperature = 0.0f;
+  char mem[64] = "";
+  if (gb_pCInstrument != nullptr) {
+    temperature = gb_pCInstrument->ReadTemperature();
+    gb_pCInstrument->GetOSMemUseageInfo(mem, sizeof mem);
+  }
+  SetCrashReportFacts(temperature, mem);
+}
+
+void closeGui() {
+  gb_pGUICtrl = nullptr;
+  g_gui.reset();
+}
+
+}  // namespace
+
+long main_init(const AppOptions& options) {
+  try {
+    SetMainInitFinished(false);
+    SetAppRestartTime(-1);
+    CLogUtils::MakeLogDir();
+    CLogUtils::ConnectCommandRunnerLog();
+    register_signal_handlers(true);
+    StartWatchdog();
+
+    g_gui = std::make_unique<HeadlessGuiCtrl>();
+    gb_pGUICtrl = g_gui.get();
+    gb_pGUICtrl->drawLogo(1, 3);
+
+    // The shell test: the tools must run (after a firmware update they may not).
+    std::string discard;
+    if (platform::CommandRunner::instance().run({"echo", "shell-test"}, &discard) == -1) {
+      LOG_WRN("%s() (line=%d): shell-test failed (probably after FW update) - call shutdown.\n", __func__, __LINE__);
+      RequestDeviceShutdown();
+      return kStatusInitFailed;
+    }
+
+    progress(10);
+    if (CCntrlReg::initMsgBasePort() != 0) {
+      LOG_ERR("%s() (line %d): the FPGA register window could not be opened.\n", __func__, __LINE__);
+      return kStatusInitFailed;
+    }
+    // The receive buffers of binary blocks are wired with the remote interfaces.
+    progress(20);
+    // No flash parameter store exists in this build.
+    progress(30);
+
+    S_RemIntfSavedInfo saved{};
+    dev_GetRemoteIntfSavedInfo(&saved);
+
+    gb_pCInstrument = new CInstrument();
+    gb_pCInstrument->init(true);
+    progress(65);
+
+    char idn[64] = "";
+    SendToParser("*IDN?", idn, sizeof idn);
+    LOG_INF("%s() (line %d): IDN string: '%s'.\n", __func__, __LINE__, idn);
+
+    if (options.skipBootWait) {
+      LOG_INF("%s() (line %d): the start-up wait is skipped.\n", __func__, __LINE__);
+    } else {
+      for (int i = 0; i < 10; ++i) {
+        const std::uint64_t end = platform::nowMs() + 1000;
+        while (!stopRequested() && platform::nowMs() < end) {
+          AppWakeWait(static_cast<std::uint32_t>(end - platform::nowMs()));
+        }
+        if (stopRequested()) return kStatusRunning;  // served by main
+        progress(67 + i);
+      }
+    }
+
+    // FPGA programmer, interface manager with its interfaces, USB drive manager and the
+    // coupling link come with their own modules; their globals stay null.
+    progress(80);
+    progress(85);
+    gb_pGUICtrl->startup();
+    progress(90);
+    LOG_INF("%s() (line %d): remote interfaces (type=0x%0x, GPIB %d) are not part of this build.\n", __func__,
+            __LINE__, static_cast<unsigned>(saved.typeMask), static_cast<int>(saved.gpibAddress));
+    progress(95);
+    SetMainInitFinished(true);
+    return kStatusRunning;
+  } catch (const std::exception& e) {
+    LOG_ERR("%s() (line %d): %s.\n", __func__, __LINE__, e.what());
+  } catch (...) {
+    LOG_ERR("%s() (line %d): unknown exception.\n", __func__, __LINE__);
+  }
+  return kStatusInitFailed;
+}
+
+bool PowerUpCheck(const MessageFn& send) {
+  char answer[32] = "";
+  std::int32_t result = send(":SYST:POW?", answer, sizeof answer);
+  bool reset = false;
+  if (result == 0 && (std::strncmp(answer, "DEF", 3) == 0 || std::strncmp(answer, "def", 3) == 0)) {
+    LOG_INF("%s() (line %d): Send *RST before entering to the main loop.\n", __func__, __LINE__);
+    result = send("*RST; *OPC?", answer, sizeof answer);
+    reset = true;
+  }
+  if (result != 0) LOG_ERR("%s() (line %d): Received error 0x%04lx.\n", __func__, __LINE__, static_cast<long>(result));
+  return reset;
+}
+
+LoopEnd RunMainLoop() {
+  LoopEnd end;
+  std::uint64_t nextFacts = 0;
+  for (;;) {
+    bool busy = false;
+    // The remote-interface manager, the USB drive manager and the coupling link are
+    // polled here once they exist.
+    if (gb_pGUICtrl != nullptr) busy = gb_pGUICtrl->poll() || busy;
+    if (IsTimeToRestartApp()) {
+      end.status = kStatusRestart;
+      return end;
+    }
+    TakeAlarm();  // a wake-up only: the restart time is checked above
+    if (DeviceShutdownRequested()) {
+      end.deviceShutdown = true;
+      return end;
+    }
+    if (platform::shutdownRequested()) {
+      end.terminated = true;
+      return end;
+    }
+    if (platform::nowMs() >= nextFacts) {
+      refreshCrashFacts();
+      nextFacts = platform::nowMs() + kCrashFactsPeriodMs;
+    }
+    if (!busy) AppWakeWait(kIdleWaitMs);
+  }
+}
+
+void free_recources() {
+  try {
+    SetMainInitFinished(false);
+    CInstrument* instr = gb_pCInstrument;
+    gb_pCInstrument = nullptr;
+    LOG_INF("Beginning of %s() (line %d).\n", __func__, __LINE__);
+    // Worker threads (remote interfaces, serial link) are stopped and joined here,
+    // before anything they use is freed, once they exist.
+    delete instr;
+    CCntrlReg::closeMsgBasePort();
+    LOG_INF("End of %s() (line %d)\n", __func__, __LINE__);
+    std::fflush(nullptr);
+  } catch (const std::exception& e) {
+    LOG_ERR("%s() (line %d): %s\n", __func__, __LINE__, e.what());
+  } catch (...) {
+    LOG_ERR("%s() (line %d): unknown exception.\n", __func__, __LINE__);
+  }
+}
+
+void launch_fw_restart() {
+  ::alarm(0);
+  SetAppRestartTime(-1);
+  LOG_INF("Beginning of %s() (line=%d)\n", __func__, __LINE__);
+  if (gb_pGUICtrl != nullptr) gb_pGUICtrl->drawLogo(0, 1);
+  int result = -1;
+  const pid_t pid = WatchdogPid();
+  if (pid > 0) {
+    result = SignalWatchdog(SIGUSR1);
+    if (result != 0) {
+      const int err = errno;
+      LOG_ERR("%s() (line=%d): kill(pid=%d, signum=SIGUSR1)=%d, errno=%d (%s).\n", __func__, __LINE__,
+              static_cast<int>(pid), result, err, std::strerror(err));
+    }
+  }
+  LOG_INF("End of %s() (line=%d): status=%d.\n", __func__, __LINE__, result);
+  std::fflush(nullptr);
+  if (result != 0) platform::CommandRunner::instance().run({"reboot"});
+}
+
+int DeviceShutdown() {
+  inctrl_set_system_state(1);
+  ::alarm(0);
+  LOG_INF("%s() (line %d): thread-id=0x%04lX, sigNum=%d (%s).\n", "shutdown_device_handler", __LINE__,
+          static_cast<unsigned long>(::syscall(SYS_gettid)), SIGUSR1, SignalNameText(SIGUSR1));
+  if (gb_pGUICtrl != nullptr) gb_pGUICtrl->drawLogo(0, 3);
+  LOG_INF("%s() (line %d): the service-discovery host name is not written (no LAN files in this build).\n",
+          "shutdown_device_handler", __LINE__);
+  dev_SetGuiMode(0);
+  if (IsMainInitFinished() && gb_pCInstrument != nullptr) gb_pCInstrument->StorePwrupSetup();
+  LOG_INF("%s() (line %d) will now shutdown the device.\n", "shutdown_device_handler", __LINE__);
+  std::fflush(nullptr);
+  const int r = inctrl_set_system_state(2);
+  platform::sleepMs(1);
+  if (r != 0) {
+    const int err = errno;
+    LOG_ERR("%s() (line %d): inctrl_set_system_state(%d)=%d, errno=%d (%s).\n", "shutdown_device_handler", __LINE__,
+            2, r, err, std::strerror(err));
+    std::fflush(nullptr);
+    ::sync();
+    return kExitPanelState;
+  }
+  return kExitOrderly;
+}
+
+namespace {
+
+// The end of every path but a restart: the watchdog is told, workers stop, the rest
+// is freed.
+void teardown() {
+  EndWatchdog();
+  free_recources();
+}
+
+}  // namespace
+
+int FinishMain(long status) {
+  dev_SetGuiMode(0);
+  if (gb_pGUICtrl != nullptr) gb_pGUICtrl->drawLogo(0, 3);
+  if (status == kStatusRestart) {
+    launch_fw_restart();
+    return kExitRestartOrException;
+  }
+  teardown();
+  if (status == kStatusFirmware) launch_fw_updater();
+  closeGui();
+  if (status == kStatusFpgaUpdated) {
+    platform::sleepMs(4000);
+    LOG_INF("%s() (line %d): will now call 'system(\"reboot\")'.\n", __func__, __LINE__);
+    platform::CommandRunner::instance().run({"reboot"});
+  }
+  return kExitOrderly;
+}
+
+namespace {
+
+int shutdownDevice() {
+  const int code = DeviceShutdown();
+  teardown();
+  closeGui();
+  return code;
+}
+
+}  // namespace
+
+int RunArbMain(const AppOptions& options) {
+  try {
+    m_mainThreadId = static_cast<long>(::syscall(SYS_gettid));
+    SetCrashReportMainThread(m_mainThreadId);
+    long status = main_init(options);
+    if (DeviceShutdownRequested()) return shutdownDevice();
+    if (status == kStatusRunning && !platform::shutdownRequested()) PowerUpCheck(SendToParser);
+    dev_SetGuiMode(1);
+    if (status == kStatusRunning && !platform::shutdownRequested()) {
+      if (gb_pCInstrument != nullptr) {
+        char mem[64] = "";
+        gb_pCInstrument->GetOSMemUseageInfo(mem, sizeof mem);
+        LOG_INF("%s() (line %d): Temperature=%0.2f, Memory-Usage=%s\n", __func__, __LINE__,
+                static_cast<double>(gb_pCInstrument->ReadTemperature()), mem);
+      }
+      char when[32] = "";
+      CLogUtils::MakeTimeStr(when, sizeof when, "%Y/%m/%d %H:%M:%S");
+      LOG_INF("%s() (line %d): Entering into the main loop (%s)\n", __func__, __LINE__, when);
+      const LoopEnd end = RunMainLoop();
+      ::alarm(0);
+      CLogUtils::MakeTimeStr(when, sizeof when, "%Y/%m/%d %H:%M:%S");
+      LOG_INF("%s() (line=%d): Out of the main loop, status=%ld (%s).\n", __func__, __LINE__, end.status, when);
+      if (end.deviceShutdown) return shutdownDevice();
+      status = end.status;
+    } else if (DeviceShutdownRequested()) {
+      return shutdownDevice();
+    }
+    return FinishMain(status);
+  } catch (const std::exception& e) {
+    LOG_ERR("%s() (line %d): %s\n", __func__, __LINE__, e.what());
+  } catch (...) {
+    LOG_ERR("%s() (line %d): unknown exception.\n", __func__, __LINE__);
+  }
+  EndWatchdog();
+  return kExitRestartOrException;
+}

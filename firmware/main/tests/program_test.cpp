@@ -1,0 +1,249 @@
+// Start-up, the power-up check, the loop's statuses and exit codes, the device
+// shutdown, the restart timer and the firmware installer's progress.
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include "firmware/foundation/Log.h"
+#include "firmware/hardware/CCntrlReg.h"
+#include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/IGuiCtrl.h"
+#include "firmware/main/FwInstaller.h"
+#include "firmware/main/HeadlessGuiCtrl.h"
+#include "firmware/main/MainProgram.h"
+#include "firmware/main/tests/ProgramFixture.h"
+#include "platform/panel_state.h"
+
+namespace {
+
+std::vector<int> bootProgress(bool skipWait) {
+  std::vector<int> p = {10, 20, 30, 65};
+  if (!skipWait) {
+    for (int i = 67; i <= 76; ++i) p.push_back(i);
+  }
+  for (int i : {80, 85, 90, 95}) p.push_back(i);
+  return p;
+}
+
+TEST_F(ProgramTest, StartUpBuildsTheProgramWithItsBootProgress) {
+  for (bool skip : {false, true}) {
+    AppOptions options;
+    options.skipBootWait = skip;
+    const std::uint64_t before = clock.nowMs();
+    ASSERT_EQ(main_init(options), kStatusRunning);
+    auto* gui = dynamic_cast<HeadlessGuiCtrl*>(gb_pGUICtrl);
+    ASSERT_NE(gui, nullptr);
+    EXPECT_EQ(gui->progress(), bootProgress(skip)) << "skip=" << skip;
+    EXPECT_EQ(clock.nowMs() - before >= 10000, !skip);
+    EXPECT_TRUE(IsMainInitFinished());
+    ASSERT_NE(gb_pCInstrument, nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(root / "log"));
+    EXPECT_TRUE(ran("echo"));  // the shell test
+    free_recources();
+    EXPECT_EQ(gb_pCInstrument, nullptr);
+    EXPECT_FALSE(IsMainInitFinished());
+    EXPECT_FALSE(CCntrlReg::isWindowOpen());
+    EXPECT_EQ(FinishMain(kStatusRunning), kExitOrderly);  // closes the GUI controller
+    EXPECT_EQ(gb_pGUICtrl, nullptr);
+  }
+}
+
+TEST_F(ProgramTest, ShutdownDuringTheBootWaitEndsStartUp) {
+  RequestDeviceShutdown();
+  AppOptions options;
+  EXPECT_EQ(main_init(options), kStatusRunning);
+  EXPECT_FALSE(IsMainInitFinished());
+  auto* gui = dynamic_cast<HeadlessGuiCtrl*>(gb_pGUICtrl);
+  ASSERT_NE(gui, nullptr);
+  EXPECT_EQ(gui->progress().back(), 65);
+  platform::clearPanelStates();
+  EXPECT_EQ(DeviceShutdown(), kExitOrderly);
+  EXPECT_EQ(platform::panelStates(), (std::vector<int>{1, 2}));
+  free_recources();
+  FinishMain(kStatusRunning);
+}
+
+TEST_F(ProgramTest, FailedShellTestShutsTheDeviceDown) {
+  platform::CommandRunner::instance().scriptStatus("echo", -1);
+  AppOptions options;
+  EXPECT_EQ(main_init(options), kStatusInitFailed);
+  platform::CommandRunner::instance().clearScript();
+  EXPECT_TRUE(DeviceShutdownRequested());
+  EXPECT_EQ(gb_pCInstrument, nullptr);
+  FinishMain(kStatusInitFailed);
+}
+
+TEST(PowerUpCheck, OnlyDefInOneCaseResets) {
+  struct Case {
+    const char* answer;
+    std::int32_t result;
+    bool reset;
+  };
+  const Case cases[] = {{"DEF", 0, true},       {"def", 0, true},  {"DEFault", 0, true}, {"Def", 0, false},
+                        {"dEF", 0, false},      {"dEf", 0, false}, {"N/A", 0, false},    {"USER", 0, false},
+                        {"DEF", 100, false},    {"", 0, false}};
+  for (const Case& c : cases) {
+    std::vector<std::string> sent;
+    const bool reset = PowerUpCheck([&](const char* msg, char* answer, std::uint32_t size) {
+      sent.emplace_back(msg);
+      std::snprintf(answer, size, "%s", sent.size() == 1 ? c.answer : "1");
+      return sent.size() == 1 ? c.result : 0;
+    });
+    EXPECT_EQ(reset, c.reset) << c.answer;
+    ASSERT_GE(sent.size(), 1u);
+    EXPECT_EQ(sent[0], ":SYST:POW?");
+    if (c.reset) {
+      EXPECT_EQ(sent.at(1), "*RST; *OPC?");
+    }
+    EXPECT_EQ(sent.size(), c.reset ? 2u : 1u) << c.answer;
+  }
+}
+
+TEST_F(ProgramTest, StatusesAndExitCodes) {
+  struct Case {
+    long status;
+    int exitCode;
+    bool reboot;
+    std::uint64_t waitMs;  // before the reboot
+  };
+  for (const Case& c : {Case{kStatusRestart, kExitRestartOrException, true, 0},
+                        Case{kStatusFpgaUpdated, kExitOrderly, true, 4000},
+                        Case{kStatusFirmware, kExitOrderly, false, 0}, Case{kStatusInitFailed, kExitOrderly, false, 0}}) {
+    platform::CommandRunner::instance().clearRecords();
+    AppOptions options;
+    options.skipBootWait = true;
+    ASSERT_EQ(main_init(options), kStatusRunning);
+    const std::uint64_t before = clock.nowMs();
+    EXPECT_EQ(FinishMain(c.status), c.exitCode) << c.status;
+    EXPECT_EQ(ran("reboot"), c.reboot) << c.status;  // no watchdog: a restart reboots
+    EXPECT_GE(clock.nowMs() - before, c.waitMs) << c.status;
+    if (c.status == kStatusRestart) {
+      // Nothing was torn down.
+      EXPECT_NE(gb_pCInstrument, nullptr);
+      EXPECT_EQ(GetAppRestartTime(), -1);
+      free_recources();
+      FinishMain(kStatusRunning);
+    } else {
+      EXPECT_EQ(gb_pCInstrument, nullptr);
+      EXPECT_EQ(gb_pGUICtrl, nullptr);
+    }
+  }
+}
+
+TEST_F(ProgramTest, LoopEndsAtTheRestartTimeOrAShutdownRequest) {
+  SetAppRestartTime(3);
+  EXPECT_EQ(GetAppRestartTime(), 3);
+  EXPECT_FALSE(IsTimeToRestartApp());
+  const LoopEnd end = RunMainLoop();  // the virtual clock runs while the loop waits
+  EXPECT_EQ(end.status, kStatusRestart);
+  EXPECT_TRUE(IsTimeToRestartApp());
+  EXPECT_EQ(GetAppRestartTime(), 0);
+  SetAppRestartTime(-1);
+  EXPECT_EQ(GetAppRestartTime(), -1);
+  SetAppRestartTime(0);
+  EXPECT_TRUE(IsTimeToRestartApp());
+  SetAppRestartTime(-5);
+
+  RequestDeviceShutdown();
+  EXPECT_TRUE(RunMainLoop().deviceShutdown);
+}
+
+TEST_F(ProgramTest, DeviceShutdownReportsAPanelFailure) {
+  platform::clearPanelStates();
+  platform::failPanelStates(true);
+  EXPECT_EQ(DeviceShutdown(), kExitPanelState);
+  platform::failPanelStates(false);
+  EXPECT_EQ(inctrl_set_system_state(3), -1);
+  EXPECT_EQ(DeviceShutdown(), kExitOrderly);
+  EXPECT_EQ(platform::panelStates(), (std::vector<int>{1, 2}));
+}
+
+TEST(FwProgressReader, EveryNumberOfARead) {
+  const FwProgressReader r;
+  EXPECT_EQ(r.feed("45\n100"), (std::vector<int>{45, 100}));
+  EXPECT_EQ(r.feed(" 20 "), (std::vector<int>{20}));
+  EXPECT_EQ(r.feed("-1\n"), (std::vector<int>{-1}));
+  EXPECT_EQ(r.feed("x-y"), (std::vector<int>{}));
+  EXPECT_EQ(r.feed("5-3"), (std::vector<int>{5, -3}));
+}
+
+TEST_F(ProgramTest, InstallerProgressEndsAtHundredWithoutWaitingForTheChild) {
+  HeadlessGuiCtrl gui;
+  gb_pGUICtrl = &gui;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    const char text[] = "20 45\n100";
+    (void)!::write(fds[1], text, sizeof text - 1);
+    ::pause();  // keeps running until the test ends it
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  launch_fw_updater([&] { return FwInstallerProc{child, fds[0]}; });
+  EXPECT_EQ(gui.progress(), (std::vector<int>{5, 20, 45, 100}));
+  EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0);  // still running
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(fds[0]);
+
+  // Without a verified package no installer starts: the error symbol shows it.
+  HeadlessGuiCtrl refused;
+  gb_pGUICtrl = &refused;
+  launch_fw_updater();
+  EXPECT_TRUE(refused.errorSymbolDrawn());
+  gb_pGUICtrl = nullptr;
+}
+
+TEST(SignalNames, ByNumber) {
+  EXPECT_STREQ(SignalNameText(0), "??");
+  EXPECT_STREQ(SignalNameText(32), "??");
+  EXPECT_STREQ(SignalNameText(8), "SIGFPE: Erroneous arithmetic operation.");
+  EXPECT_STREQ(SignalNameText(31), "SIGSYS: Bad system call.");
+}
+
+// A fatal signal in a child: the report names the message being executed and the
+// process ends at once with exit code 1.
+TEST_F(ProgramTest, FatalSignalWritesACrashReport) {
+  for (int sig : {SIGBUS, SIGFPE, SIGILL}) {
+    ::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CLogUtils::MakeLogDir();
+      register_signal_handlers(true);
+      SetCrashReportFacts(41.5f, "[VMS=1.0, RSS=2.0]");
+      std::snprintf(m_currScpi, sizeof m_currScpi, "%s", ":FREQ:RAST 1e9");
+      ::raise(sig);
+      ::_exit(7);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << sig;
+    const std::string log = readLog();
+    const std::string head = "sigNum=" + std::to_string(sig) + " (" + SignalNameText(static_cast<unsigned>(sig)) + ")";
+    EXPECT_NE(log.find(head), std::string::npos) << log;
+    EXPECT_NE(log.find(" - currScpi: \":FREQ:RAST 1e9\""), std::string::npos) << log;
+    EXPECT_NE(log.find(" - Temperature=41.50, Memory-Usage=[VMS=1.0, RSS=2.0]"), std::string::npos) << log;
+  }
+}
+
+TEST(CrashReport, WithoutAMessageAndCutToTheBuffer) {
+  m_currScpi[0] = '\0';
+  SetCrashReportMainThread(static_cast<long>(::gettid()));
+  char buf[512];
+  BuildCrashReport(SIGSEGV, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf).find("currScpi"), std::string::npos);
+  EXPECT_NE(std::string(buf).find("thread='main'"), std::string::npos) << buf;
+  char small[16];
+  EXPECT_EQ(BuildCrashReport(SIGSEGV, small, sizeof small), 15);
+  EXPECT_EQ(std::strlen(small), 15u);
+}
+
+}  // namespace
