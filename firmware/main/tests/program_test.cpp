@@ -14,6 +14,7 @@
 #include "firmware/main/FwInstaller.h"
 #include "firmware/main/HeadlessGuiCtrl.h"
 #include "firmware/main/MainProgram.h"
+#include "firmware/main/build_info.h"
 #include "firmware/main/tests/ProgramFixture.h"
 #include "platform/panel_state.h"
 
@@ -245,5 +246,13 @@ TEST(CrashReport, WithoutAMessageAndCutToTheBuffer) {
   EXPECT_EQ(BuildCrashReport(SIGSEGV, small, sizeof small), 15);
   EXPECT_EQ(std::strlen(small), 15u);
 }
+
+}  // namespace
+
+extern "C" const char* dev_GetFwBuildTimeStr();
+
+namespace {
+
+TEST(DevBuildInfo, IsTheBuildTimeText) { EXPECT_STREQ(dev_GetFwBuildTimeStr(), GetFwBuildDateTimeStr()); }
 
 }  // namespace
