@@ -33,6 +33,12 @@ const ICalibData& CImageInstr::calib() const {
   return m_calibDefaults;
 }
 
+void CImageInstr::initCalibration() {
+  m_calib.init();
+  m_calib.readCalibValues();
+  connectCalibData(&m_calib);
+}
+
 const ISequenceInputs& CImageInstr::sequenceInputs() const {
   if (m_seqInputs != nullptr) return *m_seqInputs;
   return kNoSequenceInputs;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "firmware/hardware/CCalib.h"
 #include "firmware/hardware/CCalibDefaults.h"
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/hardware/CCompensation.h"
@@ -51,6 +52,8 @@ class CImageInstr {
   // the defaults of a blank EEPROM.
   void connectCalibData(const ICalibData* calib) { m_calibData = calib; }
   const ICalibData& calib() const;
+  // Reads the factory calibration from the EEPROM and puts it in use (start-up).
+  void initCalibration();
 
   // --- inputs from the sequence tables, the coupling and the modulation units ---
   void connectSequenceInputs(ISequenceInputs* in) { m_seqInputs = in; }
@@ -83,6 +86,7 @@ class CImageInstr {
   CoutputHard m_outputHard;
   CsyncOut m_syncOut;
   CCalibDefaults m_calibDefaults;  // calibration defaults, read until the factory block is connected
+  CCalib m_calib;                  // the factory calibration in the EEPROM
   std::uint16_t m_userActiveChannel = 1;
   std::uint16_t m_firmwareActivePart = 0;
   std::uint16_t m_firmwareActiveChanPart = 1;
