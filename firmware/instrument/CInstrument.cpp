@@ -93,6 +93,18 @@ void CInstrument::AddErrorFor(sender_t sender, long row) {
   if (row != 0) CIEEE4882::GetInstance()->OnAddErrQueue(recorded);
 }
 
+void CInstrument::AddErrorForOnce(sender_t sender, long row) {
+  std::uint16_t recorded = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_errMutex);
+    IErrBuff& q = *m_errBuff[sender & 1];
+    if (q.LastAdded() == ErrBuffNormalizeRow(row)) return;
+    q.Append(row);
+    recorded = q.LastAdded();
+  }
+  if (row != 0) CIEEE4882::GetInstance()->OnAddErrQueue(recorded);
+}
+
 std::uint16_t CInstrument::GetLastAddedError() const { return GetLastCmdError(m_currSender); }
 
 std::uint16_t CInstrument::GetLastCmdError(sender_t sender) const {

@@ -104,6 +104,9 @@ class CInstrument {
   void AddError(long row);
   // The same for a given sender (remote interfaces report on their own threads).
   void AddErrorFor(sender_t sender, long row);
+  // Appends the row unless it is the queue's last-added row already (one check and
+  // append under the queue lock, so a burst from several threads leaves one row).
+  void AddErrorForOnce(sender_t sender, long row);
   std::uint16_t GetLastAddedError() const;
   std::uint16_t GetLastCmdError(sender_t sender) const;
   sender_t GetCurrCmdSender() const { return m_currSender; }

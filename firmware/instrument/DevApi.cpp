@@ -130,8 +130,8 @@ void dev_LogRemIntfError(std::uint16_t intfType, long err) {
   // Interface errors belong to the remote interfaces, whoever is executing right now.
   if (code == IF_ERROR_INV_BIN_HEADER_FORMAT) {
     instr->AddErrorFor(SENDER_REMOTE, 1);
-  } else if (instr->GetLastCmdError(SENDER_REMOTE) != kRowRemoteIntf) {
-    instr->AddErrorFor(SENDER_REMOTE, kRowRemoteIntf);
+  } else {
+    instr->AddErrorForOnce(SENDER_REMOTE, kRowRemoteIntf);
   }
 }
 
