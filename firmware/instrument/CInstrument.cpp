@@ -6,6 +6,7 @@
 
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/ke_util.h"
+#include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/LanAccGuard.h"
 #include "firmware/remotecore/CIEEE4882.h"
 
@@ -63,21 +64,12 @@ void CInstrument::init(bool rebuildStdWaves) {
 void CInstrument::initImageObjects() {
   // The parameter objects that the image holds so far, to their power-up values.
   CImageInstr& img = *m_image;
+  if (CCntrlReg::isWindowOpen()) img.m_devOpts.Init();  // options and board revision from the EEPROM
   const std::uint16_t rev = img.getMainBoardRev();
   img.resetActiveChannel();
   for (auto& arm : img.m_arm) arm.init();
   for (auto& mode : img.m_operatingMode) mode.init(rev);
   img.m_settings.init();
-}
-
-std::uint16_t CInstrument::GetDevDigitalOpt() const {
-  // The image does not hold the installed-options record yet: no digital board known.
-  return 0;
-}
-
-std::uint32_t CInstrument::GetArbMemCapacity() const {
-  // Without the installed-options record the memory size is not known.
-  return 0;
 }
 
 void CInstrument::AddError(long row) { AddErrorFor(m_currSender, row); }

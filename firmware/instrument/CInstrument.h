@@ -159,6 +159,10 @@ class CInstrument {
   // installed-options record of the image.
   std::uint16_t GetDevDigitalOpt() const;
   std::uint32_t GetArbMemCapacity() const;
+  std::uint16_t GetDevArbMemOpt() const;
+  // 0 unchanged, 1 changed, 2 refused; with `store` a valid value also goes to the EEPROM.
+  std::uint16_t SetArbMemOpt(std::uint16_t code, bool store);
+  std::uint16_t SetDevDigitalOpt(std::uint16_t value, bool store);
   std::uint16_t GetUserActiveChannel() const { return m_image->getUserActiveChannel(); }
   std::uint32_t GetDPodGuiRdOffset() const { return m_guiInfo.dPodRdOffset; }
   void SetDPodGuiRdOffset(std::uint32_t v) { m_guiInfo.dPodRdOffset = v; }

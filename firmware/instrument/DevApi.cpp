@@ -6,7 +6,9 @@
 
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/foundation/Log.h"
+#include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/AppState.h"
+#include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/IGuiCtrl.h"
 #include "firmware/remotecore/IntfCodes.h"
@@ -163,13 +165,19 @@ std::uint32_t dev_GetArbMemSize() {
   return gb_pCInstrument != nullptr ? gb_pCInstrument->GetArbMemCapacity() : 0;
 }
 
-void dev_SetArbMemSize(std::uint32_t) {
+void dev_SetArbMemSize(std::uint32_t points) {
   if (gb_pCInstrument == nullptr) return;
-  notImplemented(__func__);  // needs the installed-options record in the image
+  const std::uint16_t option = points == 16000000u ? 0 : points == 32000000u ? 1 : points == 64000000u ? 2 : 3;
+  gb_pCInstrument->SetArbMemOpt(option, false);
 }
 
 std::uint16_t dev_GetHwVers(std::uint16_t* rev) {
-  const std::uint16_t r = gb_pCInstrument != nullptr ? gb_pCInstrument->image().getMainBoardRev() : 0;
+  std::uint16_t r = 0;
+  if (gb_pCInstrument != nullptr) {
+    r = gb_pCInstrument->image().getMainBoardRev();
+  } else if (CCntrlReg::isWindowOpen()) {
+    CDevOpts::GetMainBoardRev(&r);  // read from the EEPROM
+  }
   if (rev != nullptr) *rev = r;
   return 0;
 }

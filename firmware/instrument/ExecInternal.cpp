@@ -109,9 +109,12 @@ bool CInstrument::doInternalCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
       if (ctx.linkStatus != 2) m_updFlag[ctx.settingPart & 1].raise(UPD_MANUAL_TRIGGER);
       return true;
     case kIdDigOutParam:
-      // Needs the digital-board option, which the options record will tell; until it
-      // exists the board counts as absent.
-      AddError(116);
+      if (GetDevDigitalOpt() == 1) {
+        m_dwlParms.type = DDT_GUI_CH_PARAM_TBL;
+        m_dwlParms.mode = DAT_SRC_PC;
+      } else {
+        AddError(116);  // no digital board
+      }
       return true;
     case kIdStdWavePoints:
     case kIdOutputLoad:

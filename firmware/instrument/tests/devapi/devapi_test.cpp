@@ -204,3 +204,25 @@ TEST(DevApi, ForwardsToTheExecutorAndTheGui) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DevApi, MemorySizeSelectsTheOption) {
+  auto instr = std::make_unique<CInstrument>();
+  gb_pCInstrument = instr.get();
+  struct Case {
+    std::uint32_t points;
+    std::uint16_t option;  // as the options record keeps it (3 is refused)
+  };
+  for (const Case& c : {Case{32000000, 1}, Case{16000000, 0}, Case{20000000, 0}, Case{64000000, 0}}) {
+    dev_SetArbMemSize(c.points);
+    EXPECT_EQ(instr->GetDevArbMemOpt(), c.option) << c.points;
+  }
+  EXPECT_EQ(dev_GetArbMemSize(), 16000000u);
+  std::uint16_t rev = 99;
+  EXPECT_EQ(dev_GetHwVers(&rev), 0);
+  EXPECT_EQ(rev, instr->image().getMainBoardRev());
+  gb_pCInstrument = nullptr;
+}
+
+}  // namespace

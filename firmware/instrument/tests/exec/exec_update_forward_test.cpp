@@ -349,3 +349,18 @@ TEST_F(ExecTest, FrontPanelGetsTaggedValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExecTest, DigitalPodParametersNeedTheDigitalBoard) {
+  instr->doCommand(command(2062));
+  EXPECT_EQ(instr->GetLastCmdError(SENDER_REMOTE), 116);
+  EXPECT_EQ(instr->SetDevDigitalOpt(1, false), 1);
+  instr->doCommand(command(2062));
+  EXPECT_EQ(instr->GetLastCmdError(SENDER_REMOTE), 0);
+  EXPECT_EQ(instr->dwlDatParms().type, DDT_GUI_CH_PARAM_TBL);
+  EXPECT_EQ(instr->dwlDatParms().mode, DAT_SRC_PC);
+  EXPECT_EQ(instr->SetDevDigitalOpt(2, false), 2);
+}
+
+}  // namespace
