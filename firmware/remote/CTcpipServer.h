@@ -1,0 +1,80 @@
+#pragma once
+// The listening side of the SCPI sockets: the raw socket (no identification texts) and
+// the prompt session (manufacturer, model and serial given). Its thread waits in poll()
+// for connections, creates a session for each and registers it with the interface
+// manager; when the manager has no free slot the connection is refused (a prompt
+// session is told so first).
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "firmware/foundation/COSThread.h"
+#include "firmware/remote/CTcpipClient.h"
+
+class CRemIntf;
+struct sockaddr_in;
+
+using hwaddr_t = unsigned char[6];
+
+class CTcpipServer final : public COSThread {
+ public:
+  static constexpr int kPromptPort = 5024;
+  static constexpr int kBacklog = 10;
+  static constexpr const char* kFullMessage =
+      "WARNING: The connection is broken because reached to max users amount!";
+
+  // `address` in network byte order (0: every local address). `manager` null: the
+  // manager singleton.
+  CTcpipServer(int port, const char* manufacturer, const char* model, const char* serial,
+               unsigned long address, CRemIntf* manager = nullptr);
+  ~CTcpipServer() override;
+
+  void setNetworkParams(unsigned long address, int port);
+  void setNetworkParams(const char* address, const char* port);
+
+  // Opens the listening socket and starts the thread: 0 or an interface error code.
+  int32_t Init();
+  int32_t Init(const char* address, const char* port);
+  int32_t Init(unsigned long address, int port);
+  int32_t Close();
+  // IFC_NEED_RESTART once after the accept loop failed, else 0.
+  uint32_t GetState();
+
+  int setKeepaliveOption(int on, int count, int idle, int interval);
+  int getKeepaliveOption(int& on, int& count, int& idle, int& interval) const;
+  int getPort() const { return m_port; }
+  // The port actually bound (differs from getPort() for port 0), -1 when not listening.
+  int getBoundPort() const;
+  const char* getThreadDispName() const;
+  int32_t getStatus() const { return m_status; }
+
+  static int InitSocketAddrStruct(const char* address, const char* port, sockaddr_in* addr,
+                                  const char* protocol);
+  // Attribute 1 the interface's IPv4 address, 2 its netmask (network byte order).
+  int32_t getNetworkAttr(const char* ifname, int attr, unsigned long& value) const;
+  int32_t getAttribute(const char* ifname, int attr, char* buf, unsigned long len) const;
+  int32_t getHWaddr(const char* ifname, hwaddr_t& hwaddr) const;
+
+  void SignalTimeToExit();
+
+ protected:
+  void ThreadMain() override;
+
+ private:
+  void Wake();
+  void acceptOne();
+  void closeListenSocket();
+
+  int m_listenSocket = -1;
+  int32_t m_status = 0;
+  std::string m_portText;
+  std::string m_addressText;
+  std::optional<std::string> m_manufacturer;
+  std::optional<std::string> m_model;
+  std::optional<std::string> m_serial;
+  int m_port = -1;
+  bool m_failed = false;
+  __keepalive__ m_keepalive;
+  CRemIntf* m_pManager;
+  int m_wakeFd = -1;
+};
