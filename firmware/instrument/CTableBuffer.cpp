@@ -1,0 +1,98 @@
+#include "firmware/instrument/CTableBuffer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "firmware/foundation/Log.h"
+#include "platform/instrument_paths.h"
+
+namespace {
+std::string FirmwarePath() { return platform::instrumentPath(CTableBuffer::kFirmwareFile); }
+
+void QueueRow(long row) {
+  if (auto addError = GetBufferDevAPI().addError) addError(row);
+}
+}  // namespace
+
+CTableBuffer::CTableBuffer(unsigned long size) {
+  m_memory.reset(new (std::nothrow) unsigned char[size]);
+  if (!m_memory) {
+    std::printf("CTableBuffer::CTableBuffer()\n  ERROR: Allocate memory for buffer!!!\n");
+    m_size = 0;
+  } else {
+    m_size = static_cast<uint32_t>(size);
+  }
+}
+
+int CTableBuffer::PrepareBuffer(unsigned long length, bufmode_t /*mode*/) {
+  m_received = 0;
+  m_expected = static_cast<uint32_t>(length);
+  m_overflow = 0;
+  const tBufferDevAPI& api = GetBufferDevAPI();
+  if (m_dataBufferType == 1) {
+    if (!api.acceptFirmwareFile) {
+      LOG_WRN_AT("CTableBuffer::", "firmware images are not accepted, block of %lu bytes refused.\n",
+                 length);
+      QueueRow(kRowNotImplemented);
+      return -1;
+    }
+    FILE* f = std::fopen(platform::instrumentPathForWrite(kFirmwareFile).c_str(), "w+b");
+    if (f == nullptr) return -1;
+    std::fclose(f);
+    return 0;
+  }
+  if (api.writeDwlData == nullptr) {
+    LOG_WRN_AT("CTableBuffer::", "no table owner, block of %lu bytes refused.\n", length);
+    QueueRow(kRowNotImplemented);
+    return -1;
+  }
+  return 0;
+}
+
+int CTableBuffer::WriteBlockToBuffer(const unsigned char* data, unsigned long length) {
+  if (data == nullptr) length = 0;
+  if (m_dataBufferType == 1) {
+    FILE* f = std::fopen(FirmwarePath().c_str(), "a+b");
+    if (f == nullptr) return -1;
+    const size_t written = length ? std::fwrite(data, 1, length, f) : 0;
+    if (written < length) {
+      std::fclose(f);
+      return -1;
+    }
+    if (std::fclose(f) != 0) return -1;
+    m_received += static_cast<uint32_t>(length);
+    return 0;
+  }
+  if (static_cast<uint64_t>(m_received) + length < m_size) {
+    if (length) std::memcpy(m_memory.get() + m_received, data, length);
+    m_received += static_cast<uint32_t>(length);
+  } else {
+    m_overflow = 1;
+  }
+  return 0;
+}
+
+int CTableBuffer::EndOfBuffer() {
+  int result;
+  if (m_overflow != 0 || m_received != m_expected) {
+    QueueRow(kRowRemoteIntfErr);
+    if (m_dataBufferType == 1) std::remove(FirmwarePath().c_str());
+    result = -1;
+  } else if (m_dataBufferType == 1) {
+    result = 100;
+  } else {
+    const tBufferDevAPI& api = GetBufferDevAPI();
+    result = api.writeDwlData != nullptr ? api.writeDwlData(m_memory.get(), m_received) : -1;
+  }
+  Reset();
+  return result;
+}
+
+void CTableBuffer::Reset() {
+  m_received = 0;
+  m_expected = 0;
+  m_overflow = 0;
+  m_dataBufferType = 0;
+}
