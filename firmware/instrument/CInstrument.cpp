@@ -69,6 +69,9 @@ void CInstrument::initImageObjects() {
   img.resetActiveChannel();
   for (auto& arm : img.m_arm) arm.init();
   for (auto& mode : img.m_operatingMode) mode.init(rev);
+  for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
+  img.m_syncOut.init();
+  img.m_sampleClock.init();
   img.m_settings.init();
 }
 

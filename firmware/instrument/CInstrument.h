@@ -19,6 +19,7 @@
 #include "firmware/foundation/TCQUEUEOF.h"
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/instrument/DevAttArgs.h"
+#include "firmware/instrument/IFuncModeUnits.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"
 #include "firmware/instrument/fastCmd.h"
 #include "firmware/scpi/CQualifiersActions.h"
@@ -85,6 +86,8 @@ class CInstrument {
     std::string digitalBoard;
   };
   using OptionsReaderFn = std::function<std::optional<OptionTexts>()>;
+  // Sends one record to the coupled instrument.
+  using FastCmdSenderFn = std::function<void(const fastCmd_t&)>;
 
   // Longest number of update passes of one part before the update gives up: every
   // request bit once, plus the requests that other passes may raise.
@@ -189,6 +192,14 @@ class CInstrument {
   void setUpdateHardware(UpdateHardwareFn fn) { m_updateHardware = std::move(fn); }
   void setSerialReader(SerialReaderFn fn) { m_readSerial = std::move(fn); }
   void setOptionsReader(OptionsReaderFn fn) { m_readOptions = std::move(fn); }
+  // The coupling link's sender of records to the coupled instrument (none: nothing is
+  // sent) and the waveform units a function-mode change works on (none: the change is
+  // refused as not implemented).
+  void setFastCmdSender(FastCmdSenderFn fn) { m_sendFastCmd = std::move(fn); }
+  void connectFuncModeUnits(IFuncModeUnits* units) { m_funcModeUnits = units; }
+  // Writes the output state of a firmware channel to the hardware: the control-train bit
+  // or the output path, then the output LED.
+  void AfterSetOutputState(int channel);
   // The default readers: the EEPROM through the register window (nullopt while the
   // window is not open).
   static std::optional<std::uint32_t> ReadEepromSerial();
@@ -200,6 +211,7 @@ class CInstrument {
     std::uint16_t settingPart = 0;  // part 0 while the parts are coupled, else the active part
     std::uint16_t activePart = 0;
     std::uint16_t userChannel = 1;
+    bool partsCoupled = false;      // the two parts of this instrument run coupled
     std::int16_t fwdCode = 0;
     fastCmd_t fast{};
   };
@@ -236,6 +248,24 @@ class CInstrument {
   bool doSystemQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   bool doInternalCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doInternalQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Run mode, trigger and arm; outputs and sync; sample clock, reference and function
+  // mode; amplitude and offset (ExecRunTrig, ExecOutputs, ExecClock, ExecAmpl).
+  bool doRunTrigCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doRunTrigQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  bool doOutputCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doOutputQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  bool doClockCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doClockQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  bool doAmplCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doAmplQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  void writeOutputCoupling(std::uint16_t channel);
+  void referenceChange(SUpdateRequest r);
+  void changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd);
+  void onChangeActFuncModule(std::uint16_t oldPart, std::uint16_t oldMode, std::uint16_t newPart,
+                             std::uint16_t newMode);
+  // Sends the prepared coupling record after a change when the forwarding code is 1:
+  // `n` bytes (0, 1, 2 or 8) of `arg` go into its first value.
+  void forwardSetting(ExecContext& ctx, const void* arg, std::size_t n);
   // Ids whose commands come with later parts of the firmware.
   bool doPendingCommand(const CEXE_CMD& cmd);
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
@@ -260,6 +290,8 @@ class CInstrument {
   StDevGuiInfo m_guiInfo;
   StDwlDatParms m_dwlParms;
 
+  FastCmdSenderFn m_sendFastCmd;
+  IFuncModeUnits* m_funcModeUnits = nullptr;
   UpdateHardwareFn m_updateHardware;
   SerialReaderFn m_readSerial;
   OptionsReaderFn m_readOptions;

@@ -10,9 +10,10 @@ CInstrument::ExecContext CInstrument::makeContext() const {
   ctx.linkStatus = img.couplingInputs().xInstCoupleStatus();
   ctx.activePart = img.getFirmwareActivePart();
   ctx.userChannel = img.getUserActiveChannel();
-  // The coupling of the two parts of this instrument comes with the coupling commands;
-  // until then the parts are never coupled and settings address the active part.
-  ctx.settingPart = ctx.activePart;
+  // The coupling of the two parts of this instrument, as the coupling inputs tell it
+  // (never coupled until the coupling commands connect them).
+  ctx.partsCoupled = img.couplingInputs().partsCoupleState() == 1;
+  ctx.settingPart = ctx.partsCoupled ? 0 : ctx.activePart;
   return ctx;
 }
 
@@ -30,6 +31,9 @@ void CInstrument::doCommand(CEXE_CMD cmd) {
     if (doCommonCommand(ctx, cmd)) return;
     if (doSystemCommand(ctx, cmd)) return;
     if (doInternalCommand(ctx, cmd)) return;
+    if (doRunTrigCommand(ctx, cmd) || doOutputCommand(ctx, cmd) || doClockCommand(ctx, cmd) ||
+        doAmplCommand(ctx, cmd))
+      return;
     if (doPendingCommand(cmd)) return;
     AddError(1);
     LOG_WRN("CInstrument::%s() (line %d): unhandled command id=%u (%s).\n", "doCommand", __LINE__,

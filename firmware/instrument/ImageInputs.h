@@ -30,6 +30,8 @@ class ICouplingInputs {
   virtual ~ICouplingInputs() = default;
   // Inter-instrument coupling: 0 off, 1 master, 2 slave, 3 and 4 the further modes.
   virtual std::uint16_t xInstCoupleStatus() const = 0;
+  // Coupling of the two parts of this instrument: 1 coupled, 0 independent.
+  virtual std::uint16_t partsCoupleState() const { return 0; }
 };
 
 class IRepTriggerInputs {

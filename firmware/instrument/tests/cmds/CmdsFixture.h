@@ -1,0 +1,231 @@
+#pragma once
+// An executor on the simulated FPGA with the register bank and the part trains set up,
+// fakes for the coupling inputs, the coupling link and the waveform units, and helpers
+// that read the update requests and the error rows a setting left.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "firmware/foundation/ErrorTable.h"
+#include "firmware/hardware/CCntrlReg.h"
+#include "firmware/instrument/CInstrument.h"
+#include "firmware/remotecore/CIEEE4882.h"
+#include "platform/clock.h"
+#include "platform/fpga/eeprom_image.h"
+#include "platform/fpga/sim_rig.h"
+
+namespace cmds_test {
+
+class FakeCoupling final : public ICouplingInputs {
+ public:
+  std::uint16_t xInstCoupleStatus() const override { return link; }
+  std::uint16_t partsCoupleState() const override { return parts; }
+  std::uint16_t link = 0;
+  std::uint16_t parts = 0;
+};
+
+class FakeSequences final : public ISequenceInputs {
+ public:
+  std::uint16_t seqAdvanceMode(std::uint16_t) const override { return 0; }
+  std::uint16_t seqControlSource(std::uint16_t p) const override { return controlSource[p & 1]; }
+  std::uint16_t seqControlTiming(std::uint16_t) const override { return 0; }
+  std::uint16_t advSeqAdvanceMode(std::uint16_t) const override { return 0; }
+  std::uint32_t advSeqOnceCount(std::uint16_t) const override { return 1; }
+  std::uint16_t segJumpSource(std::uint16_t p) const override { return jumpSource[p & 1]; }
+  std::uint16_t segJumpTiming(std::uint16_t) const override { return 0; }
+  std::array<std::uint16_t, 2> controlSource{};
+  std::array<std::uint16_t, 2> jumpSource{};
+};
+
+class FakeUnits final : public IFuncModeUnits {
+ public:
+  std::uint16_t stdWaveShape(std::uint16_t p, std::uint16_t ch) const override { return shape[p & 1][ch & 1]; }
+  void setStdWaveChannelFlags(std::uint16_t p, std::uint8_t flags) override {
+    calls.push_back("flags(" + std::to_string(p) + "," + std::to_string(flags) + ")");
+  }
+  void clearUserSegmentsAndSequences(std::uint16_t p) override { calls.push_back("clear(" + std::to_string(p) + ")"); }
+  void onChangeActFuncModule(CInstrument&, std::uint16_t op, std::uint16_t om, std::uint16_t np,
+                             std::uint16_t nm) override {
+    calls.push_back("module(" + std::to_string(op) + "," + std::to_string(om) + "," + std::to_string(np) + "," +
+                    std::to_string(nm) + ")");
+  }
+  std::array<std::array<std::uint16_t, 2>, 2> shape{};
+  std::vector<std::string> calls;
+};
+
+// Update requests of both parts as the Parts write them: "0:1.08,5.01 1:3.20" is bit
+// 0x08 of byte 1 and bit 0x01 of byte 5 of part 0, bit 0x20 of byte 3 of part 1.
+using Flags = std::array<std::array<std::uint8_t, 8>, 2>;
+inline Flags bits(const std::string& text) {
+  Flags f{};
+  std::istringstream in(text);
+  std::string group;
+  while (in >> group) {
+    const int part = group.at(0) - '0';
+    std::istringstream items(group.substr(2));
+    std::string item;
+    while (std::getline(items, item, ',')) {
+      const auto dot = item.find('.');
+      const int byte = std::stoi(item.substr(0, dot));
+      f.at(part).at(byte) |= static_cast<std::uint8_t>(std::stoul(item.substr(dot + 1), nullptr, 16));
+    }
+  }
+  return f;
+}
+
+inline std::string show(const Flags& f) {
+  std::string s;
+  for (int p = 0; p < 2; ++p) {
+    std::string g;
+    for (int b = 0; b < 8; ++b) {
+      for (int m = 0x80; m != 0; m >>= 1) {
+        if ((f[p][b] & m) == 0) continue;
+        char item[16];
+        std::snprintf(item, sizeof item, "%s%d.%02X", g.empty() ? "" : ",", b, m);
+        g += item;
+      }
+    }
+    if (!g.empty()) s += (s.empty() ? "" : " ") + std::to_string(p) + ":" + g;
+  }
+  return s;
+}
+
+// The SCPI error number of a row.
+inline int scpiCode(std::uint16_t row) {
+  char text[128];
+  PrintErrMsg(row, text, sizeof text);
+  return std::atoi(text);
+}
+
+struct SettingCase;
+
+class CmdsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { start("C"); }
+  void TearDown() override {
+    gb_pCInstrument = nullptr;
+    CCntrlReg::closeMsgBasePort();
+  }
+
+  // A fresh executor on a board of the given hardware version ("B" revision 0, "B1"
+  // revision 1, "C" revision 2).
+  void start(const std::string& hwVersion) {
+    gb_pCInstrument = nullptr;
+    instr.reset();
+    CCntrlReg::closeMsgBasePort();
+    ASSERT_EQ(CCntrlReg::initMsgBasePort(), 0);
+    platform::fpga::FactoryIdentity id;
+    id.hwVersion = hwVersion;
+    rig.fpga.setEepromWords(platform::fpga::factoryEeprom(id));
+    instr = std::make_unique<CInstrument>();
+    instr->setSerialReader([]() { return std::optional<std::uint32_t>(1234u); });
+    instr->setFastCmdSender([this](const fastCmd_t& f) { sent.push_back(f); });
+    gb_pCInstrument = instr.get();
+    CImageInstr& img = instr->image();
+    img.m_devOpts.Init();
+    img.connectCouplingInputs(&coupling);
+    img.connectSequenceInputs(&sequences);
+    instr->init(false);
+    img.m_serialCsReg.initCntrlRegParam(0x20, 0);
+    img.m_parallel.init();
+    img.m_trainPartA.init(&img.m_serialCsReg, img.getMainBoardRev());
+    img.m_trainPartB.init(&img.m_serialCsReg, img.getMainBoardRev());
+    CIEEE4882& st = *CIEEE4882::GetInstance();
+    st.SetESEReg(0);
+    st.SetSREReg(0);
+    st.GetESRReg();
+    instr->resetUpdateFlags();
+    rig.fpga.clearLog();
+    sent.clear();
+  }
+
+  CImageInstr& img() { return instr->image(); }
+
+  std::string send(const std::string& msg) {
+    std::vector<char> buf(1025, 0);
+    SendToParser(msg.c_str(), buf.data(), 1024);
+    return std::string(buf.data());
+  }
+
+  // The SCPI numbers of every row in the remote error queue, oldest first; empties it.
+  std::vector<int> errors() {
+    std::vector<int> out;
+    for (;;) {
+      const std::string e = send(":SYST:ERR?");
+      const int code = std::atoi(e.c_str());
+      if (code == 0) return out;
+      out.push_back(code);
+    }
+  }
+  std::vector<int> codes(std::initializer_list<std::uint16_t> rows) {
+    std::vector<int> out;
+    for (std::uint16_t r : rows) out.push_back(scpiCode(r));
+    return out;
+  }
+
+  Flags flags() const { return {instr->updateFlag(0).bytes, instr->updateFlag(1).bytes}; }
+
+  // One setting record run directly (a fast id or an origin SCPI text cannot give).
+  void run(std::uint16_t id, _ALL_TYPE_ value, std::int32_t origin = kCmdOriginScpi) {
+    CEXE_CMD c;
+    c.id = id;
+    c.arg[0] = value;
+    c.origin = origin;
+    instr->doCommand(c);
+  }
+  static _ALL_TYPE_ u16(std::uint16_t v) {
+    _ALL_TYPE_ a{};
+    a.usVal = v;
+    return a;
+  }
+  static _ALL_TYPE_ dbl(double v) {
+    _ALL_TYPE_ a{};
+    a.dVal = v;
+    return a;
+  }
+
+  // Runs one table row on a fresh executor.
+  void check(const SettingCase& c);
+
+  platform::VirtualClock clock;
+  platform::ScopedClock clockScope{clock};
+  platform::fpga::SimRig rig;
+  FakeCoupling coupling;
+  FakeSequences sequences;
+  std::vector<fastCmd_t> sent;
+  std::unique_ptr<CInstrument> instr;
+};
+
+// One row of a Part's table: the active user channel, a setting, the error rows it
+// queues, the update requests it leaves, and a query with its answer afterwards.
+struct SettingCase {
+  std::uint16_t channel;
+  const char* setting;
+  std::vector<std::uint16_t> rows;
+  const char* requests;
+  const char* query;
+  const char* answer;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const SettingCase& c) { return os << c.setting; }
+
+inline void CmdsTest::check(const SettingCase& c) {
+  SCOPED_TRACE(std::string("channel ") + std::to_string(c.channel) + ": " + c.setting);
+  start("C");
+  ASSERT_NE(img().setActiveChannel(c.channel), 2);
+  EXPECT_EQ(send(c.setting), "");
+  EXPECT_EQ(show(flags()), show(bits(c.requests)));
+  std::vector<int> want;
+  for (std::uint16_t r : c.rows) want.push_back(scpiCode(r));
+  EXPECT_EQ(errors(), want);
+  if (c.query != nullptr) {
+    EXPECT_EQ(send(c.query), c.answer);
+  }
+}
+
+}  // namespace cmds_test
