@@ -54,6 +54,7 @@ class CImageInstr {
   const ICalibData& calib() const;
   // Reads the factory calibration from the EEPROM and puts it in use (start-up).
   void initCalibration();
+  bool isFactoryCalibrationInUse() const { return m_calibData == &m_calib; }
 
   // --- inputs from the sequence tables, the coupling and the modulation units ---
   void connectSequenceInputs(ISequenceInputs* in) { m_seqInputs = in; }

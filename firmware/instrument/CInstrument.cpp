@@ -64,7 +64,11 @@ void CInstrument::init(bool rebuildStdWaves) {
 void CInstrument::initImageObjects() {
   // The parameter objects that the image holds so far, to their power-up values.
   CImageInstr& img = *m_image;
-  if (CCntrlReg::isWindowOpen()) img.m_devOpts.Init();  // options and board revision from the EEPROM
+  if (CCntrlReg::isWindowOpen()) {
+    img.m_devOpts.Init();  // options and board revision from the EEPROM
+    // The factory calibration is read once; a reset keeps what is in use.
+    if (!img.isFactoryCalibrationInUse()) img.initCalibration();
+  }
   const std::uint16_t rev = img.getMainBoardRev();
   img.resetActiveChannel();
   for (auto& arm : img.m_arm) arm.init();
