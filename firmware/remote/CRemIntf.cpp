@@ -310,6 +310,7 @@ long CRemIntf::poll() {
 long CRemIntf::pollTurn(long& result) {
   PollTurnFlag inPoll(m_ctlFlags);
   int release = 0;
+  m_turnHadWork = false;
   for (int i = 0; i < kNumSlots; ++i) {
     uint32_t state = 0;
     CIntf* current = nullptr;
@@ -321,6 +322,7 @@ long CRemIntf::pollTurn(long& result) {
         state = slot->GetState();
         if ((m_ctlFlags.load() & (RI_RESTART | RI_STOP)) != 0) state = 0;
       }
+      if ((state & ~IFC_BBF_DONE) != 0) m_turnHadWork = true;
       if (state != 0) {
         if ((state & IFC_CLOSED) != 0) {
           slot->Close();
@@ -366,6 +368,7 @@ long CRemIntf::pollTurn(long& result) {
   }
   std::lock_guard<std::mutex> lock(m_mutex);
   const uint32_t flags = m_ctlFlags.load();
+  if ((flags & (RI_STOP | RI_RESTART)) != 0) m_turnHadWork = true;
   if ((flags & RI_STOP) != 0) {
     LOG_INF_AT("CRemIntf::", "shutting down the remote interface(s).\n");
     doShutdown();

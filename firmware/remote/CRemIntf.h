@@ -114,6 +114,9 @@ class CRemIntf {
   // One main-loop turn: 100 a firmware file arrived, 101 the FPGA was updated, else the
   // result of the last message handled (0 when none).
   long poll();
+  // True when the last turn handled a message, a closed session or a request, so a
+  // main loop does not sleep before the next turn.
+  bool lastTurnHadWork() const { return m_turnHadWork; }
   // Handles one waiting message of the interface.
   long processFifoCmd(CIntf* intf);
 
@@ -177,6 +180,7 @@ class CRemIntf {
   unsigned short m_selected = kAllInterfaces;
   unsigned long m_recvBlockSize = 0;
   std::atomic<uint32_t> m_ctlFlags{0};
+  bool m_turnHadWork = false;
 
   mutable std::mutex m_eventMutex;
   std::condition_variable m_eventCv;

@@ -445,7 +445,8 @@ void CTcpipClient::cleanup() {
   }
   m_binCv.notify_all();
   DetachSelfAsLanUser(false);
-  if (m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
+  // The descriptor stays open until Close: a peer that only ended its sending half
+  // still receives the answers to the messages it sent.
   CLanSyncLock::GetInstance()->DecreaseNumTcpipClients();
   {
     std::lock_guard<std::mutex> lock(m_stateMutex);

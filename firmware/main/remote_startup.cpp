@@ -1,0 +1,114 @@
+#include "firmware/main/remote_startup.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "firmware/foundation/Log.h"
+#include "firmware/instrument/AppState.h"
+#include "firmware/instrument/CArbitraryMemoryBuffer.h"
+#include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/CTableBuffer.h"
+#include "firmware/instrument/DevApi.h"
+#include "firmware/remote/CRemIntf.h"
+#include "firmware/remote/CScpiServers.h"
+
+CRemIntf* gb_pRemIntf = nullptr;
+CBuffer* gb_pBuffers[2] = {nullptr, nullptr};
+
+namespace {
+
+std::unique_ptr<CScpiServers> g_servers;
+
+long CommandCallback(const char* message, char* answer, unsigned long size) {
+  return SendToParser(message, answer, static_cast<std::uint32_t>(size));
+}
+
+// The fields of an "*IDN?" answer: maker, model, serial, version.
+std::vector<std::string> SplitIdn(const char* idn) {
+  std::vector<std::string> fields(1);
+  for (const char* p = idn != nullptr ? idn : ""; *p != '\0'; ++p) {
+    if (*p == ',') fields.emplace_back();
+    else fields.back() += *p;
+  }
+  fields.resize(std::max<std::size_t>(fields.size(), 3));
+  return fields;
+}
+
+}  // namespace
+
+void RemoteCreateBuffers() {
+  // Only the targets this build has: errors are queued; arbitrary-memory streaming,
+  // table owners and firmware staging refuse their blocks with row 116 until they exist.
+  tBufferDevAPI api;
+  api.addError = &dev_AddError;
+  SetBufferDevAPI(&api);
+  gb_pBuffers[0] = new CArbitraryMemoryBuffer();
+  gb_pBuffers[1] = new CTableBuffer(CTableBuffer::kDefaultSize);
+}
+
+int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, const char* idn) {
+  gb_pRemIntf = CRemIntf::init(&CommandCallback, gb_pBuffers);
+  tREMINTR_APIList_struct api;
+  api.lockSystem = [] { return static_cast<long>(dev_LockGuiSystem()); };
+  api.unlockSystem = [] { return static_cast<long>(dev_UnlockGuiSystem()); };
+  api.reportError = [](unsigned short type, long err) { dev_LogRemIntfError(type, err); };
+  gb_pRemIntf->setExternalAPIs(&api);
+  tREMINTR_DevAPIList_struct dev;
+  dev.setDwlDatParams = [](unsigned short type, unsigned short mode) {
+    return static_cast<long>(dev_SetDwlDatParams(type, mode));
+  };
+  dev.drawBusySymbol = [] { return static_cast<long>(dev_DrawGuiHGSymbol()); };
+  dev.eraseBusySymbol = [] { return static_cast<long>(dev_EraseGuiHGSymbol()); };
+  dev.redrawLxiStatus = [] { return static_cast<long>(dev_RedrawGuiLxiStatus()); };
+  dev.wakeMainLoop = &AppWakeNotify;
+  gb_pRemIntf->setDeviceAPIs(&dev);
+
+  int32_t result = gb_pRemIntf->startup(typeMask);
+  if ((typeMask & (IFC_TYPE_LXI | IFC_TYPE_TCPIP)) != 0) {
+    const std::vector<std::string> id = SplitIdn(idn);
+    CScpiServers::Config config;
+    config.scpiPort = options.scpiPort;
+    config.telnetPort = options.telnetPort;
+    config.manufacturer = id[0];
+    config.model = id[1];
+    config.serial = id[2];
+    g_servers = std::make_unique<CScpiServers>();
+    const int32_t servers = g_servers->Start(config, gb_pRemIntf);
+    if (result == IF_SUCCESS) result = servers;
+  }
+  if (result != IF_SUCCESS) {
+    LOG_ERR("%s() (line %d): failed to initialize remote interface(s) (type=0x%0x).\n", __func__, __LINE__,
+            static_cast<unsigned>(typeMask));
+  }
+  return result;
+}
+
+long RemotePoll(bool* worked) {
+  if (worked != nullptr) *worked = false;
+  if (gb_pRemIntf == nullptr) return 0;
+  const long status = gb_pRemIntf->poll();
+  if (worked != nullptr) *worked = gb_pRemIntf->lastTurnHadWork();
+  return status;
+}
+
+void RemoteStop() {
+  if (g_servers) g_servers->Stop();
+  g_servers.reset();
+  if (gb_pRemIntf != nullptr) {
+    gb_pRemIntf->SignalTimeToExit();
+    gb_pRemIntf = nullptr;
+    CRemIntf::close();
+  }
+}
+
+void RemoteDeleteBuffers() {
+  SetBufferDevAPI(nullptr);
+  for (CBuffer*& buffer : gb_pBuffers) {
+    delete buffer;
+    buffer = nullptr;
+  }
+}
+
+CTableBuffer* GetTableBuffer() { return static_cast<CTableBuffer*>(gb_pBuffers[1]); }
