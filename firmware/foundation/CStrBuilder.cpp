@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 constexpr uint32_t kFirstSize = 64;
@@ -44,18 +45,22 @@ CStrBuilder& CStrBuilder::FormatV(const char* format, va_list args) {
     m_text[0] = '\0';
     return *this;
   }
-  // The arguments may be needed twice: once to measure, once more after growing.
+  // Measure first, then format into a new block: an argument may be this very text
+  // (b.Format("%s;%s", b.Str(), more)), so the old block is read until the new text is
+  // complete and only then replaced.
   va_list again;
   va_copy(again, args);
-  const int n = std::vsnprintf(m_text.get(), m_size, format, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
   if (n < 0) {
     m_text[0] = '\0';
   } else {
     const uint64_t len = static_cast<uint64_t>(n);
-    if (len >= m_size || m_size > 2 * len + 128) {
-      Allocate(static_cast<uint32_t>((len / kGrain + 1) * kGrain));
-      std::vsnprintf(m_text.get(), m_size, format, again);
-    }
+    uint32_t size = m_size;
+    if (len >= m_size || m_size > 2 * len + 128) size = static_cast<uint32_t>((len / kGrain + 1) * kGrain);
+    auto block = std::make_unique<char[]>(size);
+    std::vsnprintf(block.get(), size, format, again);
+    m_text = std::move(block);
+    m_size = size;
   }
   va_end(again);
   return *this;

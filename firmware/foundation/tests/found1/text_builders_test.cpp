@@ -49,6 +49,20 @@ TEST(StrBuilder, FormatsArgumentsAgainAfterGrowing) {
   EXPECT_EQ(std::string(b.Str()), want);
 }
 
+TEST(StrBuilder, ItsOwnTextMayBeAnArgument) {
+  // The text is read while the new one is written, also when the buffer must grow.
+  CStrBuilder b;
+  b.Format("%s", "abc");
+  b.Format("%s-%s", b.Str(), "x");
+  EXPECT_STREQ(b.Str(), "abc-x");
+  const std::string sixty(60, 's');
+  b.Format("%s", sixty.c_str());
+  ASSERT_EQ(b.Size(), 64u);
+  b.Format("%s|%s", b.Str(), b.Str());
+  EXPECT_EQ(std::string(b.Str()), sixty + "|" + sixty);
+  EXPECT_EQ(b.Size(), 128u);
+}
+
 TEST(StrBuilder, CopySizesToTheText) {
   CStrBuilder src;
   src.Format("%s", "0123456789");
