@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string_view>
 
 #include "firmware/scpi/CPARSER_SCPI.h"
@@ -21,11 +22,18 @@ struct Prefix {
   const char* exponent;  // "" for none
 };
 
-const char* FindPrefix(std::string_view prefix, std::initializer_list<Prefix> list) {
+const char* FindPrefix(std::string_view prefix, std::span<const Prefix> list) {
   for (const Prefix& p : list)
     if (p.text == prefix) return p.exponent;
   return nullptr;
 }
+
+// Prefixes of frequencies and sample rates (the same list for both).
+constexpr Prefix kRatePrefixes[] = {{"", ""},     {"K", "E+3"}, {"M", "E+6"}, {"G", "E+9"}, {"m", "E-3"},
+                                    {"U", "E-6"}, {"u", "E-6"}, {"N", "E-9"}, {"n", "E-9"}};
+// Prefixes of times: "M" is milli here.
+constexpr Prefix kTimePrefixes[] = {{"", ""},     {"K", "E+3"}, {"M", "E-3"}, {"m", "E-3"},  {"U", "E-6"},
+                                    {"u", "E-6"}, {"N", "E-9"}, {"n", "E-9"}, {"P", "E-12"}, {"p", "E-12"}};
 
 // Looks the suffix up in the unit family; returns the exponent text that replaces it
 // ("" when it has no multiplier) or null when the family does not list it. Upper-case
@@ -35,15 +43,7 @@ const char* UnitExponent(std::string_view s, uint8_t family) {
     case kUnitFrequency: {
       if (s == "MZ" || s == "Mz") return "E-3";  // millihertz
       if (s.size() < 2 || (s.back() != 'Z' && s.back() != 'z') || s[s.size() - 2] != 'H') return nullptr;
-      return FindPrefix(s.substr(0, s.size() - 2), {{"", ""},
-                                                    {"K", "E+3"},
-                                                    {"M", "E+6"},
-                                                    {"G", "E+9"},
-                                                    {"m", "E-3"},
-                                                    {"U", "E-6"},
-                                                    {"u", "E-6"},
-                                                    {"N", "E-9"},
-                                                    {"n", "E-9"}});
+      return FindPrefix(s.substr(0, s.size() - 2), kRatePrefixes);
     }
     case kUnitVoltage:
       if (s == "V") return "";
@@ -51,31 +51,14 @@ const char* UnitExponent(std::string_view s, uint8_t family) {
       return nullptr;
     case kUnitTime:
       if (s.empty() || (s.back() != 'S' && s.back() != 's')) return nullptr;
-      return FindPrefix(s.substr(0, s.size() - 1), {{"", ""},
-                                                    {"K", "E+3"},
-                                                    {"M", "E-3"},
-                                                    {"m", "E-3"},
-                                                    {"U", "E-6"},
-                                                    {"u", "E-6"},
-                                                    {"N", "E-9"},
-                                                    {"n", "E-9"},
-                                                    {"P", "E-12"},
-                                                    {"p", "E-12"}});
+      return FindPrefix(s.substr(0, s.size() - 1), kTimePrefixes);
     case kUnitDegree:
       return s == "D" ? "" : nullptr;
     case kUnitPercent:
       return s == "%" ? "" : nullptr;
     case kUnitSampleRate:
       if (s.size() < 3 || (s.back() != 'S' && s.back() != 's') || s.substr(s.size() - 3, 2) != "S/") return nullptr;
-      return FindPrefix(s.substr(0, s.size() - 3), {{"", ""},
-                                                    {"K", "E+3"},
-                                                    {"M", "E+6"},
-                                                    {"G", "E+9"},
-                                                    {"m", "E-3"},
-                                                    {"U", "E-6"},
-                                                    {"u", "E-6"},
-                                                    {"N", "E-9"},
-                                                    {"n", "E-9"}});
+      return FindPrefix(s.substr(0, s.size() - 3), kRatePrefixes);
     default:
       return nullptr;  // no suffix allowed
   }
@@ -102,9 +85,10 @@ uint16_t ParseNumber(std::string_view text, uint8_t family, double& out) {
         if (!IsDigit(c)) return kParserErrInvalidSuffix;
         state = 3;
         break;
-      case 3:
+      case 3:  // integer digits
+      case 5:  // fraction digits
         if (IsDigit(c)) break;
-        if (c == '.') {
+        if (c == '.' && state == 3) {
           state = 4;
         } else if (c == 'E') {
           state = 6;
@@ -117,16 +101,6 @@ uint16_t ParseNumber(std::string_view text, uint8_t family, double& out) {
       case 4:
         if (!IsDigit(c)) return kParserErrDataType;
         state = 5;
-        break;
-      case 5:
-        if (IsDigit(c)) break;
-        if (c == 'E') {
-          state = 6;
-        } else if (startsSuffix) {
-          suffix = i;
-        } else {
-          return kParserErrDataType;
-        }
         break;
       case 6:
         if (IsDigit(c)) {
