@@ -26,6 +26,16 @@ void Tag(S_GenAtt* att, uint8_t tag, T value) {
   att->SetValue(value);
 }
 
+// Decimal, or hexadecimal with "0x" and `hexDigits` digits.
+int32_t PrintUnsigned(signed char* buf, uint32_t size, uint32_t value, int hexDigits, bool hex) {
+  if (hex) return Print(buf, size, "0x%0*lx", hexDigits, static_cast<unsigned long>(value));
+  return Print(buf, size, "%lu", static_cast<unsigned long>(value));
+}
+
+int32_t PrintSigned(signed char* buf, uint32_t size, int32_t value) {
+  return Print(buf, size, "%ld", static_cast<long>(value));
+}
+
 int32_t ChoiceName(uint16_t cmdId, uint16_t value, signed char* buf, uint32_t size) {
   if (!HasText(buf, size)) return 0;
   return CInvParserTable::GetInstance().ChoiseToStr(cmdId, value, reinterpret_cast<char*>(buf), size, true);
@@ -108,17 +118,17 @@ int32_t GetUIntRespondEx(uint16_t a, uint16_t b, signed char* buf, uint32_t size
 
 int32_t GetUIntRespond(uint16_t value, signed char* buf, uint32_t size, S_GenAtt* att) {
   Tag(att, kGenAttU16, value);
-  return Print(buf, size, "%lu", static_cast<unsigned long>(value));
+  return PrintUnsigned(buf, size, value, 0, false);
 }
 
 int32_t GetSIntRespond(int16_t value, signed char* buf, uint32_t size, S_GenAtt* att) {
   Tag(att, kGenAttS16, value);
-  return Print(buf, size, "%ld", static_cast<long>(value));
+  return PrintSigned(buf, size, value);
 }
 
 int32_t GetU8Respond(uint8_t value, signed char* buf, uint32_t size, S_GenAtt* att, bool hex) {
   Tag(att, kGenAttU8, value);
-  return hex ? Print(buf, size, "0x%02x", static_cast<unsigned>(value)) : Print(buf, size, "%u", static_cast<unsigned>(value));
+  return PrintUnsigned(buf, size, value, 2, hex);
 }
 
 int32_t GetS8Respond(int8_t value, signed char* buf, uint32_t size, S_GenAtt* att) {
@@ -128,23 +138,22 @@ int32_t GetS8Respond(int8_t value, signed char* buf, uint32_t size, S_GenAtt* at
 
 int32_t GetU16Respond(uint16_t value, signed char* buf, uint32_t size, S_GenAtt* att, bool hex) {
   Tag(att, kGenAttU16, value);
-  return hex ? Print(buf, size, "0x%04x", static_cast<unsigned>(value)) : Print(buf, size, "%u", static_cast<unsigned>(value));
+  return PrintUnsigned(buf, size, value, 4, hex);
 }
 
 int32_t GetS16Respond(int16_t value, signed char* buf, uint32_t size, S_GenAtt* att) {
   Tag(att, kGenAttS16, value);
-  return Print(buf, size, "%d", static_cast<int>(value));
+  return PrintSigned(buf, size, value);
 }
 
 int32_t GetU32Respond(uint32_t value, signed char* buf, uint32_t size, S_GenAtt* att, bool hex) {
   Tag(att, kGenAttU32, value);
-  return hex ? Print(buf, size, "0x%08lx", static_cast<unsigned long>(value))
-             : Print(buf, size, "%lu", static_cast<unsigned long>(value));
+  return PrintUnsigned(buf, size, value, 8, hex);
 }
 
 int32_t GetS32Respond(int32_t value, signed char* buf, uint32_t size, S_GenAtt* att) {
   Tag(att, kGenAttS32, value);
-  return Print(buf, size, "%ld", static_cast<long>(value));
+  return PrintSigned(buf, size, value);
 }
 
 }  // namespace CSwUtil
