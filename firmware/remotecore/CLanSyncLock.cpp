@@ -15,7 +15,13 @@ namespace {
 // seam (a virtual clock in tests moves only when a test advances it).
 constexpr uint64_t kWaitSliceMs = 10;
 
-bool ValidTimeout(long ms) { return ms >= -1; }
+// -1 (no limit), 0 or a positive time-out; anything else is refused with EINVAL.
+bool ValidTimeout(long ms, const char* func, int line) {
+  if (ms >= -1) return true;
+  errno = EINVAL;
+  LOG_ERR("CLanSyncLock::%s() (line %d): invalid msTimeout=%ld.\n", func, line, ms);
+  return false;
+}
 
 uint64_t DeadlineOf(long ms) {
   return ms > 0 ? platform::nowMs() + static_cast<uint64_t>(ms) : 0;
@@ -67,11 +73,7 @@ int CLanSyncLock::WaitFor(std::unique_lock<std::mutex>& lock, uint64_t deadlineM
 }
 
 int CLanSyncLock::AttachLanUser(long msTimeout, int* attached) {
-  if (!ValidTimeout(msTimeout)) {
-    errno = EINVAL;
-    LOG_ERR("CLanSyncLock::%s() (line %d): invalid msTimeout=%ld.\n", __func__, __LINE__, msTimeout);
-    return -1;
-  }
+  if (!ValidTimeout(msTimeout, __func__, __LINE__)) return -1;
   const uint64_t deadline = DeadlineOf(msTimeout);
   try {
     std::unique_lock lock(m_mutex);
@@ -132,11 +134,7 @@ int CLanSyncLock::DetachLanUser(int* attached) {
 }
 
 int CLanSyncLock::LockLanAcc(long msTimeout, int level) {
-  if (!ValidTimeout(msTimeout)) {
-    errno = EINVAL;
-    LOG_ERR("CLanSyncLock::%s() (line %d): invalid msTimeout=%ld.\n", __func__, __LINE__, msTimeout);
-    return -1;
-  }
+  if (!ValidTimeout(msTimeout, __func__, __LINE__)) return -1;
   const uint64_t deadline = DeadlineOf(msTimeout);
   try {
     std::unique_lock lock(m_mutex);
