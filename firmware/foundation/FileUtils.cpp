@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <ftw.h>
 #include <memory>
+#include <optional>
 #include <regex.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,17 @@ std::string withoutTrailingSlashes(std::string path) {
 bool existsNoFollow(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+// lstat of a path about to be deleted. Nothing when it exists (st filled); else the
+// result of the deletion: done for a missing path (errno cleared), 89 otherwise.
+std::optional<uint16_t> examineForDelete(const std::string& path, struct stat& st) {
+  if (::lstat(path.c_str(), &st) == 0) return std::nullopt;
+  if (errno == ENOENT) {
+    errno = 0;
+    return kOk;
+  }
+  return kInvalidPath;
 }
 
 std::string joinPath(const std::string& dir, const char* name) { return StringUtils::MakeDirPath(dir) + name; }
@@ -327,13 +339,7 @@ uint16_t CPathUtils::DeleteDirContents(const char* dir) {
     const std::string base = withoutTrailingSlashes(dir);
     struct stat st {};
     // lstat: a link to a folder is not a folder here, so nothing behind it is deleted.
-    if (::lstat(base.c_str(), &st) != 0) {
-      if (errno == ENOENT) {
-        errno = 0;
-        return kOk;
-      }
-      return kInvalidPath;
-    }
+    if (const auto missing = examineForDelete(base, st)) return *missing;
     if (!S_ISDIR(st.st_mode)) return kOk;
 
     DirHandle listing(openDirNoFollow(base.c_str()));
@@ -387,13 +393,7 @@ uint16_t CPathUtils::DeleteFileOrDir(const std::string& given) {
   if (given.empty()) return kOk;
   const std::string path = withoutTrailingSlashes(given);
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) {
-      errno = 0;
-      return kOk;
-    }
-    return kInvalidPath;
-  }
+  if (const auto missing = examineForDelete(path, st)) return *missing;
   const std::size_t slash = path.rfind('/');
   const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
   if (last == "." || last == "..") return kOk;
