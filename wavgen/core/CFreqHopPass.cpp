@@ -8,6 +8,7 @@
 
 #include "wavgen/core/CFreqHop.h"
 #include "wavgen/core/FreqHopNumeric.h"
+#include "wavgen/core/HopRepeats.h"
 #include "wavgen/core/LibAssert.h"
 #include "wavgen/core/Limits.h"
 #include "wavgen/core/RetCode.h"
@@ -98,7 +99,7 @@ uint32_t CFreqHop::TryBuildWave(const RatioT& rSclk, double tFactor, uint32_t nD
 }
 
 bool CFreqHop::ShouldNotUseRepeats(uint64_t len, const IMCConsts* pConsts) {
-  return len <= pConsts->MaxFastSegLen();
+  return ModCore::ShouldNotUseRepeats(static_cast<unsigned long long>(len), pConsts);
 }
 
 void CFreqHop::SmoothFreqs(const std::vector<TimeFreqPair>* pUDSecs, const RatioT& rSclk, double maxFreqTol,
