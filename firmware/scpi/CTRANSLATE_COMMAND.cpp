@@ -110,8 +110,14 @@ uint16_t CTRANSLATE_COMMAND::BuildCmdQueryQueue(TCQUEUEOF<CASCII_CMD>* parsed, T
         } else {
           p.extract_param();
           converter.ConvertCommands(&cmd, &p);
-          cmd.SetQuery(true);
-          out->AppendItem(cmd);
+          if (cmd.id >= kParserErrMissingParameter) {
+            // A parameter that did not convert: the error travels like every parser
+            // error, without the query bit, so its row is reported and nothing is answered.
+            out->AppendItem(ErrorCommand(cmd.id));
+          } else {
+            cmd.SetQuery(true);
+            out->AppendItem(cmd);
+          }
         }
       }
       continue;

@@ -58,6 +58,9 @@ TEST(ScpiTranslate, QueueOfCommands) {
       {":SYST:ERR? 5", "9990 ", 0},
       {":RES?", "9996 ", 9996},
       {":SEQ:DEF 1,2?", "1098? ", 0},
+      // A query parameter that does not convert is an error command, not a query.
+      {":FREQ 1E999?", "9992 ", 0},
+      {":FREQ? 1QQ;*RST", "9991 1336 ", 0},
       {":FREQ MIN?;*OPC?;:OUTP ON", "1054? 1045 1329? ", 0},
       {"", "", 0},
   };
