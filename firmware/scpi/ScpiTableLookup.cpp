@@ -36,7 +36,6 @@ NameMatch MatchName(const char (&name)[20], std::string_view word) {
   const std::string_view sf(shortForm, s);
   if (!word.starts_with(sf)) return NameMatch::Next;
   if (word.size() == sf.size() || word == std::string_view(longForm, l)) return NameMatch::Yes;
-  if (digitInLower && word == sf) return NameMatch::Yes;
   return (sf.size() == 3 || digitInLower) ? NameMatch::Next : NameMatch::Stop;
 }
 

@@ -65,6 +65,9 @@ constexpr bool ChoicesAreWellFormed() {
     if (i + 1 < kChoiceRows && (c.row == 0 || c.row >= kTreeRows)) return false;
     if (i > 0 && c.row < kChoiseParamTbl[i - 1].row) return false;
     if (c.name[0][0] == 0) return false;
+    // Values are handed on as terminated texts.
+    for (const auto& v : c.value)
+      if (v[sizeof v - 1] != 0) return false;
   }
   return kChoiseParamTbl[kChoiceRows - 1].row == kScpiEndRow;
 }
@@ -82,7 +85,7 @@ static_assert(TreeIsWellFormed(), "keyword tree: pre-order, ids 1000-1342 ascend
 static_assert(CountRows(kScpiFlagOptional) == 64, "optional rows");
 static_assert(CountRows(kScpiFlagOptional | kScpiFlagCommand) == 51, "optional rows with a command");
 static_assert(CountRows(kScpiFlagSuffix) == 1, "rows with a numeric suffix");
-static_assert(ChoicesAreWellFormed(), "choice table ascending by tree row, ended by its end row");
+static_assert(ChoicesAreWellFormed(), "choice table ascending by tree row, values terminated, ended by its end row");
 static_assert(InfIsWellFormed(), "command-information table ascending by id, ended by its end row");
 
 }  // namespace
