@@ -117,8 +117,19 @@ void CMicroWireEeprom::EEPROMReadByteBuff(std::uint16_t byteAddress, std::uint8_
 void CMicroWireEeprom::EEPROMWriteByte(std::uint16_t byteAddress, std::uint8_t value) {
   std::lock_guard lock(accessLock());
   const auto wordAddress = static_cast<std::uint16_t>(byteAddress & ~1u);
+  const std::uint16_t earlier = m_status;
+  m_status = 0;
   std::uint16_t w = seepromReadWord(wordAddress);
+  const bool answered = (m_status & kStatusNoAnswer) == 0;
+  m_status = static_cast<std::uint16_t>(m_status | earlier);
   Sleep(kPauseMs);
+  if (!answered) {
+    // Merging into a word that could not be read would overwrite the other byte with 0xFF.
+    m_status = static_cast<std::uint16_t>(m_status | kStatusWriteNotTaken);
+    LOG_ERR_AT("CMicroWireEeprom::", "byte %u not written: its word could not be read.\n",
+               static_cast<unsigned>(byteAddress));
+    return;
+  }
   if ((byteAddress & 1u) != 0) {
     w = static_cast<std::uint16_t>((w & 0x00FF) | (value << 8));
   } else {

@@ -44,7 +44,8 @@ class CMicroWireEeprom {
   std::uint16_t EEPROMReadByte(std::uint16_t byteAddress, std::uint8_t* out);
   // length single-byte reads, 20 ms after each.
   void EEPROMReadByteBuff(std::uint16_t byteAddress, std::uint8_t* out, std::uint32_t length);
-  // Read-modify-write of the containing word.
+  // Read-modify-write of the containing word; nothing is written when the word cannot be
+  // read (status kStatusWriteNotTaken), so the other byte is never lost.
   void EEPROMWriteByte(std::uint16_t byteAddress, std::uint8_t value);
   void EEPROMWriteByteBuff(std::uint16_t byteAddress, const std::uint8_t* data, std::uint32_t length);
   void EEPROMReadWord(std::uint16_t wordAddress, std::uint16_t* out);

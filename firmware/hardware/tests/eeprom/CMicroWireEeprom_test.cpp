@@ -142,6 +142,24 @@ TEST_F(MicroWireTest, AWriteThatDoesNotTakeIsReported) {
   EXPECT_FALSE(rig.fpga.eepromWriteEnabled());  // every write ends with write disable
 }
 
+// A byte write merges into its word; when that word cannot be read (DO stuck high) the
+// merge would put 0xFF into the other byte, so nothing is written and the write is reported.
+TEST_F(MicroWireTest, ByteWriteOnAChipThatDoesNotAnswerKeepsTheOtherByte) {
+  rig.fpga.setEepromFault(EepromFault::DoStuckHigh);
+  testing::internal::CaptureStderr();
+  eeprom.EEPROMWriteByte(5, 0x31);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERR: CMicroWireEeprom::EEPROMWriteByte() (line "), std::string::npos);
+  EXPECT_NE(err.find("byte 5 not written"), std::string::npos);
+  EXPECT_EQ(rig.fpga.eepromWords()[4], 0x1104);
+  EXPECT_NE(eeprom.status() & CMicroWireEeprom::kStatusWriteNotTaken, 0);
+  rig.fpga.setEepromFault(EepromFault::None);
+  CMicroWireEeprom good;
+  good.EEPROMWriteByte(5, 0x31);
+  EXPECT_TRUE(good.ok());
+  EXPECT_EQ(rig.fpga.eepromWords()[4], 0x3104);
+}
+
 // Accesses from two threads hold the driver's lock, so their register sequences never mix.
 TEST_F(MicroWireTest, ConcurrentAccessesDoNotInterleave) {
   std::vector<std::uint16_t> seenA, seenB;
