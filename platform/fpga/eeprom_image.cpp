@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 
 namespace platform::fpga {
@@ -84,6 +85,20 @@ bool saveEepromFile(const std::string& hostPath, const EepromWords& words) {
     return false;
   }
   return true;
+}
+
+EepromWords loadOrCreateEepromFile(const std::string& hostPath, const EepromWords& fresh) {
+  if (auto stored = loadEepromFile(hostPath)) return *stored;
+  std::error_code ec;
+  if (std::filesystem::symlink_status(hostPath, ec).type() != std::filesystem::file_type::not_found && !ec) {
+    const std::string aside = hostPath + ".bad";
+    std::filesystem::rename(hostPath, aside, ec);
+    std::cerr << "ERR: EEPROM file " << hostPath << " is not a 512-byte image; "
+              << (ec ? "left in place" : "moved to " + aside) << ", starting from a new image.\n";
+    if (ec) return fresh;  // never write over what could not be kept
+  }
+  saveEepromFile(hostPath, fresh);
+  return fresh;
 }
 
 }  // namespace platform::fpga

@@ -39,5 +39,9 @@ EepromWords factoryEeprom(const FactoryIdentity& identity);
 std::optional<EepromWords> loadEepromFile(const std::string& hostPath);
 // Writes the whole image (through a temporary file and a rename). False on failure.
 bool saveEepromFile(const std::string& hostPath, const EepromWords& words);
+// The image of the file, or `fresh` written to a new file when there is none. A file that
+// is there but cannot be read as an image is moved aside to "<file>.bad" (and reported
+// on standard error) instead of being overwritten, so no identity or calibration is lost.
+EepromWords loadOrCreateEepromFile(const std::string& hostPath, const EepromWords& fresh);
 
 }  // namespace platform::fpga

@@ -15,16 +15,10 @@ constexpr std::uint16_t kVersion = 0x54;
 
 SimulatedFpga::SimulatedFpga(SimulatedFpgaConfig config)
     : config_(std::move(config)), slots_(kWindowBytes / 4, 0), log_(config_.logCapacity) {
-  EepromWords words = config_.newEeprom;
-  if (!config_.eepromFile.empty()) {
-    if (auto stored = loadEepromFile(config_.eepromFile)) {
-      words = *stored;
-    } else {
-      saveEepromFile(config_.eepromFile, words);
-    }
-  }
-  eeprom_.setWords(words);
-  if (!config_.eepromFile.empty()) {
+  if (config_.eepromFile.empty()) {
+    eeprom_.setWords(config_.newEeprom);
+  } else {
+    eeprom_.setWords(loadOrCreateEepromFile(config_.eepromFile, config_.newEeprom));
     eeprom_.onCommit([path = config_.eepromFile](const EepromWords& w) { saveEepromFile(path, w); });
   }
 }

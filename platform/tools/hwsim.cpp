@@ -111,7 +111,8 @@ int eepromCommand(int argc, char** argv) {
     } else if (a == "--calibration-date" && v) {
       unsigned d = 0, m = 0, y = 0;
       char tail = 0;
-      if (std::sscanf(v, "%u-%u-%u%c", &d, &m, &y, &tail) != 3 || y > 0xFFFF) return usage();
+      // Checked before narrowing: a day of 65537 must not pass as day 1.
+      if (std::sscanf(v, "%u-%u-%u%c", &d, &m, &y, &tail) != 3 || d > 31 || m > 12 || y > 0xFFFF) return usage();
       id.calibrationDate = std::array<std::uint16_t, 3>{static_cast<std::uint16_t>(d),
                                                          static_cast<std::uint16_t>(m),
                                                          static_cast<std::uint16_t>(y)};
@@ -164,7 +165,8 @@ int traceCommand(int argc, char** argv) {
     const std::string a = argv[i];
     unsigned long long bank = 0, unit = 0, count = 0;
     if (a == "--dump" && i + 3 < argc && parseNumber(argv[i + 1], 2, &bank) &&
-        parseNumber(argv[i + 2], kUnitCount - 1, &unit) && parseNumber(argv[i + 3], 4096, &count)) {
+        parseNumber(argv[i + 2], kUnitCount - 1, &unit) && parseNumber(argv[i + 3], 4096, &count) &&
+        count > 0) {
       dumps.push_back({static_cast<int>(bank), static_cast<std::uint32_t>(unit), static_cast<std::uint32_t>(count)});
       i += 3;
     }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/fpga/eeprom_image.h"
@@ -172,6 +174,23 @@ TEST_F(SimEepromTest, ContentSurvivesARestartOfTheSimulation) {
   EXPECT_EQ(mw.readWord(0).second, 0x04D2);
   EXPECT_EQ(mw.readWord(255).second, 0xA55A);
   EXPECT_EQ(again.eepromWords()[1], 0xFFFF);
+}
+
+// A file that is there but is no image (cut short, say) holds what may be the only copy of
+// an identity: it is moved aside, never overwritten by the new image.
+TEST_F(SimEepromTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  const std::string shortImage(300, '\x5A');
+  std::ofstream(file, std::ios::binary) << shortImage;
+  testing::internal::CaptureStderr();
+  SimulatedFpga fpga(config());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("is not a 512-byte image; moved to " + file + ".bad"), std::string::npos);
+  EXPECT_EQ(fpga.eepromWords(), platform::fpga::blankEeprom());
+  std::ifstream kept(file + ".bad", std::ios::binary);
+  const std::string keptBytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(keptBytes, shortImage);
+  EXPECT_TRUE(platform::fpga::loadEepromFile(file).has_value());
 }
 
 TEST_F(SimEepromTest, FaultsAreSeenOnTheDataLine) {
