@@ -6,8 +6,9 @@
 namespace platform::fpga {
 
 void TemperatureSensor::setCelsius(double celsius) {
-  // 13 significant bits of quarter degrees: -1024 .. +1023.75 degrees.
-  const double quarters = std::clamp(std::round(celsius * 4.0), -4096.0, 4095.0);
+  // The word holds 11 significant bits of quarter degrees (16 bits shifted left by 5):
+  // -256 .. +255.75 degrees. Values beyond are held at the limits (NaN reads as 0).
+  const double quarters = std::isnan(celsius) ? 0.0 : std::clamp(std::round(celsius * 4.0), -1024.0, 1023.0);
   word_ = static_cast<std::uint16_t>(static_cast<std::int16_t>(quarters) * 32);
 }
 

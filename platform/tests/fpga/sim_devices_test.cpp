@@ -76,6 +76,20 @@ TEST(SimTemperatureTest, WarmUpDoesNotDisturbTheNextReading) {
   EXPECT_DOUBLE_EQ(fpga.temperature(), -40.25);
 }
 
+// The word has room for -256 .. 255.75 degrees; a setting beyond is held at the limit
+// rather than wrapping into a wrong sign.
+TEST(SimTemperatureTest, SettingsBeyondTheWordAreHeldAtItsLimits) {
+  SimulatedFpga fpga;
+  const struct {
+    double set, reads;
+  } cases[] = {{255.75, 255.75}, {300.0, 255.75}, {1000.0, 255.75}, {-256.0, -256.0}, {-300.0, -256.0}};
+  for (const auto& c : cases) {
+    fpga.setTemperature(c.set);
+    EXPECT_DOUBLE_EQ(fpga.temperature(), c.reads) << c.set;
+    EXPECT_DOUBLE_EQ((static_cast<std::int16_t>(readSensorWord(fpga)) >> 5) * 0.25, c.reads) << c.set;
+  }
+}
+
 TEST(SimTemperatureTest, DeselectedSensorReadsZero) {
   SimulatedFpga fpga;
   fpga.setTemperatureRaw(0xFFFF);
