@@ -204,19 +204,10 @@ uint16_t copyRegularFile(const std::string& source, const std::string& target) {
     return kOpenFailed;
   }
   uint16_t result = kOk;
-  char block[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(in, block, sizeof block);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result = kReadFailed;
-      break;
-    }
-    if (!ke_write_all(out, block, static_cast<std::size_t>(n))) {
-      result = kWriteFailed;
-      break;
-    }
+  switch (ke_copy_fd(in, out)) {
+    case kCopyFdReadFailed: result = kReadFailed; break;
+    case kCopyFdWriteFailed: result = kWriteFailed; break;
+    default: break;
   }
   const int errnoBeforeClose = errno;
   const bool outClosed = ::close(out) == 0;

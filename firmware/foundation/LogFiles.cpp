@@ -36,21 +36,7 @@ void removeQuietly(const std::string& path) {
 bool appendFileTo(int fd, const std::string& source) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno == ENOENT;
-  char block[8192];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(in, block, sizeof block);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    if (!ke_write_all(fd, block, static_cast<std::size_t>(n))) {
-      ok = false;
-      break;
-    }
-  }
+  const bool ok = ke_copy_fd(in, fd) == kCopyFdOk;
   ::close(in);
   return ok;
 }

@@ -73,6 +73,10 @@ int set_cloexec_flag(int fd, int on);
 // Writes all `len` bytes to `fd`, retrying after interruptions and short writes.
 // Returns false when a write fails.
 bool ke_write_all(int fd, const void* data, size_t len);
+// Copies everything readable from `in` to `out` in blocks. kCopyFdOk, or which side
+// failed (errno tells why).
+enum : int { kCopyFdOk = 0, kCopyFdReadFailed = 1, kCopyFdWriteFailed = 2 };
+int ke_copy_fd(int in, int out);
 
 // Sends standard output (bit 0 of which) and/or standard error (bit 1) to a device
 // or file; 0 or -1. On a PC build the serial console "/dev/ttyAM0" is left alone (the
