@@ -143,6 +143,9 @@ class CAPHop : public ModScript {
                              double& totTime);
 
   // ---- build driver ----
+  // Hop sections the candidates of one build may lay out together (each candidate lays
+  // out nDups_ x numHopSects_); the first candidate always runs.
+  static constexpr uint64_t kMaxLayoutWork = uint64_t{1} << 25;
   uint32_t DoBuildScript();
   uint32_t CalcMinOptCwLen() const;
   bool CalcBuildParms(double cwFreq, uint32_t cwLen, double requiredTime, double lstPhaseTm, double dwTmTol,

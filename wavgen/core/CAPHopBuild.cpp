@@ -248,11 +248,21 @@ uint32_t CAPHop::DoBuildScript() {
     LibAssert(sldivFactor > 0 && minOptCwLen > 0, "sldivFactor > 0 && minOptCwLen > 0");
 
     bool built = false;
+    bool workLimit = false;
+    uint64_t work = 0;  // hop sections laid out by the candidates so far
     auto tryCwLen = [&](uint64_t cwLen) {
-      if (cwLen == 0 || cwLen > std::numeric_limits<uint32_t>::max()) return;
+      if (workLimit || cwLen == 0 || cwLen > std::numeric_limits<uint32_t>::max()) return;
       const uint32_t len = static_cast<uint32_t>(cwLen);
       if (CalcBuildParms(cwFreq_, len, requiredTime_, lstPhaseTm, dwTmTol_, sameEdgePhase, nDups_, vbuffLen_,
                          dwTimesFactor_)) {
+        // Candidates that fail after their layout can follow one another by the thousand
+        // (long lists at zero tolerance); past a budget of layout work the search gives up.
+        const uint64_t sections = static_cast<uint64_t>(nDups_) * numHopSects_;
+        if (work > 0 && work + sections > kMaxLayoutWork) {
+          workLimit = true;
+          return;
+        }
+        work += sections;
         cwLen_ = len;
         sclk_ = cwFreq_ * cwLen_;
         status = TryBuild();
@@ -273,6 +283,10 @@ uint32_t CAPHop::DoBuildScript() {
     // 5. Short cycles off the phase grid.
     if (!built && minOptCwLen > 2) {
       for (uint64_t cwLen = cc.PtsPerAddr(); cwLen >= minCwLen && cwLen > 0 && !built; cwLen /= 2) tryCwLen(cwLen);
+    }
+    if (workLimit && !built) {
+      status = RetCode::ERR_FAIL;
+      CAPHOP_WRN("DoBuildScript", "the search for a carrier-cycle length gave up after its work limit");
     }
     if (!RetCode::IsOk(status)) CAPHOP_WRN("DoBuildScript", RetCode::ToString(status));
   } catch (const std::exception& e) {
