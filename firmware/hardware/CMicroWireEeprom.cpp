@@ -38,21 +38,17 @@ void CMicroWireEeprom::seepromWriteInf(std::uint16_t value, std::uint16_t count)
   }
 }
 
-void CMicroWireEeprom::seepromWriteEnable() {
+void CMicroWireEeprom::writeEnableCommand(std::uint16_t address) {
   std::lock_guard lock(accessLock());
   put(kCS);
   seepromWriteInf(kCmdEnable, 3);
-  seepromWriteInf(0xC0, 8);
+  seepromWriteInf(address, 8);
   put(0);
 }
 
-void CMicroWireEeprom::seepromWriteDisable() {
-  std::lock_guard lock(accessLock());
-  put(kCS);
-  seepromWriteInf(kCmdEnable, 3);
-  seepromWriteInf(0x00, 8);
-  put(0);
-}
+void CMicroWireEeprom::seepromWriteEnable() { writeEnableCommand(0xC0); }
+
+void CMicroWireEeprom::seepromWriteDisable() { writeEnableCommand(0x00); }
 
 std::uint16_t CMicroWireEeprom::seepromReadWord(std::uint16_t wordAddress) {
   std::lock_guard lock(accessLock());

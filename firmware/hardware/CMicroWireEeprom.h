@@ -63,6 +63,8 @@ class CMicroWireEeprom {
 
  private:
   void put(std::uint16_t value) const { m_port.writeWord(value); }
+  // "100" and the address bits that choose enable (0xC0) or disable (0x00).
+  void writeEnableCommand(std::uint16_t address);
   std::uint16_t readPort();
 
   CCntrlReg m_port;

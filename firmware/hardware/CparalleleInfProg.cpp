@@ -241,28 +241,27 @@ void CparalleleInfProg::setHwEventSlope(std::uint16_t bank, std::uint16_t slope,
   }
 }
 
-void CparalleleInfProg::setHwTrgSlopePos(std::uint16_t bank, std::uint16_t write) {
+void CparalleleInfProg::putSlopeBit(std::uint16_t bank, std::uint16_t offset, unsigned n, bool on,
+                                     std::uint16_t write) {
   if (!validBank(bank)) return;
-  put(r(bank, 0x00), 5, false);
-  if (write != 0) writeWithRunEnableDropped(bank, {0x00});
+  put(r(bank, offset), n, on);
+  if (write != 0) writeWithRunEnableDropped(bank, {offset});
+}
+
+void CparalleleInfProg::setHwTrgSlopePos(std::uint16_t bank, std::uint16_t write) {
+  putSlopeBit(bank, 0x00, 5, false, write);
 }
 
 void CparalleleInfProg::setHwTrgSlopeNeg(std::uint16_t bank, std::uint16_t write) {
-  if (!validBank(bank)) return;
-  put(r(bank, 0x00), 5, true);
-  if (write != 0) writeWithRunEnableDropped(bank, {0x00});
+  putSlopeBit(bank, 0x00, 5, true, write);
 }
 
 void CparalleleInfProg::setHwEventSlopePos(std::uint16_t bank, std::uint16_t write) {
-  if (!validBank(bank)) return;
-  put(r(bank, 0x10), 3, false);
-  if (write != 0) writeWithRunEnableDropped(bank, {0x10});
+  putSlopeBit(bank, 0x10, 3, false, write);
 }
 
 void CparalleleInfProg::setHwEventSlopeNeg(std::uint16_t bank, std::uint16_t write) {
-  if (!validBank(bank)) return;
-  put(r(bank, 0x10), 3, true);
-  if (write != 0) writeWithRunEnableDropped(bank, {0x10});
+  putSlopeBit(bank, 0x10, 3, true, write);
 }
 
 void CparalleleInfProg::setHwOverCond(std::uint16_t bank, std::uint16_t condition, std::uint16_t write) {

@@ -85,6 +85,8 @@ class CparalleleInfProg : public CparalleleInf {
   // Drops run enable when set, writes the registers in order, restores run enable.
   void writeWithRunEnableDropped(std::uint16_t bank, std::initializer_list<std::uint16_t> offsets);
   void writeRegs(std::uint16_t bank, std::initializer_list<std::uint16_t> offsets);
+  // One slope bit of +0x00 or +0x10, written (run enable dropped) when asked.
+  void putSlopeBit(std::uint16_t bank, std::uint16_t offset, unsigned n, bool on, std::uint16_t write);
   void writeTableRecord(std::uint16_t bank, std::initializer_list<std::uint16_t> words);
   void writeStartRecord(std::uint16_t bank, std::uint16_t line, std::uint32_t count, std::uint8_t extra);
   void applyJumpMode(std::uint16_t bank, std::uint16_t mode, bool bit11, std::uint16_t write);

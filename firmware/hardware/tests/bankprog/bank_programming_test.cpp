@@ -411,3 +411,40 @@ TEST_F(BankProgTest, ReadWriteModeAndAddressFlipFlops) {
 }
 
 }  // namespace
+
+namespace {
+
+// The trigger slope (+0x00 bit 5) and event slope (+0x10 bit 3) setters: the bit, and the
+// register written inside the run-enable bracket of a running bank only when asked.
+TEST_F(BankProgTest, SlopeSettersPutTheirBitAndWriteInsideTheRunEnableBracket) {
+  using Setter = void (CparalleleInfProg::*)(std::uint16_t, std::uint16_t);
+  const struct {
+    Setter set;
+    std::uint16_t offset, mask;
+    bool on;
+  } cases[] = {
+      {&CparalleleInfProg::setHwTrgSlopeNeg, 0x00, 0x0020, true},
+      {&CparalleleInfProg::setHwTrgSlopePos, 0x00, 0x0020, false},
+      {&CparalleleInfProg::setHwEventSlopeNeg, 0x10, 0x0008, true},
+      {&CparalleleInfProg::setHwEventSlopePos, 0x10, 0x0008, false},
+  };
+  for (const auto& c : cases) {
+    preset(1, c.offset, c.on ? 0x1000 : 0x1FFF);
+    rig.fpga.clearLog();
+    (bank.*c.set)(1, 0);
+    EXPECT_EQ(shadow(1, c.offset), c.on ? 0x1000 | c.mask : 0x1FFF & ~c.mask) << c.offset;
+    EXPECT_TRUE(writes().empty());
+
+    (bank.*c.set)(1, 1);  // bank 1 runs: run enable dropped around the write
+    const auto reg = static_cast<std::uint16_t>(kBase[1] + c.offset);
+    ASSERT_EQ(addresses(), (std::vector<std::uint16_t>{0x1808, reg, 0x1808})) << c.offset;
+    EXPECT_EQ(writes()[1].second, shadow(1, c.offset));
+    EXPECT_EQ(writes()[0].second & 0x0100, 0);
+    EXPECT_EQ(writes()[2].second & 0x0100, 0x0100);
+  }
+  rig.fpga.clearLog();
+  bank.setHwTrgSlopeNeg(3, 1);  // no such bank
+  EXPECT_TRUE(writes().empty());
+}
+
+}  // namespace
