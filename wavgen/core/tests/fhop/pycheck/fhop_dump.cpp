@@ -1,0 +1,109 @@
+// Builds frequency hop designs (a 2-FSK symbol stream, an 8-entry and a 3-entry hop table), plays each
+// through the script player as a unit writes it, and leaves for the independent check
+// (check_fhop.py):
+//   <dir>/<name>.json  the inputs and the script's figures
+//   <dir>/<name>.u16   one virtual buffer of the played stream, 16-bit little-endian samples
+// Usage: arb_wavgen_fhop_dump <dir>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "wavgen/core/CFreqHop.h"
+#include "wavgen/core/CScriptPlayer.h"
+#include "wavgen/core/RetCode.h"
+#include "wavgen/core/tests/fhop/FreqHopChecks.h"
+#include "wavgen/modulation/tests/ModConstsFixture.h"
+
+namespace {
+
+using namespace KavorElectronics::WavGen;
+using namespace KavorElectronics::WavGen::ModCore;
+
+struct Design {
+  std::string name;
+  std::vector<double> freqs, times;
+  double timeTol, freqTol, phaseGap;
+};
+
+std::string Num(double x) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.17g", x);
+  return b;
+}
+
+std::string List(const std::vector<double>& v) {
+  std::string s = "[";
+  for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + Num(v[i]);
+  return s + "]";
+}
+
+bool Dump(const Design& d, const std::string& dir) {
+  testing::ModConstsFixture f;
+  CFreqHop hop(f.consts, nullptr);
+  const uint32_t rc = hop.BuildWave(static_cast<uint32_t>(d.freqs.size()), d.freqs.data(), d.times.data(), d.timeTol,
+                                    d.freqTol, d.phaseGap);
+  if (!RetCode::IsOk(rc)) {
+    std::cerr << d.name << ": build failed: " << RetCode::ToString(rc) << "\n";
+    return false;
+  }
+  const auto faults = testing::CheckFreqHopDesign(hop, {d.freqTol, d.phaseGap, false});
+  if (!faults.empty()) {
+    std::cerr << d.name << ": " << testing::JoinFaults(faults);
+    return false;
+  }
+  const PlayedScript p = CScriptPlayer().Play(hop);
+  if (!p.ok()) {
+    std::cerr << d.name << ": playing failed: " << p.error << "\n";
+    return false;
+  }
+  const std::vector<uint16_t> s = p.Expand(uint64_t{1} << 26);
+  std::ofstream bin(dir + "/" + d.name + ".u16", std::ios::binary);
+  for (uint16_t v : s) {
+    const unsigned char le[2] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>(v >> 8)};
+    bin.write(reinterpret_cast<const char*>(le), 2);
+  }
+  std::vector<double> iFreqs;
+  for (const auto& sect : hop.UDSections()) iFreqs.push_back(static_cast<double>(sect.IFreq));
+  std::ofstream js(dir + "/" + d.name + ".json");
+  js << "{\"name\": \"" << d.name << "\", \"freqs\": " << List(d.freqs) << ", \"times\": " << List(d.times)
+     << ", \"ifreqs\": " << List(iFreqs) << ", \"time_tol\": " << Num(d.timeTol)
+     << ", \"freq_tol\": " << Num(d.freqTol) << ", \"phase_gap\": " << Num(d.phaseGap)
+     << ", \"sclk\": " << Num(hop.GetSclk()) << ", \"n_dups\": " << hop.GetNumDuplicates()
+     << ", \"data_len\": " << hop.GetTotDataLen() << ", \"samples\": " << s.size() << "}\n";
+  std::cout << d.name << ": sclk " << hop.GetSclk() << ", " << hop.GetNumDuplicates() << " passes, " << s.size()
+            << " samples\n";
+  return static_cast<bool>(bin) && static_cast<bool>(js);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: arb_wavgen_fhop_dump <dir>\n";
+    return 2;
+  }
+  // 2-FSK at 50 kBd: 1.2 MHz for a 0, 1.5 MHz for a 1.
+  const std::string bits = "1011001110001011";
+  Design fsk{"fsk2", {}, {}, 1.0, 0.5, 0.0};
+  for (char b : bits) {
+    fsk.freqs.push_back(b == '1' ? 1.5e6 : 1.2e6);
+    fsk.times.push_back(20e-6);
+  }
+  Design hop8{"hop8",
+              {1e6, 3.3e6, 250e3, 12.5e6, 777e3, 40e6, 2e6, 5.5e6},
+              {20e-6, 10e-6, 40e-6, 5e-6, 16e-6, 3e-6, 12e-6, 8e-6},
+              2.0,
+              1.0,
+              5.0};
+  // A dropped entry (dwell 0) inside the table.
+  hop8.freqs.insert(hop8.freqs.begin() + 3, 9e6);
+  hop8.times.insert(hop8.times.begin() + 3, 0.0);
+  // A short table laid out several times, no dwell-time tolerance.
+  Design hop3{"hop3", {2e6, 3e6, 5.2e6}, {7.3e-6, 5.1e-6, 6.7e-6}, 0.0, 0.0, 0.0};
+  bool ok = true;
+  for (const Design& d : {fsk, hop8, hop3}) ok = Dump(d, argv[1]) && ok;
+  return ok ? 0 : 1;
+}
