@@ -1,14 +1,33 @@
 #include "firmware/instrument/CDevOpts.h"
 
-#include <cstring>
-
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/storage/CEpromData.h"
 
 namespace {
 constexpr std::uint32_t kTextSize = 32;
+
+// Reads one option text from the EEPROM and hands it to `take`, which stores the value
+// of the text's first character and answers false for a character it does not know
+// (after storing the default). A failed read takes the default (the empty text) too.
+template <typename Take>
+std::uint16_t readOptionText(int (*get)(char*, std::uint32_t), const char* function, const char* defaultName,
+                             Take take) {
+  char text[kTextSize] = {};
+  const int err = get(text, sizeof text);
+  if (err != 0) {
+    take("");
+    LOG_ERR("CDevOpts::%s() (line %d): eepromErr=%d => Set default value: %s.\n", function, __LINE__, err,
+            defaultName);
+    return CDevOpts::kRowFlashRead;
+  }
+  if (!take(text)) {
+    LOG_WRN("CDevOpts::%s() (line %d): illegal eepromDat='%s' => Set default value: %s.\n", function, __LINE__, text,
+            defaultName);
+  }
+  return 0;
 }
+}  // namespace
 
 std::uint16_t CDevOpts::Init() {
   const std::uint16_t mem = RdArbMemOptFromEprom();
@@ -18,71 +37,39 @@ std::uint16_t CDevOpts::Init() {
 }
 
 std::uint16_t CDevOpts::RdArbMemOptFromEprom() {
-  char text[kTextSize] = {};
-  const int err = CEpromData::getArbMemSizeOption(text, sizeof text);
-  if (err != 0) {
-    m_arbMemOpt = ARBMEM_16M;
-    LOG_ERR("CDevOpts::%s() (line %d): eepromErr=%d => Set default value: ARBMEM_16M.\n", "RdArbMemOptFromEprom",
-            __LINE__, err);
-    return kRowFlashRead;
-  }
-  switch (text[0]) {
-    case '0': m_arbMemOpt = ARBMEM_16M; break;
-    case '1': m_arbMemOpt = ARBMEM_32M; break;
-    case '2': m_arbMemOpt = ARBMEM_64M; break;
-    default:
-      m_arbMemOpt = ARBMEM_16M;
-      LOG_WRN("CDevOpts::%s() (line %d): illegal eepromDat='%s' => Set default value: ARBMEM_16M.\n",
-              "RdArbMemOptFromEprom", __LINE__, text);
-      break;
-  }
-  return 0;
+  return readOptionText(&CEpromData::getArbMemSizeOption, "RdArbMemOptFromEprom", "ARBMEM_16M",
+                        [this](const char* text) {
+                          switch (text[0]) {
+                            case '0': m_arbMemOpt = ARBMEM_16M; return true;
+                            case '1': m_arbMemOpt = ARBMEM_32M; return true;
+                            case '2': m_arbMemOpt = ARBMEM_64M; return true;
+                            default: m_arbMemOpt = ARBMEM_16M; return false;
+                          }
+                        });
 }
 
 std::uint16_t CDevOpts::RdDigDatOptFromEprom() {
-  char text[kTextSize] = {};
-  const int err = CEpromData::getDigitalBoardOption(text, sizeof text);
-  if (err != 0) {
-    m_digDatOpt = DIG_OPT_NO;
-    LOG_ERR("CDevOpts::%s() (line %d): eepromErr=%d => Set default value: DIG_OPT_NO.\n", "RdDigDatOptFromEprom",
-            __LINE__, err);
-    return kRowFlashRead;
-  }
-  switch (text[0]) {
-    case '0': m_digDatOpt = DIG_OPT_NO; break;
-    case '1': m_digDatOpt = DIG_OPT_YES; break;
-    default:
-      m_digDatOpt = DIG_OPT_NO;
-      LOG_WRN("CDevOpts::%s() (line %d): illegal eepromDat='%s' => Set default value: DIG_OPT_NO.\n",
-              "RdDigDatOptFromEprom", __LINE__, text);
-      break;
-  }
-  return 0;
+  return readOptionText(&CEpromData::getDigitalBoardOption, "RdDigDatOptFromEprom", "DIG_OPT_NO",
+                        [this](const char* text) {
+                          switch (text[0]) {
+                            case '0': m_digDatOpt = DIG_OPT_NO; return true;
+                            case '1': m_digDatOpt = DIG_OPT_YES; return true;
+                            default: m_digDatOpt = DIG_OPT_NO; return false;
+                          }
+                        });
 }
 
 std::uint16_t CDevOpts::GetMainBoardRev(std::uint16_t* rev) {
   std::uint16_t local = 0;
   std::uint16_t& out = rev != nullptr ? *rev : local;
-  char text[kTextSize];
-  std::memset(text, 0, sizeof text);
-  const int err = CEpromData::getHwVer(text, sizeof text);
-  if (err != 0) {
-    out = MAIN_BOARD_B;
-    LOG_ERR("CDevOpts::%s() (line %d): eepromErr=%d => Set default value: MAIN_BOARD_B.\n", "GetMainBoardRev",
-            __LINE__, err);
-    return kRowFlashRead;
-  }
-  switch (text[0]) {
-    case 'C': out = MAIN_BOARD_C; break;
-    case 'D': out = MAIN_BOARD_D; break;
-    case 'B': out = text[1] != '\0' ? MAIN_BOARD_B1 : MAIN_BOARD_B; break;
-    default:
-      out = MAIN_BOARD_B;
-      LOG_WRN("CDevOpts::%s() (line %d): illegal eepromDat='%s' => Set default value: MAIN_BOARD_B.\n",
-              "GetMainBoardRev", __LINE__, text);
-      break;
-  }
-  return 0;
+  return readOptionText(&CEpromData::getHwVer, "GetMainBoardRev", "MAIN_BOARD_B", [&out](const char* text) {
+    switch (text[0]) {
+      case 'C': out = MAIN_BOARD_C; return true;
+      case 'D': out = MAIN_BOARD_D; return true;
+      case 'B': out = text[1] != '\0' ? MAIN_BOARD_B1 : MAIN_BOARD_B; return true;
+      default: out = MAIN_BOARD_B; return false;
+    }
+  });
 }
 
 std::uint16_t CDevOpts::SetArbMemOpt(std::uint16_t opt, bool write) {
