@@ -1,25 +1,19 @@
 #pragma once
 // A calibration object on a simulated FPGA with its EEPROM, beside an instrument image
-// whose trains and delay lines have their strobes, and read-backs of both.
-#include <gtest/gtest.h>
-
+// whose trains and delay lines have their strobes (the image rig of the clock tests,
+// with the trimmer trains, delay lines and outputs set up too), and read-backs of both.
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "firmware/hardware/CCalib.h"
-#include "firmware/hardware/CCntrlReg.h"
-#include "firmware/instrument/CImageInstr.h"
-#include "platform/clock.h"
+#include "firmware/hardware/tests/clocks/ImageRig.h"
 #include "platform/fpga/eeprom_image.h"
-#include "platform/fpga/sim_rig.h"
 
-class CalibRigTest : public ::testing::Test {
+class CalibRigTest : public ImageRigTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CCntrlReg::initMsgBasePort(), 0);
-    image.m_serialCsReg.initCntrlRegParam(0x20, 0);
-    image.m_trainPartA.init(&image.m_serialCsReg, 2);
-    image.m_trainPartB.init(&image.m_serialCsReg, 2);
+    ImageRigTest::SetUp();
     image.m_trimmerTrain[0].init(&image.m_serialCsReg, 0x1008, 16, 0);
     image.m_trimmerTrain[1].init(&image.m_serialCsReg, 0x100C, 16, 0);
     image.m_clkCompDelay[0].init(0x1028);
@@ -32,7 +26,6 @@ class CalibRigTest : public ::testing::Test {
     for (std::uint8_t c = 0; c < 4; ++c) image.m_output[c].init(c);
     rig.fpga.clearLog();
   }
-  void TearDown() override { CCntrlReg::closeMsgBasePort(); }
 
   // EEPROM byte a as the chip holds it (a half of the word at a with bit 0 cleared).
   static std::uint8_t byteOf(const platform::fpga::EepromWords& w, std::uint16_t a) {
@@ -51,23 +44,7 @@ class CalibRigTest : public ::testing::Test {
     for (std::uint16_t i = 0; i < 148; ++i) out[i] = byteOf(w, static_cast<std::uint16_t>(10 + i));
     return out;
   }
-  std::vector<std::uint16_t> strobes() const {
-    std::vector<std::uint16_t> out;
-    for (const auto& t : rig.fpga.trains()) out.push_back(t.strobe);
-    return out;
-  }
-  std::vector<platform::fpga::SerialTrain> trainsTo(std::uint16_t strobe) const {
-    std::vector<platform::fpga::SerialTrain> out;
-    for (const auto& t : rig.fpga.trains()) {
-      if (t.strobe == strobe) out.push_back(t);
-    }
-    return out;
-  }
   std::size_t eepromPortWrites() const { return rig.fpga.writesTo(0x1088).size(); }
 
-  platform::VirtualClock clock;
-  platform::ScopedClock clockScope{clock};
-  platform::fpga::SimRig rig;
-  CImageInstr image;
   CCalib calib;
 };
