@@ -89,42 +89,38 @@ void applySeqResult(const SeqResult& r, std::uint16_t* seqMode, std::uint16_t* a
 
 bool isTriggeredRun(std::uint16_t r) { return r == 1 || r == 2; }
 
+// The table's inputs for a part. The coupled variant (the following part of coupled
+// parts) takes control source 0, the jump source and arm state of part 0, and tests the
+// advanced sequencer's own once count.
+SeqInputs seqInputsOf(const Csettings& cache, std::uint16_t part, CImageInstr& image, bool coupled) {
+  const ISequenceInputs& seq = image.sequenceInputs();
+  const std::uint16_t lead = coupled ? 0 : part;
+  SeqInputs in{};
+  in.F = cache.m_funcMode[part];
+  in.R = cache.m_runMode[part];
+  in.A = cache.m_advanceMode[part];
+  in.N = cache.m_HWSeqCount[part];
+  in.C = coupled ? 0 : seq.seqControlSource(part);
+  in.J = seq.segJumpSource(lead);
+  in.arm = image.m_arm[lead].getState() == 1;
+  in.slave = image.isXInstSlave();
+  in.onceCountIsOne = coupled ? seq.advSeqOnceCount(part) == 1 : in.N == 1;
+  in.coupledVariant = coupled;
+  return in;
+}
+
 }  // namespace
 
 void Csettings::setHWSeqMode(std::uint16_t part, CImageInstr* image, std::uint16_t* seqMode,
                              std::uint16_t* advSeqMode, std::uint32_t* count, std::uint8_t /*shortWave*/,
                              std::uint16_t /*burstStatus*/) {
-  const ISequenceInputs& seq = image->sequenceInputs();
-  SeqInputs in{};
-  in.F = m_funcMode[part];
-  in.R = m_runMode[part];
-  in.A = m_advanceMode[part];
-  in.N = m_HWSeqCount[part];
-  in.C = seq.seqControlSource(part);
-  in.J = seq.segJumpSource(part);
-  in.arm = image->m_arm[part].getState() == 1;
-  in.slave = image->isXInstSlave();
-  in.onceCountIsOne = in.N == 1;
-  in.coupledVariant = false;
-  applySeqResult(deriveSeqModes(in), seqMode, advSeqMode, count);
+  applySeqResult(deriveSeqModes(seqInputsOf(*this, part, *image, false)), seqMode, advSeqMode, count);
 }
 
 void Csettings::setHWSeqModeSlave(std::uint16_t part, CImageInstr* image, std::uint16_t* seqMode,
                                   std::uint16_t* advSeqMode, std::uint32_t* count, std::uint8_t /*shortWave*/,
                                   std::uint16_t /*burstStatus*/) {
-  const ISequenceInputs& seq = image->sequenceInputs();
-  SeqInputs in{};
-  in.F = m_funcMode[part];
-  in.R = m_runMode[part];
-  in.A = m_advanceMode[part];
-  in.N = m_HWSeqCount[part];
-  in.C = 0;
-  in.J = seq.segJumpSource(0);
-  in.arm = image->m_arm[0].getState() == 1;
-  in.slave = image->isXInstSlave();
-  in.onceCountIsOne = seq.advSeqOnceCount(part) == 1;
-  in.coupledVariant = true;
-  applySeqResult(deriveSeqModes(in), seqMode, advSeqMode, count);
+  applySeqResult(deriveSeqModes(seqInputsOf(*this, part, *image, true)), seqMode, advSeqMode, count);
 }
 
 std::uint16_t Csettings::updateHWOperatingMode(std::uint16_t part, std::uint16_t R, std::uint16_t F,
