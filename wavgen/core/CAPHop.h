@@ -185,6 +185,9 @@ class CAPHop : public ModScript {
   void EndWriteSegment(SegWrCtx& ctx, bool last) override;
   unsigned long long GetTotDataLen() const override { return vbuffLen_; }
   uint32_t GetNumDuplicates() const override { return nDups_; }
+  // The DAC code of a cycle value v at scale (relative amplitude x maxA): v x scale clamped
+  // to +/-maxA, plus mid, truncated toward zero.
+  static uint16_t SampleCode(double v, double scale, double mid, double maxA);
   // Mask 1: apply the amplitude; ampl receives outAmpl_, offs 0.
   virtual uint32_t ShouldSetOutputSettings(float* ampl, float* offs) const;
   uint32_t GetMarkedHopIdx() const { return markedHopIdx_; }

@@ -170,6 +170,16 @@ bool CAPHop::GetMarkerInfo(uint32_t* seqLine, uint32_t* repetition, uint32_t* se
 
 // ---- writing ----
 
+uint16_t CAPHop::SampleCode(double v, double scale, double mid, double maxA) {
+  double x = v * scale;
+  if (x > maxA) x = maxA;
+  if (x < -maxA) x = -maxA;
+  double s = mid + x;
+  if (!(s >= 0)) s = 0;
+  if (s > 65535.0) s = 65535.0;
+  return static_cast<uint16_t>(s);  // toward zero
+}
+
 void CAPHop::StartWriteSegment(SegWrCtx& ctx, uint32_t seg, bool writePrefix) {
   WriteSegs::StartWriteSegment(ctx, seg, writePrefix);
 }
@@ -234,15 +244,7 @@ uint32_t CAPHop::DoWriteSegmentChunk(SegWrCtx& ctx) {
     return fail();
   }
   const double* cyc = ctx.cycleBuff_.WavCycle();
-  auto sample = [&](double v) {
-    double x = v * scale;
-    if (x > maxA) x = maxA;
-    if (x < -maxA) x = -maxA;
-    double s = mid + x;
-    if (!(s >= 0)) s = 0;
-    if (s > 65535.0) s = 65535.0;
-    return static_cast<uint16_t>(s);
-  };
+  auto sample = [&](double v) { return SampleCode(v, scale, mid, maxA); };
 
   ISamplesWriter& w = *ctx.pWriter_;
   uint32_t prefixWritten = 0;

@@ -18,6 +18,7 @@
 #include "wavgen/core/tests/HopDesignChecker.h"
 #include "wavgen/digmod/CAskModMap.h"
 #include "wavgen/digmod/CPskModMap.h"
+#include "wavgen/digmod/FixedPskModMaps.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
 
 namespace KavorElectronics::WavGen::ModCore {
@@ -197,6 +198,26 @@ TEST(APHopDesigns, EveryBuildIsSound) {
        [=](CAPHop& h) { return h.BuildScript(100e6, list1000->data(), 1000, *askNeg, 1e4, 2, 1); }},
       {"ask, 100 symbols at 2.5 Mbit/s on 300 MHz",
        [=](CAPHop& h) { return h.BuildScript(300e6, list100->data(), 100, *askNeg, 2.5e6, 2, 1); }},
+      {"8psk, 100 symbols", [=](CAPHop& h) {
+         const C8PSKModMap m;
+         const std::vector<unsigned char> l = Symbols(100, 7, 7);
+         return h.BuildScript(1e6, l.data(), 100, m, 3e5, 2, 1);
+       }},
+      {"16psk, 100 symbols", [=](CAPHop& h) {
+         const C16PSKModMap m;
+         const std::vector<unsigned char> l = Symbols(100, 8, 15);
+         return h.BuildScript(2e6, l.data(), 100, m, 4e5, 2, 1);
+       }},
+      {"pi/4 dqpsk", [=](CAPHop& h) {
+         const CPI4DQPSKModMap m;
+         const std::vector<unsigned char> l = Symbols(64, 9, 3);
+         return h.BuildScript(1e6, l.data(), 64, m, 2e5, 2, 1);
+       }},
+      {"offset qpsk", [=](CAPHop& h) {
+         const COQPSKModMap m;
+         const std::vector<unsigned char> l = Symbols(64, 10, 3);
+         return h.BuildScript(1e6, l.data(), 64, m, 2e5, 2, 1);
+       }},
       {"one symbol repeated",
        [=](CAPHop& h) { return h.BuildScript(1e6, same->data(), 50, *psk180, 1e3, 2, 1); }},
       {"amplitude hops with own dwell times",

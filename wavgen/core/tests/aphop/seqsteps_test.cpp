@@ -185,6 +185,20 @@ TEST_F(Written, SampleCodes) {
   for (uint16_t v : s) ASSERT_LE(v, 4094);
 }
 
+TEST(APHopScript, SampleCodeTable) {
+  struct Case {
+    double v, ampl;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {1.0, 1.0, 4094},  {-1.0, 1.0, 0},     {0.0, 1.0, 2047},   {-0.0001, 1.0, 2046}, {0.0001, 1.0, 2047},
+      {0.5, 0.5, 2558},  {-0.5, -1.0, 3070}, {1.0, 1.5, 4094},   {-1.0, 2.0, 0},       {0.9999, 1.0, 4093},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CAPHop::SampleCode(c.v, c.ampl * 2047, 2047, 2047), c.code) << c.v << " x " << c.ampl;
+  }
+}
+
 TEST_F(Written, SinkSizesGiveTheSameBytes) { EXPECT_TRUE(WavGen::testing::PlaysAlikeForSinkSizes(hop_)); }
 
 TEST_F(Written, PrefixComesFirst) {
