@@ -5,6 +5,7 @@
 
 #include "firmware/hardware/CSerialGeneric.h"
 #include "firmware/hardware/NumericConvert.h"
+#include "firmware/hardware/SettingResult.h"
 #include "firmware/instrument/CImageInstr.h"
 #include "platform/clock.h"
 
@@ -15,10 +16,7 @@ void CDelays::init(std::uint16_t strobe) {
 }
 
 std::uint16_t CDelays::setDelayDouble(double s) {
-  if (!(s >= kMinDelay && s <= kMaxDelay)) return 2;
-  if (s == delayDouble) return 0;
-  delayDouble = s;
-  return 1;
+  return storeInRange(delayDouble, s, kMinDelay, kMaxDelay);
 }
 
 std::int16_t CDelays::computeDelayNumber(std::int16_t cal, double seconds) {

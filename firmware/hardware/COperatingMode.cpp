@@ -1,16 +1,7 @@
 #include "firmware/hardware/COperatingMode.h"
 
+#include "firmware/hardware/SettingResult.h"
 #include "firmware/instrument/CImageInstr.h"
-
-namespace {
-template <typename T>
-std::uint16_t storeChoice(T& field, T v, T max) {
-  if (v > max) return 2;
-  if (v == field) return 0;
-  field = v;
-  return 1;
-}
-}  // namespace
 
 void COperatingMode::init(std::uint16_t boardRev) {
   trigTimer.init();
@@ -35,40 +26,27 @@ void COperatingMode::init(std::uint16_t boardRev) {
 }
 
 std::uint16_t COperatingMode::setLevel(float v) {
-  if (!(v >= -5.0f && v <= 5.0f)) return 2;
-  if (v == level) return 0;
-  level = v;
-  return 1;
+  return storeInRange(level, v, -5.0f, 5.0f);
 }
 
 std::uint16_t COperatingMode::setDelay(std::uint32_t count) {
-  if (!(count == 0 || (count >= kMinDelay && count <= kMaxDelay))) return 2;
-  if (count == delay) return 0;
-  delay = count;
-  return 1;
+  return storeSetting(delay, count, count == 0 || (count >= kMinDelay && count <= kMaxDelay));
 }
 
-std::uint16_t COperatingMode::SetTempSource(std::uint16_t v) { return storeChoice<std::uint16_t>(tempSource, v, 3); }
-std::uint16_t COperatingMode::SetInitContState(std::uint8_t v) { return storeChoice<std::uint8_t>(initContState, v, 1); }
-std::uint16_t COperatingMode::SetGateState(std::uint8_t v) { return storeChoice<std::uint8_t>(gateState, v, 1); }
-std::uint16_t COperatingMode::setSlope(std::uint16_t v) { return storeChoice<std::uint16_t>(slope, v, 2); }
+std::uint16_t COperatingMode::SetTempSource(std::uint16_t v) { return storeInRange<std::uint16_t>(tempSource, v, 0, 3); }
+std::uint16_t COperatingMode::SetInitContState(std::uint8_t v) { return storeInRange<std::uint8_t>(initContState, v, 0, 1); }
+std::uint16_t COperatingMode::SetGateState(std::uint8_t v) { return storeInRange<std::uint8_t>(gateState, v, 0, 1); }
+std::uint16_t COperatingMode::setSlope(std::uint16_t v) { return storeInRange<std::uint16_t>(slope, v, 0, 2); }
 
 std::uint16_t COperatingMode::setMode(std::uint16_t v) {
-  if (v > 1) return 2;
-  const auto m = static_cast<std::uint8_t>(v);
-  if (m == trigMode) return 0;
-  trigMode = m;
-  return 1;
+  return storeSetting(trigMode, static_cast<std::uint8_t>(v), v <= 1);
 }
 
 std::uint16_t COperatingMode::SetTrgCount(std::uint32_t v) {
-  if (!(v >= 1 && v <= kMaxTrgCount)) return 2;
-  if (v == trgCount) return 0;
-  trgCount = v;
-  return 1;
+  return storeInRange<std::uint32_t>(trgCount, v, 1, kMaxTrgCount);
 }
 
-std::uint16_t COperatingMode::setInputImpedance(std::uint16_t v) { return storeChoice<std::uint16_t>(inputImpedance, v, 1); }
+std::uint16_t COperatingMode::setInputImpedance(std::uint16_t v) { return storeInRange<std::uint16_t>(inputImpedance, v, 0, 1); }
 
 std::uint16_t COperatingMode::setFuncMode(std::uint16_t v) {
   if (v > 6) return 2;

@@ -4,6 +4,7 @@
 
 #include "firmware/hardware/NumericConvert.h"
 #include "firmware/hardware/OutputTables.h"
+#include "firmware/hardware/SettingResult.h"
 #include "firmware/instrument/CImageInstr.h"
 
 using namespace output_tables;
@@ -23,24 +24,16 @@ void COutput::init(std::uint8_t channel) {
 }
 
 std::uint16_t COutput::setTempAmpl(float a, std::uint8_t mode) {
-  if (mode > 3 || !(a >= MinAmpl[mode] && a <= MaxAmpl[mode])) return 2;
-  if (a == tempAmpl[mode]) return 0;
-  tempAmpl[mode] = a;
-  return 1;
+  if (mode > 3) return 2;
+  return storeInRange(tempAmpl[mode], a, MinAmpl[mode], MaxAmpl[mode]);
 }
 
 std::uint16_t COutput::setTempOffs(float o) {
-  if (!(o >= -1.0f && o <= 1.0f)) return 2;
-  if (o == tempOffs) return 0;
-  tempOffs = o;
-  return 1;
+  return storeInRange(tempOffs, o, -1.0f, 1.0f);
 }
 
 std::uint16_t COutput::setOutputState(std::uint8_t state) {
-  if (state > 1) return 2;
-  if (state == outpState) return 0;
-  outpState = state;
-  return 1;
+  return storeInRange<std::uint8_t>(outpState, state, 0, 1);
 }
 
 std::uint16_t COutput::setVoltLimit(std::uint16_t mode) {

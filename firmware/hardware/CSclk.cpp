@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "firmware/hardware/NumericConvert.h"
+#include "firmware/hardware/SettingResult.h"
 
 void CSclk::init() {
   sclkVal = {1e9, 1e9};
@@ -29,10 +30,8 @@ bool CSclk::dividerIndex(std::uint16_t div, std::uint16_t* index) {
 }
 
 std::uint16_t CSclk::setSclkVal(double f, std::uint16_t part) {
-  if (part > 1 || !(f >= kMinSclk && f <= kMaxSclk)) return 2;
-  if (f == sclkVal[part]) return 0;
-  sclkVal[part] = f;
-  return 1;
+  if (part > 1) return 2;
+  return storeInRange(sclkVal[part], f, kMinSclk, kMaxSclk);
 }
 
 void CSclk::setCalSclkVal(double f, std::uint16_t part) {
@@ -40,10 +39,7 @@ void CSclk::setCalSclkVal(double f, std::uint16_t part) {
 }
 
 std::uint16_t CSclk::setSclkSource(std::uint8_t source) {
-  if (source > 1) return 2;
-  if (source == sclkSource) return 0;
-  sclkSource = source;
-  return 1;
+  return storeInRange<std::uint8_t>(sclkSource, source, 0, 1);
 }
 
 std::uint16_t CSclk::setRefOsc(std::uint8_t ref) {
@@ -55,25 +51,16 @@ std::uint16_t CSclk::setRefOsc(std::uint8_t ref) {
 }
 
 std::uint16_t CSclk::setExtRefValue(std::uint16_t v) {
-  if (v > 3) return 2;
-  if (v == extRefValue) return 0;
-  extRefValue = v;
-  return 1;
+  return storeInRange<std::uint16_t>(extRefValue, v, 0, 3);
 }
 
 std::uint16_t CSclk::setTempExtSclkVal(double f) {
-  if (!(f >= kMinSclk && f <= kMaxSclk)) return 2;
-  if (f == tempExtSclkVal) return 0;
-  tempExtSclkVal = f;
-  return 1;
+  return storeInRange(tempExtSclkVal, f, kMinSclk, kMaxSclk);
 }
 
 std::uint16_t CSclk::setTempRasterDivider(std::uint16_t div) {
   std::uint16_t index = 0;
-  if (!dividerIndex(div, &index)) return 2;
-  if (div == tempRasterDivider) return 0;
-  tempRasterDivider = div;
-  return 1;
+  return storeSetting(tempRasterDivider, div, dividerIndex(div, &index));
 }
 
 void CSclk::setExtVal(double f, std::uint16_t div) {

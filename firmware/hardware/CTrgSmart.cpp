@@ -1,26 +1,16 @@
 #include "firmware/hardware/CTrgSmart.h"
 
 #include "firmware/hardware/NumericConvert.h"
+#include "firmware/hardware/SettingResult.h"
 
-std::uint16_t CTrgSmart::setDValue(double v, double min, double max) {
-  if (!(v >= min && v <= max)) return 2;
-  if (v == dValue) return 0;
-  dValue = v;
-  return 1;
-}
+std::uint16_t CTrgSmart::setDValue(double v, double min, double max) { return storeInRange(dValue, v, min, max); }
 
 std::uint16_t CTrgSmart::setDValue(double v, double min, double max, double extra) {
-  if (!((v >= min && v <= max) || v == extra)) return 2;
-  if (v == dValue) return 0;
-  dValue = v;
-  return 1;
+  return storeSetting(dValue, v, (v >= min && v <= max) || v == extra);
 }
 
 std::uint16_t CTrgSmart::setState(std::uint8_t s) {
-  if (s > 1) return 2;
-  if (s == state) return 0;
-  state = s;
-  return 1;
+  return storeInRange<std::uint8_t>(state, s, 0, 1);
 }
 
 std::uint32_t CTrgSmart::computeDValue() const {

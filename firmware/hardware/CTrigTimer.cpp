@@ -1,6 +1,7 @@
 #include "firmware/hardware/CTrigTimer.h"
 
 #include "firmware/hardware/NumericConvert.h"
+#include "firmware/hardware/SettingResult.h"
 
 void CTrigTimer::init() {
   timerMode = 0;
@@ -9,25 +10,15 @@ void CTrigTimer::init() {
 }
 
 std::uint16_t CTrigTimer::setTimeVal(double t, std::uint16_t boardRev) {
-  const double max = boardRev < 2 ? kMaxPeriodRevB : kMaxPeriod;
-  if (!(t >= kMinPeriod && t <= max)) return 2;
-  if (t == timeVal) return 0;
-  timeVal = t;
-  return 1;
+  return storeInRange(timeVal, t, kMinPeriod, boardRev < 2 ? kMaxPeriodRevB : kMaxPeriod);
 }
 
 std::uint16_t CTrigTimer::setDelayVal(std::uint32_t count) {
-  if (!(count >= kMinDelay && count <= kMaxDelay)) return 2;
-  if (count == delayVal) return 0;
-  delayVal = count;
-  return 1;
+  return storeInRange(delayVal, count, kMinDelay, kMaxDelay);
 }
 
 std::uint16_t CTrigTimer::setMode(std::uint8_t mode) {
-  if (mode > 1) return 2;
-  if (mode == timerMode) return 0;
-  timerMode = mode;
-  return 1;
+  return storeInRange<std::uint8_t>(timerMode, mode, 0, 1);
 }
 
 std::uint8_t CTrigTimer::searchTimerRange(double t) {

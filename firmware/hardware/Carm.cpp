@@ -1,13 +1,6 @@
 #include "firmware/hardware/Carm.h"
 
-namespace {
-std::uint16_t setChoice01(std::uint16_t& field, std::uint16_t v) {
-  if (v > 1) return 2;
-  if (v == field) return 0;
-  field = v;
-  return 1;
-}
-}  // namespace
+#include "firmware/hardware/SettingResult.h"
 
 void Carm::init() {
   level = 1.6f;
@@ -18,12 +11,9 @@ void Carm::init() {
 }
 
 std::uint16_t Carm::setLevel(float v) {
-  if (!(v >= -5.0f && v <= 5.0f)) return 2;
-  if (v == level) return 0;
-  level = v;
-  return 1;
+  return storeInRange(level, v, -5.0f, 5.0f);
 }
 
-std::uint16_t Carm::setSlope(std::uint16_t v) { return setChoice01(slope, v); }
-std::uint16_t Carm::setState(std::uint16_t v) { return setChoice01(armState, v); }
-std::uint16_t Carm::setTempSource(std::uint16_t v) { return setChoice01(tempSource, v); }
+std::uint16_t Carm::setSlope(std::uint16_t v) { return storeInRange<std::uint16_t>(slope, v, 0, 1); }
+std::uint16_t Carm::setState(std::uint16_t v) { return storeInRange<std::uint16_t>(armState, v, 0, 1); }
+std::uint16_t Carm::setTempSource(std::uint16_t v) { return storeInRange<std::uint16_t>(tempSource, v, 0, 1); }

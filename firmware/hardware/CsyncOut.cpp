@@ -1,5 +1,7 @@
 #include "firmware/hardware/CsyncOut.h"
 
+#include "firmware/hardware/SettingResult.h"
+
 void CsyncOut::init() {
   syncState = 0;
   syncSource = 0;
@@ -10,10 +12,7 @@ void CsyncOut::init() {
 }
 
 std::uint16_t CsyncOut::setState(std::uint8_t s) {
-  if (s > 1) return 2;
-  if (s == syncState) return 0;
-  syncState = s;
-  return 1;
+  return storeInRange<std::uint8_t>(syncState, s, 0, 1);
 }
 
 std::uint16_t CsyncOut::setSource(std::uint16_t s) {
@@ -26,22 +25,16 @@ std::uint16_t CsyncOut::setSource(std::uint16_t s) {
 }
 
 std::uint16_t CsyncOut::setType(std::uint16_t v, std::uint16_t part) {
-  if (v > 1 || part > 1) return 2;
-  if (v == syncType[part]) return 0;
-  syncType[part] = v;
-  return 1;
+  if (part > 1) return 2;
+  return storeInRange<std::uint16_t>(syncType[part], v, 0, 1);
 }
 
 std::uint16_t CsyncOut::setTypeTrig(std::uint16_t v, std::uint16_t part) {
-  if (v > 1 || part > 1) return 2;
-  if (v == syncTypeTrig[part]) return 0;
-  syncTypeTrig[part] = v;
-  return 1;
+  if (part > 1) return 2;
+  return storeInRange<std::uint16_t>(syncTypeTrig[part], v, 0, 1);
 }
 
 std::uint16_t CsyncOut::setPosition(std::uint32_t p, std::uint16_t part) {
   if (part > 1) return 2;
-  if (p == syncPosition[part]) return 0;
-  syncPosition[part] = p;
-  return 1;
+  return storeSetting(syncPosition[part], p, true);
 }
