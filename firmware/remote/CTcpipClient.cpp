@@ -69,7 +69,12 @@ int32_t CTcpipClient::Init() {
     m_binState = 0;
   }
   m_cache.clear();
-  m_queuedCount = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queuedCount = 0;
+    m_readCount = 0;
+    m_pendingErrors.clear();
+  }
   m_lanUser = 0;
   m_recvMode = kText;
   m_quotes.reset();
@@ -172,6 +177,7 @@ long CTcpipClient::Read(char* buf, unsigned long size) {
       if (buf != nullptr && size != 0) buf[0] = '\0';
       return 0;
     }
+    ++m_readCount;
     if (buf != nullptr && len < size) {
       std::memcpy(buf, text, len);
       buf[len] = '\0';
@@ -194,10 +200,17 @@ uint32_t CTcpipClient::GetState() {
     closed = m_closed;
   }
   bool hasMessage;
+  std::vector<int32_t> errors;
   {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     hasMessage = !m_queue.empty();
+    auto due = [&](const std::pair<int, int32_t>& e) { return e.first <= m_readCount; };
+    for (const auto& e : m_pendingErrors) {
+      if (due(e)) errors.push_back(e.second);
+    }
+    std::erase_if(m_pendingErrors, due);
   }
+  for (int32_t code : errors) m_pManager->setError(IFC_TYPE_TCPIP, static_cast<unsigned long>(code));
   if (hasMessage) state |= IFC_RECV_MSG;
   if (closed && !hasMessage) state |= IFC_CLOSED;
   {
@@ -658,5 +671,9 @@ void CTcpipClient::reportError(int32_t code) {
   if (IsTimeToExit()) return;
   LOG_ERR("CTcpipClient::%s() (line=%d, id=%d): recvMode=%s, %s.\n", __func__, __LINE__, m_id,
           receiveDataStateToStr(m_recvMode == kDiscard ? RECV_BBF_DATA : m_recvMode), CRemIntf::GetIntfErrDesc(code));
-  m_pManager->setError(IFC_TYPE_TCPIP, static_cast<unsigned long>(code));
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_pendingErrors.emplace_back(m_queuedCount, code);
+  }
+  m_pManager->signalEvent();
 }

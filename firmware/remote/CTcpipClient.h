@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "firmware/foundation/COSThread.h"
 #include "firmware/remote/CBinaryBlockFormat.h"
@@ -112,6 +114,11 @@ class CTcpipClient final : public CIntf, public COSThread, public CBinaryBlockFo
   std::mutex m_queueMutex;
   std::condition_variable m_queueCv;  // room in the queue, or exit
   int m_queuedCount = 0;
+  int m_readCount = 0;  // messages taken by Read
+  // Errors found by the receive thread, each with the number of messages queued before
+  // it: reported from GetState once the main thread has read (and so executed) those
+  // messages, so an error lands in the error queue in the order of the byte stream.
+  std::vector<std::pair<int, int32_t>> m_pendingErrors;
 
   std::mutex m_stateMutex;
   bool m_closed = false;

@@ -62,9 +62,39 @@ class ArbMain:
                 break
         raise AssertionError("no matching line; output so far:\n" + "".join(self.lines))
 
+    def wait_port(self, port, timeout=30.0):
+        """Waits until a TCP port of arbmain accepts connections."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                break
+            try:
+                with socket.create_connection(("127.0.0.1", port), timeout=1.0):
+                    return
+            except OSError:
+                time.sleep(0.05)
+        raise AssertionError("port %d is not served; output so far:\n%s" % (port, "".join(self.lines)))
+
+    def connect(self, port, timeout=10.0):
+        """A client socket connected to a port of arbmain (waits until it is served)."""
+        self.wait_port(port)
+        return socket.create_connection(("127.0.0.1", port), timeout=timeout)
+
     def stop(self, sig=signal.SIGTERM, timeout=30.0):
         self.proc.send_signal(sig)
         return self.proc.wait(timeout=timeout)
+
+
+def recv_until(sock, terminator, timeout=10.0):
+    """Reads from a socket until the received bytes end with `terminator`."""
+    sock.settimeout(timeout)
+    data = b""
+    while not data.endswith(terminator):
+        chunk = sock.recv(4096)
+        if not chunk:
+            raise AssertionError("connection closed after %r" % data)
+        data += chunk
+    return data
 
 
 def main():

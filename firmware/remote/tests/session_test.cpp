@@ -121,6 +121,16 @@ TEST_F(SessionTest, MessagesEndAtCarriageReturnOrLineFeed) {
   EXPECT_TRUE(queueEmpty());
 }
 
+TEST_F(SessionTest, ErrorsOfTheStreamAreReportedInMessageOrder) {
+  start(false);
+  send("*CLS\n" + std::string(300, 'x') + "\n*OPC?\n");
+  EXPECT_EQ(nextMessage(), "*CLS");
+  // "*CLS" runs now; the error of the line after it must not be cleared by it.
+  EXPECT_TRUE(DevLog::errors().empty());
+  EXPECT_EQ(nextMessage(), "*OPC?");
+  EXPECT_EQ(DevLog::errors(), (std::vector<std::pair<unsigned short, long>>{{IFC_TYPE_TCPIP, IF_ERROR_INV_LENGTH}}));
+}
+
 TEST_F(SessionTest, FullQueueHoldsTheSessionUpWithoutLosingMessages) {
   start(false);
   std::string nine;

@@ -1,0 +1,117 @@
+"""The SCPI socket and the prompt session of arbmain with real clients: pyvisa over the
+pyvisa-py backend, lxi-tools in raw-socket mode and plain sockets."""
+import re
+import socket
+import subprocess
+import time
+import unittest
+
+import arbproc
+from arbproc import recv_until
+
+IDN = re.compile(r"^Kavor Electronics,RV5730D,\d{10},2\.25$")
+
+
+class RemoteTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.arb = arbproc.ArbMain().__enter__()
+        cls.arb.wait_port(cls.arb.scpi_port)
+        cls.arb.wait_port(cls.arb.telnet_port)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.arb.__exit__(None, None, None)
+
+    def raw(self):
+        return self.arb.connect(self.arb.scpi_port)
+
+    def query(self, sock, text):
+        sock.sendall(text.encode() + b"\n")
+        return recv_until(sock, b"\n").decode().rstrip("\n")
+
+    def test_pyvisa_socket_resource(self):
+        import pyvisa
+        rm = pyvisa.ResourceManager("@py")
+        inst = rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % self.arb.scpi_port,
+                                read_termination="\n", write_termination="\n", timeout=10000)
+        try:
+            self.assertRegex(inst.query("*IDN?"), IDN)
+            self.assertEqual(inst.query("*RST;*OPC?"), "1")
+            inst.write("*CLS")
+            self.assertEqual(inst.query(":SYST:ERR?"), "0, No error")
+            inst.write(":NO:SUCH:HEADER")
+            self.assertEqual(inst.query(":SYST:ERR?"), "-100, Command error")
+        finally:
+            inst.close()
+            rm.close()
+
+    def test_lxi_raw_socket(self):
+        out = subprocess.run(["lxi", "scpi", "-r", "-a", "127.0.0.1", "-p", str(self.arb.scpi_port),
+                              "-t", "10", "*IDN?"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertRegex(out.stdout.strip(), IDN)
+
+    def test_prompt_session(self):
+        with self.arb.connect(self.arb.telnet_port) as s:
+            banner = recv_until(s, b">>").decode()
+            self.assertRegex(banner, r"^\rWelcome to Kavor Electronics RV5730D \(\d{10}\)\r\n>>$")
+            s.sendall(b"*IDN?\n")
+            answer = recv_until(s, b">>").decode()
+            self.assertRegex(answer[:-4], IDN)
+            self.assertTrue(answer.endswith("\r\n>>"))
+            s.sendall(b"*CLS\n")  # no answer: the line end and the prompt all the same
+            self.assertEqual(recv_until(s, b">>"), b"\r\n>>")
+
+    def test_pipelined_messages_answer_in_order(self):
+        messages = ["*IDN?" if i % 2 == 0 else "*OPC?" for i in range(9)]
+        with self.raw() as s:
+            s.sendall("".join(m + "\n" for m in messages).encode())
+            data = b""
+            while data.count(b"\n") < 9:
+                chunk = s.recv(4096)
+                self.assertTrue(chunk, "connection closed")
+                data += chunk
+        answers = data.decode().split("\n")[:9]
+        for message, answer in zip(messages, answers):
+            if message == "*IDN?":
+                self.assertRegex(answer, IDN)
+            else:
+                self.assertEqual(answer, "1")
+
+    def test_block_split_anywhere_keeps_the_next_message(self):
+        # The block's bytes would be a command error if they were read as text.
+        block = b":TRAC:DATA #15AB\nC\n"
+        message = block + b"\n*OPC?\n"
+        for cut in range(1, len(message)):
+            with self.subTest(cut=cut), self.raw() as s:
+                s.sendall(b"*CLS\n")
+                s.sendall(message[:cut])
+                time.sleep(0.005)
+                s.sendall(message[cut:])
+                self.assertEqual(recv_until(s, b"\n"), b"1\n")
+                # No waveform memory in this build: the block is refused with one error.
+                self.assertEqual(self.query(s, ":SYST:ERR?"), "-891, not implemented")
+                self.assertEqual(self.query(s, ":SYST:ERR?"), "0, No error")
+
+    def test_hash_inside_quotes_is_text(self):
+        with self.raw() as s:
+            s.sendall(b':DISP:TEXT "x#14"\n*OPC?\n')
+            self.assertEqual(recv_until(s, b"\n"), b"1\n")
+
+    def test_client_leaving_mid_block_leaves_the_instrument_answering(self):
+        with self.raw() as s:
+            s.sendall(b":TRAC:DATA #41000" + b"x" * 100)
+            time.sleep(0.05)
+        with self.raw() as s:
+            self.assertRegex(self.query(s, "*IDN?"), IDN)
+
+    def test_overlong_line_is_reported(self):
+        with self.raw() as s:
+            s.sendall(b"*CLS\n" + b"A" * 300 + b"\n")
+            self.assertEqual(self.query(s, ":SYST:ERR?"), "-234, remote-interface err")
+            self.assertEqual(self.query(s, ":SYST:ERR?"), "0, No error")
+
+
+if __name__ == "__main__":
+    arbproc.main()
