@@ -246,6 +246,8 @@ class CAPHop : public ModScript {
   uint32_t markedHopIdx_ = 0;
   WaveShapeType cwShape_ = 0;
   ::ILogger* pLogger_ = nullptr;  // not owned, never called
+  // Working storage of the build, kept between candidates; not part of the design.
+  std::vector<SubInterval> scratchSubs_;
 };
 
 }  // namespace KavorElectronics::WavGen::ModCore

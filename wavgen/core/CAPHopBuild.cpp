@@ -167,7 +167,8 @@ uint32_t CAPHop::TryBuild() {
               "nDups_ > 0 && numHopSects_ > 0 && dwTimesFactor_ > 0");
 
     status = RetCode::ERR_FAIL;
-    std::vector<SubInterval> subIntervals;
+    // The sub-interval list is scratch storage kept between candidates.
+    std::vector<SubInterval>& subIntervals = scratchSubs_;
     status = FindVBuffDivision(sclk_, cwLen_, hopSecs_.data(), numHopSects_, nDups_, dwTimesFactor_, vbuffLen_,
                                &chunks_, &markers_, &subIntervals);
     unsigned long long totLen = 0;

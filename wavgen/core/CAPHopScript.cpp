@@ -103,7 +103,8 @@ uint32_t CAPHop::BuildSeqSteps(unsigned long long vBuffLen, const std::vector<Su
       if (r > 0) steps.push_back(SeqStep{seg, static_cast<uint32_t>(r)});
       if (steps.size() > cc->MaxSeqLines()) return RetCode::ERR_OUTOFMEMORY;
     }
-    *pChunks = std::move(newChunks);
+    // Copied into the old list, which keeps its storage for the next layout.
+    pChunks->assign(newChunks.begin(), newChunks.end());
     return RetCode::RES_OK;
   } catch (const std::exception& e) {
     CAPHOP_ERR_MSG("BuildSeqSteps", e.what());
