@@ -40,6 +40,7 @@ void CFreqHop::ResetInfo() {
   vBuffLen_ = sumSegsLen_ = totMemUsed_ = totRepeats_ = 0;
   sclk_ = pConstants_ != nullptr ? DefaultSclk() : RatioT();
   chunkSearchSteps_ = 0;
+  buildPasses_ = 0;
 }
 
 void CFreqHop::Copy(const CFreqHop& other) {

@@ -254,6 +254,10 @@ class CFreqHop : public ModScript {
   // Candidates the chunk-length search of one design may visit before the design fails
   // (far above any design the instrument can hold; it only stops pathological inputs).
   static constexpr uint64_t kMaxChunkSearchSteps = 1ull << 31;
+  // Build passes one design may run; the strategies' searches run a few dozen.
+  static constexpr uint64_t kMaxBuildPasses = 20000;
+  // Build passes the last design ran (a design resets the engine first).
+  uint64_t BuildPasses() const { return buildPasses_; }
 
  protected:
   const IMCConsts* pConstants_ = nullptr;  // not owned
@@ -292,6 +296,8 @@ class CFreqHop : public ModScript {
   // limit.
   mutable uint64_t chunkSearchSteps_ = 0;
   uint64_t chunkSearchLimit_ = kMaxChunkSearchSteps;
+  uint64_t buildPasses_ = 0;
+  uint64_t buildPassLimit_ = kMaxBuildPasses;
 };
 
 }  // namespace KavorElectronics::WavGen::ModCore

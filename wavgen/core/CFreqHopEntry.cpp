@@ -106,7 +106,11 @@ uint32_t CFreqHop::BuildWave(uint32_t nSections, const double* cwFreqs, const do
     if (RetCode::IsOk(res)) res = RetCode::ERR_FAIL;
     dprintf(2, "ERR: CFreqHop::%s() (line=%d): %s (exception).\n", "BuildWave", __LINE__, RetCode::ToString(res));
   }
-  if (!RetCode::IsOk(res)) ResetInfo();
+  if (!RetCode::IsOk(res)) {
+    const uint64_t passes = buildPasses_;  // what the failed design cost stays readable
+    ResetInfo();
+    buildPasses_ = passes;
+  }
   return res;
 }
 

@@ -18,6 +18,14 @@ namespace KavorElectronics::WavGen::ModCore {
 uint32_t CFreqHop::TryBuildWave(const RatioT& rSclk, double tFactor, uint32_t nDups, double maxFreqTol,
                                 double maxPhaseGap) {
   uint32_t res = RetCode::ERR_FAIL;
+  // A design that has run this many passes is pathological: it fails instead of running on.
+  if (++buildPasses_ > buildPassLimit_) {
+    if (buildPasses_ == buildPassLimit_ + 1) {
+      dprintf(2, "ERR: CFreqHop::%s() (line=%d): %s (the design exceeded its limit of build passes).\n",
+              "TryBuildWave", __LINE__, RetCode::ToString(res));
+    }
+    return res;
+  }
   const double d_v_buff_len = nDups * tFactor * totTime_ * static_cast<double>(rSclk);
   if (static_cast<double>(Limits::uint_type_max) < d_v_buff_len) return RetCode::ERR_OUTOFMEMORY;
   // Every section pass that covers samples costs a sample of segment memory or a sequence

@@ -21,6 +21,7 @@ class FreqHopProbe : public ModCore::CFreqHop {
   }
   void SetMaxPhaseGap(double g) { maxPhaseGap_ = g; }
   void SetChunkSearchLimit(uint64_t n) { chunkSearchLimit_ = n; }
+  void SetBuildPassLimit(uint64_t n) { buildPassLimit_ = n; }
   uint64_t ChunkSearchSteps() const { return chunkSearchSteps_; }
   // Sections and bounds as a design sets them, from frequencies in Hz and times in s.
   void SetSections(const std::vector<double>& freqs, const std::vector<double>& times, double timeTol = 0.0) {

@@ -220,6 +220,21 @@ TEST_F(FreqHopBuild, DuplicateSearch) {
   EXPECT_LE(2.3e9 * 1e9 * nDups, 18446744073709551615.0);
 }
 
+TEST_F(FreqHopBuild, PassLimitFailsTheDesignCleanly) {
+  const std::vector<double> fr{1234567, 2345678, 3456789}, tm{1.1e-6, 1.3e-6, 1.7e-6};
+  ASSERT_EQ(Build(fr, tm, 1, 1, 5).code, RetCode::RES_OK);
+  EXPECT_EQ(e.BuildPasses(), 1u);
+  e.SetBuildPassLimit(0);
+  const Result r = Build(fr, tm, 1, 1, 5);
+  EXPECT_EQ(r.code, RetCode::ERR_FAIL);
+  EXPECT_NE(r.err.find("the design exceeded its limit of build passes"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("WRN: CFreqHop::BuildWave() (line="), std::string::npos) << r.out;
+  EXPECT_EQ(e.GetNumSegs(), 0u);
+  EXPECT_GT(e.BuildPasses(), 1u);  // every strategy tried, none ran a pass
+  e.SetBuildPassLimit(1);
+  EXPECT_EQ(Build(fr, tm, 1, 1, 5).code, RetCode::RES_OK);
+}
+
 // Random tables over the whole carrier range: every design either satisfies every
 // invariant or fails cleanly with the engine reset.
 TEST_F(FreqHopBuild, RandomTables) {
@@ -237,6 +252,7 @@ TEST_F(FreqHopBuild, RandomTables) {
     const double phaseGap = (rng() % 3) * 10.0;
     const double timeTol = (rng() % 3) * 1.0;
     const Result r = Build(fr, tm, timeTol, freqTol, phaseGap);
+    EXPECT_LE(e.BuildPasses(), 200u) << round;
     if (r.code != RetCode::RES_OK) {
       ++refused;
       EXPECT_EQ(e.GetNumSegs(), 0u);
