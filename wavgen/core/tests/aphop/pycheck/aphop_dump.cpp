@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
       {"psk90_fast", "psk", 45.0, 135.0, 20e6, 3.1e6, 2.0, Symbols(100, 14, -1, -1)},
       {"ask_negative", "ask", 1.0, -0.4, 2e6, 1.5e5, 2.0, Symbols(100, 15, 1, 1)},
       {"ask_levels", "ask", 0.25, 1.0, 5e6, 4e5, 2.0, Symbols(100, 16, 0, 1)},
+      // Lists shorter than a segment: several copies in the buffer.
+      {"psk180_tiny", "psk", 0.0, 180.0, 100e6, 50e6, 2.0, {0, 1}},
+      {"ask_negative_short", "ask", -1.0, 0.6, 37e6, 9e6, 2.0, {0, 1, 1, 0, 1}},
   };
   bool ok = true;
   for (const Design& d : designs) ok = Dump(d, dir) && ok;
