@@ -41,6 +41,8 @@ void CFreqHop::ResetInfo() {
   sclk_ = pConstants_ != nullptr ? DefaultSclk() : RatioT();
   chunkSearchSteps_ = 0;
   buildPasses_ = 0;
+  strategyPasses_.fill(0);
+  builtBy_ = 0;
 }
 
 void CFreqHop::Copy(const CFreqHop& other) {

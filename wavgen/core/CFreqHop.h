@@ -18,6 +18,7 @@
 // (repeated) chunks and irregular pieces (FindSubDivision) -> loop seam (SmoothPhaseGap) ->
 // chunk groups (GroupSubSections) -> segments, steps and markers (BuildSeqLines) -> the
 // minimum step count (FixTooFewNumSeqSteps).
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -256,8 +257,11 @@ class CFreqHop : public ModScript {
   static constexpr uint64_t kMaxChunkSearchSteps = 1ull << 31;
   // Build passes one design may run; the strategies' searches run a few dozen.
   static constexpr uint64_t kMaxBuildPasses = 20000;
-  // Build passes the last design ran (a design resets the engine first).
+  // Build passes the last design ran (a design resets the engine first), in all and in
+  // each of the four strategies, and the strategy that built it (0 when none did).
   uint64_t BuildPasses() const { return buildPasses_; }
+  const std::array<uint64_t, 4>& StrategyPasses() const { return strategyPasses_; }
+  uint32_t BuiltByStrategy() const { return builtBy_; }
 
  protected:
   const IMCConsts* pConstants_ = nullptr;  // not owned
@@ -298,6 +302,8 @@ class CFreqHop : public ModScript {
   uint64_t chunkSearchLimit_ = kMaxChunkSearchSteps;
   uint64_t buildPasses_ = 0;
   uint64_t buildPassLimit_ = kMaxBuildPasses;
+  std::array<uint64_t, 4> strategyPasses_{};
+  uint32_t builtBy_ = 0;
 };
 
 }  // namespace KavorElectronics::WavGen::ModCore

@@ -47,12 +47,23 @@ uint32_t CFreqHop::BuildWave(uint32_t nSections, const double* cwFreqs, const do
       throw std::invalid_argument("the difference between the minimal and maximal cw frequencies is too big.");
     }
 
+    // Passes and the successful strategy, for the design's cost.
+    uint32_t strategy = 0;
+    auto account = [&] {
+      uint64_t before = 0;
+      for (uint32_t i = 0; i < strategy; ++i) before += strategyPasses_[i];
+      strategyPasses_[strategy] = buildPasses_ - before;
+      ++strategy;
+      if (RetCode::IsOk(res) && builtBy_ == 0) builtBy_ = strategy;
+    };
     // 1: a clock at which every carrier cycle is a whole number of samples.
     res = TryBuildWaveWithOptSclk(maxFreqTol_, maxPhaseGap_);
+    account();
     // 2: whole cycles of the highest carrier.
     if (!RetCode::IsOk(res)) {
       res = TryBuildWaveWithOptCwLen(maxCwIFreq_, pConstants_->MinCwCycleLen(), maxFreqTol_, maxPhaseGap_);
     }
+    account();
     // 3: the clocks at which one segment repeats to fill a section, longest dwell first.
     SclkCandidates candidates;
     if (!RetCode::IsOk(res)) {
@@ -66,6 +77,7 @@ uint32_t CFreqHop::BuildWave(uint32_t nSections, const double* cwFreqs, const do
         if (!RetCode::IsOk(res)) candidates.emplace_back(sorted[i].IFreq, grid);
       }
     }
+    account();
     // 4: one clock per cluster of the failed grids.
     if (!RetCode::IsOk(res)) {
       KMeans kmeans(pLogger_);
@@ -93,6 +105,7 @@ uint32_t CFreqHop::BuildWave(uint32_t nSections, const double* cwFreqs, const do
         }
       }
     }
+    account();
     if (!RetCode::IsOk(res)) {
       dprintf(1, "WRN: CFreqHop::%s() (line=%d): %s.\n", "BuildWave", __LINE__, RetCode::ToString(res));
     }
@@ -108,8 +121,10 @@ uint32_t CFreqHop::BuildWave(uint32_t nSections, const double* cwFreqs, const do
   }
   if (!RetCode::IsOk(res)) {
     const uint64_t passes = buildPasses_;  // what the failed design cost stays readable
+    const std::array<uint64_t, 4> perStrategy = strategyPasses_;
     ResetInfo();
     buildPasses_ = passes;
+    strategyPasses_ = perStrategy;
   }
   return res;
 }
