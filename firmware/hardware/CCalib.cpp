@@ -4,16 +4,17 @@
 #include <optional>
 
 #include "firmware/foundation/Log.h"
+#include "firmware/hardware/CCalibDefaults.h"
 #include "firmware/hardware/CMicroWireEeprom.h"
 #include "firmware/hardware/CSerialGeneric.h"
 #include "firmware/instrument/CImageInstr.h"
 
 namespace {
 
+using calib_layout::entryOfChannel;
 using calib_layout::kKindNone;
 using calib_layout::kKindPerChannel;
 using calib_layout::kKindPerPart;
-using calib_layout::kKindSingle;
 
 // What setting a point does at once.
 enum class EPointAction : std::uint8_t {
@@ -67,20 +68,6 @@ constexpr std::array<SPointRule, 67> makeRules() {
 }
 
 constexpr std::array<SPointRule, 67> kRules = makeRules();
-
-// Block offset of the entry of point row l for firmware channel c (per-part points:
-// channels 0 and 1 part 0, others part 1); nothing for points without a value and for
-// per-channel points of a channel above 3.
-std::optional<std::uint16_t> entryOfChannel(const SCalibPointLayout& l, std::uint16_t c) {
-  switch (l.kind) {
-    case kKindSingle: return l.offset;
-    case kKindPerPart: return static_cast<std::uint16_t>(c <= 1 ? l.offset : l.offset + l.step);
-    case kKindPerChannel:
-      if (c > 3) return std::nullopt;
-      return static_cast<std::uint16_t>(l.offset + l.step * c);
-    default: return std::nullopt;
-  }
-}
 
 }  // namespace
 
@@ -169,18 +156,7 @@ std::uint16_t CCalib::writeCurrentCalibValue(std::uint16_t c) {
 }
 
 std::int16_t CCalib::getCalibValues(std::uint16_t c, std::uint16_t n) const {
-  if (n >= calibArrayinf.size() || calibArrayinf[n].kind == kKindNone) {
-    LOG_ERR("CCalib::%s() (line=%d): invalid cal_num = %u\n", "getCalibValues", __LINE__, unsigned{n});
-    return -1;
-  }
-  const SCalibPointLayout& l = calibArrayinf[n];
-  const auto at = entryOfChannel(l, c);
-  if (!at) {
-    LOG_ERR("CCalib::%s() (line=%d): invalid channel %u for cal_num = %u\n", "getCalibValues", __LINE__, unsigned{c},
-            unsigned{n});
-    return -1;
-  }
-  return l.size == 1 ? std::int16_t{inUse()[*at]} : inUse().get16(*at);
+  return calibValueOfBlock(*this, c, n);
 }
 
 std::uint16_t CCalib::setCalibValue(std::int16_t v, CImageInstr* image) {
@@ -308,12 +284,7 @@ void CCalib::podCalValue(std::uint16_t point, std::uint16_t value, std::uint8_t 
 
 void CCalib::computeClkxCompensation(std::uint16_t p) {
   if (p > 1) return;
-  const CCalib_buffer& b = inUse();
-  clkxComp[p][0] = clkxCompValBasis[12u * p];
-  for (std::uint16_t i = 1; i < 12; ++i) {
-    const std::int16_t v = b.get16(57u + 24u * p + 2u * i);
-    clkxComp[p][i] = setClkcComp(v, clkxCompValBasis[12u * p + i], calibFactor[i]);
-  }
+  clkxComp[p] = calib_layout::clkxCompOfBlock(inUse().bytes(), p);
 }
 
 int CCalib::getClkxCompINT(std::uint16_t p, std::uint16_t band) const {

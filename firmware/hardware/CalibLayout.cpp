@@ -29,6 +29,29 @@ std::array<std::uint8_t, 148> defaultBlock(std::uint8_t f) {
   return b;
 }
 
+std::optional<std::uint16_t> entryOfChannel(const SCalibPointLayout& l, std::uint16_t c) {
+  switch (l.kind) {
+    case kKindSingle: return l.offset;
+    case kKindPerPart: return static_cast<std::uint16_t>(c <= 1 ? l.offset : l.offset + l.step);
+    case kKindPerChannel:
+      if (c > 3) return std::nullopt;
+      return static_cast<std::uint16_t>(l.offset + l.step * c);
+    default: return std::nullopt;
+  }
+}
+
+std::array<std::int16_t, 12> clkxCompOfBlock(const std::array<std::uint8_t, 148>& block, std::uint16_t p) {
+  std::array<std::int16_t, 12> out{};
+  p &= 1;
+  out[0] = clkxCompValBasis[12u * p];
+  for (std::uint16_t i = 1; i < 12; ++i) {
+    const std::size_t at = 57u + 24u * p + 2u * i;
+    const auto v = static_cast<std::int16_t>(static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8)));
+    out[i] = setClkcComp(v, clkxCompValBasis[12u * p + i], calibFactor[i]);
+  }
+  return out;
+}
+
 std::int16_t roundHalfAway(double x) { return truncToSigned<std::int16_t>(x < 0 ? x - 0.5 : x + 0.5); }
 
 std::int16_t setClkcComp(std::int16_t v, std::int16_t base, double factor) {

@@ -3,6 +3,7 @@
 // keeps its value, the defaults of a blank EEPROM and the clock-compensation constants.
 #include <array>
 #include <cstdint>
+#include <optional>
 
 struct SCalibPointLayout {
   std::uint16_t kind;    // 0 no value, 1 single, 2 per part, 4 per channel
@@ -50,6 +51,15 @@ inline constexpr std::array<double, 12> calibFactor = {1.0, 2.1, 2.1, 2.56, 2.56
 
 // The block of a blank EEPROM for fill byte f.
 std::array<std::uint8_t, 148> defaultBlock(std::uint8_t f);
+
+// Block byte of a point's entry for firmware channel c (per-part points: channels 0 and
+// 1 are part 0, others part 1); nothing for a point without a value and for a
+// per-channel point of a channel above 3 (its address would fall on other points).
+std::optional<std::uint16_t> entryOfChannel(const SCalibPointLayout& l, std::uint16_t c);
+
+// The clock-compensation values of part p's 12 bands from a block: band 0 is the basis,
+// bands 1..11 the basis corrected by the block's 16-bit values at 57 + 24p + 2i.
+std::array<std::int16_t, 12> clkxCompOfBlock(const std::array<std::uint8_t, 148>& block, std::uint16_t p);
 
 // Rounding half away from zero into a signed 16-bit value.
 std::int16_t roundHalfAway(double x);

@@ -270,9 +270,13 @@ TEST(CalibrationDefaults, ValuesAndClockCompensation) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(d.getCalibValues(0, 14), -1);  // point 15 has no value
   EXPECT_EQ(d.getCalibValues(0, 67), -1);
+  // Channel 4 of a per-channel point would address another point's byte (point 7 of
+  // channel 4 is point 31's): refused as by the factory calibration.
+  EXPECT_EQ(d.getCalibValues(4, 6), -1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("ERR: CCalib::getCalibValues() (line="), std::string::npos);
   EXPECT_NE(err.find("invalid cal_num = 14\n"), std::string::npos);
+  EXPECT_NE(err.find("invalid channel 4 for cal_num = 6\n"), std::string::npos);
   // The compensation entries of a zero block are the basis values.
   const int basis[12] = {250, -285, -170, -135, -105, -72, -55, -5, 20, 45, 70, 75};
   for (std::uint16_t p = 0; p < 2; ++p) {
