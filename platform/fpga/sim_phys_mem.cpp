@@ -37,7 +37,7 @@ void* SimPhysMem::map(int fd, std::uint32_t physical, std::uint32_t length) {
     errno = EBADF;
     return MAP_FAILED;
   }
-  const bool fpga = physical == kFpgaPhysicalBase && length > 0 && length <= kWindowBytes;
+  const bool fpga = physical == kFpgaPhysicalBase && length > 0 && length <= kFpgaMapLimit;
   const bool smc = physical == kSmcPhysicalBase && length > 0 && length <= kSmcPageBytes;
   if (!fpga && !smc) {
     errno = (physical % 4096) != 0 ? EINVAL : ENXIO;

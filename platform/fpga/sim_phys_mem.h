@@ -17,6 +17,10 @@ namespace platform::fpga {
 inline constexpr std::uint32_t kFpgaPhysicalBase = 0x20000000;
 inline constexpr std::uint32_t kSmcPhysicalBase = 0x80080000;
 inline constexpr std::uint32_t kSmcPageBytes = 4096;
+// The register window is mapped as 10 host pages, so its length follows the host's page
+// size (40 KB with 4 KB pages, 640 KB with 64 KB pages); the registers fill the first
+// 64 KB, and accesses beyond them write nothing and read 0xFFFF.
+inline constexpr std::uint32_t kFpgaMapLimit = 0x100000;
 
 class SimPhysMem final : public IPhysMem {
  public:

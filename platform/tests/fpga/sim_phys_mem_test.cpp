@@ -36,6 +36,23 @@ TEST(SimPhysMemTest, MapsOnlyTheFpgaWindowAndTheMemoryControllerPage) {
   EXPECT_EQ(mem.openDescriptors(), 0);
 }
 
+// The window is 10 host pages: a host with 64 KB pages maps 640 KB and still reaches
+// every register; accesses past the registers write nothing and read 0xFFFF.
+TEST(SimPhysMemTest, WindowOfTenLargePagesMaps) {
+  SimulatedFpga fpga;
+  SimPhysMem mem(fpga);
+  const int fd = mem.openDevice();
+  void* window = mem.map(fd, kFpgaPhysicalBase, 10 * 65536);
+  ASSERT_NE(window, MAP_FAILED);
+  mem.store32(window, 0x1050, 0x0003);
+  EXPECT_EQ(fpga.slot(0x1050), 0x0003);
+  mem.store32(window, 0x20000, 0x1234);
+  EXPECT_EQ(mem.load32(window, 0x20000) & 0xFFFF, 0xFFFFu);
+  EXPECT_EQ(mem.map(fd, kFpgaPhysicalBase, kFpgaMapLimit + 4096), MAP_FAILED);
+  EXPECT_EQ(mem.unmap(window, 10 * 65536), 0);
+  EXPECT_EQ(mem.closeDevice(fd), 0);
+}
+
 TEST(SimPhysMemTest, RigReplacesTheProcessBackend) {
   SimRig rig;
   EXPECT_EQ(&platform::physMem(), &rig.mem);
