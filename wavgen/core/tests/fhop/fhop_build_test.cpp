@@ -136,6 +136,28 @@ TEST_F(FreqHopBuild, OptimalClockWorkedValues) {
   EXPECT_EQ(JoinFaults(CheckFreqHopDesign(e, {0, 0})), "");
 }
 
+// With one segment allowed, a design of two frequencies builds only as one plain
+// segment: the passes each strategy runs before show the candidates it tries.
+TEST_F(FreqHopBuild, StrategiesTryTheirCandidatesInOrder) {
+  ModConstsFixture small(ModConstsFixture::Memory{16000000, 1, 49152});
+  FreqHopProbe s(small.consts, nullptr);
+  const std::vector<double> fr{1e6, 1.5e6}, tm{1e-3, 1e-3};
+  ::testing::internal::CaptureStderr();
+  const uint32_t code = s.BuildWave(2, fr.data(), tm.data(), 1, 0, 0);
+  ::testing::internal::GetCapturedStderr();
+  // 1: L = 3 MHz, multipliers 32, 64, 128, 256, 512 and 752, one exact setting.
+  EXPECT_EQ(s.StrategyPasses()[0], 6u);
+  // 2: the longest cycle (1532 samples of 1.5 MHz), then the shortest (56); both fail.
+  EXPECT_EQ(s.StrategyPasses()[1], 2u);
+  // 3: one grid per section, longest dwell first, the two ends of each.
+  EXPECT_EQ(s.StrategyPasses()[2], 4u);
+  // 4: a cluster clock at which no section repeats a chunk: one plain segment.
+  ASSERT_EQ(code, RetCode::RES_OK);
+  EXPECT_EQ(s.BuiltByStrategy(), 4u);
+  EXPECT_EQ(s.GetNumSegs(), 1u);
+  EXPECT_TRUE(IsSoundDesign(s, small.consts));
+}
+
 TEST_F(FreqHopBuild, CycleLengthStrategyTriesTheLongestFirst) {
   e.SetSections({1e6, 1.37e6}, {1e-3, 1e-3});
   e.SetTolerances(0, 0, 0);
