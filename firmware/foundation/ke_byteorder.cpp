@@ -1,9 +1,10 @@
 // Byte and word order helpers.
+#include <bit>
 #include <cstring>
 
 #include "firmware/foundation/ke_util.h"
 
-int system_is_big_endian() { return 0; }
+int system_is_big_endian() { return std::endian::native == std::endian::big ? 1 : 0; }
 
 uint32_t ke_inet_swap(uint32_t value) { return __builtin_bswap32(value); }
 
