@@ -21,6 +21,10 @@ count:
 - the seam: the carrier of the hop before, continued to the boundary, and the carrier of
   the hop after differ by at most half a phase step of the new carrier plus what one
   sample of the two frequencies makes (the boundary lies between two samples).
+
+It also clusters random candidate clocks with its own transcription of the k-means rules
+(exact fractions for the initial means, numpy for the distances, the library's continued
+fractions for the means) and compares means and clusters with the engine's, exactly.
 """
 import argparse
 import json
@@ -29,6 +33,7 @@ import os
 import subprocess
 import sys
 import tempfile
+from fractions import Fraction
 
 import numpy as np
 from scipy.optimize import minimize_scalar
@@ -187,6 +192,104 @@ def check(meta, x):
     return errors
 
 
+U32_MAX = 2**32 - 1
+I64_MAX = 2**63 - 1
+
+
+def ratio_approx(x, max_den=U32_MAX, t_max=2**64 - 1):
+    """The best fraction with a bounded denominator by continued fractions, step by step as
+    the library computes it (floats are IEEE doubles, integers unbounded): (num, den)."""
+    ax = abs(x)
+    r = ax
+    limit = min(float(I64_MAX), float(t_max))
+    max_den_f = min(float(max_den), limit)
+    max_den_i = int(max_den_f)
+    h, k, hp, kp = 1, 0, 0, 1
+    while True:
+        a = float(math.floor(r))
+        if float(k) * a + float(kp) > max_den_f:
+            break
+        ai = int(a)
+        h, k, hp, kp = h * ai + hp, k * ai + kp, h, k
+        if a == r:
+            break
+        r = 1.0 / (r - a)
+        if not (r <= limit):
+            break
+    t = (max_den_i - kp) // k
+    h2, k2 = h * t + hp, k * t + kp
+    d1 = abs(ax - float(h) / float(k))
+    d2 = abs(ax - float(h2) / float(k2))
+    num, den = (h2, k2) if d2 < d1 else (h, k)
+    g = math.gcd(num, den)
+    return (num // g, den // g) if num else (0, 1)
+
+
+def as_double(fr):
+    """A fraction as the library converts it: numerator and denominator as doubles, divided."""
+    return float(fr.numerator) / float(fr.denominator)
+
+
+def kmeans_reference(grids):
+    """The clustering by the rules as written: initial means from the grids, then every
+    clock against every mean (numpy's argmin takes the lowest index of a tie), sums in
+    entry then multiplier order, empty clusters to 0, at most 1000 iterations or until
+    no mean moves by more than 1e-7; means rounded by the continued fractions."""
+    steps = [Fraction(g[0][0], g[0][1]) for g in grids]
+    base = len(grids) - 1
+    lowest = steps[base] * grids[base][1]
+    highest = steps[base] * grids[base][2]
+    count = grids[base][2] - grids[base][1] + 1
+    for i in range(len(grids) - 2, -1, -1):
+        lowest = min(lowest, steps[i] * grids[i][1])
+        highest = max(highest, steps[i] * grids[i][2])
+        c = grids[i][2] - grids[i][1] + 1
+        if c > count:
+            base, count = i, c
+    b_lo, b_hi = steps[base] * grids[base][1], steps[base] * grids[base][2]
+    means = []
+    if lowest < b_lo:
+        means.append((b_lo + lowest) / 2)
+    means += [steps[base] * k for k in range(grids[base][1], grids[base][2] + 1)]
+    if highest > b_hi:
+        means.append((b_hi + highest) / 2)
+    initial = list(means)
+    clocks = [(i, k - g[1], as_double(steps[i] * k)) for i, g in enumerate(grids) for k in range(g[1], g[2] + 1)]
+    x = np.array([c[2] for c in clocks])
+    clusters = []
+    for _ in range(1000):
+        m = np.array([as_double(v) for v in means])
+        assign = np.argmin(np.abs(m[None, :] - x[:, None]), axis=1)
+        sums = [0.0] * len(means)
+        counts = [0] * len(means)
+        clusters = [[] for _ in means]
+        for (i, j, xv), c in zip(clocks, assign):
+            sums[c] = sums[c] + xv
+            counts[c] += 1
+            clusters[c].append([i, j])
+        shift = 0.0
+        for j in range(len(means)):
+            new = Fraction(*ratio_approx(sums[j] / float(counts[j]))) if counts[j] else Fraction(0)
+            if new != means[j]:
+                shift = max(shift, abs(as_double(means[j]) - as_double(new)))
+                means[j] = new
+        if shift <= 1e-07:
+            break
+    return initial, means, clusters
+
+
+def check_kmeans(name, meta):
+    initial, means, clusters = kmeans_reference(meta["grids"])
+    errors = []
+    if [[f.numerator, f.denominator] for f in initial] != meta["initial"]:
+        errors.append(f"{name}: initial means differ")
+    if [[f.numerator, f.denominator] for f in means] != meta["means"]:
+        errors.append(f"{name}: final means differ")
+    if clusters != meta["clusters"]:
+        errors.append(f"{name}: clusters differ")
+    return errors
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dump", required=True)
@@ -199,10 +302,18 @@ def main():
             print("dump program failed")
             return 1
         errors = []
-        names = sorted(n[:-5] for n in os.listdir(tmp) if n.endswith(".json"))
+        names = sorted(n[:-5] for n in os.listdir(tmp) if n.endswith(".json") and not n.startswith("kmeans"))
         if names != ["fsk2", "hop3", "hop8"]:
             print(f"unexpected designs: {names}")
             return 1
+        clusterings = sorted(n[:-5] for n in os.listdir(tmp) if n.startswith("kmeans"))
+        if len(clusterings) != 12:
+            print(f"unexpected clusterings: {clusterings}")
+            return 1
+        for name in clusterings:
+            with open(os.path.join(tmp, name + ".json")) as fh:
+                errors += check_kmeans(name, json.load(fh))
+        print(f"k-means: {len(clusterings)} clusterings compared with the reference")
         for name in names:
             with open(os.path.join(tmp, name + ".json")) as fh:
                 meta = json.load(fh)

@@ -3,15 +3,19 @@
 // (check_fhop.py):
 //   <dir>/<name>.json  the inputs and the script's figures
 //   <dir>/<name>.u16   one virtual buffer of the played stream, 16-bit little-endian samples
+// and clusterings of random candidate clocks for the check's own k-means:
+//   <dir>/kmeans<i>.json  the candidate grids, the initial means, the final means and clusters
 // Usage: arb_wavgen_fhop_dump <dir>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "wavgen/core/CFreqHop.h"
+#include "wavgen/core/KMeans.h"
 #include "wavgen/core/CScriptPlayer.h"
 #include "wavgen/core/RetCode.h"
 #include "wavgen/core/tests/fhop/FreqHopChecks.h"
@@ -78,6 +82,51 @@ bool Dump(const Design& d, const std::string& dir) {
   return static_cast<bool>(bin) && static_cast<bool>(js);
 }
 
+std::string RatioText(const KMeans::RatioT& r) {
+  return "[" + std::to_string(r.Num()) + ", " + std::to_string(r.Den()) + "]";
+}
+
+bool DumpKMeans(int i, const std::string& dir) {
+  std::mt19937_64 rng(1000 + i);
+  KMeans::Candidates db;
+  const size_t n = 2 + rng() % 10;
+  for (size_t j = 0; j < n; ++j) {
+    const unsigned long long f = 10000 + rng() % 20000000;
+    const uint64_t nCyc = 1 + rng() % 5;
+    const uint64_t lo = 1 + rng() % 100;
+    db.emplace_back(KMeans::RatioT(f), KMeans::SclkGrid(KMeans::RatioT(f) * KMeans::RatioT(16ull, nCyc), lo,
+                                                        lo + rng() % 80));
+    if (rng() % 5 == 0) db.push_back(db.back());
+  }
+  KMeans km(nullptr);
+  std::vector<KMeans::RatioT> means;
+  km.ChooseInitialMeans(&db, &means);
+  const std::vector<KMeans::RatioT> initial = means;
+  std::vector<KMeans::Cluster> clusters;
+  if (!RetCode::IsOk(km.FindClusters(&db, &means, &clusters))) return false;
+  std::ofstream js(dir + "/kmeans" + std::to_string(i) + ".json");
+  js << "{\"grids\": [";
+  for (size_t j = 0; j < db.size(); ++j) {
+    const auto& g = db[j].second;
+    js << (j ? ", " : "") << "[" << RatioText(g.first) << ", " << g.second << ", " << g.third << "]";
+  }
+  auto list = [&](const std::vector<KMeans::RatioT>& v) {
+    std::string s = "[";
+    for (size_t j = 0; j < v.size(); ++j) s += (j ? ", " : "") + RatioText(v[j]);
+    return s + "]";
+  };
+  js << "], \"initial\": " << list(initial) << ", \"means\": " << list(means) << ", \"clusters\": [";
+  for (size_t c = 0; c < clusters.size(); ++c) {
+    js << (c ? ", " : "") << "[";
+    for (size_t m = 0; m < clusters[c].size(); ++m) {
+      js << (m ? ", " : "") << "[" << clusters[c][m].first << ", " << clusters[c][m].second << "]";
+    }
+    js << "]";
+  }
+  js << "]}\n";
+  return static_cast<bool>(js);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,5 +154,6 @@ int main(int argc, char** argv) {
   Design hop3{"hop3", {2e6, 3e6, 5.2e6}, {7.3e-6, 5.1e-6, 6.7e-6}, 0.0, 0.0, 0.0};
   bool ok = true;
   for (const Design& d : {fsk, hop8, hop3}) ok = Dump(d, argv[1]) && ok;
+  for (int i = 0; i < 12; ++i) ok = DumpKMeans(i, argv[1]) && ok;
   return ok ? 0 : 1;
 }
