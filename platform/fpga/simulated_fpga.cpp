@@ -1,5 +1,7 @@
 #include "platform/fpga/simulated_fpga.h"
 
+#include <cstdio>
+
 namespace platform::fpga {
 
 namespace {
@@ -19,7 +21,13 @@ SimulatedFpga::SimulatedFpga(SimulatedFpgaConfig config)
     eeprom_.setWords(config_.newEeprom);
   } else {
     eeprom_.setWords(loadOrCreateEepromFile(config_.eepromFile, config_.newEeprom));
-    eeprom_.onCommit([path = config_.eepromFile](const EepromWords& w) { saveEepromFile(path, w); });
+    eeprom_.onCommit([path = config_.eepromFile](const EepromWords& w) {
+      // The chip keeps the value either way; without the file it is lost at the next start.
+      if (!saveEepromFile(path, w)) {
+        std::fprintf(stderr, "ERR: simulated EEPROM: cannot write %s; the change lasts until the next start.\n",
+                     path.c_str());
+      }
+    });
   }
 }
 

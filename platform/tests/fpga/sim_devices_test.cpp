@@ -207,6 +207,21 @@ TEST_F(SimEepromTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
   EXPECT_TRUE(platform::fpga::loadEepromFile(file).has_value());
 }
 
+// A commit that cannot reach the file is said on stderr: the value would be gone at the
+// next start of the simulated instrument.
+TEST_F(SimEepromTest, ACommitThatCannotBeStoredIsReported) {
+  SimulatedFpga fpga(config());
+  std::filesystem::remove_all(dir / "sim");
+  std::ofstream(dir / "sim") << "not a folder";
+  MicrowireRig mw(fpga);
+  mw.enable(true);
+  testing::internal::CaptureStderr();
+  mw.writeWord(3, 0x1234);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERR: simulated EEPROM: cannot write " + file), std::string::npos);
+  EXPECT_EQ(mw.readWord(3).second, 0x1234);
+}
+
 TEST_F(SimEepromTest, FaultsAreSeenOnTheDataLine) {
   SimulatedFpga fpga(config());
   MicrowireRig mw(fpga);
