@@ -187,7 +187,8 @@ def check(meta, x):
     measured = sum(1 for e in est if e is not None)
     print(f"{name}: {len(hops)} hops, {measured} frequencies, {checked} boundaries (at most {shift:.1f} samples"
           f" from the dwell times), {durations} durations checked")
-    if measured < len(hops) // 2 or durations < len(hops) // 2:
+    # Boundaries between passes are left out (the loop-closing cycle of a copy lies there).
+    if measured < len(hops) // 2 or durations < len(hops) // 3:
         errors.append(f"{name}: too few hops could be measured")
     return errors
 
@@ -303,7 +304,7 @@ def main():
             return 1
         errors = []
         names = sorted(n[:-5] for n in os.listdir(tmp) if n.endswith(".json") and not n.startswith("kmeans"))
-        if names != ["fsk2", "hop3", "hop8"]:
+        if names != ["fsk2", "hop3", "hop8", "passes"]:
             print(f"unexpected designs: {names}")
             return 1
         clusterings = sorted(n[:-5] for n in os.listdir(tmp) if n.startswith("kmeans"))

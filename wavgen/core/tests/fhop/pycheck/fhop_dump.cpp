@@ -1,4 +1,4 @@
-// Builds frequency hop designs (a 2-FSK symbol stream, an 8-entry and a 3-entry hop table), plays each
+// Builds frequency hop designs (a 2-FSK symbol stream, an 8-entry and two 3-entry hop tables), plays each
 // through the script player as a unit writes it, and leaves for the independent check
 // (check_fhop.py):
 //   <dir>/<name>.json  the inputs and the script's figures
@@ -152,8 +152,10 @@ int main(int argc, char** argv) {
   hop8.times.insert(hop8.times.begin() + 3, 0.0);
   // A short table laid out several times, no dwell-time tolerance.
   Design hop3{"hop3", {2e6, 3e6, 5.2e6}, {7.3e-6, 5.1e-6, 6.7e-6}, 0.0, 0.0, 0.0};
+  // No dwell-time tolerance and short dwell times: the table is laid out 32 times.
+  Design passes{"passes", {32.4e6, 20.2e6, 37.4e6}, {704e-9, 977e-9, 694e-9}, 0.0, 1.0, 10.0};
   bool ok = true;
-  for (const Design& d : {fsk, hop8, hop3}) ok = Dump(d, argv[1]) && ok;
+  for (const Design& d : {fsk, hop8, hop3, passes}) ok = Dump(d, argv[1]) && ok;
   for (int i = 0; i < 12; ++i) ok = DumpKMeans(i, argv[1]) && ok;
   return ok ? 0 : 1;
 }
