@@ -191,6 +191,16 @@ TEST_F(SessionTest, BlockSplitAnywhere) {
   }
 }
 
+TEST_F(SessionTest, HeaderMessageTooLongForTheQueueDropsItsBlock) {
+  start(false);
+  // The block's bytes would be a message of their own if they were read as text.
+  send(":DISP:TEXT '" + std::string(250, 'x') + "';:TRAC #16AB\nCD\n*OPC?\n");
+  EXPECT_EQ(nextMessage(), "*OPC?");
+  EXPECT_TRUE(queueEmpty());
+  EXPECT_EQ(DevLog::errors(), (std::vector<std::pair<unsigned short, long>>{{IFC_TYPE_TCPIP, IF_ERROR_INV_LENGTH}}));
+  EXPECT_TRUE((session->GetState() & IFC_BBF_DONE) != 0);
+}
+
 TEST_F(SessionTest, HashInsideQuotesIsText) {
   start(false);
   send(":MMEM:NAME \"a#1b\"\n:DISP:TEXT 'x#'\n");
