@@ -2,6 +2,7 @@
 // Fakes for the interface manager's tests: an interface whose state, messages and block
 // delivery the test scripts, a receive buffer that records what reaches it, and a
 // command callback that records the texts it executes.
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -170,12 +171,13 @@ struct DevLog {
     static std::vector<std::pair<unsigned short, unsigned short>> d;
     return d;
   }
-  static int& locks() {
-    static int n = 0;
+  // Server threads lock and unlock too (session construction and refusal).
+  static std::atomic<int>& locks() {
+    static std::atomic<int> n{0};
     return n;
   }
-  static int& unlocks() {
-    static int n = 0;
+  static std::atomic<int>& unlocks() {
+    static std::atomic<int> n{0};
     return n;
   }
   static void Reset() {
