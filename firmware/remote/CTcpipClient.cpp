@@ -123,7 +123,6 @@ int32_t CTcpipClient::Write(const char* data, unsigned long len) {
 int CTcpipClient::doWrite(const char* data, std::size_t len) {
   std::size_t sent = 0;
   uint64_t stallSince = 0;
-  bool stalled = false;
   while (sent < len) {
     const ssize_t n = ::send(m_socket, data + sent, len - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
@@ -137,7 +136,6 @@ int CTcpipClient::doWrite(const char* data, std::size_t len) {
       const uint64_t now = platform::nowMs();
       if (stallSince == 0) stallSince = now + 1;  // never 0 while stalled
       if (now + 1 - stallSince > kSendStallLimitMs) {
-        stalled = true;
         LOG_WRN("CTcpipClient::%s() (line=%d, id=%d): peer takes no data for %llu ms.\n", __func__, __LINE__,
                 m_id, static_cast<unsigned long long>(kSendStallLimitMs));
         break;
@@ -153,7 +151,6 @@ int CTcpipClient::doWrite(const char* data, std::size_t len) {
   if (sent < len) {
     LOG_ERR("CTcpipClient::%s() (line=%d, id=%d): only %lu bytes out of %lu bytes were sent.\n", __func__,
             __LINE__, m_id, static_cast<unsigned long>(sent), static_cast<unsigned long>(len));
-    (void)stalled;
     endFromMainThread();
     return -1;
   }

@@ -181,11 +181,7 @@ void CTcpipServer::closeListenSocket() {
 }
 
 uint32_t CTcpipServer::GetState() {
-  if (m_failed) {
-    m_failed = false;
-    return IFC_NEED_RESTART;
-  }
-  return 0;
+  return m_failed.exchange(false) ? IFC_NEED_RESTART : 0;
 }
 
 int CTcpipServer::setKeepaliveOption(int on, int count, int idle, int interval) {

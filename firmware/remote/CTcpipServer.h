@@ -4,6 +4,7 @@
 // for connections, creates a session for each and registers it with the interface
 // manager; when the manager has no free slot the connection is refused (a prompt
 // session is told so first).
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,7 +74,7 @@ class CTcpipServer final : public COSThread {
   std::optional<std::string> m_model;
   std::optional<std::string> m_serial;
   int m_port = -1;
-  bool m_failed = false;
+  std::atomic<bool> m_failed{false};  // read by GetState on another thread
   __keepalive__ m_keepalive;
   CRemIntf* m_pManager;
   int m_wakeFd = -1;
