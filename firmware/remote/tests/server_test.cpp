@@ -127,7 +127,7 @@ TEST_F(ServerTest, FullManagerRefusesWithAWarningOnThePromptPort) {
   for (int i = 0; i < CRemIntf::kNumSlots; ++i) {
     clients.push_back(std::make_unique<Client>(rawPort()));
     clients.back()->send("*OPC?\n");
-    EXPECT_EQ(clients.back()->receive(11), "ANS:*OPC?\n");
+    EXPECT_EQ(clients.back()->receive(10), "ANS:*OPC?\n");
   }
   Client refused(promptPort());
   const std::string expected =
@@ -145,7 +145,7 @@ TEST_F(ServerTest, FullManagerRefusesWithAWarningOnThePromptPort) {
   }
   Client next(rawPort());
   next.send("*OPC?\n");
-  EXPECT_EQ(next.receive(11), "ANS:*OPC?\n");
+  EXPECT_EQ(next.receive(10), "ANS:*OPC?\n");
 }
 
 TEST_F(ServerTest, ClientLeavingMidBlockLeavesTheInstrumentServingTheNext) {
@@ -157,7 +157,7 @@ TEST_F(ServerTest, ClientLeavingMidBlockLeavesTheInstrumentServingTheNext) {
   }
   Client next(rawPort());
   next.send("*IDN?\n");
-  EXPECT_EQ(next.receive(11), "ANS:*IDN?\n");
+  EXPECT_EQ(next.receive(10), "ANS:*IDN?\n");
   std::lock_guard<std::mutex> lock(memBuffer.m);
   EXPECT_EQ(memBuffer.ends, 0);  // the partial block was not committed
 }
