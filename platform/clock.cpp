@@ -34,4 +34,21 @@ IClock& clock() {
 
 void setClock(IClock* c) { current().store(c); }
 
+namespace {
+std::atomic<bool> g_hardwareSimulated{false};
+
+// True when a settling wait should pass time: real hardware, or a clock set by a test.
+bool settlingWaits() { return !g_hardwareSimulated.load() || current().load() != nullptr; }
+}  // namespace
+
+void setHardwareSimulated(bool simulated) { g_hardwareSimulated.store(simulated); }
+
+void settleMs(std::uint32_t ms) {
+  if (settlingWaits()) clock().sleepMs(ms);
+}
+
+void settleUs(std::uint32_t us) {
+  if (settlingWaits()) clock().sleepUs(us);
+}
+
 }  // namespace platform

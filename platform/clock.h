@@ -54,6 +54,14 @@ inline void sleepMs(std::uint32_t ms) { clock().sleepMs(ms); }
 inline void sleepUs(std::uint32_t us) { clock().sleepUs(us); }
 inline std::uint64_t nowMs() { return clock().nowMs(); }
 
+// Waits that only give the hardware time to settle (EEPROM write cycles, DDS and
+// delay-line steps, register handshakes). A simulated FPGA needs no such time: once it is
+// in use, these return at once under the real clock. A clock set with setClock (a test's
+// VirtualClock) still counts them.
+void setHardwareSimulated(bool simulated);
+void settleMs(std::uint32_t ms);
+void settleUs(std::uint32_t us);
+
 // Replaces the clock for one scope (tests).
 class ScopedClock {
  public:

@@ -43,7 +43,7 @@ void CDDSInf::updateDDSNb(std::uint16_t part, const _SSCLK_COMPUTE_2_* nb, std::
   bool first = true;
   for (std::uint64_t w : words) {
     dds.setSerData(w, 1);
-    if (first) platform::sleepMs(1);
+    if (first) platform::settleMs(1);
     first = false;
   }
   image->m_parallel.setCsDDS(part);

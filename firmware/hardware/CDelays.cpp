@@ -64,11 +64,11 @@ void CDelays::sendNewDelay(std::int16_t target, std::uint8_t force, CImageInstr*
   while (std::abs(int{delayNb} - int{target}) > kMaxMove) {
     delayNb = static_cast<std::int16_t>(delayNb + step);
     sendHwValue(delayNb, image);
-    platform::sleepMs(1);
+    platform::settleMs(1);
   }
   if (target != delayNb || force != 0) {
     sendHwValue(target, image);
-    platform::sleepMs(1);
+    platform::settleMs(1);
     delayNb = target;
   }
 }

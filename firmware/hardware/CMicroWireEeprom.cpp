@@ -21,7 +21,7 @@ std::recursive_mutex& CMicroWireEeprom::accessLock() {
   return m;
 }
 
-void CMicroWireEeprom::Sleep(std::uint32_t ms) { platform::sleepMs(ms == 0 ? 1 : ms); }
+void CMicroWireEeprom::Sleep(std::uint32_t ms) { platform::settleMs(ms == 0 ? 1 : ms); }
 
 std::uint16_t CMicroWireEeprom::readPort() {
   std::uint16_t v = 0;

@@ -76,7 +76,7 @@ void CparalleleInf::permitTrigger(std::uint16_t digitalInstalled) {
   resetCS2D9(0);
   resetCS2D9(1);
   if (digitalInstalled != 0) resetCS2D9(2);
-  platform::sleepMs(1);
+  platform::settleMs(1);
   setCS2D8(0);
   setCS2D8(1);
   setCS2D8(2);
@@ -133,7 +133,7 @@ float CparalleleInf::readTemperature() {
     writeTempSelect(false);
   }
   writeTempSelect(true);
-  platform::sleepUs(1);
+  platform::settleUs(1);
   std::uint16_t raw = 0;
   for (int i = 0; i < 16; ++i) {
     std::uint16_t v = 0;

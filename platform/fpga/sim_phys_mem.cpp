@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/fpga/trace_file.h"
 #include "platform/instrument_paths.h"
 
@@ -49,6 +50,7 @@ void* SimPhysMem::map(int fd, std::uint32_t physical, std::uint32_t length) {
   m.storage = std::make_unique<std::uint32_t[]>(1);
   void* base = m.storage.get();
   mappings_.emplace(base, std::move(m));
+  platform::setHardwareSimulated(true);  // nothing here needs time to settle
   return base;
 }
 
