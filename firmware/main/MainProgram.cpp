@@ -1,4 +1,5 @@
 #include "firmware/main/MainProgram.h"
+#include "firmware/main/remote_startup.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -87,7 +88,7 @@ long main_init(const AppOptions& options) {
       LOG_ERR("%s() (line %d): the FPGA register window could not be opened.\n", __func__, __LINE__);
       return kStatusInitFailed;
     }
-    // The receive buffers of binary blocks are wired with the remote interfaces.
+    RemoteCreateBuffers();
     progress(20);
     // No flash parameter store exists in this build.
     progress(30);
@@ -122,8 +123,7 @@ long main_init(const AppOptions& options) {
     progress(85);
     gb_pGUICtrl->startup();
     progress(90);
-    LOG_INF("%s() (line %d): remote interfaces (type=0x%0x, GPIB %d) are not part of this build.\n", __func__,
-            __LINE__, static_cast<unsigned>(saved.typeMask), static_cast<int>(saved.gpibAddress));
+    RemoteStartup(options, saved.typeMask, idn);
     progress(95);
     SetMainInitFinished(true);
     return kStatusRunning;
@@ -153,8 +153,13 @@ LoopEnd RunMainLoop() {
   std::uint64_t nextFacts = 0;
   for (;;) {
     bool busy = false;
-    // The remote-interface manager, the USB drive manager and the coupling link are
-    // polled here once they exist.
+    // The remote interfaces first; the USB drive manager and the coupling link join
+    // them here once they exist.
+    const long remote = RemotePoll(&busy);
+    if (remote == kStatusFirmware || remote == kStatusFpgaUpdated) {
+      end.status = remote;
+      return end;
+    }
     if (gb_pGUICtrl != nullptr) busy = gb_pGUICtrl->poll() || busy;
     if (IsTimeToRestartApp()) {
       end.status = kStatusRestart;
@@ -183,10 +188,12 @@ void free_recources() {
     CInstrument* instr = gb_pCInstrument;
     gb_pCInstrument = nullptr;
     LOG_INF("Beginning of %s() (line %d).\n", __func__, __LINE__);
-    // Worker threads (remote interfaces, serial link) are stopped and joined here,
-    // before anything they use is freed, once they exist.
+    // Worker threads are stopped and joined before anything they use is freed (the
+    // serial link joins the remote interfaces here once it exists).
+    RemoteStop();
     delete instr;
     CCntrlReg::closeMsgBasePort();
+    RemoteDeleteBuffers();
     LOG_INF("End of %s() (line %d)\n", __func__, __LINE__);
     std::fflush(nullptr);
   } catch (const std::exception& e) {
