@@ -24,3 +24,23 @@ TEST(ClockTest, ScopeEndRestoresTheRealClock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClockTest, SettlingWaitsPassOnlyOnRealHardwareOrUnderATestClock) {
+  platform::setHardwareSimulated(true);
+  {
+    platform::VirtualClock virtualClock;
+    platform::ScopedClock scope(virtualClock);
+    platform::settleMs(3);
+    platform::settleUs(2500);
+    EXPECT_EQ(virtualClock.nowUs(), 5500u);  // a test clock still sees every wait
+  }
+  // Under the real clock a simulated FPGA needs no settling time: an hour returns at once.
+  const auto start = platform::RealClock().nowMs();
+  platform::settleMs(3'600'000);
+  EXPECT_LT(platform::RealClock().nowMs() - start, 60'000u);
+  platform::setHardwareSimulated(false);
+}
+
+}  // namespace
