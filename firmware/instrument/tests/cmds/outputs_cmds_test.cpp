@@ -163,6 +163,7 @@ TEST_F(CmdsTest, CouplingSelectsAmplifierAndTrimmer) {
 }
 
 TEST_F(CmdsTest, CouplingWithoutFactoryCalibrationKeepsTheTrimmer) {
+  img().connectCalibData(nullptr);  // the blank-EEPROM defaults in use
   send(":OUTP:COUP HV");
   EXPECT_EQ(rig.fpga.slot(0x1010), 0x00FD);  // firmware channel 1: amplifier bit 1 cleared
   EXPECT_TRUE(rig.fpga.trains().empty());
