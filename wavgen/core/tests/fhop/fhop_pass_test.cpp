@@ -115,7 +115,7 @@ TEST_F(FreqHopPass, DwellTimeBalance) {
 }
 
 TEST_F(FreqHopPass, DwellTimeBalanceRoundsHalfDown) {
-  // C with the fractional part 0.5 exactly: the correction is -0.5 (it then moves the
+  // C whose fraction is exactly 0.5: the correction is -0.5 (it then moves the
   // faster section's time down). 1e6 x 0.0010005 + 2e6 x 0.001 = 3000.5 cycles at 2^-? exact
   // enough: check only the direction.
   std::vector<double> g;
