@@ -55,6 +55,10 @@ class CImageInstr {
   // Reads the factory calibration from the EEPROM and puts it in use (start-up).
   void initCalibration();
   bool isFactoryCalibrationInUse() const { return m_calibData == &m_calib; }
+  // Gives the register bank, the serial trains and the delay lines their registers and
+  // strobes and writes the bank's power-up values (start-up, once the window is open).
+  void initHardwareObjects();
+  bool areHardwareObjectsReady() const { return m_hardwareObjectsReady; }
 
   // --- inputs from the sequence tables, the coupling and the modulation units ---
   void connectSequenceInputs(ISequenceInputs* in) { m_seqInputs = in; }
@@ -101,4 +105,5 @@ class CImageInstr {
   ICouplingInputs* m_couplingInputs = nullptr;
   IRepTriggerInputs* m_repTriggerInputs = nullptr;
   const ICalibData* m_calibData = nullptr;
+  bool m_hardwareObjectsReady = false;
 };

@@ -66,6 +66,7 @@ void CInstrument::initImageObjects() {
   CImageInstr& img = *m_image;
   if (CCntrlReg::isWindowOpen()) {
     img.m_devOpts.Init();  // options and board revision from the EEPROM
+    if (!img.areHardwareObjectsReady()) img.initHardwareObjects();
     // The factory calibration is read once; a reset keeps what is in use.
     if (!img.isFactoryCalibrationInUse()) img.initCalibration();
   }

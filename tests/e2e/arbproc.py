@@ -23,7 +23,8 @@ ARBMAIN = None
 class ArbMain:
     """One arbmain process; use as a context manager."""
 
-    def __init__(self, extra_args=()):
+    def __init__(self, extra_args=(), env=None):
+        self.env = None if env is None else {**os.environ, **env}
         self.root = tempfile.TemporaryDirectory(prefix="arbroot_")
         self.scpi_port = free_port()
         self.telnet_port = free_port()
@@ -35,7 +36,8 @@ class ArbMain:
         self.lines = []
 
     def __enter__(self):
-        self.proc = subprocess.Popen(self.args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.proc = subprocess.Popen(self.args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                     env=self.env)
         return self
 
     def __exit__(self, *exc):

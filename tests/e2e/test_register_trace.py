@@ -1,0 +1,56 @@
+"""What the simulated FPGA sees of a setting: arbmain records its register accesses
+(ARB_FPGA_TRACE) and hwsim decodes them."""
+import os
+import re
+import subprocess
+import unittest
+
+import arbproc
+
+WRITE = re.compile(r"^\s*\d+\s+W\s+0x([0-9A-Fa-f]{4})\s+=\s+0x([0-9A-Fa-f]{4})\s*$")
+TRAIN_PORTS = {"0020", "0024"}  # chip select and data bits of the serial trains
+
+
+def hwsim_path():
+    return os.path.normpath(os.path.join(os.path.dirname(arbproc.ARBMAIN), "..", "..", "platform", "hwsim"))
+
+
+class RegisterTraceTest(unittest.TestCase):
+    def register_writes(self, trace):
+        out = subprocess.run([hwsim_path(), "trace", trace, "--log"], capture_output=True, text=True,
+                             timeout=120)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        writes = []
+        for line in out.stdout.splitlines():
+            m = WRITE.match(line)
+            if m and m.group(1).upper() not in TRAIN_PORTS:
+                writes.append("%s=%s" % (m.group(1).upper(), m.group(2).upper()))
+        return writes
+
+    def test_output_on_reaches_the_registers_in_order(self):
+        import pyvisa
+        arb = arbproc.ArbMain()
+        trace = os.path.join(arb.root.name, "trace.bin")
+        arb.env = {**os.environ, "ARB_FPGA_TRACE": trace}
+        with arb:
+            arb.wait_port(arb.scpi_port)
+            rm = pyvisa.ResourceManager("@py")
+            inst = rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % arb.scpi_port,
+                                    read_termination="\n", write_termination="\n", timeout=10000)
+            try:
+                self.assertEqual(inst.query(":OUTP?"), "OFF")
+                self.assertEqual(inst.query(":OUTP ON;:OUTP?"), "ON")
+                self.assertEqual(inst.query(":SYST:ERR?"), "0, No error")
+            finally:
+                inst.close()
+                rm.close()
+            self.assertEqual(arb.stop(), 0)
+            writes = self.register_writes(trace)
+        # The last writes are the output switch of channel 1 (part 0): run enable of bank 0
+        # dropped, the part-0 train's strobe, the output LED, run enable back.
+        self.assertEqual(writes[-4:], ["1408=0000", "1000=0000", "1050=0001", "1408=0100"])
+        self.assertNotIn("1050=0001", writes[:-4])
+
+
+if __name__ == "__main__":
+    arbproc.main()
