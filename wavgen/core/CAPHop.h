@@ -14,6 +14,7 @@
 // hop table with own dwell times). Each returns a RetCode, never lets an exception out,
 // and leaves a reset engine when it fails.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "firmware/foundation/Log.h"
@@ -126,6 +127,13 @@ class CAPHop : public ModScript {
   // Hop table with a dwell time per row.
   uint32_t BuildScript(double cwFreq, uint32_t nHopSecs, const double* hopAmpls, const double* hopPhases,
                        const double* dwTimes, double maxDwTmTol, double maxFreqTol);
+  // Runs one build entry from a clean engine: an exception ends it with the status it had
+  // reached, which is logged; a failed build leaves nothing half built.
+  uint32_t GuardedBuild(const std::function<uint32_t(uint32_t& status)>& entry);
+  // The checks and tables both hop-table entries share (carrier, amplitudes, phases,
+  // tolerances). True when the table is empty: the build is then done.
+  bool PrepareHopTable(double cwFreq, uint32_t nHopSecs, const double* hopAmpls, const double* hopPhases,
+                       double maxDwTmTol, double maxFreqTol, uint32_t& status);
   // The input stage of the symbol-list entry.
   uint32_t PreBuildScript(double cwFreq, const unsigned char* symbolsList, uint32_t symbListLen,
                           const IDigModMap& map, double baudRate, double maxRateTol, double maxFreqTol);

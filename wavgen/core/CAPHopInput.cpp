@@ -251,15 +251,12 @@ uint32_t CAPHop::PreBuildScript(double cwFreq, const unsigned char* symbolsList,
 
 // ---- entries ----
 
-uint32_t CAPHop::BuildScript(double cwFreq, const unsigned char* symbolsList, uint32_t symbListLen,
-                             const IDigModMap& map, double baudRate, double maxRateTol, double maxFreqTol) {
+uint32_t CAPHop::GuardedBuild(const std::function<uint32_t(uint32_t& status)>& entry) {
   uint32_t status = RetCode::ERR_FAIL;
   try {
     ResetInfo();
     if (pConstants_ == nullptr) throw std::runtime_error("not initialized");
-    status = PreBuildScript(cwFreq, symbolsList, symbListLen, map, baudRate, maxRateTol, maxFreqTol);
-    // An empty list is an empty script, as an empty hop table is.
-    if (RetCode::IsOk(status) && numHopSects_ > 0) status = DoBuildScript();
+    status = entry(status);
   } catch (const std::exception& e) {
     if (RetCode::IsOk(status)) status = RetCode::ERR_FAIL;
     CAPHOP_ERR_STATUS_MSG("BuildScript", RetCode::ToString(status), e.what());
@@ -271,92 +268,73 @@ uint32_t CAPHop::BuildScript(double cwFreq, const unsigned char* symbolsList, ui
   return status;
 }
 
+bool CAPHop::PrepareHopTable(double cwFreq, uint32_t nHopSecs, const double* hopAmpls, const double* hopPhases,
+                             double maxDwTmTol, double maxFreqTol, uint32_t& status) {
+  const IMCConsts& cc = *pConstants_;
+  LibAssert(cc.MinCwFreq() <= cwFreq && cwFreq <= cc.MaxCwFreq(),
+            "cc.MinCwFreq() <= cwFreq && cwFreq <= cc.MaxCwFreq()");
+  LibAssert(cc.MaxSclk() / cwFreq >= static_cast<double>(cc.MinCwCycleLen()),
+            "cc.MaxSclk() / cwFreq >= cc.MinCwCycleLen()");
+  CheckFiniteList(hopAmpls, nHopSecs, "Is_Finite(hopAmpls[i])");
+  CheckFiniteList(hopPhases, nHopSecs, "Is_Finite(hopPhases[i])");
+
+  status = RetCode::ERR_FAIL;
+  cwFreq_ = cwFreq;
+  freqTol_ = TolFraction(maxFreqTol);
+  dwTmTol_ = TolFraction(maxDwTmTol);
+  if (nHopSecs == 0) {
+    status = RetCode::RES_OK;
+    return true;
+  }
+  numHopSects_ = nHopSecs;
+  hopSecs_.assign(nHopSecs, HopSec{});
+  BuildAmplTable(hopSecs_.data(), nHopSecs, hopAmpls, amplTbl_, outAmpl_, pConstants_);
+  BuildPhaseTable(hopSecs_.data(), nHopSecs, hopPhases, phaseTbl_);
+  return false;
+}
+
+uint32_t CAPHop::BuildScript(double cwFreq, const unsigned char* symbolsList, uint32_t symbListLen,
+                             const IDigModMap& map, double baudRate, double maxRateTol, double maxFreqTol) {
+  return GuardedBuild([&](uint32_t& status) {
+    status = PreBuildScript(cwFreq, symbolsList, symbListLen, map, baudRate, maxRateTol, maxFreqTol);
+    // An empty list is an empty script, as an empty hop table is.
+    if (RetCode::IsOk(status) && numHopSects_ > 0) status = DoBuildScript();
+    return status;
+  });
+}
+
 uint32_t CAPHop::BuildScript(double cwFreq, uint32_t nHopSecs, const double* hopAmpls, const double* hopPhases,
                              double commonDwTm, double maxDwTmTol, double maxFreqTol) {
-  uint32_t status = RetCode::ERR_FAIL;
-  try {
-    ResetInfo();
-    if (pConstants_ == nullptr) throw std::runtime_error("not initialized");
-    const IMCConsts& cc = *pConstants_;
+  return GuardedBuild([&](uint32_t& status) {
     status = RetCode::ERR_INVALIDARG;
     LibAssert(0 == nHopSecs || (nullptr != hopAmpls || nullptr != hopPhases),
               "0 == nHopSecs || (__null != hopAmpls || __null != hopPhases)");
     LibAssert(commonDwTm > 0, "commonDwTm > 0");
     LibAssert(Is_Finite(commonDwTm), "Is_Finite(commonDwTm)");
-    LibAssert(cc.MinCwFreq() <= cwFreq && cwFreq <= cc.MaxCwFreq(),
-              "cc.MinCwFreq() <= cwFreq && cwFreq <= cc.MaxCwFreq()");
-    LibAssert(cc.MaxSclk() / cwFreq >= static_cast<double>(cc.MinCwCycleLen()),
-              "cc.MaxSclk() / cwFreq >= cc.MinCwCycleLen()");
-    CheckFiniteList(hopAmpls, nHopSecs, "Is_Finite(hopAmpls[i])");
-    CheckFiniteList(hopPhases, nHopSecs, "Is_Finite(hopPhases[i])");
-
-    status = RetCode::ERR_FAIL;
-    cwFreq_ = cwFreq;
-    freqTol_ = TolFraction(maxFreqTol);
-    dwTmTol_ = TolFraction(maxDwTmTol);
-    if (nHopSecs == 0) return status = RetCode::RES_OK;
-
-    numHopSects_ = nHopSecs;
-    hopSecs_.assign(nHopSecs, HopSec{});
-    BuildAmplTable(hopSecs_.data(), nHopSecs, hopAmpls, amplTbl_, outAmpl_, pConstants_);
-    BuildPhaseTable(hopSecs_.data(), nHopSecs, hopPhases, phaseTbl_);
+    if (PrepareHopTable(cwFreq, nHopSecs, hopAmpls, hopPhases, maxDwTmTol, maxFreqTol, status)) return status;
     double unused = 0.0;
     BuildDwTmTable(hopSecs_.data(), nHopSecs, nullptr, dwTmTbl_, unused);
     LibAssert(1 == dwTmTbl_.size(), "1 == dwTmTblLen_");
     dwTmTbl_[0] = commonDwTm;
     requiredTime_ = nHopSecs * commonDwTm;
     status = DoBuildScript();
-  } catch (const std::exception& e) {
-    if (RetCode::IsOk(status)) status = RetCode::ERR_FAIL;
-    CAPHOP_ERR_STATUS_MSG("BuildScript", RetCode::ToString(status), e.what());
-  } catch (...) {
-    if (RetCode::IsOk(status)) status = RetCode::ERR_FAIL;
-    CAPHOP_ERR_STATUS_EXC("BuildScript", RetCode::ToString(status));
-  }
-  if (RetCode::Failed(status)) ResetInfo();
-  return status;
+    return status;
+  });
 }
 
 uint32_t CAPHop::BuildScript(double cwFreq, uint32_t nHopSecs, const double* hopAmpls, const double* hopPhases,
                              const double* dwTimes, double maxDwTmTol, double maxFreqTol) {
-  uint32_t status = RetCode::ERR_FAIL;
-  try {
-    ResetInfo();
-    if (pConstants_ == nullptr) throw std::runtime_error("not initialized");
-    const IMCConsts& cc = *pConstants_;
+  return GuardedBuild([&](uint32_t& status) {
     status = RetCode::ERR_INVALIDARG;
     LibAssert(0 == nHopSecs || (nullptr != dwTimes && (nullptr != hopAmpls || nullptr != hopPhases)),
               "0 == nHopSecs || (__null != dwTimes && (__null != hopAmpls || __null != hopPhases))");
-    LibAssert(cc.MinCwFreq() <= cwFreq && cwFreq <= cc.MaxCwFreq(),
-              "cc.MinCwFreq() <= cwFreq && cwFreq <= cc.MaxCwFreq()");
-    LibAssert(cc.MaxSclk() / cwFreq >= static_cast<double>(cc.MinCwCycleLen()),
-              "cc.MaxSclk() / cwFreq >= cc.MinCwCycleLen()");
-    CheckFiniteList(hopAmpls, nHopSecs, "Is_Finite(hopAmpls[i])");
-    CheckFiniteList(hopPhases, nHopSecs, "Is_Finite(hopPhases[i])");
     CheckFiniteList(dwTimes, nHopSecs, "Is_Finite(dwTimes[i])");
-
-    status = RetCode::ERR_FAIL;
-    cwFreq_ = cwFreq;
-    freqTol_ = TolFraction(maxFreqTol);
-    dwTmTol_ = TolFraction(maxDwTmTol);
-    if (nHopSecs == 0) return status = RetCode::RES_OK;
-
-    numHopSects_ = nHopSecs;
-    hopSecs_.assign(nHopSecs, HopSec{});
-    BuildAmplTable(hopSecs_.data(), nHopSecs, hopAmpls, amplTbl_, outAmpl_, pConstants_);
-    BuildPhaseTable(hopSecs_.data(), nHopSecs, hopPhases, phaseTbl_);
+    if (PrepareHopTable(cwFreq, nHopSecs, hopAmpls, hopPhases, maxDwTmTol, maxFreqTol, status)) return status;
     BuildDwTmTable(hopSecs_.data(), nHopSecs, dwTimes, dwTmTbl_, requiredTime_);
     for (size_t i = 0; i < dwTmTbl_.size(); ++i) LibAssert(dwTmTbl_[i] > 0, "dwTmTbl_[i] > 0");
     status = DoBuildScript();
-  } catch (const std::exception& e) {
-    if (RetCode::IsOk(status)) status = RetCode::ERR_FAIL;
-    CAPHOP_ERR_STATUS_MSG("BuildScript", RetCode::ToString(status), e.what());
-  } catch (...) {
-    if (RetCode::IsOk(status)) status = RetCode::ERR_FAIL;
-    CAPHOP_ERR_STATUS_EXC("BuildScript", RetCode::ToString(status));
-  }
-  if (RetCode::Failed(status)) ResetInfo();
-  return status;
+    return status;
+  });
 }
 
 }  // namespace KavorElectronics::WavGen::ModCore
