@@ -38,6 +38,9 @@ from fractions import Fraction
 import numpy as np
 from scipy.optimize import minimize_scalar
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+from ratio_approx import U32_MAX, U64_MAX, ratio_approx  # noqa: E402
+
 
 def hop_list(meta):
     """[(frequency, dwell time, last of a pass)] over all passes, equal neighbours merged."""
@@ -193,38 +196,6 @@ def check(meta, x):
     return errors
 
 
-U32_MAX = 2**32 - 1
-I64_MAX = 2**63 - 1
-
-
-def ratio_approx(x, max_den=U32_MAX, t_max=2**64 - 1):
-    """The best fraction with a bounded denominator by continued fractions, step by step as
-    the library computes it (floats are IEEE doubles, integers unbounded): (num, den)."""
-    ax = abs(x)
-    r = ax
-    limit = min(float(I64_MAX), float(t_max))
-    max_den_f = min(float(max_den), limit)
-    max_den_i = int(max_den_f)
-    h, k, hp, kp = 1, 0, 0, 1
-    while True:
-        a = float(math.floor(r))
-        if float(k) * a + float(kp) > max_den_f:
-            break
-        ai = int(a)
-        h, k, hp, kp = h * ai + hp, k * ai + kp, h, k
-        if a == r:
-            break
-        r = 1.0 / (r - a)
-        if not (r <= limit):
-            break
-    t = (max_den_i - kp) // k
-    h2, k2 = h * t + hp, k * t + kp
-    d1 = abs(ax - float(h) / float(k))
-    d2 = abs(ax - float(h2) / float(k2))
-    num, den = (h2, k2) if d2 < d1 else (h, k)
-    g = math.gcd(num, den)
-    return (num // g, den // g) if num else (0, 1)
-
 
 def as_double(fr):
     """A fraction as the library converts it: numerator and denominator as doubles, divided."""
@@ -270,7 +241,7 @@ def kmeans_reference(grids):
             clusters[c].append([i, j])
         shift = 0.0
         for j in range(len(means)):
-            new = Fraction(*ratio_approx(sums[j] / float(counts[j]))) if counts[j] else Fraction(0)
+            new = Fraction(*ratio_approx(sums[j] / float(counts[j]), U32_MAX, U64_MAX)[:2]) if counts[j] else Fraction(0)
             if new != means[j]:
                 shift = max(shift, abs(as_double(means[j]) - as_double(new)))
                 means[j] = new
