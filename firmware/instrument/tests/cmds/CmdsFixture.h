@@ -130,11 +130,8 @@ class CmdsTest : public ::testing::Test {
     img.m_devOpts.Init();
     img.connectCouplingInputs(&coupling);
     img.connectSequenceInputs(&sequences);
-    instr->init(false);
-    img.m_serialCsReg.initCntrlRegParam(0x20, 0);
-    img.m_parallel.init();
-    img.m_trainPartA.init(&img.m_serialCsReg, img.getMainBoardRev());
-    img.m_trainPartB.init(&img.m_serialCsReg, img.getMainBoardRev());
+    instr->init(false);  // sets up the register bank and the trains as start-up does
+    ASSERT_TRUE(img.areHardwareObjectsReady());
     CIEEE4882& st = *CIEEE4882::GetInstance();
     st.SetESEReg(0);
     st.SetSREReg(0);
