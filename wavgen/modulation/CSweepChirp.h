@@ -48,18 +48,19 @@ class CSweepChirp : public CModWave {
   // steps r and the carrier phase in cycles is k g / Sclk, so the instantaneous frequency
   // runs linearly from f0 to f1. Logarithmic: g is the instantaneous frequency
   // f0 (f1 / f0)^(k / (N - 1)) (times r each point) and the phase p is accumulated in
-  // cycles. Point 0 of every run is at carrier index 0.
+  // cycles (a run holds at most 40,000 cycles, so the fraction keeps 1e-11 of a cycle).
+  // Point 0 of every run is at carrier index 0.
   struct RunCursor {
     double f0;
     double g;
     double r;
-    double p;  // logarithmic: carrier phase in cycles, [0, 1)
+    double p;  // logarithmic: carrier phase in cycles since the start of the run
     uint32_t N;
     uint32_t k;
 
     // The carrier's table index of the current point.
     uint32_t Index(double sclk, bool log) const {
-      if (log) return static_cast<uint32_t>(CycleLen * p);
+      if (log) return static_cast<uint32_t>(CycleLen * (p - std::floor(p)));
       const double cycle = sclk / g;
       return static_cast<uint32_t>(CycleLen * std::fmod(static_cast<double>(k), cycle) / cycle);
     }
@@ -67,7 +68,6 @@ class CSweepChirp : public CModWave {
     bool Step(double sclk, bool log) {
       if (log) {
         p += g / sclk;
-        p -= std::floor(p);
         g *= r;
       } else {
         g += r;
