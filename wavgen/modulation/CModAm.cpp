@@ -3,18 +3,23 @@
 #include <cmath>
 
 #include "firmware/foundation/FloatCompare.h"
+#include "wavgen/modulation/ExactFmod.h"
 
 namespace KavorElectronics::WavGen {
 
 namespace {
 
-// Per-segment constants of the AM writer; sample i depends on i alone.
+// Per-segment constants of the AM writer; sample i depends on i alone. When both cycle
+// lengths are whole numbers, fmod(i, C) and fmod(i, P) are counted instead of computed.
 struct AmCursor {
   double d;   // depth as a fraction
   double C;   // points per carrier cycle
   double P;   // points per modulating cycle
   double kc;  // table points per carrier point
   double km;  // table points per modulating point
+  uint32_t whole;  // C and P are whole numbers: ic and im count i modulo them
+  uint32_t ic;
+  uint32_t im;
 };
 static_assert(sizeof(AmCursor) <= WriteSegs::SegWrCtx::kEngineDataSize);
 
@@ -25,13 +30,14 @@ struct AmShapes {
   double ampl;
 };
 
-uint16_t AmCode(const AmCursor& c, const AmShapes& s, uint32_t i) {
-  const double x = static_cast<double>(i);
-  const double m = s.mw(static_cast<uint32_t>(c.km * std::fmod(x, c.P)));
-  const double w = s.cw(static_cast<uint32_t>(c.kc * std::fmod(x, c.C)));
+uint16_t AmCode(const AmCursor& c, const AmShapes& s, double posC, double posP) {
+  const double m = CStdWavCycl::Eval(s.mw, static_cast<uint32_t>(c.km * posP));
+  const double w = CStdWavCycl::Eval(s.cw, static_cast<uint32_t>(c.kc * posC));
   const double e = 1.0 + c.d * (1.0 - m) / -2.0;
   return static_cast<uint16_t>(static_cast<int32_t>(s.mid + (w * e) * s.ampl));
 }
+
+bool IsWhole(double x) { return x >= 1.0 && x < 2147483648.0 && x == std::floor(x); }
 
 }  // namespace
 
@@ -128,8 +134,17 @@ uint32_t CModAm::WriteSegmentChunk(SegWrCtx& ctx) {
   const DacScale dac = Dac();
   const AmShapes shapes{GetWavCwSampFunc(cwShape_), GetWavMwSampFunc(mwShape_), dac.mid, dac.ampl};
   struct Cursor : AmCursor {
-    uint16_t Prefix(const AmShapes& s) const { return AmCode(*this, s, 0); }
-    uint16_t Next(uint32_t i, const AmShapes& s) const { return AmCode(*this, s, i); }
+    uint16_t Prefix(const AmShapes& s) const { return AmCode(*this, s, 0.0, 0.0); }
+    uint16_t Next(uint32_t i, const AmShapes& s) {
+      if (whole == 0) {
+        const double x = static_cast<double>(i);
+        return AmCode(*this, s, ExactFmod(x, C), ExactFmod(x, P));
+      }
+      const uint16_t code = AmCode(*this, s, ic, im);
+      if (++ic == static_cast<uint32_t>(C)) ic = 0;
+      if (++im == static_cast<uint32_t>(P)) im = 0;
+      return code;
+    }
   };
   return WriteChunk<Cursor>(ctx, shapes, [this] {
     Cursor cur{};
@@ -138,6 +153,7 @@ uint32_t CModAm::WriteSegmentChunk(SegWrCtx& ctx) {
     cur.P = sclk_ / ActMwFreq();
     cur.kc = CycleLen / cur.C;
     cur.km = CycleLen / cur.P;
+    cur.whole = IsWhole(cur.C) && IsWhole(cur.P) ? 1 : 0;
     return cur;
   });
 }

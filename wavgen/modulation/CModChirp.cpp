@@ -127,52 +127,63 @@ uint16_t CModChirp::Design() {
   return 0;
 }
 
+namespace {
+
+// The run and the envelope: each point uses V + H, then V steps by Q (added, or
+// multiplied for the logarithmic law); both start over with the run.
+template <bool kLogRun, bool kLogEnv>
+struct ChirpCursor : CSweepChirp::RunCursor {
+  double V;
+  double V0;
+  double Q;
+  double H;
+
+  uint16_t Prefix(const ChirpShapes& s) const { return Code(s.cw(0), V0, s); }
+  uint16_t Next(uint32_t, const ChirpShapes& s) {
+    const uint16_t code = Code(CStdWavCycl::Eval(s.cw, Index(s.sclk, kLogRun)), V, s);
+    V = kLogEnv ? V * Q : V + Q;
+    if (Step(s.sclk, kLogRun)) V = V0;
+    return code;
+  }
+  uint16_t Code(double w, double v, const ChirpShapes& s) const {
+    return static_cast<uint16_t>(static_cast<int32_t>(s.mid + s.ampl * w * (v + H)));
+  }
+};
+static_assert(sizeof(ChirpCursor<true, true>) <= WriteSegs::SegWrCtx::kEngineDataSize);
+
+}  // namespace
+
 uint32_t CModChirp::WriteSegmentChunk(SegWrCtx& ctx) {
   const DacScale dac = Dac();
   const ChirpShapes shapes{GetWavCwSampFunc(cwShape_),   dac.mid, dac.ampl, sclk_, freqSpacing_ == kLogarithmic,
                            amSpacing_ == kLogarithmic};
-  // The run and the envelope: each point uses V + H, then V steps by Q (added, or
-  // multiplied for the logarithmic law); both start over with the run.
-  struct Cursor : RunCursor {
-    double V;
-    double V0;
-    double Q;
-    double H;
-
-    uint16_t Prefix(const ChirpShapes& s) const { return Code(s.cw(0), V0, s); }
-    uint16_t Next(uint32_t, const ChirpShapes& s) {
-      const uint16_t code = Code(s.cw(Index(s.sclk, s.log)), V, s);
-      V = s.logEnv ? V * Q : V + Q;
-      if (Step(s.sclk, s.log)) V = V0;
-      return code;
-    }
-    uint16_t Code(double w, double v, const ChirpShapes& s) const {
-      return static_cast<uint16_t>(static_cast<int32_t>(s.mid + s.ampl * w * (v + H)));
-    }
+  const auto write = [&]<bool kLogRun, bool kLogEnv>() {
+    using Cursor = ChirpCursor<kLogRun, kLogEnv>;
+    return WriteChunk<Cursor>(
+        ctx, shapes,
+        [this] {
+          Cursor cur{};
+          static_cast<RunCursor&>(cur) = StartRun();
+          const double steps = cur.N > 1 ? static_cast<double>(cur.N - 1) : 1.0;
+          const double a = 0.5 * (100.0 - amDepth_) / (100.0 + amDepth_);
+          const bool rising = amDirect_ == kUp;
+          if (kLogEnv) {
+            cur.V0 = rising ? a : 3.0 * a;
+            cur.Q = std::exp(std::log(rising ? 3.0 : 1.0 / 3.0) / steps);
+            cur.H = 1.0 - 3.0 * a;
+          } else {
+            cur.V0 = rising ? -a : a;
+            cur.Q = (rising ? 2.0 * a : -2.0 * a) / steps;
+            cur.H = 1.0 - a;
+          }
+          cur.V = cur.V0;
+          return cur;
+        },
+        // The chirp takes its point count afresh on every call.
+        [this](Cursor& cur) { cur.N = numMwCycles_ != 0 ? segLen_ / numMwCycles_ : segLen_; });
   };
-  static_assert(sizeof(Cursor) <= SegWrCtx::kEngineDataSize);
-  const auto points = [this] { return numMwCycles_ != 0 ? segLen_ / numMwCycles_ : segLen_; };
-  return WriteChunk<Cursor>(
-      ctx, shapes,
-      [this] {
-        Cursor cur{};
-        static_cast<RunCursor&>(cur) = StartRun();
-        const double steps = cur.N > 1 ? static_cast<double>(cur.N - 1) : 1.0;
-        const double a = 0.5 * (100.0 - amDepth_) / (100.0 + amDepth_);
-        const bool rising = amDirect_ == kUp;
-        if (amSpacing_ == kLogarithmic) {
-          cur.V0 = rising ? a : 3.0 * a;
-          cur.Q = std::exp(std::log(rising ? 3.0 : 1.0 / 3.0) / steps);
-          cur.H = 1.0 - 3.0 * a;
-        } else {
-          cur.V0 = rising ? -a : a;
-          cur.Q = (rising ? 2.0 * a : -2.0 * a) / steps;
-          cur.H = 1.0 - a;
-        }
-        cur.V = cur.V0;
-        return cur;
-      },
-      [points](Cursor& cur) { cur.N = points(); });
+  if (shapes.log) return shapes.logEnv ? write.operator()<true, true>() : write.operator()<true, false>();
+  return shapes.logEnv ? write.operator()<false, true>() : write.operator()<false, false>();
 }
 
 }  // namespace KavorElectronics::WavGen

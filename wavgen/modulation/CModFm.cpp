@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "firmware/foundation/FloatCompare.h"
+#include "wavgen/modulation/ExactFmod.h"
 
 namespace KavorElectronics::WavGen {
 
@@ -35,7 +36,7 @@ struct FmShapes {
 // The carrier's table index of a position in points: the fraction of the cycle of P
 // points, brought into [0, 1) also where the modulating sum makes the position negative.
 uint32_t CarrierIndex(double pos, double P) {
-  double u = std::fmod(pos, P) / P;
+  double u = (pos >= 0.0 ? ExactFmod(pos, P) : -ExactFmod(-pos, P)) / P;
   if (u < 0.0) {
     u += 1.0;
     if (u >= 1.0) u = 0.0;
@@ -157,11 +158,11 @@ uint32_t CModFm::WriteSegmentChunk(SegWrCtx& ctx) {
   struct Cursor : FmCursor {
     uint16_t Prefix(const FmShapes& s) const { return FmCode(s.cw(CarrierIndex(0.0, P)), s); }
     uint16_t Next(uint32_t, const FmShapes& s) {
-      S += s.mw(a >> 16);
+      S += Eval(s.mw, a >> 16);
       a += da;
       const uint32_t ci = CarrierIndex(phi + D * S, P);
       phi += dphi;
-      const uint16_t code = FmCode(s.cw(ci), s);
+      const uint16_t code = FmCode(Eval(s.cw, ci), s);
       if (++k >= Pi) {
         k = 0;
         S = 0.0;

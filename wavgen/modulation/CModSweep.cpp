@@ -67,25 +67,35 @@ uint16_t CModSweep::Design() {
   return 0;
 }
 
+namespace {
+
+template <bool kLogRun>
+struct SweepCursor : CSweepChirp::RunCursor {
+  uint16_t Prefix(const SweepShapes& s) const { return Code(s.cw(0), s); }
+  uint16_t Next(uint32_t, const SweepShapes& s) {
+    const uint16_t code = Code(CStdWavCycl::Eval(s.cw, Index(s.sclk, kLogRun)), s);
+    Step(s.sclk, kLogRun);
+    return code;
+  }
+  static uint16_t Code(double w, const SweepShapes& s) {
+    return static_cast<uint16_t>(static_cast<int32_t>(s.mid + s.ampl * w));
+  }
+};
+
+}  // namespace
+
 uint32_t CModSweep::WriteSegmentChunk(SegWrCtx& ctx) {
   const DacScale dac = Dac();
   const SweepShapes shapes{GetWavCwSampFunc(cwShape_), dac.mid, dac.ampl, sclk_, freqSpacing_ == kLogarithmic};
-  struct Cursor : RunCursor {
-    uint16_t Prefix(const SweepShapes& s) const { return Code(s.cw(0), s); }
-    uint16_t Next(uint32_t, const SweepShapes& s) {
-      const uint16_t code = Code(s.cw(Index(s.sclk, s.log)), s);
-      Step(s.sclk, s.log);
-      return code;
-    }
-    static uint16_t Code(double w, const SweepShapes& s) {
-      return static_cast<uint16_t>(static_cast<int32_t>(s.mid + s.ampl * w));
-    }
+  const auto write = [&]<bool kLogRun>() {
+    using Cursor = SweepCursor<kLogRun>;
+    return WriteChunk<Cursor>(ctx, shapes, [this] {
+      Cursor cur{};
+      static_cast<RunCursor&>(cur) = StartRun();
+      return cur;
+    });
   };
-  return WriteChunk<Cursor>(ctx, shapes, [this] {
-    Cursor cur{};
-    static_cast<RunCursor&>(cur) = StartRun();
-    return cur;
-  });
+  return shapes.log ? write.operator()<true>() : write.operator()<false>();
 }
 
 }  // namespace KavorElectronics::WavGen

@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 
 #include "firmware/foundation/Log.h"
+#include "wavgen/core/CSampBuffWriter.h"
 #include "wavgen/core/ModScript.h"
 #include "wavgen/modulation/CStdWavCycl.h"
 #include "wavgen/modulation/IModWaveBase.h"
@@ -81,6 +83,7 @@ class CModWave : public virtual IModWaveBase, private CStdWavCycl, public ModScr
   const IModulatConsts* Consts() const { return consts_; }
 
   using CStdWavCycl::CycleLen;
+  using CStdWavCycl::Eval;
   using CStdWavCycl::GetCwFunc;
   using CStdWavCycl::GetMwFunc;
   using CStdWavCycl::GetWavCwSampFunc;
@@ -188,23 +191,43 @@ uint32_t CModWave::WriteChunk(SegWrCtx& ctx, const Shapes& shapes, Start&& start
     cur = ctx.LoadEngineData<Cursor>();
     resume(cur);
   }
-  ISamplesWriter& sink = *ctx.pWriter_;
-  uint32_t count = 0;
-  if (ctx.nPrefixWritten_ < prefixLen) {
-    const uint16_t code = cur.Prefix(shapes);
-    while (ctx.nPrefixWritten_ < prefixLen && !sink.IsFull()) {
-      sink.WriteNextSample(code);
-      ++ctx.nPrefixWritten_;
-      ++count;
+  // The plain buffer sink, the units' usual one, is called without virtual dispatch.
+  struct BuffSink {
+    CSampBuffWriter& w;
+    bool IsFull() const { return w.CSampBuffWriter::IsFull(); }
+    void Write(uint16_t v) { w.CSampBuffWriter::WriteNextSample(v); }
+  };
+  struct AnySink {
+    ISamplesWriter& w;
+    bool IsFull() const { return w.IsFull(); }
+    void Write(uint16_t v) { w.WriteNextSample(v); }
+  };
+  const auto fill = [&](auto sink) {
+    uint32_t count = 0;
+    if (ctx.nPrefixWritten_ < prefixLen) {
+      const uint16_t code = cur.Prefix(shapes);
+      while (ctx.nPrefixWritten_ < prefixLen && !sink.IsFull()) {
+        sink.Write(code);
+        ++ctx.nPrefixWritten_;
+        ++count;
+      }
     }
-  }
-  uint32_t i = ctx.nWritten_;
-  while (i < segLen_ && !sink.IsFull()) {
-    sink.WriteNextSample(cur.Next(i, shapes));
-    ++i;
-  }
-  count += i - ctx.nWritten_;
-  ctx.nWritten_ = i;
+    // A local copy, so that the running state can stay in registers.
+    Cursor run = cur;
+    uint32_t i = ctx.nWritten_;
+    const uint32_t end = segLen_;
+    while (i < end && !sink.IsFull()) {
+      sink.Write(run.Next(i, shapes));
+      ++i;
+    }
+    cur = run;
+    count += i - ctx.nWritten_;
+    ctx.nWritten_ = i;
+    return count;
+  };
+  ISamplesWriter& sink = *ctx.pWriter_;
+  const uint32_t count = typeid(sink) == typeid(CSampBuffWriter) ? fill(BuffSink{static_cast<CSampBuffWriter&>(sink)})
+                                                                 : fill(AnySink{sink});
   ctx.StoreEngineData(cur);
   if (ctx.nWritten_ >= segLen_ && ctx.nPrefixWritten_ >= prefixLen) ctx.SetFinishedBit();
   return count;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "wavgen/modulation/ExactFmod.h"
+
 namespace KavorElectronics::WavGen {
 
 namespace {
@@ -21,7 +23,13 @@ std::array<double, CStdWavCycl::CycleLen> MakeSineSamples() {
 }
 
 // Position within the tabulated cycle as a fraction in [0, 1).
-double CycleFraction(uint32_t i) { return std::fmod(static_cast<double>(i) / CStdWavCycl::CycleLen, 1.0); }
+// (fmod(i / 8192, 1): the division by a power of two and the remainder are exact.)
+double CycleFraction(uint32_t i) {
+  return static_cast<double>(i % CStdWavCycl::CycleLen) / CStdWavCycl::CycleLen;
+}
+
+// fmod(x, 2 pi), the same bits, faster for the writers' non-negative phases.
+double FmodTwoPi(double x) { return x >= 0.0 ? ExactFmod(x, kTwoPi) : std::fmod(x, kTwoPi); }
 
 // The triangle over u in quarter cycles [0, 4).
 double TriangleOfQuarters(double u) {
@@ -35,9 +43,9 @@ double TriangleOfQuarters(double u) {
 const std::array<double, CStdWavCycl::CycleLen> CStdWavCycl::SineSamples = MakeSineSamples();
 
 double CStdWavCycl::Sine(double x) { return std::sin(x); }
-double CStdWavCycl::Triangle(double x) { return TriangleOfQuarters(std::fmod(x, kTwoPi) / (std::numbers::pi / 2.0)); }
-double CStdWavCycl::Square(double x) { return std::fmod(x, kTwoPi) <= std::numbers::pi ? 1.0 : -1.0; }
-double CStdWavCycl::Ramp(double x) { return std::fmod(x, kTwoPi) / std::numbers::pi - 1.0; }
+double CStdWavCycl::Triangle(double x) { return TriangleOfQuarters(FmodTwoPi(x) / (std::numbers::pi / 2.0)); }
+double CStdWavCycl::Square(double x) { return FmodTwoPi(x) <= std::numbers::pi ? 1.0 : -1.0; }
+double CStdWavCycl::Ramp(double x) { return FmodTwoPi(x) / std::numbers::pi - 1.0; }
 double CStdWavCycl::Flat(double) { return 0.0; }
 
 double CStdWavCycl::TringWav(uint32_t i) { return TriangleOfQuarters(4.0 * CycleFraction(i)); }

@@ -40,6 +40,9 @@ class CStdWavCycl {
   static double RampWav(uint32_t i);
   static double FlatWav(uint32_t i);
 
+  // f(i), with the sine (the usual shape) read from the table without a call.
+  static double Eval(IndexFunc f, uint32_t i) { return f == &SinWav ? SinWav(i) : f(i); }
+
   // Selectors by shape id; an unknown id gives the flat function.
   static PhaseFunc GetCwFunc(uint32_t shape);
   static PhaseFunc GetMwFunc(uint32_t shape) { return GetCwFunc(shape); }

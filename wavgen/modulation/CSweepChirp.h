@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "wavgen/modulation/CModWave.h"
+#include "wavgen/modulation/ExactFmod.h"
 
 namespace KavorElectronics::WavGen {
 
@@ -43,7 +44,7 @@ class CSweepChirp : public CModWave {
   uint32_t FreqDirect() const { return freqDirect_; }
   double MarkedFreq() const { return markedFreq_; }
 
- protected:
+ public:
   // The frequency run of the writers. Linear: g runs from f0 to the mid frequency by
   // steps r and the carrier phase in cycles is k g / Sclk, so the instantaneous frequency
   // runs linearly from f0 to f1. Logarithmic: g is the instantaneous frequency
@@ -60,9 +61,9 @@ class CSweepChirp : public CModWave {
 
     // The carrier's table index of the current point.
     uint32_t Index(double sclk, bool log) const {
-      if (log) return static_cast<uint32_t>(CycleLen * (p - std::floor(p)));
+      if (log) return static_cast<uint32_t>(CycleLen * (p - FloorNonNeg(p)));
       const double cycle = sclk / g;
-      return static_cast<uint32_t>(CycleLen * std::fmod(static_cast<double>(k), cycle) / cycle);
+      return static_cast<uint32_t>(CycleLen * ExactFmod(static_cast<double>(k), cycle) / cycle);
     }
     // A step to the next point; true when it ended the run (back to its start).
     bool Step(double sclk, bool log) {
@@ -82,6 +83,7 @@ class CSweepChirp : public CModWave {
     }
   };
 
+ protected:
   // True when the numbers of carrier cycles of one run at both end frequencies lie
   // within [minRatio, maxRatio] (strict comparisons).
   bool RatioFits(double minRatio, double maxRatio) const;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <random>
 
 #include "wavgen/core/CSampBuffWriter.h"
 #include "wavgen/core/tests/wavcore/test_script.h"
@@ -12,6 +14,7 @@
 #include "wavgen/modulation/CModFm.h"
 #include "wavgen/modulation/CModNone.h"
 #include "wavgen/modulation/CModSweep.h"
+#include "wavgen/modulation/ExactFmod.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
 #include "wavgen/modulation/tests/analog/AnalogWaves.h"
 
@@ -218,6 +221,47 @@ TEST(ModWave, CopiesTakeEverySetting) {
   EXPECT_EQ(fm2.ActCwFreq(), fm.ActCwFreq());
   EXPECT_EQ(fm2.CwCyclesPerMwCycle(), fm.CwCyclesPerMwCycle());
   EXPECT_EQ(testing::WriteWave(fm2, 1024, false).samples, testing::WriteWave(fm, 1024, false).samples);
+}
+
+}  // namespace
+}  // namespace KavorElectronics::WavGen
+
+namespace KavorElectronics::WavGen {
+namespace {
+
+TEST(ExactFmod, SameBitsAsTheLibrary) {
+  std::mt19937_64 rng(7);
+  int checked = 0;
+  for (int t = 0; t < 400000; ++t) {
+    double x = 0, y = 1;
+    switch (t % 4) {
+      case 0:  // sample index and a cycle length, as the writers use them
+        y = std::uniform_real_distribution<double>(1.5, 2e5)(rng);
+        x = static_cast<double>(rng() % 204800);
+        break;
+      case 1:
+        y = std::exp(std::uniform_real_distribution<double>(-30, 30)(rng));
+        x = std::exp(std::uniform_real_distribution<double>(-30, 40)(rng));
+        break;
+      case 2: {  // any bits
+        const uint64_t a = rng(), b = rng();
+        std::memcpy(&x, &a, 8);
+        std::memcpy(&y, &b, 8);
+        x = std::fabs(x);
+        y = std::fabs(y);
+        if (!std::isfinite(x) || !std::isfinite(y) || y == 0) continue;
+        break;
+      }
+      default:  // just beside whole multiples, where the quotient rounds up
+        y = std::uniform_real_distribution<double>(0.1, 100)(rng);
+        x = std::nextafter(y * static_cast<double>(rng() % 100000), (rng() & 1) ? 0.0 : 1e300);
+        break;
+    }
+    const double a = ExactFmod(x, y), b = std::fmod(x, y);
+    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << x << " " << y;
+    ++checked;
+  }
+  EXPECT_GT(checked, 300000);
 }
 
 }  // namespace

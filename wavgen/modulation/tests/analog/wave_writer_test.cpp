@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 
@@ -149,6 +150,24 @@ TEST_F(WriterProps, RampModulatedFmStaysInRange) {
     ASSERT_EQ(fm.DesignWave(0), 0);
     const Written w = WriteWave(fm, 1024, false);
     EXPECT_LE(*std::max_element(w.samples.begin(), w.samples.end()), 4094) << mw;
+  }
+}
+
+TEST_F(WriterProps, SineCarrierCodesAreTheLibrarySine) {
+  // The sine carrier is rotated between library anchors; every code must still be the
+  // one the library's sine of the sample's phase gives.
+  for (int rep = 0; rep < 40; ++rep) {
+    CModNone n(f_.consts, nullptr);
+    n.SetCwFreq(LogUniform(1e4, 1e9));
+    ASSERT_EQ(n.DesignWave(0), 0);
+    const Written w = WriteWave(n, 1000, false);
+    const double cycle = n.GetSclk() / n.CwFreq();
+    const double delta = 2.0 * std::numbers::pi / cycle;
+    const double offset = cycle <= 2.5 ? 0.5 : 0.0;
+    for (uint32_t i = 0; i < w.samples.size(); ++i) {
+      const double v = 2047.0 + 2047.0 * std::sin((i + offset) * delta);
+      ASSERT_EQ(w.samples[i], static_cast<uint16_t>(static_cast<int32_t>(v))) << n.CwFreq() << " at " << i;
+    }
   }
 }
 
