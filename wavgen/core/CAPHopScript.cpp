@@ -12,6 +12,7 @@
 #include "wavgen/core/HopRepeats.h"
 #include "wavgen/core/LibAssert.h"
 #include "wavgen/core/RetCode.h"
+#include "wavgen/core/SinkDispatch.h"
 #include "wavgen/digmod/WaveBuilder.h"
 
 namespace KavorElectronics::WavGen::ModCore {
@@ -247,40 +248,50 @@ uint32_t CAPHop::DoWriteSegmentChunk(SegWrCtx& ctx) {
   const double* cyc = ctx.cycleBuff_.WavCycle();
   auto sample = [&](double v) { return SampleCode(v, scale, mid, maxA); };
 
-  ISamplesWriter& w = *ctx.pWriter_;
   uint32_t prefixWritten = 0;
-  while (ctx.nPrefixWritten_ < prefixLen && !w.IsFull()) {
-    w.WriteNextSample(sample(cyc[cur.iCycle]));
-    ++ctx.nPrefixWritten_;
-    ++prefixWritten;
-  }
   const uint32_t writtenBefore = ctx.nWritten_;
   bool error = false;
-  while (cur.iSegChunk < seg.nChunks && !w.IsFull()) {
-    while (cur.nChunkWritten < chunk->length && !w.IsFull()) {
-      w.WriteNextSample(sample(cyc[cur.iCycle]));
-      ++cur.nChunkWritten;
-      ++ctx.nWritten_;
-      if (++cur.iCycle == cwLen_) cur.iCycle = 0;
+  WithSink(*ctx.pWriter_, [&](auto w) {
+    while (ctx.nPrefixWritten_ < prefixLen && !w.IsFull()) {
+      w.Write(sample(cyc[cur.iCycle]));
+      ++ctx.nPrefixWritten_;
+      ++prefixWritten;
     }
-    if (cur.nChunkWritten < chunk->length) break;
-    cur.nChunkWritten = 0;
-    ++cur.iSegChunk;
-    if (cur.iSegChunk < seg.nChunks) {
-      chunk = &chunks_[seg.iChunk + cur.iSegChunk];
-      if (chunk->iAmpl >= amplTbl_.size()) {
-        error = true;
-        break;
+    uint32_t written = ctx.nWritten_;
+    while (cur.iSegChunk < seg.nChunks && !w.IsFull()) {
+      // The chunk's samples, with the cycle position in a local.
+      uint32_t inChunk = cur.nChunkWritten;
+      uint32_t iCycle = cur.iCycle;
+      const uint32_t length = chunk->length;
+      while (inChunk < length && !w.IsFull()) {
+        w.Write(sample(cyc[iCycle]));
+        ++inChunk;
+        if (++iCycle == cwLen_) iCycle = 0;
       }
-      scale = amplTbl_[chunk->iAmpl] * maxA;
-      cur.iCycle = 0;
-      if (!buildCycle()) {
-        error = true;
-        break;
+      written += inChunk - cur.nChunkWritten;
+      cur.nChunkWritten = inChunk;
+      cur.iCycle = iCycle;
+      if (cur.nChunkWritten < chunk->length) break;
+      cur.nChunkWritten = 0;
+      ++cur.iSegChunk;
+      if (cur.iSegChunk < seg.nChunks) {
+        chunk = &chunks_[seg.iChunk + cur.iSegChunk];
+        if (chunk->iAmpl >= amplTbl_.size()) {
+          error = true;
+          break;
+        }
+        scale = amplTbl_[chunk->iAmpl] * maxA;
+        cur.iCycle = 0;
+        if (!buildCycle()) {
+          error = true;
+          break;
+        }
+        cyc = ctx.cycleBuff_.WavCycle();
       }
-      cyc = ctx.cycleBuff_.WavCycle();
     }
-  }
+    ctx.nWritten_ = written;
+    return 0;
+  });
   ctx.StoreEngineData(cur);
   if (error) ctx.SetErrorBit();
   if (ctx.nWritten_ >= seg.length && ctx.nPrefixWritten_ >= prefixLen) ctx.SetFinishedBit();

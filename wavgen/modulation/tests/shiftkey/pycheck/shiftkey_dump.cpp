@@ -5,7 +5,9 @@
 //   fsk: <dir>/<name>.json and .u16 as check_fhop.py reads them (hop sections)
 // The FSK run also checks that the validated setter refuses the list 0,2,1,0 with row 77
 // and leaves the list and the design in place.
-// Usage: arb_wavgen_shiftkey_dump <dir> ask|fsk
+//   bench: the default ASK and FSK designs' segments with their stretches, for the
+//          numpy comparison of the writer benchmarks (compare_numpy.py)
+// Usage: arb_wavgen_shiftkey_dump <dir> ask|fsk|bench
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -129,11 +131,68 @@ bool DumpFsk(const std::string& dir) {
   return WriteSamples(p, dir + "/fsk_0110.u16");
 }
 
+// The played segments of a default design with what numpy needs to compute their codes:
+// per segment its stretches (ASK: length, relative amplitude, carrier phase, on a carrier
+// cycle of cwLen points; FSK: length, cycle length in points, start phase).
+bool DumpBench(const std::string& dir) {
+  testing::ModConstsFixture f;
+  std::string segs;
+  std::vector<uint16_t> codes;
+  const auto play = [&](WriteSegs& script) {
+    const ModCore::PlayedScript p = ModCore::CScriptPlayer().Play(script);
+    codes.clear();
+    for (const auto& seg : p.segments) codes.insert(codes.end(), seg.begin(), seg.end());
+    return p.ok();
+  };
+  const auto save = [&](const std::string& name, const std::string& json) {
+    std::ofstream(dir + "/" + name + ".json") << json;
+    std::ofstream bin(dir + "/" + name + ".u16", std::ios::binary);
+    for (uint16_t v : codes) {
+      const unsigned char le[2] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>(v >> 8)};
+      bin.write(reinterpret_cast<const char*>(le), 2);
+    }
+    return static_cast<bool>(bin);
+  };
+  CArbAsk ask(f.consts, nullptr);
+  if (ask.DesignWave(0) != 0 || !play(*ask.GetModScript())) return false;
+  const ModCore::CAPHop& ah = ask.Engine();
+  std::string js = "{\"name\": \"bench_ask\", \"kind\": \"aphop\", \"cwLen\": " + std::to_string(ah.CwLen()) +
+                   ", \"mid\": " + std::to_string(f.consts.DacMidLevel()) +
+                   ", \"maxAmpl\": " + std::to_string(f.consts.DacMaxAmpl()) + ", \"segments\": [";
+  for (size_t s = 0; s < ah.SrcSegs().size(); ++s) {
+    const auto& seg = ah.SrcSegs()[s];
+    js += std::string(s ? ", " : "") + "[";
+    for (uint32_t c = 0; c < seg.nChunks; ++c) {
+      const auto& ch = ah.Chunks()[seg.iChunk + c];
+      js += std::string(c ? ", " : "") + "[" + std::to_string(ch.length) + ", " + Num(ah.AmplTable()[ch.iAmpl]) +
+            ", " + Num(ch.phase) + "]";
+    }
+    js += "]";
+  }
+  if (!save("bench_ask", js + "]}\n")) return false;
+
+  CArbFsk fsk(f.consts, nullptr);
+  if (fsk.DesignWave(0) != 0 || !play(*fsk.GetModScript())) return false;
+  js = "{\"name\": \"bench_fsk\", \"kind\": \"fhop\", \"mid\": " + std::to_string(f.consts.DacMidLevel()) +
+       ", \"maxAmpl\": " + std::to_string(f.consts.DacMaxAmpl()) + ", \"segments\": [";
+  const auto& fsegs = fsk.Engine().SrcSegments();
+  for (size_t s = 0; s < fsegs.size(); ++s) {
+    js += std::string(s ? ", " : "") + "[";
+    const auto& chunks = fsegs[s].Chunks();
+    for (size_t c = 0; c < chunks.size(); ++c) {
+      js += std::string(c ? ", " : "") + "[" + std::to_string(chunks[c].Length) + ", " + Num(chunks[c].CwLen) +
+            ", " + Num(chunks[c].Phase) + "]";
+    }
+    js += "]";
+  }
+  return save("bench_fsk", js + "]}\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: arb_wavgen_shiftkey_dump <dir> ask|fsk\n";
+    std::cerr << "usage: arb_wavgen_shiftkey_dump <dir> ask|fsk|bench\n";
     return 2;
   }
   const std::string dir = argv[1], kind = argv[2];
@@ -143,6 +202,8 @@ int main(int argc, char** argv) {
     ok = DumpAsk("ask_level0_zero", {0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0}, 0.0, 1.5, dir) && ok;
   } else if (kind == "fsk") {
     ok = DumpFsk(dir);
+  } else if (kind == "bench") {
+    ok = DumpBench(dir);
   }
   return ok ? 0 : 1;
 }
