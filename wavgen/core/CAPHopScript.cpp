@@ -238,22 +238,29 @@ uint32_t CAPHop::DoWriteSegmentChunk(SegWrCtx& ctx) {
     ctx.cycleBuff_.Build(cwLen_, chunk->phase, cwShape_, &WaveBuilder::WriteCycle);
     return ctx.cycleBuff_.WavCycle() != nullptr && ctx.cycleBuff_.Count() == cwLen_;
   };
+  // A sine chunk much shorter than the carrier cycle takes its few samples from the
+  // cycle's law directly (the same values) instead of building the whole cycle.
+  const auto isDirect = [&](const Chunk* c) { return cwShape_ == WaveShape::Sine && c->length <= cwLen_ / 8; };
+  bool direct = isDirect(chunk);
   if (cur.nChunkWritten == 0) {
     cur.iCycle = 0;
-    if (!buildCycle()) return fail();
-  } else if (ctx.cycleBuff_.WavCycle() == nullptr || ctx.cycleBuff_.Count() != cwLen_ || cur.iCycle >= cwLen_) {
+    if (!direct && !buildCycle()) return fail();
+  } else if (cur.iCycle >= cwLen_ ||
+             (!direct && (ctx.cycleBuff_.WavCycle() == nullptr || ctx.cycleBuff_.Count() != cwLen_))) {
     // The cycle must still be the one the chunk was started with.
     return fail();
   }
-  const double* cyc = ctx.cycleBuff_.WavCycle();
-  auto sample = [&](double v) { return SampleCode(v, scale, mid, maxA); };
+  const double* cyc = direct ? nullptr : ctx.cycleBuff_.WavCycle();
+  auto sample = [&](uint32_t i) {
+    return SampleCode(direct ? WaveBuilder::SineCycleValue(cwLen_, chunk->phase, i) : cyc[i], scale, mid, maxA);
+  };
 
   uint32_t prefixWritten = 0;
   const uint32_t writtenBefore = ctx.nWritten_;
   bool error = false;
   WithSink(*ctx.pWriter_, [&](auto w) {
     while (ctx.nPrefixWritten_ < prefixLen && !w.IsFull()) {
-      w.Write(sample(cyc[cur.iCycle]));
+      w.Write(sample(cur.iCycle));
       ++ctx.nPrefixWritten_;
       ++prefixWritten;
     }
@@ -264,7 +271,7 @@ uint32_t CAPHop::DoWriteSegmentChunk(SegWrCtx& ctx) {
       uint32_t iCycle = cur.iCycle;
       const uint32_t length = chunk->length;
       while (inChunk < length && !w.IsFull()) {
-        w.Write(sample(cyc[iCycle]));
+        w.Write(sample(iCycle));
         ++inChunk;
         if (++iCycle == cwLen_) iCycle = 0;
       }
@@ -282,11 +289,12 @@ uint32_t CAPHop::DoWriteSegmentChunk(SegWrCtx& ctx) {
         }
         scale = amplTbl_[chunk->iAmpl] * maxA;
         cur.iCycle = 0;
-        if (!buildCycle()) {
+        direct = isDirect(chunk);
+        if (!direct && !buildCycle()) {
           error = true;
           break;
         }
-        cyc = ctx.cycleBuff_.WavCycle();
+        cyc = direct ? nullptr : ctx.cycleBuff_.WavCycle();
       }
     }
     ctx.nWritten_ = written;
