@@ -9,7 +9,8 @@ of both, the ratio and the memcpy baseline of the same run.
 
 Usage: compare_numpy.py --bench build/release/wavgen/arb_wavgen_bench
                         --dump build/release/wavgen/arb_wavgen_analog_dump
-                        [--keyed-dump build/release/wavgen/arb_wavgen_shiftkey_dump] [--aim 3]
+                        [--keyed-dump build/release/wavgen/arb_wavgen_shiftkey_dump]
+                        [--hop-dump build/release/wavgen/arb_wavgen_hoptable_dump] [--aim 3]
 """
 import argparse
 import glob
@@ -40,6 +41,8 @@ WRITERS = {
 HOP_WRITERS = {
     "BM_KeyedWriteAsk": ("keyed", "bench_ask"),
     "BM_KeyedWriteFsk": ("keyed", "bench_fsk"),
+    "BM_HopWriteFreqHop": ("hop", "bench_fhop"),
+    "BM_HopWriteAmpHop": ("hop", "bench_ahop"),
 }
 
 
@@ -68,13 +71,16 @@ def main():
     ap.add_argument("--bench", required=True)
     ap.add_argument("--dump", required=True)
     ap.add_argument("--keyed-dump", help="arb_wavgen_shiftkey_dump: also the ASK and FSK writers")
+    ap.add_argument("--hop-dump", help="arb_wavgen_hoptable_dump: also the frequency-hop and amplitude-hop writers")
     ap.add_argument("--aim", type=float, default=3.0)
     args = ap.parse_args()
-    bench = run_bench(args.bench, "BM_Analog|BM_KeyedWrite")
+    bench = run_bench(args.bench, "BM_Analog|BM_KeyedWrite|BM_HopWrite")
     designs = {}
     runs = [[args.dump]]
     if args.keyed_dump:
         runs.append([args.keyed_dump, "bench"])
+    if args.hop_dump:
+        runs.append([args.hop_dump, "bench"])
     for cmd in runs:
         with tempfile.TemporaryDirectory() as tmp:
             subprocess.run([cmd[0], tmp] + cmd[1:], check=True, stdout=subprocess.DEVNULL)
@@ -87,8 +93,8 @@ def main():
     print(f"{'writer':28s} {'writer ns/pt':>12s} {'numpy ns/pt':>12s} {'ratio':>7s}  codes")
     ok = True
     table = [(name, design, analog_codes.codes) for name, design in WRITERS.items()]
-    if args.keyed_dump:
-        table += [(name, design, hop_codes.codes) for name, (_, design) in HOP_WRITERS.items()]
+    dumps = {"keyed": args.keyed_dump, "hop": args.hop_dump}
+    table += [(name, design, hop_codes.codes) for name, (dump, design) in HOP_WRITERS.items() if dumps[dump]]
     for name, design, coder in table:
         d = designs[design]
         ns, codes = time_numpy(d, coder)
