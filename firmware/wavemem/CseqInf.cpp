@@ -28,7 +28,7 @@ void CseqInf::init(std::uint8_t /*part*/, SeqNodesPool* pool) {
   nextFreeLine = 0;
   lastWriteSeq = 0;
   mustWriteExtMem = 0;
-  m_stage.reset();
+  m_stage.drop();
   m_pool = pool;
   for (auto& list : m_lists) list.init(pool);
   for (auto& status : m_status) status.init();

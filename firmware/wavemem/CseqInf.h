@@ -13,14 +13,13 @@
 // Used on the main thread only (command execution and the hardware update); no lock.
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <vector>
 
 #include "firmware/wavemem/CHardSeqMem.h"
 #include "firmware/wavemem/CSeqStatus.h"
 #include "firmware/wavemem/DWL_SEQ_TBL_INF.h"
 #include "firmware/wavemem/IDwlDatManag.h"
+#include "firmware/wavemem/SeqDownloadStage.h"
 #include "firmware/wavemem/SeqStepList.h"
 
 class CseqInf : public CHardSeqMem, public IDwlDatManag {
@@ -189,12 +188,5 @@ class CseqInf : public CHardSeqMem, public IDwlDatManag {
 
  private:
   // A chunked download in progress: its steps wait here until EndDownload.
-  struct DownloadStage {
-    const DwlContext* ctx = nullptr;
-    std::uint16_t seqIdx = 0;
-    std::uint32_t expected = 0;
-    std::vector<CRAMSeqEntry> steps;
-  };
-  bool isStagedContext(const DwlContext* ctx) const;
-  std::optional<DownloadStage> m_stage;
+  SeqDownloadStage m_stage;
 };

@@ -1,8 +1,6 @@
 // The sequence table of the active sequence as a chunked download target. The steps go
 // into a stage; the list changes only when the download ends complete, as a whole-table
 // write would change it.
-#include <cstring>
-
 #include "firmware/foundation/DataDownloadType.h"
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/foundation/Log.h"
@@ -14,17 +12,15 @@ void logDownloadFailure(const char* op, std::uint16_t row, int atLine) {
   LOG_WRN("CseqInf::%s() (line %d): %s (at line %d).\n", op, __LINE__, GetErrMsgStr(row), atLine);
 }
 
+bool isSeqTableContext(const IDwlDatManag::DwlContext* ctx) { return ctx != nullptr && ctx->dataType == DDT_SEQ_TBL; }
+
 }  // namespace
 
-bool CseqInf::isStagedContext(const DwlContext* ctx) const {
-  return ctx != nullptr && ctx->dataType == DDT_SEQ_TBL && m_stage && m_stage->ctx == ctx;
-}
-
 std::uint16_t CseqInf::PreDownload(DwlContext* ctx, std::uint32_t& itemSize, std::uint32_t& itemsPerChunk) {
-  m_stage.reset();
+  m_stage.drop();
   std::uint16_t row = 0;
   int atLine = 0;
-  if (ctx == nullptr || ctx->dataType != DDT_SEQ_TBL) {
+  if (!isSeqTableContext(ctx)) {
     row = kRowAssertion;
     atLine = __LINE__;
   } else {
@@ -43,11 +39,7 @@ std::uint16_t CseqInf::PreDownload(DwlContext* ctx, std::uint32_t& itemSize, std
       row = kRowTooManySteps;
       atLine = __LINE__;
     } else {
-      m_stage.emplace();
-      m_stage->ctx = ctx;
-      m_stage->seqIdx = activeSequencer;
-      m_stage->expected = n;
-      m_stage->steps.reserve(n);
+      m_stage.start(ctx, activeSequencer, n);
       // The target list will be replaced when the download ends.
       if (m_lists[activeSequencer].GetSize() != 0) ctx->progress = 1;
     }
@@ -59,34 +51,16 @@ std::uint16_t CseqInf::PreDownload(DwlContext* ctx, std::uint32_t& itemSize, std
 std::uint16_t CseqInf::DwonloadItemsChunk(const std::uint8_t* data, std::uint32_t count, std::uint32_t firstItem,
                                           DwlContext* ctx) {
   std::uint16_t row = 0;
-  int atLine = 0;
-  if (!isStagedContext(ctx) || (data == nullptr && count > 0)) {
+  int atLine = __LINE__;
+  if (!isSeqTableContext(ctx) || !m_stage.owns(ctx) || (data == nullptr && count > 0)) {
     row = kRowAssertion;
-    atLine = __LINE__;
-  } else if (count == 0) {
-    return 0;
-  } else if (m_stage->steps.size() != firstItem) {
-    row = kRowAssertion;
-    atLine = __LINE__;
-  } else if (firstItem + static_cast<std::uint64_t>(count) > m_stage->expected) {
-    row = kRowDataSize;
-    atLine = __LINE__;
   } else {
-    bool stored = false;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      DWL_SEQ_TBL_INF r;
-      std::memcpy(&r, data + static_cast<std::size_t>(i) * kRecordSize, kRecordSize);
-      const std::uint32_t step = static_cast<std::uint32_t>(m_stage->steps.size());
-      const std::uint16_t seg = static_cast<std::uint16_t>(r.segment() + 2);
-      if (!ValidateStepParams(m_stage->seqIdx, step, seg, r.repeatCount(), r.jump())) {
-        row = kRowIllegalValue;
-        atLine = __LINE__;
-        break;
-      }
-      m_stage->steps.emplace_back(static_cast<std::uint16_t>(step), seg, r.repeatCount(), r.jump());
-      stored = true;
-    }
-    if (stored && ctx->progress == 0) ctx->progress = 1;
+    const std::uint16_t seqIdx = m_stage.seqIdx();
+    row = m_stage.addChunk(data, count, firstItem, *ctx, 2,
+                           [this, seqIdx](std::uint32_t step, std::uint32_t seg, std::uint32_t rep, std::uint8_t jump) {
+                             return ValidateStepParams(seqIdx, step, seg, rep, jump);
+                           });
+    atLine = __LINE__;
   }
   if (row != 0) {
     if (ctx != nullptr && ctx->progress != 0) ctx->progress = 2;
@@ -98,20 +72,21 @@ std::uint16_t CseqInf::DwonloadItemsChunk(const std::uint8_t* data, std::uint32_
 std::uint16_t CseqInf::EndDownload(DwlContext* ctx) {
   std::uint16_t row = 0;
   int atLine = 0;
-  if (!isStagedContext(ctx)) {
+  if (!isSeqTableContext(ctx) || !m_stage.owns(ctx)) {
     row = kRowAssertion;
     atLine = __LINE__;
   } else {
-    const DownloadStage stage = std::move(*m_stage);
-    m_stage.reset();
-    if (stage.steps.size() != stage.expected) {
+    const std::uint16_t seqIdx = m_stage.seqIdx();
+    const bool complete = m_stage.complete();
+    const std::vector<CRAMSeqEntry> steps = m_stage.take();
+    if (!complete) {
       row = kRowDataSize;
       atLine = __LINE__;
-    } else if (checkRoom(stage.seqIdx, stage.expected) != 0) {
+    } else if (checkRoom(seqIdx, static_cast<std::uint32_t>(steps.size())) != 0) {
       row = kRowTooManySteps;
       atLine = __LINE__;
     } else {
-      row = commitList(stage.seqIdx, stage.steps);
+      row = commitList(seqIdx, steps);
       atLine = __LINE__;
     }
     if (ctx->progress != 0) ctx->progress = row == 0 ? 1 : 2;
@@ -121,11 +96,11 @@ std::uint16_t CseqInf::EndDownload(DwlContext* ctx) {
 }
 
 std::uint16_t CseqInf::AbortDownload(DwlContext* ctx, bool /*discard*/) {
-  if (ctx == nullptr || ctx->dataType != DDT_SEQ_TBL) {
+  if (!isSeqTableContext(ctx)) {
     logDownloadFailure(__func__, kRowAssertion, __LINE__);
     return kRowAssertion;
   }
   // The list keeps what it held before the download, with or without discard.
-  if (m_stage && m_stage->ctx == ctx) m_stage.reset();
+  if (m_stage.owns(ctx)) m_stage.drop();
   return 0;
 }
