@@ -4,6 +4,7 @@
 // digital buffer. Whole 16-point half groups are converted in straight-line code (block
 // copies where words pass unchanged); partial groups at the ends of a call point by point.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,27 @@ constexpr u16 WaveWord(u16 s) {
   }
 }
 
+// Eight words in one vector register (GCC vector extension: SSE2 on a PC, NEON on ARM).
+using V8 = u16 __attribute__((vector_size(16)));
+inline V8 Load8(const u16* p) {
+  V8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store8(u16* p, V8 v) { std::memcpy(p, &v, sizeof v); }
+template <int F>
+inline V8 WaveWords8(V8 s) {
+  if constexpr (F == 1) {
+    return s;
+  } else if constexpr (F == 2) {
+    return s & 0x0FFF;
+  } else if constexpr (F == 3) {
+    return s >> 2;
+  } else {
+    return (s >> 2) & 0x0FFF;
+  }
+}
+
 // n words transformed from src to dst (block copy when words pass unchanged).
 template <int F>
 inline void WaveWords(u16* __restrict dst, const u16* __restrict src, u32 n) {
@@ -42,6 +64,27 @@ inline void WaveWords(u16* __restrict dst, const u16* __restrict src, u32 n) {
     std::memcpy(dst, src, n * sizeof(u16));
   } else {
     for (u32 k = 0; k < n; ++k) dst[k] = WaveWord<F>(src[k]);
+  }
+}
+
+// One half group of 16 points from 16 words (Doubled: from 8 words, each twice) into g
+// (Both: also into the other half at g + 16).
+template <int F, bool Doubled, bool Both>
+inline void PutHalfGroup(u16* g, const u16* src) {
+  V8 a, b;
+  if constexpr (Doubled) {
+    const V8 x = WaveWords8<F>(Load8(src));
+    a = __builtin_shufflevector(x, x, 0, 0, 1, 1, 2, 2, 3, 3);
+    b = __builtin_shufflevector(x, x, 4, 4, 5, 5, 6, 6, 7, 7);
+  } else {
+    a = WaveWords8<F>(Load8(src));
+    b = WaveWords8<F>(Load8(src + 8));
+  }
+  Store8(g, a);
+  Store8(g + 8, b);
+  if constexpr (Both) {
+    Store8(g + 16, a);
+    Store8(g + 24, b);
   }
 }
 
@@ -72,13 +115,7 @@ void PutWavePoints(u16* part, u32 i, u32 p, const u16* src, u32 n) {
   // Whole half groups.
   const u32 half = Both ? 0 : 16 * (1 - i);
   for (; n >= kWordsPerHalf; n -= kWordsPerHalf, src += kWordsPerHalf, p += 16) {
-    u16* g = part + 32 * (p / 16) + half;
-    if constexpr (Doubled) {
-      for (u32 k = 0; k < 8; ++k) g[2 * k] = g[2 * k + 1] = WaveWord<F>(src[k]);
-    } else {
-      WaveWords<F>(g, src, 16);
-    }
-    if constexpr (Both) std::memcpy(g + 16, g, 16 * sizeof(u16));
+    PutHalfGroup<F, Doubled, Both>(part + 32 * std::size_t{p / 16} + half, src);
   }
   // Tail.
   for (; n > 0; --n) {
@@ -156,11 +193,30 @@ const u16* WavCombined(WavBuff& b, u32 wavDatCount, int line, const u16* src, u3
 
 // ---- digital words ---------------------------------------------------------------------
 
-// Digital value of a wave word: kinds 1 and 3 12-bit shifted to 14 bits, 2 and 4 14-bit.
+// A digital entry is two 16-bit halves, half 0 at the lower address. Entries are read
+// and written as 32-bit values so that whole runs convert in wide registers.
+constexpr u32 HalfShift(u32 h) { return 16 * (std::endian::native == std::endian::little ? h : 1 - h); }
+inline u32 LoadEntry(const u16* part, std::size_t e) {
+  u32 v;
+  std::memcpy(&v, part + 2 * e, sizeof v);
+  return v;
+}
+inline void StoreEntry(u16* part, std::size_t e, u32 v) { std::memcpy(part + 2 * e, &v, sizeof v); }
+constexpr u32 EntryOf(u16 half0, u16 half1) { return (u32{half0} << HalfShift(0)) | (u32{half1} << HalfShift(1)); }
+// Half h of an entry replaced by v.
+template <u32 H>
+constexpr u32 WithHalf(u32 entry, u16 v) {
+  return (entry & ~(0xFFFFu << HalfShift(H))) | (u32{v} << HalfShift(H));
+}
+
+// Digital value of a wave word: kinds 1 and 3 12-bit shifted to 14 bits, 2 and 4 14-bit;
+// kind 0 a digital data word.
 template <int K>
 constexpr u16 DigWord(u16 s) {
-  static_assert(K >= 1 && K <= 4);
-  if constexpr (K == 1 || K == 3) {
+  static_assert(K >= 0 && K <= 4);
+  if constexpr (K == 0) {
+    return s;  // digital data words pass unchanged
+  } else if constexpr (K == 1 || K == 3) {
     return static_cast<u16>((s & 0x0FFF) << 2);
   } else {
     return static_cast<u16>(s & 0x3FFF);
@@ -172,6 +228,29 @@ constexpr u16 DigMean(u16 a, u16 b) {
 }
 constexpr bool Averaged(int k) { return k >= 3; }
 
+// Puts the value of source item j (a word, or a pair of words for the averaged kinds)
+// into half H of entry e + j (Both: both halves), for n items.
+template <int K, u32 H, bool Both>
+void PutDigRun(u16* __restrict part, u32 e, const u16* __restrict src, u32 n) {
+  u16* __restrict d = part + 2 * std::size_t{e};
+  for (std::size_t j = 0; j < n; ++j) {
+    const u16 v = Averaged(K) ? DigMean<K>(src[2 * j], src[2 * j + 1]) : DigWord<K>(src[j]);
+    if constexpr (Both) {
+      StoreEntry(d, j, EntryOf(v, v));
+    } else {
+      StoreEntry(d, j, WithHalf<H>(LoadEntry(d, j), v));
+    }
+  }
+}
+template <int K, bool Both>
+void PutDigRun(u16* part, u32 h, u32 e, const u16* src, u32 n) {
+  if (h == 0) {
+    PutDigRun<K, 0, Both>(part, e, src, n);
+  } else {
+    PutDigRun<K, 1, Both>(part, e, src, n);
+  }
+}
+
 // One channel into half i of the entries (Both: into both halves, index 0's fill
 // counting). The averaged kinds complete a lone word that the previous call left in the
 // last entry of this part, recognised by an odd digDatCount.
@@ -182,28 +261,28 @@ const u16* DigOneChannel(WavBuff& b, u32 digDatCount, u16 idx, const u16* src, u
   u32 e = b.fill[i];
   const u32 room = Room(b.capacity, e);
   u16* part = b.ActSubBuff();
-  const auto put = [&](u32 entry, u16 v) {
-    if constexpr (Both) {
-      part[2 * entry] = v;
-      part[2 * entry + 1] = v;
-    } else {
-      part[2 * entry + i] = v;
-    }
-  };
   if constexpr (!Averaged(K)) {
     consumed = std::min(count, room);
-    for (u32 j = 0; j < consumed; ++j) put(e + j, DigWord<K>(src[j]));
+    PutDigRun<K, Both>(part, i, e, src, consumed);
     e += consumed;
   } else {
     consumed = std::min(count, 2 * room);
     u32 j = 0;
     if (digDatCount % 2 == 1 && consumed > 0 && e > 0) {
       const u16 lone = part[2 * (e - 1) + i];
-      put(e - 1, static_cast<u16>((u32{lone} + DigWord<K>(src[0])) >> 1));
+      const u16 v = static_cast<u16>((u32{lone} + DigWord<K>(src[0])) >> 1);
+      part[2 * (e - 1) + i] = v;
+      if constexpr (Both) part[2 * (e - 1) + 1] = v;
       j = 1;
     }
-    for (; consumed - j >= 2; j += 2) put(e++, DigMean<K>(src[j], src[j + 1]));
-    if (j < consumed) put(e++, DigWord<K>(src[j]));
+    const u32 pairs = (consumed - j) / 2;
+    PutDigRun<K, Both>(part, i, e, src + j, pairs);
+    e += pairs;
+    j += 2 * pairs;
+    if (j < consumed) {
+      // A lone word: its own value until the next call completes the entry.
+      PutDigRun<K == 3 ? 1 : 2, Both>(part, i, e++, src + j, 1);
+    }
   }
   b.fill = {e, e};
   return part;
@@ -219,21 +298,25 @@ const u16* DigCombined(WavBuff& b, u32 digDatCount, int line, const u16* src, u3
   u16* part = b.ActSubBuff();
   const u32 groups = std::min({count / 32, Room(b.capacity, b.fill[0]) / kEntries,
                                Room(b.capacity, b.fill[1]) / kEntries});
-  for (u32 g = 0; g < groups; ++g, src += 32) {
-    u16* d1 = part + 2 * b.fill[1] + 1;
-    u16* d0 = part + 2 * b.fill[0];
-    for (u32 k = 0; k < kEntries; ++k) {
-      if constexpr (Averaged(K)) {
-        d1[2 * k] = DigMean<K>(src[2 * k], src[2 * k + 1]);
-        d0[2 * k] = DigMean<K>(src[16 + 2 * k], src[17 + 2 * k]);
-      } else {
-        d1[2 * k] = DigWord<K>(src[k]);
-        d0[2 * k] = DigWord<K>(src[16 + k]);
+  if (b.fill[0] == b.fill[1]) {
+    // Both halves of the same entries: whole entries at once.
+    u16* d = part + 2 * std::size_t{b.fill[0]};
+    for (u32 g = 0; g < groups; ++g, d += 2 * kEntries) {
+      const u16* s = src + 32 * std::size_t{g};
+      for (std::size_t k = 0; k < kEntries; ++k) {
+        const u16 h1 = Averaged(K) ? DigMean<K>(s[2 * k], s[2 * k + 1]) : DigWord<K>(s[k]);
+        const u16 h0 = Averaged(K) ? DigMean<K>(s[16 + 2 * k], s[17 + 2 * k]) : DigWord<K>(s[16 + k]);
+        StoreEntry(d, k, EntryOf(h0, h1));
       }
     }
-    b.fill[0] += kEntries;
-    b.fill[1] += kEntries;
+  } else {
+    for (u32 g = 0; g < groups; ++g) {
+      PutDigRun<K, 1, false>(part, b.fill[1] + kEntries * g, src + 32 * g, kEntries);
+      PutDigRun<K, 0, false>(part, b.fill[0] + kEntries * g, src + 32 * g + 16, kEntries);
+    }
   }
+  b.fill[0] += kEntries * groups;
+  b.fill[1] += kEntries * groups;
   consumed = 32 * groups;
   return part;
 }
@@ -295,7 +378,7 @@ const std::uint16_t* CDwlAdapter::AddToDigBuff1(std::uint16_t, const std::uint16
   const u32 e = b.fill[0];
   consumed = std::min(count, Room(b.capacity, e));
   u16* part = b.ActSubBuff();
-  for (u32 j = 0; j < consumed; ++j) part[2 * (e + j)] = part[2 * (e + j) + 1] = src[j];
+  PutDigRun<0, 0, true>(part, e, src, consumed);
   b.fill[0] += consumed;
   b.fill[1] += consumed;
   return part;
