@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "firmware/wavemem/DWM_MODE.h"
+
 class CImageInstr;
 struct CDwlAdapterPeer;
 
@@ -174,7 +176,7 @@ class CDwlAdapter {
   CImageInstr* m_pimage = nullptr;
   std::uint32_t datFormat = 0;        // 0 normal, 1 also a digital copy (channels 1, 2)
   std::uint32_t dwlState = DWL_STATE_OFF;
-  std::uint32_t dwlMode = 4;          // the download mode; no mode while idle
+  std::uint32_t dwlMode = DWM_MAX;    // the download mode; no mode while idle
   std::uint16_t dwlFlags = 0;         // 0x1000, 0x4000, 0x8000 of the mode word
   std::uint16_t chanNo = 0;           // 1 .. 4, or 5 for the digital data
   std::uint16_t segNo = 0;
