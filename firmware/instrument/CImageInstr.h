@@ -27,11 +27,12 @@
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
+#include "firmware/wavemem/IDwlArbMem.h"
 
-class CImageInstr {
+class CImageInstr : public IDwlArbMem {
  public:
   CImageInstr() = default;
-  virtual ~CImageInstr() = default;
+  ~CImageInstr() override = default;
   CImageInstr(const CImageInstr&) = delete;
   CImageInstr& operator=(const CImageInstr&) = delete;
 
@@ -59,6 +60,18 @@ class CImageInstr {
   // strobes and writes the bank's power-up values (start-up, once the window is open).
   void initHardwareObjects();
   bool areHardwareObjectsReady() const { return m_hardwareObjectsReady; }
+
+  // --- IDwlArbMem: segment tables, segment data and sequence tables of the parts ---
+  std::uint16_t prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
+                                std::uint16_t firstSeg, const std::uint32_t* lengths) override;
+  std::uint16_t prepareDownloadSeg(std::uint16_t chan, std::uint16_t seg, std::uint32_t len,
+                                   std::uint16_t modeWord) override;
+  std::uint16_t downloadBlock(std::uint16_t chan, std::uint32_t n, const std::uint16_t* bufA,
+                              const std::uint16_t* bufB) override;
+  std::uint16_t downloadDigitalBlock(std::uint16_t chan, std::uint32_t n, const std::uint32_t* words) override;
+  void endDownload(std::uint16_t chan, std::uint16_t code) override;
+  std::uint16_t writeSeqTable(std::uint16_t chan, std::uint16_t seqNo, const DWL_SEQ_TBL_INF* table,
+                              std::uint32_t count) override;
 
   // --- inputs from the sequence tables, the coupling and the modulation units ---
   void connectSequenceInputs(ISequenceInputs* in) { m_seqInputs = in; }
