@@ -130,6 +130,10 @@ ReplyResult receiveReply(int fd, std::string& out, std::size_t keepLimit, Deadli
   std::size_t kept = 0;
   char buf[64 * 1024];
   for (;;) {
+    // A reply is usually not there yet when this is called: wait first, then look.
+    const int ready = waitReady(fd, POLLIN, deadline);
+    if (ready == 0) return kReplyTimeout;
+    if (ready < 0) return kReplyError;
     const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0) {
       const std::size_t take = framer.feed(buf, static_cast<std::size_t>(n));
@@ -147,11 +151,7 @@ ReplyResult receiveReply(int fd, std::string& out, std::size_t keepLimit, Deadli
       continue;
     }
     if (n == 0) return kReplyClosed;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return kReplyError;
-    const int ready = waitReady(fd, POLLIN, deadline);
-    if (ready == 0) return kReplyTimeout;
-    if (ready < 0) return kReplyError;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return kReplyError;
   }
 }
 
