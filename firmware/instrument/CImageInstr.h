@@ -27,12 +27,17 @@
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
+#include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
+#include "firmware/wavemem/SeqStepList.h"
 
 class CImageInstr : public IDwlArbMem {
  public:
-  CImageInstr() = default;
-  ~CImageInstr() override = default;
+  // Gives the four sequence node pools their nodes (part 0 sequences, part 0 advanced,
+  // part 1 sequences, part 1 advanced).
+  CImageInstr();
+  // Frees the pools' nodes in the same order before the members go.
+  ~CImageInstr() override;
   CImageInstr(const CImageInstr&) = delete;
   CImageInstr& operator=(const CImageInstr&) = delete;
 
@@ -100,6 +105,9 @@ class CImageInstr : public IDwlArbMem {
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
   Csettings m_settings;
+  std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists
+  std::array<SeqNodesPool, 2> m_advSeqNodePool;  // by part: nodes of the advanced-sequence list
+  std::array<CseqInf, 2> m_seqInf;               // by part: sequence tables
   std::array<COutput, 4> m_output{};  // by firmware channel
   CoutputHard m_outputHard;
   CsyncOut m_syncOut;
