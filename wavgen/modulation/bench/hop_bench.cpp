@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "wavgen/core/CSampBuffWriter.h"
 #include "wavgen/modulation/CArbAmpHop.h"
 #include "wavgen/modulation/CArbFreqHop.h"
+#include "wavgen/modulation/bench/ScriptBench.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
 
 namespace {
@@ -32,14 +32,7 @@ void HopDesign(benchmark::State& state, double value0, double valueStep) {
       return;
     }
   }
-  uint16_t row = 0;
-  for (auto _ : state) {
-    h.ClearTempInfo();
-    row = h.DesignWave(0);
-    benchmark::DoNotOptimize(row);
-  }
-  state.counters["row"] = row;
-  state.counters["samples"] = static_cast<double>(h.GetModScript()->GetTotDataLen());
+  bench::DesignLoop(state, h);
 }
 void BM_FreqHopTableDesign(benchmark::State& s) { HopDesign<CArbFreqHop>(s, 1e6, 2.5e5); }
 void BM_AmpHopTableDesign(benchmark::State& s) { HopDesign<CArbAmpHop>(s, 0.5, 0.5); }
@@ -54,26 +47,7 @@ void HopWrite(benchmark::State& state) {
     state.SkipWithError("design failed");
     return;
   }
-  WriteSegs& script = *h.GetModScript();
-  std::vector<uint16_t> buf(1024);
-  CSampBuffWriter sink;
-  WriteSegs::SegWrCtx ctx;
-  uint64_t points = 0;
-  for (uint32_t s = 0; s < script.GetNumSegs(); ++s) points += script.GetSegmentLen(s);
-  for (auto _ : state) {
-    for (uint32_t s = 0; s < script.GetNumSegs(); ++s) {
-      ctx.pWriter_ = &sink;  // the end of the last segment resets the whole context
-      script.StartWriteSegment(ctx, s, false);
-      while (!ctx.IsFinished() && !ctx.ErrorBit()) {
-        sink.Init(buf.data(), 1024);
-        script.WriteSegmentChunk(ctx);
-        benchmark::DoNotOptimize(buf.data());
-      }
-      script.EndWriteSegment(ctx, s + 1 == script.GetNumSegs());
-    }
-  }
-  state.counters["points"] = static_cast<double>(points);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points));
+  bench::WriteSegmentsLoop(state, *h.GetModScript());
 }
 void BM_HopWriteFreqHop(benchmark::State& s) { HopWrite<CArbFreqHop>(s); }
 void BM_HopWriteAmpHop(benchmark::State& s) { HopWrite<CArbAmpHop>(s); }

@@ -8,7 +8,6 @@
 //   bench: the default variable designs' segments with their stretches, for the numpy
 //          comparison of the writer benchmarks (compare_numpy.py)
 // Usage: arb_wavgen_hoptable_dump <dir> fhop|ahop|bench
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -16,7 +15,7 @@
 #include <vector>
 
 #include "firmware/foundation/ke_util.h"
-#include "wavgen/core/CScriptPlayer.h"
+#include "wavgen/core/tests/DumpFiles.h"
 #include "wavgen/modulation/CArbAmpHop.h"
 #include "wavgen/modulation/CArbFreqHop.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
@@ -24,28 +23,8 @@
 namespace {
 
 using namespace KavorElectronics::WavGen;
+using namespace KavorElectronics::WavGen::testing;
 using Values = std::vector<double>;
-
-std::string Num(double x) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.17g", x);
-  return b;
-}
-
-std::string List(const Values& v) {
-  std::string s = "[";
-  for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + Num(v[i]);
-  return s + "]";
-}
-
-bool WriteSamples(const std::vector<uint16_t>& s, const std::string& path) {
-  std::ofstream bin(path, std::ios::binary);
-  for (uint16_t v : s) {
-    const unsigned char le[2] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>(v >> 8)};
-    bin.write(reinterpret_cast<const char*>(le), 2);
-  }
-  return static_cast<bool>(bin);
-}
 
 // The played table: values and dwell times of the rows of the dwell mode.
 void PlayedTable(const CArbHop& h, Values& values, Values& dwells) {
@@ -70,21 +49,16 @@ bool DumpFreqHop(CArbFreqHop& h, const std::string& name, const std::string& dir
     std::cerr << name << ": playing failed: " << p.error << "\n";
     return false;
   }
-  Values freqs, times, iFreqs;
+  Values freqs, times;
   PlayedTable(h, freqs, times);
-  for (const auto& sect : hop.UDSections()) iFreqs.push_back(static_cast<double>(sect.IFreq));
-  std::ofstream(dir + "/" + name + ".json")
-      << "{\"name\": \"" << name << "\", \"freqs\": " << List(freqs) << ", \"times\": " << List(times)
-      << ", \"ifreqs\": " << List(iFreqs) << ", \"time_tol\": " << Num(h.GetMaxDwTmTol())
-      << ", \"freq_tol\": " << Num(h.GetMaxFreqTol()) << ", \"phase_gap\": " << Num(h.GetMaxPhaseGap())
-      << ", \"sclk\": " << Num(hop.GetSclk()) << ", \"n_dups\": " << hop.GetNumDuplicates()
-      << ", \"data_len\": " << hop.GetTotDataLen() << ", \"samples\": " << p.StreamLength() << "}\n";
+  std::ofstream(dir + "/" + name + ".json") << FreqHopCheckJson(name, hop, freqs, times, h.GetMaxDwTmTol(),
+                                                                h.GetMaxFreqTol(), h.GetMaxPhaseGap(), p.StreamLength());
   std::cout << name << ": sclk " << hop.GetSclk() << ", " << hop.GetNumDuplicates() << " passes\n";
-  return WriteSamples(p.Expand(uint64_t{1} << 26), dir + "/" + name + ".u16");
+  return WriteU16(p.Expand(uint64_t{1} << 26), dir + "/" + name + ".u16");
 }
 
 bool DumpFhop(const std::string& dir) {
-  testing::ModConstsFixture f;
+  ModConstsFixture f;
   bool ok = true;
   {
     // Six rows in PC layout: stored (1), read back unchanged.
@@ -114,7 +88,7 @@ bool DumpFhop(const std::string& dir) {
 }
 
 bool DumpAmpHop(CArbAmpHop& h, const std::string& name, const std::string& dir) {
-  testing::ModConstsFixture f;
+  ModConstsFixture f;
   const uint16_t row = h.DesignWave(0);
   if (row != 0) {
     std::cerr << name << ": design failed with row " << row << "\n";
@@ -130,22 +104,16 @@ bool DumpAmpHop(CArbAmpHop& h, const std::string& name, const std::string& dir) 
   PlayedTable(h, values, dwells);
   float ampl = 0, offs = 0;
   const uint8_t mask = h.ShouldSetOutputSettings(&ampl, &offs);
-  const size_t secs = hop.HopSections().size();
-  const size_t laidOut = (hop.Markers().size() + secs - 1) / secs;
   std::ofstream(dir + "/" + name + ".json")
       << "{\"name\": \"" << name << "\", \"kind\": \"table\", \"values\": " << List(values)
       << ", \"dwells\": " << List(dwells) << ", \"cwFreq\": " << Num(h.GetCwFreq())
       << ", \"rateTol\": " << Num(h.GetMaxDwTmTol()) << ", \"outMask\": " << int{mask}
-      << ", \"outAmpl\": " << Num(ampl) << ", \"sclk\": " << Num(hop.GetSclk()) << ", \"cwLen\": " << hop.CwLen()
-      << ", \"factor\": " << Num(hop.DwTimesFactor()) << ", \"nDups\": " << hop.GetNumDuplicates()
-      << ", \"laidOutCopies\": " << laidOut << ", \"length\": " << p.StreamLength()
-      << ", \"dataLen\": " << hop.GetTotDataLen() << ", \"mid\": " << f.consts.DacMidLevel()
-      << ", \"maxAmpl\": " << f.consts.DacMaxAmpl() << "}\n";
-  return WriteSamples(p.Expand(uint64_t{1} << 26), dir + "/" + name + ".u16");
+      << ", \"outAmpl\": " << Num(ampl) << ", " << APHopCheckFields(hop, p.StreamLength(), f.consts) << "}\n";
+  return WriteU16(p.Expand(uint64_t{1} << 26), dir + "/" + name + ".u16");
 }
 
 bool DumpAhop(const std::string& dir) {
-  testing::ModConstsFixture f;
+  ModConstsFixture f;
   CArbAmpHop var(f.consts, nullptr);
   CArbAmpHop fixed(f.consts, nullptr);
   fixed.SetHopTableDwellMode(HOP_FIXED_DWELL);
@@ -154,49 +122,15 @@ bool DumpAhop(const std::string& dir) {
 }
 
 bool DumpBench(const std::string& dir) {
-  testing::ModConstsFixture f;
-  std::vector<uint16_t> codes;
-  const auto play = [&](WriteSegs& script) {
-    const ModCore::PlayedScript p = ModCore::CScriptPlayer().Play(script);
-    codes.clear();
-    for (const auto& seg : p.segments) codes.insert(codes.end(), seg.begin(), seg.end());
-    return p.ok();
-  };
+  ModConstsFixture f;
   CArbAmpHop a(f.consts, nullptr);
-  if (a.DesignWave(0) != 0 || !play(*a.GetModScript())) return false;
-  const ModCore::CAPHop& ah = a.Engine();
-  std::string js = "{\"name\": \"bench_ahop\", \"kind\": \"aphop\", \"cwLen\": " + std::to_string(ah.CwLen()) +
-                   ", \"mid\": " + std::to_string(f.consts.DacMidLevel()) +
-                   ", \"maxAmpl\": " + std::to_string(f.consts.DacMaxAmpl()) + ", \"segments\": [";
-  for (size_t s = 0; s < ah.SrcSegs().size(); ++s) {
-    const auto& seg = ah.SrcSegs()[s];
-    js += std::string(s ? ", " : "") + "[";
-    for (uint32_t c = 0; c < seg.nChunks; ++c) {
-      const auto& ch = ah.Chunks()[seg.iChunk + c];
-      js += std::string(c ? ", " : "") + "[" + std::to_string(ch.length) + ", " + Num(ah.AmplTable()[ch.iAmpl]) +
-            ", " + Num(ch.phase) + "]";
-    }
-    js += "]";
-  }
-  std::ofstream(dir + "/bench_ahop.json") << js << "]}\n";
-  if (!WriteSamples(codes, dir + "/bench_ahop.u16")) return false;
-
   CArbFreqHop h(f.consts, nullptr);
-  if (h.DesignWave(0) != 0 || !play(*h.GetModScript())) return false;
-  js = "{\"name\": \"bench_fhop\", \"kind\": \"fhop\", \"mid\": " + std::to_string(f.consts.DacMidLevel()) +
-       ", \"maxAmpl\": " + std::to_string(f.consts.DacMaxAmpl()) + ", \"segments\": [";
-  const auto& fsegs = h.Engine().SrcSegments();
-  for (size_t s = 0; s < fsegs.size(); ++s) {
-    js += std::string(s ? ", " : "") + "[";
-    const auto& chunks = fsegs[s].Chunks();
-    for (size_t c = 0; c < chunks.size(); ++c) {
-      js += std::string(c ? ", " : "") + "[" + std::to_string(chunks[c].Length) + ", " + Num(chunks[c].CwLen) +
-            ", " + Num(chunks[c].Phase) + "]";
-    }
-    js += "]";
-  }
-  std::ofstream(dir + "/bench_fhop.json") << js << "]}\n";
-  return WriteSamples(codes, dir + "/bench_fhop.u16");
+  if (a.DesignWave(0) != 0 || h.DesignWave(0) != 0) return false;
+  std::ofstream(dir + "/bench_ahop.json") << APHopSegmentsJson("bench_ahop", a.Engine(), f.consts);
+  std::ofstream(dir + "/bench_fhop.json") << FreqHopSegmentsJson("bench_fhop", h.Engine(), f.consts);
+  const std::vector<uint16_t> ac = PlayedSegments(*a.GetModScript());
+  const std::vector<uint16_t> hc = PlayedSegments(*h.GetModScript());
+  return !ac.empty() && !hc.empty() && WriteU16(ac, dir + "/bench_ahop.u16") && WriteU16(hc, dir + "/bench_fhop.u16");
 }
 
 }  // namespace
