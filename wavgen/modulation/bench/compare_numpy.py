@@ -5,7 +5,8 @@ Runs the writer benchmarks of arb_wavgen_bench (JSON output) and the dump progra
 same designs, then times numpy computing the same codes from the dumped design figures
 (analog_codes.py: vectorised table lookups, fmod and truncation, running sums through
 cumulative sums), checks that numpy's codes equal the writer's and prints ns per point
-of both, the ratio and the memcpy baseline of the same run.
+of both (CPU time, best of several runs for numpy), the ratio and the memcpy baseline of
+the same run.
 
 Usage: compare_numpy.py --bench build/release/wavgen/arb_wavgen_bench
                         --dump build/release/wavgen/arb_wavgen_analog_dump
@@ -51,7 +52,8 @@ def run_bench(path, pattern):
                           "--benchmark_min_time=0.2"], check=True, capture_output=True, text=True).stdout
     res = {}
     for b in json.loads(out)["benchmarks"]:
-        ns = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        # CPU time: on a machine shared with other work the wall time also counts the waits.
+        ns = b["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
         res[b["name"]] = ns / b["points"] if "points" in b else ns
     return res
 
@@ -60,9 +62,9 @@ def time_numpy(d, coder, repeats=5):
     best = float("inf")
     codes = None
     for _ in range(repeats):
-        t = time.perf_counter()
+        t = time.process_time()
         codes = coder(d)
-        best = min(best, time.perf_counter() - t)
+        best = min(best, time.process_time() - t)
     return best * 1e9, codes
 
 
