@@ -5,23 +5,11 @@
 #include <array>
 
 #include "firmware/foundation/ErrorTable.h"
+#include "firmware/foundation/LeBytes.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/waveunits/CArbWaveBase.h"
 
 namespace {
-constexpr std::uint32_t get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-constexpr std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 // Store stream layout.
 constexpr std::size_t kHdrNextFree = 0;
 constexpr std::size_t kHdrFree = 4;
@@ -187,18 +175,18 @@ std::uint16_t CsegInf::setJumpTiming(std::uint16_t value) {
 std::uint16_t CsegInf::StoreUserSegsInf(std::FILE* stream) const {
   if (stream == nullptr) return kRowIllegalArgument;
   std::array<std::uint8_t, kStoreHeaderSize> header{};
-  put32(&header[kHdrNextFree], m_usrNextFree);
-  put32(&header[kHdrFree], m_usrFree);
-  put16(&header[kHdrLastDefined], m_usrLastDefined);
-  put16(&header[kHdrActive], m_activeUserSeg);
-  put32(&header[kHdrChecksum], headerChecksum(header.data()));
+  LePut32(&header[kHdrNextFree], m_usrNextFree);
+  LePut32(&header[kHdrFree], m_usrFree);
+  LePut16(&header[kHdrLastDefined], m_usrLastDefined);
+  LePut16(&header[kHdrActive], m_activeUserSeg);
+  LePut32(&header[kHdrChecksum], headerChecksum(header.data()));
   if (std::fwrite(header.data(), header.size(), 1, stream) != 1) return kRowWriteFile;
   for (std::uint32_t seg = kFirstUserSeg; seg <= m_usrLastDefined && seg < kEntryCount; ++seg) {
     const CRAMSegEntry& e = m_entries[seg];
     std::array<std::uint8_t, kStoreRecordSize> rec{};
-    put32(&rec[kRecStart], e.getStartAdd());
-    put32(&rec[kRecLength], e.getLength());
-    put16(&rec[kRecStatus], e.getStatus1());
+    LePut32(&rec[kRecStart], e.getStartAdd());
+    LePut32(&rec[kRecLength], e.getLength());
+    LePut16(&rec[kRecStatus], e.getStatus1());
     if (std::fwrite(rec.data(), rec.size(), 1, stream) != 1) return kRowWriteFile;
   }
   return 0;
@@ -208,21 +196,21 @@ std::uint16_t CsegInf::RestoreUserSegsInf(std::FILE* stream) {
   if (stream == nullptr) return kRowIllegalArgument;
   std::array<std::uint8_t, kStoreHeaderSize> header{};
   if (std::fread(header.data(), header.size(), 1, stream) != 1) return kRowFileRead;
-  if (get32(&header[kHdrChecksum]) != headerChecksum(header.data())) return kRowIllegalArgument;
-  const std::uint16_t last = get16(&header[kHdrLastDefined]);
+  if (LeGet32(&header[kHdrChecksum]) != headerChecksum(header.data())) return kRowIllegalArgument;
+  const std::uint16_t last = LeGet16(&header[kHdrLastDefined]);
   // Records beyond the dummy segment would overwrite the modulation area.
   if (last > kDummySeg) return kRowIllegalArgument;
-  m_usrNextFree = get32(&header[kHdrNextFree]);
-  m_usrFree = get32(&header[kHdrFree]);
+  m_usrNextFree = LeGet32(&header[kHdrNextFree]);
+  m_usrFree = LeGet32(&header[kHdrFree]);
   m_usrLastDefined = last;
-  m_activeUserSeg = get16(&header[kHdrActive]);
+  m_activeUserSeg = LeGet16(&header[kHdrActive]);
   for (std::uint32_t seg = kFirstUserSeg; seg <= last; ++seg) {
     std::array<std::uint8_t, kStoreRecordSize> rec{};
     if (std::fread(rec.data(), rec.size(), 1, stream) != 1) {
       initUserTable(0);
       return kRowFileRead;
     }
-    m_entries[seg] = CRAMSegEntry(get32(&rec[kRecStart]), get32(&rec[kRecLength]), get16(&rec[kRecStatus]));
+    m_entries[seg] = CRAMSegEntry(LeGet32(&rec[kRecStart]), LeGet32(&rec[kRecLength]), LeGet16(&rec[kRecStatus]));
   }
   return 0;
 }

@@ -4,24 +4,23 @@
 #include <exception>
 
 #include "firmware/foundation/DataDownloadType.h"
+#include "firmware/foundation/LeBytes.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/wavemem/CsegInf.h"
 
 namespace {
-std::uint32_t readLe32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-void writeLe32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // The row the allocator gives a new segment of an area with `free` points left.
 std::uint16_t freshRow(std::uint32_t length, std::uint32_t maxLength, std::uint64_t free) {
   if (length < CsegInf::kMinSegLength || length > maxLength) return CsegInf::kRowIllegalArgument;
   if (length > free) return CsegInf::kRowMemory;
   if ((length & 0xF) != 0) return CsegInf::kRowPointsDivisible;
   return 0;
+}
+
+// Item i of a list of lengths: four little-endian bytes, read without assuming
+// alignment (the executor hands a received table block over as it came).
+std::uint32_t lengthAt(const std::uint32_t* lengths, std::uint32_t i) {
+  return LeGet32(reinterpret_cast<const std::uint8_t*>(lengths) + std::size_t{i} * CsegInf::kUserItemSize);
 }
 
 bool isSegTableContext(const IDwlDatManag::DwlContext* ctx) {
@@ -34,7 +33,7 @@ std::uint16_t CsegInf::checkFreshRun(std::uint16_t first, std::uint16_t count, c
   const std::uint32_t capacity = modulation ? kModMaxArbMem : UsrMaxArbMem();
   std::uint64_t free = capacity;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t length = lengths[i];
+    const std::uint32_t length = lengthAt(lengths, i);
     if (skipZero && length == 0) continue;
     const std::uint16_t row = freshRow(length, capacity, free);
     if (row != 0) {
@@ -56,8 +55,9 @@ std::uint16_t CsegInf::loadRun(std::uint16_t first, std::uint16_t count, const s
     initUserTable(0);
   }
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (skipZero && lengths[i] == 0) continue;
-    const std::uint16_t row = defineEntry(static_cast<std::uint16_t>(first + i), lengths[i]);
+    const std::uint32_t length = lengthAt(lengths, i);
+    if (skipZero && length == 0) continue;
+    const std::uint16_t row = defineEntry(static_cast<std::uint16_t>(first + i), length);
     if (row != 0) return row;
   }
   return 0;
@@ -77,7 +77,7 @@ std::uint16_t CsegInf::prepareSegTable(std::uint16_t mode, std::uint16_t count, 
     return loadRun(first, count, lengths, modulation, skipZero);
   }
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint16_t row = defineEntry(static_cast<std::uint16_t>(first + i), lengths[i]);
+    const std::uint16_t row = defineEntry(static_cast<std::uint16_t>(first + i), lengthAt(lengths, i));
     if (row != 0) return row;
   }
   return 0;
@@ -95,10 +95,10 @@ std::uint16_t CsegInf::ReadUserSegTable(void* buffer, std::uint32_t size, std::u
     if (count < i) {
       // The undefined segments before it, as zero items while they fit.
       const std::uint32_t gap = count < room ? std::min(i - count, room - count) : 0;
-      for (std::uint32_t k = 0; k < gap; ++k) writeLe32(out + (count + k) * kUserItemSize, 0);
+      for (std::uint32_t k = 0; k < gap; ++k) LePut32(out + (count + k) * kUserItemSize, 0);
       count += gap;
     }
-    if (count < room) writeLe32(out + count * kUserItemSize, e.getLength());
+    if (count < room) LePut32(out + count * kUserItemSize, e.getLength());
     ++count;
   }
   return 0;
@@ -158,7 +158,7 @@ std::uint16_t CsegInf::DwonloadItemsChunk(const std::uint8_t* data, std::uint32_
       const std::uint32_t capacity = UsrMaxArbMem();
       for (std::uint32_t k = 0; k < count && result == 0; ++k) {
         const std::uint32_t item = firstItem + k;
-        const std::uint32_t length = readLe32(data + std::size_t{k} * kUserItemSize);
+        const std::uint32_t length = LeGet32(data + std::size_t{k} * kUserItemSize);
         // An item sent again replaces its earlier length.
         const std::uint64_t before = m_stagedSum - (m_staged[item] ? m_stage[item] : 0);
         const std::uint64_t free = capacity > before ? capacity - before : 0;

@@ -66,6 +66,17 @@ TEST_F(DownloadTest, ZeroLengthLeavesAGapThatReadsBackAsZero) {
   EXPECT_EQ(count, 1u);
 }
 
+TEST_F(DownloadTest, ATableBlockIsReadAsUnalignedLittleEndianItems) {
+  const auto items = le32Items({0x1000, 0, 192});
+  std::vector<std::uint8_t> block(items.size() + 3);
+  std::memcpy(block.data() + 3, items.data(), items.size());
+  const auto* lengths = reinterpret_cast<const std::uint32_t*>(block.data() + 3);
+  ASSERT_EQ(table.prepareSegTable(1, 3, 3, lengths), 0);
+  EXPECT_EQ(table.GetRamSegEntry(3)->getLength(), 0x1000u);
+  EXPECT_FALSE(table.GetRamSegEntry(4)->isDefined());
+  EXPECT_EQ(table.GetRamSegEntry(5)->getLength(), 192u);
+}
+
 TEST_F(DownloadTest, WholeTableBounds) {
   std::vector<std::uint32_t> lengths(32000, 192);
   EXPECT_EQ(table.prepareSegTable(1, 31999, 3, lengths.data()), 0);
