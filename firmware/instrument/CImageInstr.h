@@ -27,6 +27,7 @@
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
+#include "firmware/wavemem/CControlBits.h"
 #include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
 
@@ -100,6 +101,7 @@ class CImageInstr : public IDwlArbMem {
   CSclk m_sampleClock;
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
+  std::array<std::array<CControlBits, 2>, 2> m_markers{};  // by part, then marker 0/1
   Csettings m_settings;
   std::array<CsegInf, 2> m_segInf{};  // by part: segment table and memory allocation (part 0's also serves the digital data)
   std::array<COutput, 4> m_output{};  // by firmware channel
