@@ -30,6 +30,8 @@
 #include "firmware/wavemem/CControlBits.h"
 #include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
+#include "firmware/waveunits/CDigitalWaveManag.h"
+#include "firmware/waveunits/CUserExtWave.h"
 
 class CImageInstr : public IDwlArbMem {
  public:
@@ -102,6 +104,8 @@ class CImageInstr : public IDwlArbMem {
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
   std::array<std::array<CControlBits, 2>, 2> m_markers{};  // by part, then marker 0/1
+  CDigitalWaveManag m_digitalWave;  // writer of the digital data memory (channel 5)
+  CUserExtWave m_userExtWave;  // writer of downloaded and computed segments of both parts
   Csettings m_settings;
   std::array<CsegInf, 2> m_segInf{};  // by part: segment table and memory allocation (part 0's also serves the digital data)
   std::array<COutput, 4> m_output{};  // by firmware channel

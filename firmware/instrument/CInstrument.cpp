@@ -78,6 +78,8 @@ void CInstrument::initImageObjects() {
   img.m_segInf[0].init(0);
   img.m_segInf[1].init(0);
   for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
+  img.m_digitalWave.init();
+  img.m_userExtWave.init(0);
   img.m_syncOut.init();
   img.m_sampleClock.init();
   img.m_settings.init();
