@@ -27,10 +27,13 @@
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
+#include "firmware/wavemem/CControlBits.h"
 #include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
 #include "firmware/wavemem/SeqStepList.h"
+#include "firmware/waveunits/CDigitalWaveManag.h"
+#include "firmware/waveunits/CUserExtWave.h"
 
 class CImageInstr : public IDwlArbMem {
  public:
@@ -105,6 +108,9 @@ class CImageInstr : public IDwlArbMem {
   CSclk m_sampleClock;
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
+  std::array<std::array<CControlBits, 2>, 2> m_markers{};  // by part, then marker 0/1
+  CDigitalWaveManag m_digitalWave;  // writer of the digital data memory (channel 5)
+  CUserExtWave m_userExtWave;  // writer of downloaded and computed segments of both parts
   Csettings m_settings;
   std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists
   std::array<SeqNodesPool, 2> m_advSeqNodePool;  // by part: nodes of the advanced-sequence list
