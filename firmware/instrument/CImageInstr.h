@@ -28,10 +28,12 @@
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/wavemem/IDwlArbMem.h"
+#include "firmware/waveunits/CDigitalPodManag.h"
 
 class CImageInstr : public IDwlArbMem {
  public:
-  CImageInstr() = default;
+  // The calibration reaches the digital pods through the pod manager.
+  CImageInstr() { m_calib.connectDigitalPods(&m_digitalPods); }
   ~CImageInstr() override = default;
   CImageInstr(const CImageInstr&) = delete;
   CImageInstr& operator=(const CImageInstr&) = delete;
@@ -99,6 +101,7 @@ class CImageInstr : public IDwlArbMem {
   CSclk m_sampleClock;
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
+  CDigitalPodManag m_digitalPods;  // the two digital output pods
   Csettings m_settings;
   std::array<COutput, 4> m_output{};  // by firmware channel
   CoutputHard m_outputHard;
