@@ -27,10 +27,10 @@ std::string lxiLogoCell() {
 std::string nameValueRow(int index, const std::string& label, const std::string& value, const char* labelWidth,
                          const char* valueWidth) {
   std::string row = "<tr><td class=\"labelBlue\"";
-  if (labelWidth != nullptr) row += std::string(" width=\"") + labelWidth + "\"";
-  row += ">" + escapeHtml(label) + "</td><td class=\"" + valueCellClass(index) + "\"";
-  if (valueWidth != nullptr) row += std::string(" width=\"") + valueWidth + "\"";
-  row += ">" + escapeHtml(value) + "</td></tr>\n";
+  if (labelWidth != nullptr) row.append(" width=\"").append(labelWidth).append("\"");
+  row.append(">").append(escapeHtml(label)).append("</td><td class=\"").append(valueCellClass(index)).append("\"");
+  if (valueWidth != nullptr) row.append(" width=\"").append(valueWidth).append("\"");
+  row.append(">").append(escapeHtml(value)).append("</td></tr>\n");
   return row;
 }
 
