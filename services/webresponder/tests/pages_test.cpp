@@ -39,18 +39,38 @@ class PagesTest : public scpitest::ScpiFixture {
 };
 
 TEST_F(PagesTest, UrlTableAnswersEachNameAndRefusesOthers) {
-  for (const auto& url : webresponder_urls()) {
-    for (const char* method : {"GET", "POST"}) {
-      const auto r = get(url, method);
-      const bool home = url == "/init_home.fcgi" || url == "/home.fcgi" || url == "/homeadv.fcgi" ||
-                        url == "/home_set.fcgi" || url == "/homeadv_set.fcgi";
-      const bool toggle = url.find("_set.fcgi") != std::string::npos;
-      const int expected = !home ? 501 : (toggle && std::string(method) == "POST") ? 403 : 200;
-      EXPECT_EQ(r.status(), expected) << url << " " << method;
-      EXPECT_NE(r.output.find("Content-type: text/html\r\n\r\n"), std::string::npos);
-    }
+  struct Row {
+    const char* url;
+    int get;
+    int post;  // without a token
+    const char* shows;
+  };
+  const Row rows[] = {
+      {"/init_home.fcgi", 200, 200, "Web-Enabled AWG"},
+      {"/home.fcgi", 200, 200, "Web-Enabled AWG"},
+      {"/homeadv.fcgi", 200, 200, "Auto-MDIX Capable"},
+      {"/home_set.fcgi", 200, 403, "Web-Enabled AWG"},
+      {"/homeadv_set.fcgi", 200, 403, "Auto-MDIX Capable"},
+      {"/applet.fcgi", 200, 200, "User Login"},
+      {"/set_remote_prog.fcgi", 200, 200, "User Login"},
+      {"/get_lan_config.fcgi", 501, 501, "not built yet"},
+      {"/lan_config.fcgi", 200, 200, "User Login"},
+      {"/infoLicense.fcgi", 501, 501, "not built yet"},
+      {"/infoVersion.fcgi", 501, 501, "not built yet"},
+      {"/infoCal.fcgi", 501, 501, "not built yet"},
+      {"/networkStatus.fcgi", 501, 501, "not built yet"},
+      {"/login_conf.fcgi", 200, 200, "User Login"},
+      {"/login_remote_app.fcgi", 200, 200, "User Login"},
+      {"/login_remote_com.fcgi", 200, 200, "User Login"},
+  };
+  ASSERT_EQ(webresponder_urls().size(), std::size(rows));
+  for (const auto& row : rows) {
+    const auto g = get(row.url, "GET");
+    EXPECT_EQ(g.status(), row.get) << row.url;
+    EXPECT_NE(g.body().find(row.shows), std::string::npos) << row.url;
+    EXPECT_EQ(get(row.url, "POST", "a=1").status(), row.post) << row.url;
+    EXPECT_NE(g.output.find("Content-type: text/html\r\n\r\n"), std::string::npos);
   }
-  EXPECT_EQ(webresponder_urls().size(), 16u);
   EXPECT_EQ(get("/nothing.fcgi").status(), 404);
   EXPECT_EQ(get("/home.fcgi/").status(), 404);
 }
