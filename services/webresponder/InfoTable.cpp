@@ -116,7 +116,9 @@ void fcgi_configure_tables(int opener) {
   info_table[5].data = query(scpi_GetVisaTcpIp, sock);
   if (opener == 1) {
     info_table[6].data = query(scpi_GetFirmwareRevision, sock);
-    info_table[7].data.clear();  // the MAC address comes from the host network utilities
+    char mac[18] = {};
+    os_GetEthernetMacAddress("eth0", mac);
+    info_table[7].data = mac;
     info_table[8].data = query(scpi_GetTcpIpPort, sock);
     info_table[9].data = query(scpi_GetTelnetPort, sock);
     info_table[10].data = query(scpi_GetLxiClass, sock);

@@ -7,6 +7,7 @@
 #include "services/webresponder/FormInput.h"
 #include "services/webresponder/HomePage.h"
 #include "services/webresponder/IWebRequest.h"
+#include "services/webresponder/InfoPages.h"
 #include "services/webresponder/InfoTable.h"
 #include "services/webresponder/LoginCheck.h"
 #include "services/webresponder/LoginPages.h"
@@ -22,6 +23,10 @@ bool isPost(const IWebRequest& r) { return r.param("REQUEST_METHOD").value_or(""
 WebResponse notBuilt(IWebRequest&) { return statusPage(501, "This page is not built yet."); }
 
 WebResponse home(IWebRequest& r) { return fcgi_home(r, 0); }
+WebResponse infoLicense(IWebRequest& r) { return fcgi_info(r, 0); }
+WebResponse infoVersion(IWebRequest& r) { return fcgi_info(r, 1); }
+WebResponse infoCal(IWebRequest& r) { return fcgi_info(r, 2); }
+WebResponse networkStatus(IWebRequest& r) { return fcgi_network_status(r); }
 
 // Logs out the browser that asked, then the home page.
 WebResponse initHome(IWebRequest& r) {
@@ -180,10 +185,10 @@ constexpr std::array<Route, 16> kRoutes = {{
     {"/set_remote_prog.fcgi", setRemoteProg},
     {"/get_lan_config.fcgi", notBuilt},
     {"/lan_config.fcgi", lanConfig},
-    {"/infoLicense.fcgi", notBuilt},
-    {"/infoVersion.fcgi", notBuilt},
-    {"/infoCal.fcgi", notBuilt},
-    {"/networkStatus.fcgi", notBuilt},
+    {"/infoLicense.fcgi", infoLicense},
+    {"/infoVersion.fcgi", infoVersion},
+    {"/infoCal.fcgi", infoCal},
+    {"/networkStatus.fcgi", networkStatus},
     {"/login_conf.fcgi", loginConf},
     {"/login_remote_app.fcgi", loginRemoteApp},
     {"/login_remote_com.fcgi", loginRemoteCom},
