@@ -25,11 +25,16 @@ void SetAppRestartTime(long seconds) {
   AppWakeNotify();
 }
 
-long GetAppRestartTime() {
+long long AppRestartMsLeft() {
   const long long at = g_restartAtMs.load();
   if (at < 0) return -1;
   const long long left = at - static_cast<long long>(platform::nowMs());
-  return left <= 0 ? 0 : static_cast<long>((left + 999) / 1000);
+  return left <= 0 ? 0 : left;
+}
+
+long GetAppRestartTime() {
+  const long long left = AppRestartMsLeft();
+  return left < 0 ? -1 : static_cast<long>((left + 999) / 1000);
 }
 
 bool IsTimeToRestartApp() {

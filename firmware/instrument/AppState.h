@@ -17,6 +17,8 @@ void SetAppRestartTime(long seconds);
 long GetAppRestartTime();
 // True when a restart is scheduled and its moment has come.
 bool IsTimeToRestartApp();
+// Milliseconds until the restart moment (0 when it has come), -1 when none is scheduled.
+long long AppRestartMsLeft();
 
 // Wakes a main loop waiting in AppWakeWait (async-signal-safe).
 void AppWakeNotify();

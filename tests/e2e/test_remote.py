@@ -3,6 +3,7 @@ pyvisa-py backend, lxi-tools in raw-socket mode and plain sockets."""
 import re
 import socket
 import subprocess
+import threading
 import time
 import unittest
 
@@ -78,6 +79,43 @@ class RemoteTest(unittest.TestCase):
                 self.assertRegex(answer, IDN)
             else:
                 self.assertEqual(answer, "1")
+
+    def test_three_sessions_pipelining_answer_every_message_in_order(self):
+        # Each session sends its 10,000 messages at once while the others do the same;
+        # its own mix of "*IDN?" and "*OPC?" shows the order of its answers.
+        count = 10000
+        plans = [["*IDN?" if i % (k + 3) == 0 else "*OPC?" for i in range(count)] for k in range(3)]
+        results = [None] * 3
+
+        def run(k):
+            with self.raw() as s:
+                s.settimeout(60)
+                payload = "".join(m + "\n" for m in plans[k]).encode()
+                sender = threading.Thread(target=s.sendall, args=(payload,))
+                sender.start()
+                data = b""
+                while data.count(b"\n") < count:
+                    chunk = s.recv(65536)
+                    if not chunk:
+                        break
+                    data += chunk
+                sender.join()
+                results[k] = data.decode().split("\n")
+
+        threads = [threading.Thread(target=run, args=(k,)) for k in range(3)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for k in range(3):
+            answers = results[k]
+            self.assertIsNotNone(answers, "session %d failed" % k)
+            self.assertEqual(len(answers), count + 1, "session %d" % k)  # the last line end
+            for i, (message, answer) in enumerate(zip(plans[k], answers)):
+                if message == "*IDN?":
+                    self.assertRegex(answer, IDN, "session %d, message %d" % (k, i))
+                else:
+                    self.assertEqual(answer, "1", "session %d, message %d" % (k, i))
 
     def test_block_split_anywhere_keeps_the_next_message(self):
         # The block's bytes would be a command error if they were read as text.
