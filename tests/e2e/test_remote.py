@@ -47,6 +47,28 @@ class RemoteTest(unittest.TestCase):
             inst.close()
             rm.close()
 
+    def test_quoted_text_runs_no_command_and_asks_no_query(self):
+        import pyvisa
+        rm = pyvisa.ResourceManager("@py")
+        inst = rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % self.arb.scpi_port,
+                                read_termination="\n", write_termination="\n", timeout=10000)
+        try:
+            inst.write("*CLS;*ESE 0")
+            inst.write(':SYST:IP:HOST "x;*ESE 8"')
+            self.assertEqual(inst.query("*ESE?"), "0")  # no "*ESE 8" ran
+            # The host-name setting got the text and refused it on its own (not built yet).
+            self.assertEqual(inst.query(":SYST:ERR?"), "-891, not implemented")
+            self.assertEqual(inst.query(":SYST:ERR?"), "0, No error")
+            inst.write('*ESE 0;:SYST:IP:HOST "a?b"')
+            self.assertEqual(inst.query("*OPC?"), "1")  # the first answer: none came before
+            self.assertEqual(int(inst.query("*ESR?")) & 0x04, 0)  # no query error
+            inst.write('*CLS;:SYST:IP:HOST "never closed;*ESE 8')
+            self.assertEqual(inst.query(":SYST:ERR?"), "-100, Command error")
+            self.assertEqual(inst.query("*ESE?"), "0")
+        finally:
+            inst.close()
+            rm.close()
+
     def test_lxi_raw_socket(self):
         out = subprocess.run(["lxi", "scpi", "-r", "-a", "127.0.0.1", "-p", str(self.arb.scpi_port),
                               "-t", "10", "*IDN?"], capture_output=True, text=True, timeout=60)
