@@ -83,7 +83,10 @@ void CInstrument::initImageObjects() {
     img.m_seqNodePool[part].Reset();
     img.m_advSeqNodePool[part].Reset();
   }
-  for (std::uint8_t part = 0; part < 2; ++part) img.m_seqInf[part].init(part, &img.m_seqNodePool[part]);
+  for (std::uint8_t part = 0; part < 2; ++part) {
+    img.m_seqInf[part].init(part, &img.m_seqNodePool[part]);
+    img.m_advSeqInf[part].init(part, &img.m_advSeqNodePool[part]);
+  }
 }
 
 void CInstrument::AddError(long row) { AddErrorFor(m_currSender, row); }

@@ -20,7 +20,6 @@ std::atomic<bool> gLoggedPrepareSeg{false};
 std::atomic<bool> gLoggedBlock{false};
 std::atomic<bool> gLoggedDigitalBlock{false};
 std::atomic<bool> gLoggedEnd{false};
-std::atomic<bool> gLoggedSeqTable{false};
 }  // namespace
 
 std::uint16_t CImageInstr::prepareSegTable(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t,
@@ -48,7 +47,3 @@ void CImageInstr::endDownload(std::uint16_t, std::uint16_t) {
   logNotBuiltOnce(gLoggedEnd, __func__, "the segment writers");
 }
 
-std::uint16_t CImageInstr::writeSeqTable(std::uint16_t, std::uint16_t, const DWL_SEQ_TBL_INF*, std::uint32_t) {
-  logNotBuiltOnce(gLoggedSeqTable, __func__, "the sequence writers");
-  return kRowNotImplemented;
-}
