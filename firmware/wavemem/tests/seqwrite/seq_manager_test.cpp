@@ -131,7 +131,7 @@ TEST_F(SeqManagerTest, WithoutRoomModeOneWritesTheActiveSequenceAtLineZero) {
 TEST_F(SeqManagerTest, WithoutRoomModeTwoRewritesEverySequenceFromLineZero) {
   layOut(1, {192});
   steps(0, 3, SEQ_WRITTEN);
-  steps(1, 2, SEQ_NEVER_WRITE);  // above SEQ_DELETED: rewritten (no line, a warning)
+  steps(1, 2, SEQ_NEVER_WRITE);  // above SEQ_DELETED: rewritten, although too short
   steps(3, 5, SEQ_MUST_WRITE);
   steps(4, 4, SEQ_DELETED);
   tables.getSeqStatus(3).setSyncStep(2);
@@ -145,9 +145,9 @@ TEST_F(SeqManagerTest, WithoutRoomModeTwoRewritesEverySequenceFromLineZero) {
   EXPECT_EQ(st(4), SEQ_DELETED);
   EXPECT_EQ(tables.nextFreeLine, 10);
   const auto lines = seqLines(0);
-  ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(std::get<3>(lines[3]) & 0x40, 0);  // sequence 4's sync step is its second
-  EXPECT_EQ(std::get<3>(lines[4]) & 0x40, 0x40);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(std::get<3>(lines[5]) & 0x40, 0);  // sequence 4's sync step is its second
+  EXPECT_EQ(std::get<3>(lines[6]) & 0x40, 0x40);
 }
 
 TEST_F(SeqManagerTest, ModeTwoPlacesFirstAndWritesAfter) {
