@@ -45,12 +45,19 @@ void markLines(std::vector<PendingLine>& lines, std::uint32_t sync, std::uint16_
 }
 
 // The lines of a list's steps in list order (i = 1, 2, ...); lineOf gives the line of a
-// step, or nothing for a step that writes no line. The flags of the next-to-last and
-// the sync step are then placed on lines that are written.
+// step, or nothing for a step that writes no line. The sync step is hwSyncStep, or n - 1
+// when that is above the n steps; the flags of the next-to-last and the sync step are
+// placed on lines that are written. Nothing for an empty list (logged in op's name).
 template <class LineOf>
-std::vector<PendingLine> collectLines(const SeqStepList& list, std::uint32_t sync, std::uint16_t nextToLastFlag,
-                                      std::uint16_t syncFlag, LineOf lineOf) {
+std::optional<std::vector<PendingLine>> collectLines(const char* op, const SeqStepList& list, std::uint32_t hwSyncStep,
+                                                     std::uint16_t nextToLastFlag, std::uint16_t syncFlag,
+                                                     LineOf lineOf) {
+  if (list.getHeadPtr() == nullptr) {
+    LOG_WRN("CHardSeqMem::%s() (line=%d): RamInf->getHeadPtr() is NULL\n", op, __LINE__);
+    return std::nullopt;
+  }
   const std::uint32_t n = list.GetSize();
+  const std::uint32_t sync = hwSyncStep > n ? n - 1 : hwSyncStep;
   std::vector<PendingLine> lines;
   lines.reserve(n);
   std::uint32_t i = 1;
@@ -126,16 +133,10 @@ void CHardSeqMem::writeSequencerAt(std::uint16_t bank, std::uint16_t startLine, 
 }
 
 int CHardSeqMem::writeSequencerInf(std::uint16_t bank, const SeqStepList& list, CImageInstr* image) {
-  if (list.getHeadPtr() == nullptr) {
-    LOG_WRN("CHardSeqMem::%s() (line=%d): RamInf->getHeadPtr() is NULL\n", __func__, __LINE__);
-    return -1;
-  }
   if (image == nullptr || bank >= kBanks) return -1;
-  const std::uint32_t n = list.GetSize();
-  const std::uint32_t sync = hwSyncStep > n ? n - 1 : hwSyncStep;
   const CsegInf& segs = image->m_segInf[partOfBank(bank)];
-  const std::vector<PendingLine> lines =
-      collectLines(list, sync, kSeqNextToLast, kSeqSync, [&segs](const CRAMSeqEntry& step) -> std::optional<PendingLine> {
+  const auto lines = collectLines(
+      __func__, list, hwSyncStep, kSeqNextToLast, kSeqSync, [&segs](const CRAMSeqEntry& step) -> std::optional<PendingLine> {
         const CRAMSegEntry* seg = segs.GetRamSegEntry(step.getSegNb());
         if (seg == nullptr || !seg->isDefined()) return std::nullopt;  // no line; the step still counts
         const LineCount lc = seqLineCount(step.getRepeat());
@@ -143,7 +144,8 @@ int CHardSeqMem::writeSequencerInf(std::uint16_t bank, const SeqStepList& list, 
         const std::uint16_t flags = lc.flags | (step.getJumpFlag() != 0 ? kSeqJump : 0);
         return PendingLine{0, start, start + seg->getLength() / 16 - 1, lc.count, flags};
       });
-  for (const PendingLine& l : lines) image->m_parallel.writeHWSegSeqInf(bank, l.first, l.second, l.count, l.flags);
+  if (!lines) return -1;
+  for (const PendingLine& l : *lines) image->m_parallel.writeHWSegSeqInf(bank, l.first, l.second, l.count, l.flags);
   return 0;
 }
 
@@ -211,16 +213,10 @@ void CHardSeqMem::writeAdvSequencer(std::uint16_t bank, CImageInstr* image) {
 }
 
 int CHardSeqMem::writeAdvSequencerInf(std::uint16_t bank, const SeqStepList& list, CImageInstr* image) {
-  if (list.getHeadPtr() == nullptr) {
-    LOG_WRN("CHardSeqMem::%s() (line=%d): RamInf->getHeadPtr() is NULL\n", __func__, __LINE__);
-    return -1;
-  }
   if (image == nullptr || bank >= kBanks) return -1;
-  const std::uint32_t n = list.GetSize();
-  const std::uint32_t sync = hwSyncStep > n ? n - 1 : hwSyncStep;
   const CseqInf& tables = image->m_seqInf[partOfBank(bank)];
-  const std::vector<PendingLine> lines =
-      collectLines(list, sync, kAdvNextToLast, kAdvSync, [&tables](const CRAMSeqEntry& step) -> std::optional<PendingLine> {
+  const auto lines = collectLines(
+      __func__, list, hwSyncStep, kAdvNextToLast, kAdvSync, [&tables](const CRAMSeqEntry& step) -> std::optional<PendingLine> {
         const std::uint16_t seqNb = step.getSegNb();
         if (seqNb < 1 || seqNb > CseqInf::kNumSeqs) return std::nullopt;
         const CSeqStatus& target = tables.getSeqStatus(static_cast<std::uint16_t>(seqNb - 1));
@@ -229,7 +225,8 @@ int CHardSeqMem::writeAdvSequencerInf(std::uint16_t bank, const SeqStepList& lis
         const std::uint16_t flags = lc.flags | (step.getJumpFlag() != 0 ? kAdvJump : 0);
         return PendingLine{0, target.getStartAdd(), 0, lc.count, flags};
       });
-  for (const PendingLine& l : lines) {
+  if (!lines) return -1;
+  for (const PendingLine& l : *lines) {
     image->m_parallel.writeHWAdvSeqInf(bank, static_cast<std::uint16_t>(l.first), l.count, l.flags);
   }
   return 0;
