@@ -28,6 +28,7 @@
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/wavemem/CadvSeqInf.h"
+#include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
 #include "firmware/wavemem/SeqStepList.h"
@@ -110,6 +111,7 @@ class CImageInstr : public IDwlArbMem {
   Csettings m_settings;
   std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists
   std::array<SeqNodesPool, 2> m_advSeqNodePool;  // by part: nodes of the advanced-sequence list
+  std::array<CsegInf, 2> m_segInf{};  // by part: segment table and memory allocation (part 0's also serves the digital data)
   std::array<CseqInf, 2> m_seqInf;               // by part: sequence tables
   std::array<CadvSeqInf, 2> m_advSeqInf;         // by part: advanced sequence
   std::array<COutput, 4> m_output{};  // by firmware channel

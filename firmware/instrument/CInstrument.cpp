@@ -74,19 +74,21 @@ void CInstrument::initImageObjects() {
   img.resetActiveChannel();
   for (auto& arm : img.m_arm) arm.init();
   for (auto& mode : img.m_operatingMode) mode.init(rev);
-  for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
-  img.m_syncOut.init();
-  img.m_sampleClock.init();
-  img.m_settings.init();
-  // The sequence node pools, then the sequence tables of each part on its pool.
+  // The sequence node pools, then the segment table and the sequence tables of each
+  // part, the sequence tables on the part's pools.
   for (std::size_t part = 0; part < 2; ++part) {
     img.m_seqNodePool[part].Reset();
     img.m_advSeqNodePool[part].Reset();
   }
   for (std::uint8_t part = 0; part < 2; ++part) {
+    img.m_segInf[part].init(0);
     img.m_seqInf[part].init(part, &img.m_seqNodePool[part]);
     img.m_advSeqInf[part].init(part, &img.m_advSeqNodePool[part]);
   }
+  for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
+  img.m_syncOut.init();
+  img.m_sampleClock.init();
+  img.m_settings.init();
 }
 
 void CInstrument::AddError(long row) { AddErrorFor(m_currSender, row); }

@@ -12,8 +12,6 @@ TEST(ImageDwlArbMem, OperationsWithoutTheirWritersAnswerNotImplemented) {
   IDwlArbMem& mem = image;
   const std::uint16_t samples[16] = {};
   const std::uint32_t words[4] = {};
-  const std::uint32_t len = 192;
-  EXPECT_EQ(mem.prepareSegTable(1, 1, 1, 3, &len), 116);
   EXPECT_EQ(mem.prepareDownloadSeg(1, 3, 192, DWM_SINGLE), 116);
   EXPECT_EQ(mem.downloadBlock(1, 16, samples, nullptr), 116);
   EXPECT_EQ(mem.downloadDigitalBlock(5, 4, words), 116);
