@@ -27,6 +27,7 @@
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
+#include "firmware/wavemem/CControlBits.h"
 #include "firmware/wavemem/CadvSeqInf.h"
 #include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/CseqInf.h"
@@ -108,6 +109,7 @@ class CImageInstr : public IDwlArbMem {
   CSclk m_sampleClock;
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
+  std::array<std::array<CControlBits, 2>, 2> m_markers{};  // by part, then marker 0/1
   Csettings m_settings;
   std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists
   std::array<SeqNodesPool, 2> m_advSeqNodePool;  // by part: nodes of the advanced-sequence list
