@@ -91,33 +91,7 @@ std::uint16_t CadvSeqInf::GetAdvSeqLineStr(std::uint32_t line, char* buf, std::u
 }
 
 std::uint16_t CadvSeqInf::PreDownload(DwlContext* ctx, std::uint32_t& itemSize, std::uint32_t& itemsPerChunk) {
-  m_stage.drop();
-  std::uint16_t row = 0;
-  int atLine = 0;
-  if (!m_stage.accepts(ctx)) {
-    row = kRowAssertion;
-    atLine = __LINE__;
-  } else {
-    ctx->progress = 0;
-    itemSize = kRecordSize;
-    itemsPerChunk = 1;
-    const std::uint32_t n = ctx->totalLength / kRecordSize;
-    if (ctx->totalLength % kRecordSize != 0) {
-      row = kRowDataSize;
-      atLine = __LINE__;
-    } else if (n == 1 || n == 2) {
-      row = kRowTooFewSteps;
-      atLine = __LINE__;
-    } else if (n > kMaxSteps) {
-      row = kRowTooManySteps;
-      atLine = __LINE__;
-    } else {
-      m_stage.start(ctx, 0, n);
-      if (m_list.GetSize() != 0) ctx->progress = 1;  // the list will be replaced at the end
-    }
-  }
-  if (row != 0) m_stage.logFailure(__func__, row, atLine);
-  return row;
+  return m_stage.open(ctx, itemSize, itemsPerChunk, 0, m_list.GetSize() != 0, [](std::uint32_t) { return true; });
 }
 
 std::uint16_t CadvSeqInf::DwonloadItemsChunk(const std::uint8_t* data, std::uint32_t count, std::uint32_t firstItem,

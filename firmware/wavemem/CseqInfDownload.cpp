@@ -4,35 +4,9 @@
 #include "firmware/wavemem/CseqInf.h"
 
 std::uint16_t CseqInf::PreDownload(DwlContext* ctx, std::uint32_t& itemSize, std::uint32_t& itemsPerChunk) {
-  m_stage.drop();
-  std::uint16_t row = 0;
-  int atLine = 0;
-  if (!m_stage.accepts(ctx)) {
-    row = kRowAssertion;
-    atLine = __LINE__;
-  } else {
-    ctx->progress = 0;
-    ctx->target = activeSequencer;
-    itemSize = kRecordSize;
-    itemsPerChunk = 1;
-    const std::uint32_t n = ctx->totalLength / kRecordSize;
-    if (ctx->totalLength % kRecordSize != 0) {
-      row = kRowDataSize;
-      atLine = __LINE__;
-    } else if (n == 1 || n == 2) {
-      row = kRowTooFewSteps;
-      atLine = __LINE__;
-    } else if (n > kMaxSteps || checkRoom(activeSequencer, n) != 0) {
-      row = kRowTooManySteps;
-      atLine = __LINE__;
-    } else {
-      m_stage.start(ctx, activeSequencer, n);
-      // The target list will be replaced when the download ends.
-      if (m_lists[activeSequencer].GetSize() != 0) ctx->progress = 1;
-    }
-  }
-  if (row != 0) m_stage.logFailure(__func__, row, atLine);
-  return row;
+  if (m_stage.accepts(ctx)) ctx->target = activeSequencer;
+  return m_stage.open(ctx, itemSize, itemsPerChunk, activeSequencer, m_lists[activeSequencer].GetSize() != 0,
+                      [this](std::uint32_t n) { return checkRoom(activeSequencer, n) == 0; });
 }
 
 std::uint16_t CseqInf::DwonloadItemsChunk(const std::uint8_t* data, std::uint32_t count, std::uint32_t firstItem,

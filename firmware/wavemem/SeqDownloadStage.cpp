@@ -9,6 +9,9 @@
 
 namespace {
 constexpr std::uint16_t kRowIllegalValue = 18;
+constexpr std::uint16_t kRowTooFewSteps = 72;
+constexpr std::uint16_t kRowTooManySteps = 73;
+constexpr std::uint32_t kMaxSteps = 0xC000;
 constexpr std::uint16_t kRowAssertion = 117;
 constexpr std::uint16_t kRowDataSize = 122;
 }  // namespace
@@ -20,6 +23,38 @@ void SeqDownloadStage::start(const IDwlDatManag::DwlContext* ctx, std::uint16_t 
   m_expected = expected;
   m_steps.clear();
   m_steps.reserve(expected);
+}
+
+std::uint16_t SeqDownloadStage::open(IDwlDatManag::DwlContext* ctx, std::uint32_t& itemSize,
+                                     std::uint32_t& itemsPerChunk, std::uint16_t seqIdx, bool listHasSteps,
+                                     const std::function<bool(std::uint32_t)>& fits) {
+  drop();
+  std::uint16_t row = 0;
+  int atLine = 0;
+  if (!accepts(ctx)) {
+    row = kRowAssertion;
+    atLine = __LINE__;
+  } else {
+    ctx->progress = 0;
+    itemSize = DWL_SEQ_TBL_INF::kSize;
+    itemsPerChunk = 1;
+    const std::uint32_t n = ctx->totalLength / DWL_SEQ_TBL_INF::kSize;
+    if (ctx->totalLength % DWL_SEQ_TBL_INF::kSize != 0) {
+      row = kRowDataSize;
+      atLine = __LINE__;
+    } else if (n == 1 || n == 2) {
+      row = kRowTooFewSteps;
+      atLine = __LINE__;
+    } else if (n > kMaxSteps || !fits(n)) {
+      row = kRowTooManySteps;
+      atLine = __LINE__;
+    } else {
+      start(ctx, seqIdx, n);
+      if (listHasSteps) ctx->progress = 1;
+    }
+  }
+  if (row != 0) logFailure("PreDownload", row, atLine);
+  return row;
 }
 
 void SeqDownloadStage::drop() {

@@ -24,8 +24,13 @@ class SeqDownloadStage {
 
   // A context of the owner's data type.
   bool accepts(const IDwlDatManag::DwlContext* ctx) const { return ctx != nullptr && ctx->dataType == m_dataType; }
-  // A new download of `expected` records for list `seqIdx`, started with `ctx`.
-  void start(const IDwlDatManag::DwlContext* ctx, std::uint16_t seqIdx, std::uint32_t expected);
+  // PreDownload: any download in progress is dropped; 117 for no context or another
+  // type; then progress 0, 8-byte items one per chunk, and 122 for a length that is not
+  // whole records, 72 for one or two records, 73 above 0xC000 or when `fits` refuses the
+  // count. Otherwise the stage is ready for list seqIdx and progress is 1 when the list
+  // has steps (it will be replaced when the download ends).
+  std::uint16_t open(IDwlDatManag::DwlContext* ctx, std::uint32_t& itemSize, std::uint32_t& itemsPerChunk,
+                     std::uint16_t seqIdx, bool listHasSteps, const std::function<bool(std::uint32_t)>& fits);
   void drop();
   std::uint16_t seqIdx() const { return m_seqIdx; }
 
@@ -48,6 +53,7 @@ class SeqDownloadStage {
   void logFailure(const char* op, std::uint16_t row, int atLine) const;
 
  private:
+  void start(const IDwlDatManag::DwlContext* ctx, std::uint16_t seqIdx, std::uint32_t expected);
   bool owns(const IDwlDatManag::DwlContext* ctx) const { return m_active && accepts(ctx) && ctx == m_ctx; }
 
   const char* m_owner;
