@@ -87,9 +87,12 @@ void CInstrument::initImageObjects() {
     img.m_advSeqInf[part].init(part, &img.m_advSeqNodePool[part]);
   }
   for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
+  img.m_digitalWave.init();
+  img.m_userExtWave.init(0);
   img.m_syncOut.init();
   img.m_sampleClock.init();
   img.m_settings.init();
+  img.m_digitalPods.setPwrUpInf(&img);  // power-up state of both digital pods
 }
 
 void CInstrument::initMarkers() {
