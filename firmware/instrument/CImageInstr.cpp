@@ -6,6 +6,7 @@ namespace {
 const CNoSequenceInputs kNoSequenceInputs;
 const CNoCouplingInputs kNoCouplingInputs;
 CNoRepTriggerInputs gNoRepTriggerInputs;
+CNoModulationMarkerInputs gNoModulationMarkerInputs;
 constexpr std::uint32_t kSeqPoolNodes = 0xC000;
 }  // namespace
 
@@ -85,6 +86,11 @@ const ICouplingInputs& CImageInstr::couplingInputs() const {
 IRepTriggerInputs& CImageInstr::repTriggerInputs() {
   if (m_repTriggerInputs != nullptr) return *m_repTriggerInputs;
   return gNoRepTriggerInputs;
+}
+
+IModulationMarkerInputs& CImageInstr::modulationMarkers() {
+  if (m_modMarkerInputs != nullptr) return *m_modMarkerInputs;
+  return gNoModulationMarkerInputs;
 }
 
 bool CImageInstr::isXInstSlave() const {
