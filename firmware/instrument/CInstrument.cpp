@@ -78,6 +78,8 @@ void CInstrument::initImageObjects() {
   img.m_segInf[0].init(0);
   img.m_segInf[1].init(0);
   for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
+  img.m_digitalWave.init();
+  img.m_userExtWave.init(0);
   img.m_syncOut.init();
   img.m_sampleClock.init();
   img.m_settings.init();
@@ -87,6 +89,7 @@ void CInstrument::initImageObjects() {
     img.m_advSeqNodePool[part].Reset();
   }
   for (std::uint8_t part = 0; part < 2; ++part) img.m_seqInf[part].init(part, &img.m_seqNodePool[part]);
+  img.m_digitalPods.setPwrUpInf(&img);  // power-up state of both digital pods
 }
 
 void CInstrument::initMarkers() {
