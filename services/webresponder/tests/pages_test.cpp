@@ -29,6 +29,9 @@ class PagesTest : public scpitest::ScpiFixture {
     server.answer("SYST:LXI:MDIX?", "Yes\n");
     server.answer("XINS:FUNCA ?", "N/A\n");
     server.answer("SYST:IP:BOOTP?", "OFF\n");
+    server.answer("*opt?", "4016\n");
+    server.answer("SYST:INF:HARD?", "A-B\n");
+    server.answer("SYST:INF:CAL?", "1/1/2025\n");
     server.answer("SYST:IP:MASK?", "255.0.0.0\n");
     server.answer("SYST:IP:GAT?", "10.0.0.1\n");
     server.answer("SYST:IP:KEEP:TIME?", "120\n");
