@@ -122,7 +122,10 @@ class LanTest : public scpitest::ScpiFixture {
     for (const auto& [k, v] : f) body += k + "=" + v + "&";
     return body + "ContinueOn=True&doApply=";
   }
+  // As the responder does: the tables filled again, then the form applied.
   LanPending apply(const std::map<std::string, std::string>& changes) {
+    fcgi_configure_tables(2);
+    server.clearReceived();
     LanPending pending;
     EXPECT_EQ(fcgi_lan_config_parser(decodeForm(form(changes)), pending), 0) << mod_error_msg;
     return pending;
@@ -155,7 +158,6 @@ TEST_F(LanTest, EachFieldChangedAndUnchanged) {
       {{{"autoTcpIp", "OFF"}, {"defaultGateway", "10.0.0.3"}}, {"SYST:IP:GAT 10.0.0.3"}, {kLanGateway}},
   };
   for (const auto& c : cases) {
-    server.clearReceived();
     const LanPending p = apply(c.change);
     EXPECT_EQ(settings(), c.settings);
     EXPECT_EQ(p.changes, c.pending);
@@ -166,7 +168,6 @@ TEST_F(LanTest, EachFieldChangedAndUnchanged) {
       }
     }
   }
-  server.clearReceived();
   apply({{"domainNameServer", "10.0.0.8"}, {"domain", "lab"}});
   EXPECT_EQ(readFile(root.tree().path("etc/resolv.conf")), "search lab\nnameserver 10.0.0.8\n");
   EXPECT_TRUE(settings().empty());
