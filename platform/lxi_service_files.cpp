@@ -1,37 +1,17 @@
 #include "platform/lxi_service_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "platform/atomic_file.h"
 #include "platform/instrument_paths.h"
 
 namespace platform {
 namespace {
 
-bool writeFileAtomically(const std::string& instrumentFile, const std::string& text) {
-  std::string path;
+bool writeServiceFile(const std::string& instrumentFile, const std::string& text) {
   try {
-    path = instrumentPathForWrite(instrumentFile);
+    return replaceFileAtomically(instrumentPathForWrite(instrumentFile), text, 0644);
   } catch (...) {
     return false;
   }
-  std::string tmp = path + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0644) == 0;
-  std::size_t off = 0;
-  while (ok && off < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n <= 0) ok = false;
-    else off += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
 }
 
 std::string serviceFile(const std::string& name, const char* type, const std::string& records) {
@@ -80,9 +60,9 @@ int writeLxiServiceFiles(const LxiServiceInfo& info) {
                                           txt("serialnumber=" + info.serialNumber) +
                                           txt("firmwareversion=" + info.firmwareVersion) +
                                           txt("manufacturer=Kavor Electronics"));
-  if (writeFileAtomically("/etc/avahi/services/2_lxi.service", lxi)) ++written;
+  if (writeServiceFile("/etc/avahi/services/2_lxi.service", lxi)) ++written;
   const std::string http = serviceFile(info.name, "_http._tcp", txt("txtvers=1") + txt("path=/"));
-  if (writeFileAtomically("/etc/avahi/services/1_http.service", http)) ++written;
+  if (writeServiceFile("/etc/avahi/services/1_http.service", http)) ++written;
   return written;
 }
 

@@ -185,7 +185,10 @@ int fcgi_lan_config_parser(FormPairs form, LanPending& pending) {
 void fcgi_set_network_configuration(const LanPending& pending) {
   if (pending.changes.empty()) return;
   std::string codes;
-  for (const int c : pending.changes) codes += (codes.empty() ? "" : ",") + std::to_string(c);
+  for (const int c : pending.changes) {
+    if (!codes.empty()) codes += ',';
+    codes += std::to_string(c);
+  }
   lanLog(codes);
 
   const bool dhcp = pending.changes.count(kLanDhcp) != 0;

@@ -29,7 +29,8 @@ bool checkIp(std::string& value) {
   for (int i = 1; i <= 4; ++i) {
     const int n = std::stoi(m[i].str());
     if (n > 255) return false;
-    out += (i > 1 ? "." : "") + std::to_string(n);
+    if (i > 1) out += '.';
+    out += std::to_string(n);
   }
   value = out;
   return true;
