@@ -83,6 +83,7 @@ void CInstrument::initImageObjects() {
   img.m_syncOut.init();
   img.m_sampleClock.init();
   img.m_settings.init();
+  img.m_dwlAdapter.Init(&img);
 }
 
 void CInstrument::initMarkers() {
