@@ -30,14 +30,19 @@
 #include "firmware/wavemem/CControlBits.h"
 #include "firmware/wavemem/CDwlAdapter.h"
 #include "firmware/wavemem/CsegInf.h"
+#include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
+#include "firmware/wavemem/SeqStepList.h"
 #include "firmware/waveunits/CDigitalWaveManag.h"
 #include "firmware/waveunits/CUserExtWave.h"
 
 class CImageInstr : public IDwlArbMem {
  public:
-  CImageInstr() = default;
-  ~CImageInstr() override = default;
+  // Gives the four sequence node pools their nodes (part 0 sequences, part 0 advanced,
+  // part 1 sequences, part 1 advanced).
+  CImageInstr();
+  // Frees the pools' nodes in the same order before the members go.
+  ~CImageInstr() override;
   CImageInstr(const CImageInstr&) = delete;
   CImageInstr& operator=(const CImageInstr&) = delete;
 
@@ -108,7 +113,10 @@ class CImageInstr : public IDwlArbMem {
   CDigitalWaveManag m_digitalWave;  // writer of the digital data memory (channel 5)
   CUserExtWave m_userExtWave;  // writer of downloaded and computed segments of both parts
   Csettings m_settings;
+  std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists
+  std::array<SeqNodesPool, 2> m_advSeqNodePool;  // by part: nodes of the advanced-sequence list
   std::array<CsegInf, 2> m_segInf{};  // by part: segment table and memory allocation (part 0's also serves the digital data)
+  std::array<CseqInf, 2> m_seqInf;               // by part: sequence tables
   std::array<COutput, 4> m_output{};  // by firmware channel
   CoutputHard m_outputHard;
   CsyncOut m_syncOut;
