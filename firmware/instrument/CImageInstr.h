@@ -33,13 +33,14 @@
 #include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
 #include "firmware/wavemem/SeqStepList.h"
+#include "firmware/waveunits/CDigitalPodManag.h"
 #include "firmware/waveunits/CDigitalWaveManag.h"
 #include "firmware/waveunits/CUserExtWave.h"
 
 class CImageInstr : public IDwlArbMem {
  public:
   // Gives the four sequence node pools their nodes (part 0 sequences, part 0 advanced,
-  // part 1 sequences, part 1 advanced).
+  // part 1 sequences, part 1 advanced) and connects the digital pods to the calibration.
   CImageInstr();
   // Frees the pools' nodes in the same order before the members go.
   ~CImageInstr() override;
@@ -111,6 +112,7 @@ class CImageInstr : public IDwlArbMem {
   std::array<COperatingMode, 2> m_operatingMode{};
   std::array<std::array<CControlBits, 2>, 2> m_markers{};  // by part, then marker 0/1
   CDigitalWaveManag m_digitalWave;  // writer of the digital data memory (channel 5)
+  CDigitalPodManag m_digitalPods;  // the two digital output pods
   CUserExtWave m_userExtWave;  // writer of downloaded and computed segments of both parts
   Csettings m_settings;
   std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists

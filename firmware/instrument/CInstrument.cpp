@@ -90,6 +90,7 @@ void CInstrument::initImageObjects() {
   }
   for (std::uint8_t part = 0; part < 2; ++part) img.m_seqInf[part].init(part, &img.m_seqNodePool[part]);
   img.m_dwlAdapter.Init(&img);
+  img.m_digitalPods.setPwrUpInf(&img);  // power-up state of both digital pods
 }
 
 void CInstrument::initMarkers() {
