@@ -313,6 +313,17 @@ TEST_F(DwlAdapterTest, ReadBack) {
   EXPECT_TRUE(std::all_of(part.begin(), part.end(), [](W16 w) { return w == 0; }));
 }
 
+TEST_F(DwlAdapterTest, ReadBackOfMoreThanOnePortRun) {
+  // 33,024 points: 66,048 words, more than one run of the 16-bit word counter.
+  const W32 len = 33024;
+  ASSERT_EQ(img().prepareSegTable(3, 1, 1, kSeg, &len), 0);
+  const Words a = random(1000), b = random(999);
+  img().m_userExtWave.writeArbMemory1(1, kSeg, len, a.data(), 1000, b.data(), 999, &img());
+  Words dst(2 * len);
+  ASSERT_EQ(dwl().ReadArbMemory(1, kSeg, 0, len, dst.data()), 0);
+  EXPECT_EQ(dst, units(1, kStart + 1, len / 16));
+}
+
 TEST_F(DwlAdapterTest, SmallOperations) {
   EXPECT_EQ(dwl().SetDataFormat(1), 1);
   EXPECT_EQ(dwl().SetDataFormat(1), 0);
