@@ -49,8 +49,17 @@ struct Instrument {
   std::unique_ptr<CInstrument> instr;
 };
 
+double BarePortPass(Instrument& in, const std::vector<std::uint16_t>& groups);
+
+// The instrument, with the segment's memory written once so that neither side of the
+// comparison pays for the simulation's first touch of its pages.
 Instrument& Inst() {
   static Instrument instrument;
+  static const bool warm = [] {
+    BarePortPass(instrument, std::vector<std::uint16_t>(2 * kPoints + 32, 0));
+    return true;
+  }();
+  (void)warm;
   return instrument;
 }
 
@@ -63,8 +72,7 @@ std::vector<std::uint16_t> Stream(std::uint32_t words) {
 
 // Seconds of one bare pass: the segment's window opened, then every hardware word of the
 // download written straight to the data port and the six closing zeros.
-double BarePortPass(const std::vector<std::uint16_t>& groups) {
-  Instrument& in = Inst();
+double BarePortPass(Instrument& in, const std::vector<std::uint16_t>& groups) {
   const auto t0 = std::chrono::steady_clock::now();
   in.img().m_userExtWave.prepareHW4write(0, kSeg, 2, &in.img());
   CCntrlReg::writeWordBuffer(0x1404, groups.data(), 2 * static_cast<std::uint32_t>(groups.size()),
@@ -97,7 +105,7 @@ void BM_AdapterDownload(benchmark::State& state, std::uint16_t mode) {
     // Every data-port write is stored, dropped as a burst's closing zero or ignored.
     for (const auto& b : in.rig.fpga.bursts(0)) portWrites += b.wordsStored + b.overrun;
     portWrites += in.rig.fpga.ignoredDataWrites(0);
-    bareSeconds += BarePortPass(hwWords);
+    bareSeconds += BarePortPass(in, hwWords);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["ns_per_word"] = adapterSeconds / n / words * 1e9;
