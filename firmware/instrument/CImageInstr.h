@@ -27,11 +27,17 @@
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
+#include "firmware/wavemem/CseqInf.h"
+#include "firmware/wavemem/IDwlArbMem.h"
+#include "firmware/wavemem/SeqStepList.h"
 
-class CImageInstr {
+class CImageInstr : public IDwlArbMem {
  public:
-  CImageInstr() = default;
-  virtual ~CImageInstr() = default;
+  // Gives the four sequence node pools their nodes (part 0 sequences, part 0 advanced,
+  // part 1 sequences, part 1 advanced).
+  CImageInstr();
+  // Frees the pools' nodes in the same order before the members go.
+  ~CImageInstr() override;
   CImageInstr(const CImageInstr&) = delete;
   CImageInstr& operator=(const CImageInstr&) = delete;
 
@@ -60,6 +66,18 @@ class CImageInstr {
   void initHardwareObjects();
   bool areHardwareObjectsReady() const { return m_hardwareObjectsReady; }
 
+  // --- IDwlArbMem: segment tables, segment data and sequence tables of the parts ---
+  std::uint16_t prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
+                                std::uint16_t firstSeg, const std::uint32_t* lengths) override;
+  std::uint16_t prepareDownloadSeg(std::uint16_t chan, std::uint16_t seg, std::uint32_t len,
+                                   std::uint16_t modeWord) override;
+  std::uint16_t downloadBlock(std::uint16_t chan, std::uint32_t n, const std::uint16_t* bufA,
+                              const std::uint16_t* bufB) override;
+  std::uint16_t downloadDigitalBlock(std::uint16_t chan, std::uint32_t n, const std::uint32_t* words) override;
+  void endDownload(std::uint16_t chan, std::uint16_t code) override;
+  std::uint16_t writeSeqTable(std::uint16_t chan, std::uint16_t seqNo, const DWL_SEQ_TBL_INF* table,
+                              std::uint32_t count) override;
+
   // --- inputs from the sequence tables, the coupling and the modulation units ---
   void connectSequenceInputs(ISequenceInputs* in) { m_seqInputs = in; }
   void connectCouplingInputs(ICouplingInputs* in) { m_couplingInputs = in; }
@@ -87,6 +105,9 @@ class CImageInstr {
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
   Csettings m_settings;
+  std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists
+  std::array<SeqNodesPool, 2> m_advSeqNodePool;  // by part: nodes of the advanced-sequence list
+  std::array<CseqInf, 2> m_seqInf;               // by part: sequence tables
   std::array<COutput, 4> m_output{};  // by firmware channel
   CoutputHard m_outputHard;
   CsyncOut m_syncOut;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/fpga/eeprom_image.h"
+#include "platform/fpga/pod_trains.h"
 #include "platform/fpga/serial_trains.h"
 #include "platform/fpga/simulated_fpga.h"
 #include "platform/fpga/trace_file.h"
@@ -210,6 +211,7 @@ int traceCommand(int argc, char** argv) {
         for (auto w : partTrainWords(t.bits)) std::printf(" %04X", w);
         std::putchar('\n');
       }
+      if (const auto pod = describePodTrain(t)) std::printf("         %s\n", pod->c_str());
     }
   }
   if (tables) {

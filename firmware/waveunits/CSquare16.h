@@ -1,0 +1,12 @@
+#pragma once
+// A square of sixteen samples (eight low, eight high), repeated.
+// The last samples that do not make a whole pattern are left as they were.
+#include <cstdint>
+
+#include "firmware/waveunits/CArbWaveBase.h"
+
+class CSquare16 : public CArbWaveBase {
+ public:
+  CSquare16() = default;
+  void CreateWaveShape(std::uint32_t len, std::uint16_t* buf, std::uint16_t chan) override;
+};

@@ -1,0 +1,204 @@
+// The I/Q engine: the layout searches over hostile grids (prime carriers, awkward rates,
+// long and short lists) with their counted work and time, beside the literal searches on
+// the same cases under a small memory; and the sample writer on a 16 M-sample plan on both
+// axes through 1024-sample sinks, beside memcpy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "wavgen/core/CSampBuffWriter.h"
+#include "wavgen/digmod/CDigIQMod.h"
+#include "wavgen/digmod/tests/iq/IQTestSupport.h"
+#include "wavgen/digmod/tests/iq/LiteralIQSearches.h"
+#include "wavgen/modulation/tests/ModConstsFixture.h"
+
+namespace {
+
+using namespace KavorElectronics::WavGen;
+using namespace KavorElectronics::WavGen::ModCore;
+namespace wg_testing = KavorElectronics::WavGen::testing;
+
+struct SearchCase {
+  double rate, cwFreq;
+  uint32_t listLen, vals;
+};
+
+// Rates on a log grid with awkward values, prime and round carriers, short and long lists.
+std::vector<SearchCase> HostileGrid() {
+  const double rates[] = {5, 20, 99.7, 1000, 10653, 123457, 1e6, 3333333.3, 1e7, 7e7, 2.5e8};
+  const double carriers[] = {0, 10007, 1000003, 15485863, 101e6, 179424673, 999999937};
+  const uint32_t lists[] = {1, 2, 5, 8, 256, 512};
+  const uint32_t vals[] = {1, 2, 16};
+  std::vector<SearchCase> grid;
+  for (double r : rates) {
+    for (double c : carriers) {
+      for (uint32_t l : lists) {
+        for (uint32_t v : vals) grid.push_back({r, c, l, v});
+      }
+    }
+  }
+  return grid;
+}
+
+// Runs both searches of one case; the work they counted.
+uint64_t RunSearches(const SearchCase& c, const IMCConsts& cc) {
+  uint32_t minLen = 0, maxLen = 0;
+  if (!iqtest::SymbolLenRange(c.rate, c.vals, cc, minLen, maxLen)) return 0;
+  WorkBudget work;
+  double sclk = 0;
+  uint32_t len = 0, cycle = 0, seg = 0, dups = 0;
+  CDigIQMod::TrySymbolPerSeg(minLen, maxLen, c.vals, c.rate, c.cwFreq, &cc, sclk, len, cycle, &work);
+  CDigIQMod::TryAllInOneSeg(minLen, maxLen, c.listLen, c.rate, c.cwFreq, &cc, sclk, seg, len, cycle, dups, &work);
+  return work.Used();
+}
+
+void BM_IQSearchHostileGrid(benchmark::State& state) {
+  wg_testing::ModConstsFixture f;
+  const std::vector<SearchCase> grid = HostileGrid();
+  uint64_t maxWork = 0;
+  double maxSeconds = 0;
+  SearchCase worst{};
+  for (auto _ : state) {
+    for (const SearchCase& c : grid) {
+      const auto t0 = std::chrono::steady_clock::now();
+      const uint64_t w = RunSearches(c, f.consts);
+      const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (w > maxWork) maxWork = w;
+      if (dt > maxSeconds) {
+        maxSeconds = dt;
+        worst = c;
+      }
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * grid.size()));
+  state.counters["cases"] = static_cast<double>(grid.size());
+  state.counters["maxWork"] = static_cast<double>(maxWork);
+  state.counters["maxCall_ms"] = maxSeconds * 1e3;
+  state.counters["worstRate"] = worst.rate;
+  state.counters["worstCw"] = worst.cwFreq;
+  state.counters["worstList"] = worst.listLen;
+}
+BENCHMARK(BM_IQSearchHostileGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same grid under a memory of 16,384 samples, fast and literal.
+void BM_IQSearchSmallGrid(benchmark::State& state) {
+  wg_testing::ModConstsFixture f(wg_testing::ModConstsFixture::Memory{16384, 64, 1024});
+  const bool lit = state.range(0) != 0;
+  const std::vector<SearchCase> grid = HostileGrid();
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    for (const SearchCase& c : grid) {
+      uint32_t minLen = 0, maxLen = 0;
+      if (!iqtest::SymbolLenRange(c.rate, c.vals, f.consts, minLen, maxLen)) continue;
+      double sclk = 0;
+      uint32_t len = 0, cycle = 0, seg = 0, dups = 0;
+      if (lit) {
+        wg_testing::literal::TrySymbolPerSeg(minLen, maxLen, c.vals, c.rate, c.cwFreq, &f.consts, sclk, len, cycle,
+                                          &steps);
+        wg_testing::literal::TryAllInOneSeg(minLen, maxLen, c.listLen, c.rate, c.cwFreq, &f.consts, sclk, seg, len,
+                                         cycle, dups, &steps);
+      } else {
+        steps += RunSearches(c, f.consts);
+      }
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * grid.size()));
+  state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_IQSearchSmallGrid)->ArgName("literal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The two pinned hostile searches under the instrument's bounds.
+void BM_IQHostileSymbolPerSeg(benchmark::State& state) {
+  wg_testing::ModConstsFixture f;
+  uint64_t work = 0;
+  for (auto _ : state) {
+    WorkBudget w;
+    double sclk = 0;
+    uint32_t len = 0, cycle = 0;
+    CDigIQMod::TrySymbolPerSeg(4000000, 15999984, 1, 20, 10007, &f.consts, sclk, len, cycle, &w);
+    work = w.Used();
+  }
+  state.counters["work"] = static_cast<double>(work);
+}
+BENCHMARK(BM_IQHostileSymbolPerSeg)->Unit(benchmark::kMillisecond);
+
+void BM_IQHostileAllInOne(benchmark::State& state) {
+  wg_testing::ModConstsFixture f;
+  uint64_t work = 0;
+  for (auto _ : state) {
+    WorkBudget w;
+    double sclk = 0;
+    uint32_t seg = 0, len = 0, cycle = 0, dups = 0;
+    CDigIQMod::TryAllInOneSeg(1, 9, 8, 2.5e8, 101e6, &f.consts, sclk, seg, len, cycle, dups, &w);
+    work = w.Used();
+  }
+  state.counters["work"] = static_cast<double>(work);
+}
+BENCHMARK(BM_IQHostileAllInOne)->Unit(benchmark::kMillisecond);
+
+// A 16 M-sample plan per axis: 256 symbols of 62,496 samples in one segment, carrier of
+// 96 samples, 16-QAM levels.
+constexpr uint32_t kBlock = 1024;
+
+struct WriterPlan {
+  wg_testing::ModConstsFixture f;
+  iqtest::IQProbe e{f.consts, nullptr};
+  WriterPlan() {
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (uint32_t k = 0; k < 256; ++k) pairs.emplace_back(k % 4, (k / 4) % 4);
+    const ModIQList list = iqtest::PairList(pairs, {0.7071067811865476, 0.23570226039551587, -0.23570226039551587,
+                                                    -0.7071067811865476});
+    e.TakeLevels(list);
+    e.sclk_ = 1e9;
+    e.symbolLen_ = 62496;
+    e.cwCycleLen_ = 96;
+    e.numDuplicates_ = 1;
+    for (const IQAxis axis : {I, Q}) {
+      std::vector<uint32_t> syms(list.LevelsIds(axis), list.LevelsIds(axis) + 256);
+      e.SetAxis(axis, syms, {{0, 256}}, {{0, 1}});
+    }
+  }
+};
+
+void BM_IQWriter16M(benchmark::State& state) {
+  WriterPlan p;
+  std::vector<uint16_t> buf(kBlock);
+  CSampBuffWriter w;
+  uint64_t samples = 0;
+  for (auto _ : state) {
+    for (const IQAxis axis : {I, Q}) {
+      WriteSegs::SegWrCtx ctx;
+      ctx.pWriter_ = &w;
+      p.e.StartWriteSegment(axis, ctx, 0, false);
+      while (!ctx.IsFinished() && !ctx.ErrorBit()) {
+        w.Init(buf.data(), kBlock);
+        samples += p.e.WriteSegmentChunk(axis, ctx);
+        benchmark::DoNotOptimize(buf.data());
+      }
+      p.e.EndWriteSegment(axis, ctx, true);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(samples));
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_IQWriter16M)->Unit(benchmark::kMillisecond);
+
+void BM_IQWriterMemcpyBaseline(benchmark::State& state) {
+  const uint64_t n = 2ull * 16000000;
+  std::vector<uint16_t> src(kBlock, 0x123), dst(kBlock);
+  for (auto _ : state) {
+    for (uint64_t k = 0; k < n; k += kBlock) {
+      std::memcpy(dst.data(), src.data(), kBlock * sizeof(uint16_t));
+      benchmark::DoNotOptimize(dst.data());
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+  state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_IQWriterMemcpyBaseline)->Unit(benchmark::kMillisecond);
+
+}  // namespace
