@@ -169,6 +169,12 @@ class CDigIQMod : public ILevels, public virtual IWavScriptBase {
   // first violation and returns false.
   bool ValidateResults() const;
 
+  // The symbol lengths in samples a design at this rate may use: at least MinSclk / rate
+  // (whole addresses above MinSegLen), at most MaxSclk / rate, one segment, and the memory
+  // shared by maxVals segments (whole addresses above MinSegLen). False when there is none.
+  static bool SymbolLenRange(double symbolRate, uint32_t maxVals, const IMCConsts* cc, uint32_t& minLen,
+                             uint32_t& maxLen);
+
   // ---- layout A: symbol per segment ----
   // The symbol length (and with it the clock) and the carrier cycle; writes its defaults on
   // some false paths.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "wavgen/core/GcdEvaluator.h"
 #include "wavgen/core/LibAssert.h"
 #include "wavgen/digmod/CDigIQMod.h"
 #include "wavgen/digmod/CDigIQModInternal.h"
@@ -12,82 +13,108 @@ namespace KavorElectronics::WavGen::ModCore {
 
 namespace {
 
-// The primes below 1,000: trial division by them factorises every number below 10^6.
-const std::vector<uint32_t>& SmallPrimes() {
-  static const std::vector<uint32_t> primes = [] {
-    std::vector<uint32_t> p;
-    for (uint32_t n = 2; n < 1000; ++n) {
-      bool prime = true;
-      for (uint32_t d : p) {
-        if (d * d > n) break;
-        if (n % d == 0) {
-          prime = false;
-          break;
-        }
-      }
-      if (prime) p.push_back(n);
+// Distinct prime factors with their exponents (a 32-bit number has at most 9).
+struct Factors {
+  uint32_t prime[16];
+  uint32_t exp[16];
+};
+
+// Merges the prime factors of n (trial division) into f; the trials made.
+uint64_t Factor(uint32_t n, Factors& f, size_t& nf) {
+  auto add = [&](uint32_t p) {
+    uint32_t e = 0;
+    while (n % p == 0) {
+      n /= p;
+      ++e;
     }
-    return p;
-  }();
-  return primes;
+    for (size_t i = 0; i < nf; ++i) {
+      if (f.prime[i] == p) {
+        f.exp[i] += e;
+        return;
+      }
+    }
+    f.prime[nf] = p;
+    f.exp[nf++] = e;
+  };
+  uint64_t trials = 0;
+  for (uint32_t p = 2; static_cast<uint64_t>(p) * p <= n; p += (p == 2 ? 1 : 2)) {
+    ++trials;
+    if (n % p == 0) add(p);
+  }
+  if (n > 1) add(n);
+  return trials;
 }
 
-// The largest divisor of L not above maxLen (0 when maxLen is 0).
-uint32_t LargestDivisorUpTo(uint32_t L, uint32_t maxLen, uint32_t minLen, WorkBudget* budget) {
-  if (L <= maxLen) return L;
-  // A short range of lengths: try them downwards.
-  if (maxLen < minLen) return 0;
-  if (maxLen - minLen < 64) {
+// The largest divisor of L = k x Pg within [minLen, maxLen], 0 when there is none: the
+// first d from 1 up that divides L with L / d in the range.
+uint32_t LongestSymbol(uint32_t k, uint32_t Pg, uint32_t minLen, uint32_t maxLen, uint64_t& steps) {
+  const uint32_t L = k * Pg;
+  if (L <= maxLen) return L >= minLen ? L : 0;
+  if (maxLen < minLen || maxLen == 0) return 0;
+  // The candidates d run from ceil(L / maxLen) to floor(L / minLen); a short run of them
+  // (or of the lengths) is tried directly.
+  const uint32_t dLo = (L + maxLen - 1) / maxLen;
+  const uint32_t dHi = minLen == 0 ? L : L / minLen;
+  if (dHi < dLo) return 0;
+  if (dHi - dLo < 32) {
+    for (uint32_t d = dLo; d <= dHi; ++d) {
+      ++steps;
+      if (L % d == 0) return L / d;
+    }
+    return 0;
+  }
+  if (maxLen - minLen < 32) {
     for (uint32_t q = maxLen; q >= minLen && q > 0; --q) {
-      SpendWork(budget, 1);
+      ++steps;
       if (L % q == 0) return q;
     }
     return 0;
   }
-  // Otherwise from the prime factors of L.
-  std::array<std::pair<uint32_t, uint32_t>, 32> factors{};  // (prime, exponent)
+  // Otherwise from the prime factors of k and of Pg: every divisor up to maxLen.
+  Factors factors;
   size_t nf = 0;
-  uint32_t r = L;
-  uint64_t trials = 0;
-  auto take = [&](uint32_t p) {
-    uint32_t e = 0;
-    while (r % p == 0) {
-      r /= p;
-      ++e;
-    }
-    if (e != 0) factors[nf++] = {p, e};
-  };
-  for (uint32_t p : SmallPrimes()) {
-    if (static_cast<uint64_t>(p) * p > r) break;
-    ++trials;
-    take(p);
-  }
-  if (r >= 1000 * 1000) {
-    for (uint32_t p = 1001; static_cast<uint64_t>(p) * p <= r; p += 2) {
-      ++trials;
-      take(p);
-    }
-  }
-  if (r > 1) factors[nf++] = {r, 1};
-  SpendWork(budget, trials);
-  // Every divisor, keeping the largest within the bound.
+  steps += Factor(k, factors, nf) + Factor(Pg, factors, nf);
+  std::array<uint32_t, 4096> divisors;
+  size_t count = 1;
+  divisors[0] = 1;
   uint32_t best = 1;
-  std::vector<uint32_t> divisors{1};
   for (size_t f = 0; f < nf; ++f) {
-    const size_t count = divisors.size();
+    const size_t before = count;
     uint64_t pk = 1;
-    for (uint32_t e = 1; e <= factors[f].second; ++e) {
-      pk *= factors[f].first;
-      for (size_t i = 0; i < count; ++i) {
+    for (uint32_t e = 1; e <= factors.exp[f]; ++e) {
+      pk *= factors.prime[f];
+      for (size_t i = 0; i < before; ++i) {
         const uint64_t d = divisors[i] * pk;
-        if (d > maxLen) continue;
-        divisors.push_back(static_cast<uint32_t>(d));
+        if (d > maxLen || count == divisors.size()) continue;
+        divisors[count++] = static_cast<uint32_t>(d);
         if (d > best) best = static_cast<uint32_t>(d);
       }
     }
   }
-  SpendWork(budget, divisors.size());
-  return best;
+  steps += count;
+  return best >= minLen ? best : 0;
+}
+
+// The longest symbol of every k in [kLo, kHi] at once: lengths q from maxLen down mark
+// every k whose L = k x Pg they divide and that has no longer one yet (0: none).
+std::vector<uint32_t> LongestSymbolTable(uint64_t kLo, uint64_t kHi, uint32_t Pg, uint32_t minLen, uint32_t maxLen,
+                                         WorkBudget* budget) {
+  std::vector<uint32_t> table(kHi - kLo + 1, 0);
+  uint64_t open = table.size();
+  GcdEvaluator<uint32_t> gcd;
+  for (uint64_t q = maxLen; q >= minLen && q > 0 && open > 0; --q) {
+    const uint64_t step = q / gcd(static_cast<uint32_t>(q), Pg);  // q divides k Pg
+    uint64_t k = (kLo + step - 1) / step * step;
+    SpendWork(budget, 1 + (k <= kHi ? (kHi - k) / step + 1 : 0));
+    for (; k <= kHi; k += step) {
+      uint32_t& slot = table[k - kLo];
+      if (slot == 0) {
+        slot = static_cast<uint32_t>(q);
+        --open;
+      }
+    }
+  }
+  return table;
 }
 
 }  // namespace
@@ -120,13 +147,34 @@ bool CDigIQMod::TryAllInOneSeg(uint32_t minSymbolLen, uint32_t maxSymbolLen, uin
 
   bool found = false;
   double best = 0.0;
+  const DigIQ::CwLimits limits(cc);
+  // The longest symbols of the remaining k are worked out together once the walk is long,
+  // when that is cheaper than one k at a time has been so far.
+  constexpr uint64_t kWalkAlone = 4096;
+  std::vector<uint32_t> longest;
+  uint64_t visited = 0, symbolSteps = 0;
   // Largest segment first; only a strictly smaller carrier error replaces a candidate.
   for (uint64_t k = kmax; k >= kmin; --k) {
     SpendWork(budget, 1);
     const auto L = static_cast<uint32_t>(k * Pg);
     // The fewest copies: the longest symbol length within the range that divides L.
-    const uint32_t q = LargestDivisorUpTo(L, maxSymbolLen, minSymbolLen, budget);
-    if (q == 0 || q < minSymbolLen) continue;
+    uint32_t q = 0;
+    if (!longest.empty()) {
+      q = longest[k - kmin];
+    } else {
+      uint64_t steps = 0;
+      q = LongestSymbol(static_cast<uint32_t>(k), Pg, minSymbolLen, maxSymbolLen, steps);
+      SpendWork(budget, steps);
+      symbolSteps += steps;
+      if (++visited == kWalkAlone && k > kmin) {
+        const uint64_t rest = k - kmin;
+        const uint64_t tableCost = (maxSymbolLen - minSymbolLen + 1) + 4 * rest * Pg;
+        if (symbolSteps / kWalkAlone * rest > 2 * tableCost) {
+          longest = LongestSymbolTable(kmin, k - 1, Pg, minSymbolLen, maxSymbolLen, budget);
+        }
+      }
+    }
+    if (q == 0) continue;
     const uint32_t d = L / q;
     const uint32_t seg = ppa * static_cast<uint32_t>(k * Cg);
     const double s = q * symbolRate;
@@ -141,7 +189,7 @@ bool CDigIQMod::TryAllInOneSeg(uint32_t minSymbolLen, uint32_t maxSymbolLen, uin
     }
     uint32_t cycle = 0;
     double ratio = 0.0;
-    if (DigIQ::CwCycleChoice(s, cwFreq, seg, pcc, cycle, ratio, found ? &best : nullptr, budget) !=
+    if (DigIQ::CwCycleChoice(s, cwFreq, seg, limits, cycle, ratio, found ? &best : nullptr, budget) !=
         DigIQ::CwResult::True) {
       continue;
     }

@@ -27,6 +27,20 @@ bool RunReported(const char* name, Body&& body) {
   return false;
 }
 
+// The limits the carrier-cycle choice reads, taken from the constants once per search.
+struct CwLimits {
+  explicit CwLimits(const IMCConsts& cc)
+      : minSegLen(cc.MinSegLen()),
+        maxSegLen(cc.MaxSegLen()),
+        ppa(cc.PtsPerAddr()),
+        minSclk(cc.MinSclk()),
+        maxSclk(cc.MaxSclk()),
+        minCwFreq(cc.MinCwFreq()),
+        maxCwFreq(cc.MaxCwFreq()) {}
+  uint32_t minSegLen, maxSegLen, ppa;
+  double minSclk, maxSclk, minCwFreq, maxCwFreq;
+};
+
 enum class CwResult {
   False,    // the carrier-cycle choice answers false
   True,     // it answers true; cycle and factor are written
@@ -39,7 +53,7 @@ enum class CwResult {
 // candidate cycles can; otherwise the choice's answer, except that where the choice would
 // take a cycle whose error exceeds best the answer may name the other one (whose error then
 // exceeds best as well), so the caller rejects it either way.
-CwResult CwCycleChoice(double sclk, double cwFreq, uint32_t segLen, const IMCConsts* cc, uint32_t& cwCycleLen,
+CwResult CwCycleChoice(double sclk, double cwFreq, uint32_t segLen, const CwLimits& cc, uint32_t& cwCycleLen,
                        double& factor, const double* best, WorkBudget* budget);
 
 }  // namespace KavorElectronics::WavGen::ModCore::DigIQ

@@ -7,9 +7,11 @@
 // not above floor(x), and hi, the smallest not below ceil(x); the one with the smaller
 // carrier error wins (hi on a tie). In terms of c the achieved carrier is
 // sclk x c / segLen, so the error of c is |c / c* - 1| with c* = q / x.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "wavgen/core/FreqHopNumeric.h"
 #include "wavgen/core/LibAssert.h"
 #include "wavgen/digmod/CDigIQMod.h"
 #include "wavgen/digmod/CDigIQModInternal.h"
@@ -50,14 +52,13 @@ void DivisorPairs(uint32_t q, uint32_t loMax, uint32_t hiMin, uint32_t& lo, uint
 
 }  // namespace
 
-CwResult CwCycleChoice(double sclk, double cwFreq, uint32_t segLen, const IMCConsts* pcc, uint32_t& cwCycleLen,
+CwResult CwCycleChoice(double sclk, double cwFreq, uint32_t segLen, const CwLimits& cc, uint32_t& cwCycleLen,
                        double& factor, const double* best, WorkBudget* budget) {
   SpendWork(budget, 1);
-  const IMCConsts& cc = *pcc;
-  const uint32_t ppa = cc.PtsPerAddr();
+  const uint32_t ppa = cc.ppa;
   // Written so that a clock that is not a number fails.
-  if (segLen < cc.MinSegLen() || segLen > cc.MaxSegLen() || ppa == 0 || segLen % ppa != 0 ||
-      !(sclk >= cc.MinSclk() && sclk <= cc.MaxSclk())) {
+  if (segLen < cc.minSegLen || segLen > cc.maxSegLen || ppa == 0 || segLen % ppa != 0 ||
+      !(sclk >= cc.minSclk && sclk <= cc.maxSclk)) {
     return CwResult::False;
   }
   cwCycleLen = 1;
@@ -90,7 +91,7 @@ CwResult CwCycleChoice(double sclk, double cwFreq, uint32_t segLen, const IMCCon
     const uint32_t loStart = hasLo ? (q + loMax - 1) / loMax : q + 1;
     const uint64_t hiSpan = hasHi && hiStart >= cLo ? hiStart - cLo + 1 : 0;
     const uint64_t loSpan = hasLo && loStart <= cHi ? cHi - loStart + 1 : 0;
-    if (hiSpan + loSpan > 2ull * ISqrt(q)) {
+    if (hiSpan + loSpan > 64 && hiSpan + loSpan > 2ull * ISqrt(q)) {
       exact = true;  // a wide window: the divisor pairs are cheaper
     } else {
       hiIn = loIn = false;
@@ -130,7 +131,7 @@ CwResult CwCycleChoice(double sclk, double cwFreq, uint32_t segLen, const IMCCon
   }
   factor = (sclk / cwCycleLen) / cwFreq;
   const double cw = factor * cwFreq;
-  return cw < cc.MinCwFreq() || cw > cc.MaxCwFreq() ? CwResult::False : CwResult::True;
+  return cw < cc.minCwFreq || cw > cc.maxCwFreq ? CwResult::False : CwResult::True;
 }
 
 }  // namespace DigIQ
@@ -138,7 +139,24 @@ CwResult CwCycleChoice(double sclk, double cwFreq, uint32_t segLen, const IMCCon
 bool CDigIQMod::CalcCwFreqFactor(double sclk, double cwFreq, uint32_t segLen, const IMCConsts* cc,
                                  uint32_t& cwCycleLen, double& factor, WorkBudget* budget) {
   LibAssert(cc != nullptr, "__null != cc");
-  return DigIQ::CwCycleChoice(sclk, cwFreq, segLen, cc, cwCycleLen, factor, nullptr, budget) == DigIQ::CwResult::True;
+  return DigIQ::CwCycleChoice(sclk, cwFreq, segLen, DigIQ::CwLimits(*cc), cwCycleLen, factor, nullptr, budget) ==
+         DigIQ::CwResult::True;
+}
+
+bool CDigIQMod::SymbolLenRange(double symbolRate, uint32_t maxVals, const IMCConsts* pcc, uint32_t& minLen,
+                               uint32_t& maxLen) {
+  const IMCConsts& cc = *pcc;
+  const uint32_t ppa = cc.PtsPerAddr();
+  if (ppa == 0 || maxVals == 0) return false;
+  minLen = FreqHopNumeric::ToU32(std::ceil(cc.MinSclk() / symbolRate));
+  maxLen = std::min(FreqHopNumeric::ToU32(std::floor(cc.MaxSclk() / symbolRate)), cc.MaxSegLen());
+  if (minLen > cc.MinSegLen()) minLen = static_cast<uint32_t>((static_cast<uint64_t>(minLen) + ppa - 1) / ppa * ppa);
+  if (minLen == 0) minLen = 1;
+  if (maxLen > static_cast<double>(cc.MaxMemCapacity()) / maxVals) {
+    maxLen = FreqHopNumeric::ToU32(std::floor(static_cast<double>(cc.MaxMemCapacity()) / maxVals));
+  }
+  if (maxLen > cc.MinSegLen()) maxLen = maxLen / ppa * ppa;
+  return !(minLen > maxLen || maxLen == 0);
 }
 
 bool CDigIQMod::ValidateResults() const {

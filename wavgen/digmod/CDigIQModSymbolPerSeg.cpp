@@ -35,6 +35,7 @@ bool CDigIQMod::TrySymbolPerSeg(uint32_t minSymbolLen, uint32_t maxSymbolLen, ui
   if (cwFreq > 0) {
     found = false;
     double best = 0.0;
+    const DigIQ::CwLimits limits(cc);
     // Longest symbol first; an equal error replaces the earlier candidate, so on a tie the
     // shorter symbol wins.
     for (int64_t step = hi; step >= lo; step -= ppa) {
@@ -43,7 +44,7 @@ bool CDigIQMod::TrySymbolPerSeg(uint32_t minSymbolLen, uint32_t maxSymbolLen, ui
       const double s = len * symbolRate;
       uint32_t cycle = 0;
       double ratio = 0.0;
-      if (DigIQ::CwCycleChoice(s, cwFreq, len, pcc, cycle, ratio, found ? &best : nullptr, budget) !=
+      if (DigIQ::CwCycleChoice(s, cwFreq, len, limits, cycle, ratio, found ? &best : nullptr, budget) !=
           DigIQ::CwResult::True) {
         continue;
       }

@@ -45,7 +45,7 @@ std::vector<SearchCase> HostileGrid() {
 // Runs both searches of one case; the work they counted.
 uint64_t RunSearches(const SearchCase& c, const IMCConsts& cc) {
   uint32_t minLen = 0, maxLen = 0;
-  if (!iqtest::SymbolLenRange(c.rate, c.vals, cc, minLen, maxLen)) return 0;
+  if (!CDigIQMod::SymbolLenRange(c.rate, c.vals, &cc, minLen, maxLen)) return 0;
   WorkBudget work;
   double sclk = 0;
   uint32_t len = 0, cycle = 0, seg = 0, dups = 0;
@@ -91,7 +91,7 @@ void BM_IQSearchSmallGrid(benchmark::State& state) {
   for (auto _ : state) {
     for (const SearchCase& c : grid) {
       uint32_t minLen = 0, maxLen = 0;
-      if (!iqtest::SymbolLenRange(c.rate, c.vals, f.consts, minLen, maxLen)) continue;
+      if (!CDigIQMod::SymbolLenRange(c.rate, c.vals, &f.consts, minLen, maxLen)) continue;
       double sclk = 0;
       uint32_t len = 0, cycle = 0, seg = 0, dups = 0;
       if (lit) {
@@ -138,32 +138,13 @@ void BM_IQHostileAllInOne(benchmark::State& state) {
 }
 BENCHMARK(BM_IQHostileAllInOne)->Unit(benchmark::kMillisecond);
 
-// A 16 M-sample plan per axis: 256 symbols of 62,496 samples in one segment, carrier of
-// 96 samples, 16-QAM levels.
+// The writer's plan: 16 M samples per axis (SetWriterBenchPlan).
 constexpr uint32_t kBlock = 1024;
 
-struct WriterPlan {
-  wg_testing::ModConstsFixture f;
-  iqtest::IQProbe e{f.consts, nullptr};
-  WriterPlan() {
-    std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    for (uint32_t k = 0; k < 256; ++k) pairs.emplace_back(k % 4, (k / 4) % 4);
-    const ModIQList list = iqtest::PairList(pairs, {0.7071067811865476, 0.23570226039551587, -0.23570226039551587,
-                                                    -0.7071067811865476});
-    e.TakeLevels(list);
-    e.sclk_ = 1e9;
-    e.symbolLen_ = 62496;
-    e.cwCycleLen_ = 96;
-    e.numDuplicates_ = 1;
-    for (const IQAxis axis : {I, Q}) {
-      std::vector<uint32_t> syms(list.LevelsIds(axis), list.LevelsIds(axis) + 256);
-      e.SetAxis(axis, syms, {{0, 256}}, {{0, 1}});
-    }
-  }
-};
-
 void BM_IQWriter16M(benchmark::State& state) {
-  WriterPlan p;
+  wg_testing::ModConstsFixture f;
+  iqtest::IQProbe e(f.consts, nullptr);
+  iqtest::SetWriterBenchPlan(e);
   std::vector<uint16_t> buf(kBlock);
   CSampBuffWriter w;
   uint64_t samples = 0;
@@ -171,23 +152,24 @@ void BM_IQWriter16M(benchmark::State& state) {
     for (const IQAxis axis : {I, Q}) {
       WriteSegs::SegWrCtx ctx;
       ctx.pWriter_ = &w;
-      p.e.StartWriteSegment(axis, ctx, 0, false);
+      e.StartWriteSegment(axis, ctx, 0, false);
       while (!ctx.IsFinished() && !ctx.ErrorBit()) {
         w.Init(buf.data(), kBlock);
-        samples += p.e.WriteSegmentChunk(axis, ctx);
+        samples += e.WriteSegmentChunk(axis, ctx);
         benchmark::DoNotOptimize(buf.data());
       }
-      p.e.EndWriteSegment(axis, ctx, true);
+      e.EndWriteSegment(axis, ctx, true);
     }
   }
   state.SetItemsProcessed(static_cast<int64_t>(samples));
   state.counters["ns_per_sample"] =
       benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["points"] = static_cast<double>(samples) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_IQWriter16M)->Unit(benchmark::kMillisecond);
 
 void BM_IQWriterMemcpyBaseline(benchmark::State& state) {
-  const uint64_t n = 2ull * 16000000;
+  const uint64_t n = 2ull * 256 * 62496;
   std::vector<uint16_t> src(kBlock, 0x123), dst(kBlock);
   for (auto _ : state) {
     for (uint64_t k = 0; k < n; k += kBlock) {
@@ -198,6 +180,7 @@ void BM_IQWriterMemcpyBaseline(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
   state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["points"] = static_cast<double>(n);
 }
 BENCHMARK(BM_IQWriterMemcpyBaseline)->Unit(benchmark::kMillisecond);
 

@@ -133,20 +133,22 @@ inline std::vector<uint32_t> RepeatedIds(const ModIQList& list, IQAxis axis, uin
   return out;
 }
 
-// The symbol lengths a design at this rate may use (the selection's range): false when
-// there is none.
-inline bool SymbolLenRange(double symbolRate, uint32_t maxVals, const IMCConsts& cc, uint32_t& minLen,
-                           uint32_t& maxLen) {
-  const uint32_t ppa = cc.PtsPerAddr();
-  minLen = static_cast<uint32_t>(std::ceil(cc.MinSclk() / symbolRate));
-  maxLen = std::min(static_cast<uint32_t>(std::floor(cc.MaxSclk() / symbolRate)), cc.MaxSegLen());
-  if (minLen > cc.MinSegLen()) minLen = (minLen + ppa - 1) / ppa * ppa;
-  if (minLen == 0) minLen = 1;
-  if (maxLen > static_cast<double>(cc.MaxMemCapacity()) / maxVals) {
-    maxLen = static_cast<uint32_t>(std::floor(static_cast<double>(cc.MaxMemCapacity()) / maxVals));
+// The writer's benchmark plan: 256 symbols (16-QAM levels) of 62,496 samples in one
+// segment per axis (15,998,976 samples), a carrier of 96 samples.
+inline void SetWriterBenchPlan(IQProbe& e) {
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  for (uint32_t k = 0; k < 256; ++k) pairs.emplace_back(k % 4, (k / 4) % 4);
+  const ModIQList list = PairList(pairs, {0.7071067811865476, 0.23570226039551587, -0.23570226039551587,
+                                          -0.7071067811865476});
+  e.TakeLevels(list);
+  e.sclk_ = 1e9;
+  e.symbolLen_ = 62496;
+  e.cwCycleLen_ = 96;
+  e.numDuplicates_ = 1;
+  for (const IQAxis axis : {I, Q}) {
+    std::vector<uint32_t> syms(list.LevelsIds(axis), list.LevelsIds(axis) + 256);
+    e.SetAxis(axis, syms, {{0, 256}}, {{0, 1}});
   }
-  if (maxLen > cc.MinSegLen()) maxLen = maxLen / ppa * ppa;
-  return !(minLen > maxLen || maxLen == 0);
 }
 
 }  // namespace KavorElectronics::WavGen::ModCore::iqtest

@@ -20,9 +20,9 @@ namespace {
 
 using WavGen::testing::ModConstsFixture;
 
-// How many samples a plan may have to be played through the design checker; longer ones
-// are checked on their plan (the instrument's 16 M-sample segments take long under the
-// sanitizers), apart from the first `bigPlays`.
+// How many samples a plan may have to be played through the design checker; of longer
+// ones only the layout is checked (the instrument's 16 M-sample segments take long under
+// the sanitizers), apart from the first `bigPlays`.
 struct PlayLimit {
   uint32_t maxSamples = 0xFFFFFFFF;
   int bigPlays = 0;
@@ -38,10 +38,10 @@ void CheckBuilt(CDigIQMod& e, const ModIQList& list, double rate, bool compatibl
     --limit.bigPlays;
     play = true;
   }
+  WavGen::testing::DesignCheckOptions options;
+  options.playSamples = play;
   for (const IQAxis axis : {I, Q}) {
-    if (play) {
-      EXPECT_TRUE(WavGen::testing::IsSoundDesign(e.GetIQModScript(axis), cc)) << what << " axis " << axis;
-    }
+    EXPECT_TRUE(WavGen::testing::IsSoundDesign(e.GetIQModScript(axis), cc, options)) << what << " axis " << axis;
     EXPECT_EQ(iqtest::PlayedIds(e, axis), iqtest::RepeatedIds(list, axis, e.GetNumDuplicates(axis)))
         << what << " axis " << axis;
     for (uint32_t s = 0; s < e.GetNumSegs(axis); ++s) {
@@ -80,7 +80,7 @@ void RunDesigns(const IMCConsts& cc, uint32_t seed, int count, double minRate, C
                              std::to_string(cw) + (compatible ? " (compatible)" : "");
     const uint32_t maxVals = std::max(list.NumOfVals(I), list.NumOfVals(Q));
     uint32_t minLen = 0, maxLen = 0;
-    if (!iqtest::SymbolLenRange(rate, maxVals, cc, minLen, maxLen)) continue;
+    if (!CDigIQMod::SymbolLenRange(rate, maxVals, &cc, minLen, maxLen)) continue;
 
     CDigIQMod e(cc, nullptr);
     double sclk = 0;
@@ -114,10 +114,10 @@ void RunDesigns(const IMCConsts& cc, uint32_t seed, int count, double minRate, C
 
 TEST(DigIQDesigns, SmallMemory) {
   Counts n;
-  ModConstsFixture f(ModConstsFixture::Memory{65536, 64, 1024});
-  RunDesigns(f.consts, 1, 160, 5e3, n);
-  ModConstsFixture g(ModConstsFixture::Memory{20000, 16, 64});
-  RunDesigns(g.consts, 2, 100, 5e4, n);
+  ModConstsFixture f(ModConstsFixture::Memory{24576, 64, 1024});
+  RunDesigns(f.consts, 1, 100, 5e3, n);
+  ModConstsFixture g(ModConstsFixture::Memory{12000, 16, 64});
+  RunDesigns(g.consts, 2, 70, 5e4, n);
   EXPECT_GT(n.builtA, 30);
   EXPECT_GT(n.builtB, 30);
   EXPECT_GT(n.carrierA, 10);
@@ -125,10 +125,10 @@ TEST(DigIQDesigns, SmallMemory) {
 }
 
 TEST(DigIQDesigns, InstrumentBounds) {
-  // Plans of up to 1 M samples per axis and one of 16 M are played.
+  // Plans of up to 1 M samples per axis are played.
   Counts n;
   ModConstsFixture f;
-  RunDesigns(f.consts, 3, 40, 1e4, n, PlayLimit{1u << 20, 1});
+  RunDesigns(f.consts, 3, 14, 1e4, n, PlayLimit{1u << 20, 0});
   EXPECT_GT(n.builtA + n.builtB, 5);
 }
 

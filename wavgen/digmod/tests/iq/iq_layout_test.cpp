@@ -96,7 +96,7 @@ TEST(DigIQCarrierCycle, FastFormsAgreeWithTheLiteralOne) {
     uint32_t winCycle = 0;
     double winF = 0;
     const DigIQ::CwResult r =
-        DigIQ::CwCycleChoice(sclk, cw, segLen, &f.consts, winCycle, winF, &best, nullptr);
+        DigIQ::CwCycleChoice(sclk, cw, segLen, DigIQ::CwLimits(f.consts), winCycle, winF, &best, nullptr);
     const bool litOk = lit && std::fabs(litF - 1.0) <= best;
     const bool winOk = r == DigIQ::CwResult::True && std::fabs(winF - 1.0) <= best;
     ASSERT_EQ(winOk, litOk) << segLen << " " << sclk << " " << cw << " " << best;
@@ -368,7 +368,7 @@ TEST(DigIQSearches, FastSearchesAgreeWithTheLiteralOnes) {
       const uint32_t listLen = 1 + rng() % 512;
       const uint32_t vals = 1 + rng() % 16;
       uint32_t minLen = 0, maxLen = 0;
-      if (!iqtest::SymbolLenRange(rate, vals, cc, minLen, maxLen)) continue;
+      if (!CDigIQMod::SymbolLenRange(rate, vals, &cc, minLen, maxLen)) continue;
       const std::string what = "capacity " + std::to_string(capacity) + " rate " + std::to_string(rate) + " cw " +
                                 std::to_string(cw) + " list " + std::to_string(listLen);
 
