@@ -109,34 +109,26 @@ void BM_IQSearchSmallGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_IQSearchSmallGrid)->ArgName("literal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The two pinned hostile searches under the instrument's bounds.
-void BM_IQHostileSymbolPerSeg(benchmark::State& state) {
-  wg_testing::ModConstsFixture f;
-  uint64_t work = 0;
-  for (auto _ : state) {
-    WorkBudget w;
-    double sclk = 0;
-    uint32_t len = 0, cycle = 0;
-    CDigIQMod::TrySymbolPerSeg(4000000, 15999984, 1, 20, 10007, &f.consts, sclk, len, cycle, &w);
-    work = w.Used();
-  }
-  state.counters["work"] = static_cast<double>(work);
-}
-BENCHMARK(BM_IQHostileSymbolPerSeg)->Unit(benchmark::kMillisecond);
-
-void BM_IQHostileAllInOne(benchmark::State& state) {
+// The two pinned hostile searches under the instrument's bounds: 0 symbol per segment
+// (BPSK, eight 0s, 20 symbols/s, 10,007 Hz), 1 all in one segment (QPSK, 8 symbols,
+// 2.5e8 symbols/s, 101 MHz).
+void BM_IQHostileSearch(benchmark::State& state) {
   wg_testing::ModConstsFixture f;
   uint64_t work = 0;
   for (auto _ : state) {
     WorkBudget w;
     double sclk = 0;
     uint32_t seg = 0, len = 0, cycle = 0, dups = 0;
-    CDigIQMod::TryAllInOneSeg(1, 9, 8, 2.5e8, 101e6, &f.consts, sclk, seg, len, cycle, dups, &w);
+    if (state.range(0) == 0) {
+      CDigIQMod::TrySymbolPerSeg(4000000, 15999984, 1, 20, 10007, &f.consts, sclk, len, cycle, &w);
+    } else {
+      CDigIQMod::TryAllInOneSeg(1, 9, 8, 2.5e8, 101e6, &f.consts, sclk, seg, len, cycle, dups, &w);
+    }
     work = w.Used();
   }
   state.counters["work"] = static_cast<double>(work);
 }
-BENCHMARK(BM_IQHostileAllInOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IQHostileSearch)->ArgName("layoutB")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The writer's plan: 16 M samples per axis (SetWriterBenchPlan).
 constexpr uint32_t kBlock = 1024;
