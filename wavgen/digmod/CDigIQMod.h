@@ -56,6 +56,10 @@ class CDigIQMod : public ILevels, public virtual IWavScriptBase {
     SeqStep(uint32_t seg, uint32_t reps) : segment(seg), repeats(reps) {}
     friend bool operator==(const SeqStep&, const SeqStep&) = default;
   };
+  // The build mode of BuildWave: kIQCompatible lays both axes out on one segment table and
+  // one sequence (the "2" builders); any other value lays each axis out on its own.
+  enum IQCompatibility : uint32_t { kIQPlain = 0, kIQCompatible = 1 };
+
   // One candidate of the N-symbols-per-segment search.
   struct BuildInfo {
     uint32_t symbolLen = 0;
@@ -66,6 +70,15 @@ class CDigIQMod : public ILevels, public virtual IWavScriptBase {
     double freqErr = 0.0;
     friend bool operator==(const BuildInfo&, const BuildInfo&) = default;
   };
+  // The order in which the candidates are tried: the smaller carrier error first, then the
+  // smaller symbolLen x nDups.
+  struct BuildInfoComp {
+    bool operator()(const BuildInfo& a, const BuildInfo& b) const;
+  };
+
+  // The elementary steps one BuildWave may take (searches, candidates, chunk comparisons);
+  // past them the design ends with ERR_FAIL. Well above the hostile benchmark's largest need.
+  static constexpr uint64_t kMaxBuildWork = 2000000000;
 
   // The script of one axis: every query and the writer forward to the engine.
   class CDigIQModScript : public ModScript {
@@ -128,6 +141,13 @@ class CDigIQMod : public ILevels, public virtual IWavScriptBase {
   virtual void CopyInfo(const CDigIQMod& other);
   // True when both plans are the same; constants, logger and marker take no part.
   virtual bool IsEqual(const CDigIQMod& other) const;
+  // Lays a mapped list out for the rate (symbols/s) and carrier (Hz, 0 = none): the
+  // symbol-per-segment layout, then all in one segment, then N symbols per segment.
+  // RES_OK (also for an empty list), ERR_INVALIDARG (carrier or rate out of range, no
+  // symbol length), ERR_OUTOFMEMORY (no layout fits) or ERR_FAIL (a failed check or the
+  // work limit, reported on standard error). Never throws; a failure leaves the engine reset
+  // except after a failed check.
+  virtual uint32_t BuildWave(const ModIQList& modIQList, double symbolRate, IQCompatibility mode, double cwFreq);
   double GetSclk() const override { return sclk_; }
   virtual bool GetSeqLine(IQAxis axis, uint32_t line, uint32_t& seg, uint32_t& repeats, uint8_t& flag) const;
 
@@ -195,6 +215,16 @@ class CDigIQMod : public ILevels, public virtual IWavScriptBase {
   bool BuildAllInOneSeg(const ModIQList& modIQList, uint32_t nDups, double sclk, uint32_t segLen, uint32_t symbolLen,
                         uint32_t cwCycleLen);
 
+  // ---- layout C: N symbols per segment ----
+  // numSymbols x nDups symbols as whole chunks of chnkLen plus one remainder segment (short
+  // remainders take one chunk in); remSymbols is written also when it fails.
+  static bool CalcNumChunks(uint32_t numSymbols, uint32_t nDups, uint32_t symbolLen, uint32_t chnkLen,
+                            const IMCConsts* cc, uint32_t& numChnks, uint32_t& remSymbols);
+  bool BuildWithNSymbolsPerSeg(const ModIQList& modIQList, uint32_t nDups, uint32_t chnkLen, uint32_t numChnks,
+                               uint32_t remSymbols, uint32_t symbolLen, double symbolRate, uint32_t cwCycleLen);
+  bool BuildWithNSymbolsPerSeg2(const ModIQList& modIQList, uint32_t nDups, uint32_t chnkLen, uint32_t numChnks,
+                                uint32_t remSymbols, uint32_t symbolLen, double symbolRate, uint32_t cwCycleLen);
+
   // Takes over the list's level table (reallocated only when the count differs), its
   // reference level and its length: what a finished build keeps of the list.
   void TakeLevels(const ModIQList& modIQList);
@@ -233,6 +263,9 @@ class CDigIQMod : public ILevels, public virtual IWavScriptBase {
   ::ILogger* pLogger_ = nullptr;  // not owned, never called
   std::array<CDigIQModScript, kNumIQAxes> scripts_;
 
+  // The work limit of BuildWave (kMaxBuildWork; a test probe lowers it).
+  uint64_t workLimit_ = kMaxBuildWork;
+
   // The writer of one carrier cycle into the context's cycle buffer; a test probe replaces
   // it to see the writer cope with a buffer that could not be had.
   virtual WaveCycleFillFn CycleFill() const;
@@ -243,6 +276,19 @@ class CDigIQMod : public ILevels, public virtual IWavScriptBase {
   uint32_t DoWriteSegmentChunk(IQAxis axis, WriteSegs::SegWrCtx& ctx);
   // The joint pass of the I/Q-compatible builder and the per-axis pass of the plain one.
   bool FillSymbolPerSeg(const ModIQList& modIQList, bool compatible);
+  bool FillNSymbolsPerSeg(const ModIQList& modIQList, uint32_t nDups, uint32_t chnkLen, uint32_t numChnks,
+                          uint32_t remSymbols, uint32_t symbolLen, double symbolRate, uint32_t cwCycleLen,
+                          bool compatible);
+  // The selection's steps after the argument checks; layout C.
+  uint32_t SelectLayout(const ModIQList& modIQList, double symbolRate, bool compatible, double cwFreq,
+                        uint32_t minLen, uint32_t maxLen, uint32_t maxVals);
+  bool TryNSymbolsPerSeg(const ModIQList& modIQList, double symbolRate, bool compatible, double cwFreq,
+                         uint32_t minLen, uint32_t maxLen);
+  bool BuildCandidate(const ModIQList& modIQList, const BuildInfo& b, uint32_t chnkLen, double symbolRate,
+                      bool compatible);
+
+  // The budget of the running BuildWave (null outside it): the builders count into it.
+  WorkBudget* pWork_ = nullptr;
 };
 
 }  // namespace KavorElectronics::WavGen::ModCore

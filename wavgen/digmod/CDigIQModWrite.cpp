@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <typeinfo>
 
 #include "wavgen/core/CSampBlockWriter.h"
 #include "wavgen/core/CSampBuffWriter.h"
+#include "wavgen/core/SampleWord.h"
 #include "wavgen/digmod/CDigIQMod.h"
 #include "wavgen/digmod/WaveBuilder.h"
 
@@ -22,16 +24,37 @@ inline uint16_t SampleCode(double v) { return static_cast<uint16_t>(static_cast<
 
 // The sink through its interface, or, for the sinks the units use, through the class
 // itself so that the per-sample calls are inlined.
+// Room() is what the sink surely takes without asking again (at least 1 unless full).
 struct AnySink {
   ISamplesWriter& w;
   bool Full() const { return w.IsFull(); }
+  uint32_t Room() const { return 1; }
   void Put(uint16_t v) { w.WriteNextSample(v); }
+  void PutRun(const uint16_t* v, uint32_t n) {
+    for (uint32_t k = 0; k < n; ++k) Put(v[k]);
+  }
 };
 template <class W>
 struct ExactSink {
   W& w;
   bool Full() const { return w.W::IsFull(); }
+  uint32_t Room() const { return 1; }
   void Put(uint16_t v) { w.W::WriteNextSample(v); }
+  void PutRun(const uint16_t* v, uint32_t n) {
+    for (uint32_t k = 0; k < n; ++k) Put(v[k]);
+  }
+};
+// A plain buffer's free slots, filled directly.
+struct SlotSink {
+  uint16_t* p;
+  uint16_t* end;
+  bool Full() const { return p >= end; }
+  uint32_t Room() const { return static_cast<uint32_t>(end - p); }
+  void Put(uint16_t v) { StoreSampleLE(p++, v); }
+  void PutRun(const uint16_t* v, uint32_t n) {
+    for (uint32_t k = 0; k < n; ++k) StoreSampleLE(p + k, v[k]);
+    p += n;
+  }
 };
 
 // Where the writer stands in a segment.
@@ -48,27 +71,57 @@ struct Cursor {
   double amp;
 };
 
+// Cycles up to this length are turned into codes once per symbol amplitude when a symbol
+// holds a whole cycle; the codes are the same.
+constexpr uint32_t kCodeTable = 4096;
+
 // Writes the prefix samples still owed, then segment samples until the sink is full or
 // the segment ends; returns the prefix samples written and advances `written`.
 template <class Sink, class Amplitude>
-uint32_t Emit(Sink sink, Cursor& c, uint32_t prefixOwed, uint32_t& written, Amplitude amplitude) {
+uint32_t Emit(Sink& sink, Cursor& c, uint32_t prefixOwed, uint32_t& written, Amplitude amplitude) {
   uint32_t prefix = 0;
   while (prefix < prefixOwed && !sink.Full()) {
     sink.Put(SampleCode(c.mid + c.cycle[c.ci] * c.amp));
     ++prefix;
   }
-  while (c.symIdx < c.numSymbols && !sink.Full()) {
-    while (c.posInSym < c.symbolLen && !sink.Full()) {
-      sink.Put(SampleCode(c.mid + c.cycle[c.ci] * c.amp));
-      if (++c.ci == c.cycleLen) c.ci = 0;
-      ++c.posInSym;
-      ++written;
+  // Counters in locals: the sink's stores could otherwise alias them.
+  uint32_t ci = c.ci, pos = c.posInSym, sym = c.symIdx, done = written;
+  const uint32_t cycleLen = c.cycleLen, symbolLen = c.symbolLen;
+  double amp = c.amp;
+  uint16_t table[kCodeTable];
+  double tableAmp = std::numeric_limits<double>::quiet_NaN();
+  while (sym < c.numSymbols && !sink.Full()) {
+    if (cycleLen <= kCodeTable && symbolLen - pos >= cycleLen) {
+      if (!(tableAmp == amp)) {
+        for (uint32_t k = 0; k < cycleLen; ++k) table[k] = SampleCode(c.mid + c.cycle[k] * amp);
+        tableAmp = amp;
+      }
+      while (pos < symbolLen && !sink.Full()) {
+        // Runs of the table up to the end of the cycle, the symbol or the sink's room.
+        const uint32_t n = std::min({symbolLen - pos, cycleLen - ci, sink.Room()});
+        sink.PutRun(table + ci, n);
+        ci += n;
+        if (ci == cycleLen) ci = 0;
+        pos += n;
+        done += n;
+      }
     }
-    if (c.posInSym == c.symbolLen) {
-      c.posInSym = 0;
-      if (++c.symIdx < c.numSymbols) c.amp = amplitude(c.symbols[c.symIdx]);
+    while (pos < symbolLen && !sink.Full()) {
+      sink.Put(SampleCode(c.mid + c.cycle[ci] * amp));
+      if (++ci == cycleLen) ci = 0;
+      ++pos;
+      ++done;
+    }
+    if (pos == symbolLen) {
+      pos = 0;
+      if (++sym < c.numSymbols) amp = amplitude(c.symbols[sym]);
     }
   }
+  c.ci = ci;
+  c.posInSym = pos;
+  c.symIdx = sym;
+  c.amp = amp;
+  written = done;
   return prefix;
 }
 
@@ -138,11 +191,17 @@ uint32_t CDigIQMod::DoWriteSegmentChunk(IQAxis axis, WriteSegs::SegWrCtx& ctx) {
   uint32_t count = 0;
   ISamplesWriter& w = *ctx.pWriter_;
   if (typeid(w) == typeid(CSampBuffWriter)) {
-    count = Emit(ExactSink<CSampBuffWriter>{static_cast<CSampBuffWriter&>(w)}, c, owed, written, amplitude);
+    auto& buffer = static_cast<CSampBuffWriter&>(w);
+    uint16_t* slots = buffer.Take(0);
+    SlotSink sink{slots, slots + buffer.Room()};
+    count = Emit(sink, c, owed, written, amplitude);
+    buffer.Take(static_cast<uint32_t>(sink.p - slots));
   } else if (typeid(w) == typeid(CSampBlockWriter)) {
-    count = Emit(ExactSink<CSampBlockWriter>{static_cast<CSampBlockWriter&>(w)}, c, owed, written, amplitude);
+    ExactSink<CSampBlockWriter> sink{static_cast<CSampBlockWriter&>(w)};
+    count = Emit(sink, c, owed, written, amplitude);
   } else {
-    count = Emit(AnySink{w}, c, owed, written, amplitude);
+    AnySink sink{w};
+    count = Emit(sink, c, owed, written, amplitude);
   }
   ctx.nPrefixWritten_ += count;
   ctx.nWritten_ = written;

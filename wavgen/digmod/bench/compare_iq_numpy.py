@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The I/Q engine's sample writer beside numpy, in one run.
 
-Runs the writer benchmark of arb_wavgen_bench (through the modulation writers' comparison,
-compare_numpy.py) and the dump program's bench mode, which writes the benchmark's plan
-(16 M samples per axis: symbols, level table, carrier cycle) with the writer's codes; then
-times numpy computing the same codes from the plan (per symbol the amplitude
-maxAmpl x level / ref, the cycle tiled over the segment, trunc(mid + cycle x amplitude)),
-checks them against the writer's and prints ns per sample of both, the ratio and the
-memcpy baseline of the same run.
+Runs the writer benchmarks of arb_wavgen_bench (through the modulation writers' comparison,
+compare_numpy.py) and the dump program's bench mode, which writes the benchmarks' plans
+(16 M samples per axis in one segment, and in segments of 4 symbols as the N-symbols
+layout makes them: symbols, level table, carrier cycle) with the writer's codes; then times
+numpy computing the same codes from the plan (per symbol the amplitude maxAmpl x level /
+ref, the cycle tiled over each segment, trunc(mid + cycle x amplitude)), checks them
+against the writer's and prints ns per sample of both, the ratio and the memcpy baseline of
+the same run.
 
 Usage: compare_iq_numpy.py --bench build/release/wavgen/arb_wavgen_bench
                            --dump build/release/wavgen/arb_wavgen_iq_dump [--aim 3]
@@ -27,16 +28,20 @@ from compare_numpy import run_bench  # noqa: E402
 
 
 def axis_codes(d, axis):
-    """The codes of one axis's segment from the plan."""
+    """The codes of one axis's segments from the plan, segment after segment (the carrier
+    restarts with every segment)."""
     a = d[axis]
     levels = np.array(d["levels"])
-    ids = np.array(a["symbols"], dtype=np.int64)
-    amp = float(d["maxAmpl"]) * levels[ids % len(levels)] / d["ref"]
-    n = len(ids) * d["symbolLen"]
-    w = np.resize(np.array(a["cycle"]), n)
-    w *= np.repeat(amp, d["symbolLen"])
-    w += float(d["mid"])
-    return np.trunc(w).astype(np.int32).astype(np.uint16)
+    cycle = np.array(a["cycle"])
+    out = []
+    for seg in a["segments"]:
+        ids = np.array(seg, dtype=np.int64)
+        amp = float(d["maxAmpl"]) * levels[ids % len(levels)] / d["ref"]
+        w = np.resize(cycle, len(ids) * d["symbolLen"])
+        w *= np.repeat(amp, d["symbolLen"])
+        w += float(d["mid"])
+        out.append(np.trunc(w).astype(np.int32).astype(np.uint16))
+    return np.concatenate(out)
 
 
 def main():
@@ -46,26 +51,30 @@ def main():
     ap.add_argument("--aim", type=float, default=3.0)
     args = ap.parse_args()
     bench = run_bench(args.bench, "BM_IQWriter")
+    # benchmark name -> dumped plan
+    plans = {"BM_IQWriter16M/symbolsPerSeg:256": "bench_iq", "BM_IQWriter16M/symbolsPerSeg:4": "bench_iqc"}
+    print(f"memcpy baseline: {bench['BM_IQWriterMemcpyBaseline']:.3f} ns per sample")
+    print(f"{'writer':36s} {'writer ns/pt':>12s} {'numpy ns/pt':>12s} {'ratio':>7s}  codes")
+    ok = True
     with tempfile.TemporaryDirectory() as tmp:
         subprocess.run([args.dump, tmp, "bench"], check=True, stdout=subprocess.DEVNULL)
-        with open(os.path.join(tmp, "bench_iq.json")) as f:
-            d = json.load(f)
-        written = {ax: np.fromfile(os.path.join(tmp, "bench_iq.%s.u16" % ax), dtype="<u2") for ax in ("i", "q")}
-    best = float("inf")
-    same = True
-    for _ in range(3):
-        t = time.perf_counter()
-        codes = {ax: axis_codes(d, ax) for ax in ("i", "q")}
-        best = min(best, time.perf_counter() - t)
-        same = same and all(np.array_equal(codes[ax], written[ax]) for ax in ("i", "q"))
-    samples = sum(len(c) for c in written.values())
-    npt = best * 1e9 / samples
-    wpt = bench["BM_IQWriter16M"]
-    ratio = npt / wpt
-    ok = same and ratio >= args.aim
-    print(f"memcpy baseline: {bench['BM_IQWriterMemcpyBaseline']:.3f} ns per sample")
-    print(f"{'writer':28s} {'writer ns/pt':>12s} {'numpy ns/pt':>12s} {'ratio':>7s}  codes")
-    print(f"{'BM_IQWriter16M':28s} {wpt:12.2f} {npt:12.2f} {ratio:7.1f}  {'equal' if same else 'DIFFER'}")
+        for bname, plan in plans.items():
+            with open(os.path.join(tmp, plan + ".json")) as f:
+                d = json.load(f)
+            written = {ax: np.fromfile(os.path.join(tmp, "%s.%s.u16" % (plan, ax)), dtype="<u2") for ax in ("i", "q")}
+            best = float("inf")
+            same = True
+            for _ in range(3):
+                t = time.perf_counter()
+                codes = {ax: axis_codes(d, ax) for ax in ("i", "q")}
+                best = min(best, time.perf_counter() - t)
+                same = same and all(np.array_equal(codes[ax], written[ax]) for ax in ("i", "q"))
+            samples = sum(len(c) for c in written.values())
+            npt = best * 1e9 / samples
+            wpt = bench[bname]
+            ratio = npt / wpt
+            ok = ok and same and ratio >= args.aim
+            print(f"{bname:36s} {wpt:12.2f} {npt:12.2f} {ratio:7.1f}  {'equal' if same else 'DIFFER'}")
     print("aim met" if ok else "aim NOT met")
     return 0 if ok else 1
 

@@ -130,13 +130,14 @@ void BM_IQHostileSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_IQHostileSearch)->ArgName("layoutB")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The writer's plan: 16 M samples per axis (SetWriterBenchPlan).
+// The writer's plans: 16 M samples per axis (SetWriterBenchPlan) in one segment, or in
+// segments of 4 symbols (an N-symbols-per-segment plan).
 constexpr uint32_t kBlock = 1024;
 
 void BM_IQWriter16M(benchmark::State& state) {
   wg_testing::ModConstsFixture f;
   iqtest::IQProbe e(f.consts, nullptr);
-  iqtest::SetWriterBenchPlan(e);
+  iqtest::SetWriterBenchPlan(e, static_cast<uint32_t>(state.range(0)));
   std::vector<uint16_t> buf(kBlock);
   CSampBuffWriter w;
   uint64_t samples = 0;
@@ -144,13 +145,15 @@ void BM_IQWriter16M(benchmark::State& state) {
     for (const IQAxis axis : {I, Q}) {
       WriteSegs::SegWrCtx ctx;
       ctx.pWriter_ = &w;
-      e.StartWriteSegment(axis, ctx, 0, false);
-      while (!ctx.IsFinished() && !ctx.ErrorBit()) {
-        w.Init(buf.data(), kBlock);
-        samples += e.WriteSegmentChunk(axis, ctx);
-        benchmark::DoNotOptimize(buf.data());
+      for (uint32_t seg = 0; seg < e.GetNumSegs(axis); ++seg) {
+        e.StartWriteSegment(axis, ctx, seg, false);
+        while (!ctx.IsFinished() && !ctx.ErrorBit()) {
+          w.Init(buf.data(), kBlock);
+          samples += e.WriteSegmentChunk(axis, ctx);
+          benchmark::DoNotOptimize(buf.data());
+        }
+        e.EndWriteSegment(axis, ctx, seg + 1 == e.GetNumSegs(axis));
       }
-      e.EndWriteSegment(axis, ctx, true);
     }
   }
   state.SetItemsProcessed(static_cast<int64_t>(samples));
@@ -158,7 +161,7 @@ void BM_IQWriter16M(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["points"] = static_cast<double>(samples) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_IQWriter16M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IQWriter16M)->ArgName("symbolsPerSeg")->Arg(256)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_IQWriterMemcpyBaseline(benchmark::State& state) {
   const uint64_t n = 2ull * 256 * 62496;

@@ -82,6 +82,7 @@ class IQProbe : public CDigIQMod {
   using CDigIQMod::srcSegments_;
   using CDigIQMod::srcSymbols_;
   using CDigIQMod::symbolLen_;
+  using CDigIQMod::workLimit_;
 
   // One axis's plan (the lists must exist: Init first).
   void SetAxis(IQAxis axis, std::vector<uint32_t> symbols, std::vector<SrcSeg> segs, std::vector<SeqStep> steps) {
@@ -133,9 +134,10 @@ inline std::vector<uint32_t> RepeatedIds(const ModIQList& list, IQAxis axis, uin
   return out;
 }
 
-// The writer's benchmark plan: 256 symbols (16-QAM levels) of 62,496 samples in one
-// segment per axis (15,998,976 samples), a carrier of 96 samples.
-inline void SetWriterBenchPlan(IQProbe& e) {
+// The writer's benchmark plan: 256 symbols (16-QAM levels) of 62,496 samples per axis
+// (15,998,976 samples), a carrier of 96 samples; in one segment, or in segments of
+// symbolsPerSeg symbols played once each in order (as the N-symbols layout makes them).
+inline void SetWriterBenchPlan(IQProbe& e, uint32_t symbolsPerSeg = 256) {
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
   for (uint32_t k = 0; k < 256; ++k) pairs.emplace_back(k % 4, (k / 4) % 4);
   const ModIQList list = PairList(pairs, {0.7071067811865476, 0.23570226039551587, -0.23570226039551587,
@@ -145,9 +147,15 @@ inline void SetWriterBenchPlan(IQProbe& e) {
   e.symbolLen_ = 62496;
   e.cwCycleLen_ = 96;
   e.numDuplicates_ = 1;
+  std::vector<CDigIQMod::SrcSeg> segs;
+  std::vector<CDigIQMod::SeqStep> lines;
+  for (uint32_t first = 0; first < 256; first += symbolsPerSeg) {
+    lines.emplace_back(static_cast<uint32_t>(segs.size()), 1);
+    segs.emplace_back(first, std::min(symbolsPerSeg, 256 - first));
+  }
   for (const IQAxis axis : {I, Q}) {
     std::vector<uint32_t> syms(list.LevelsIds(axis), list.LevelsIds(axis) + 256);
-    e.SetAxis(axis, syms, {{0, 256}}, {{0, 1}});
+    e.SetAxis(axis, syms, segs, lines);
   }
 }
 

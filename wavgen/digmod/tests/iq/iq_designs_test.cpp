@@ -1,6 +1,7 @@
 // Layouts A and B built through their searches and builders over random lists of every
 // map, symbol rates on a log grid, carrier off or on, both modes: each either refuses or
 // gives a plan that the instrument can play as designed.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "wavgen/core/CScriptPlayer.h"
+#include "wavgen/core/RetCode.h"
 #include "wavgen/core/tests/HopDesignChecker.h"
 #include "wavgen/digmod/CDigIQMod.h"
 #include "wavgen/digmod/tests/iq/IQMaps.h"
@@ -110,6 +112,65 @@ void RunDesigns(const IMCConsts& cc, uint32_t seed, int count, double minRate, C
       }
     }
   }
+}
+
+// Whole designs through the selection: RES_OK with a sound plan, or a refusal with the
+// engine reset; never the work limit.
+void RunSelections(const IMCConsts& cc, uint32_t seed, int count, double minRate, Counts& n, PlayLimit limit = {}) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double primes[] = {10007, 1000003, 15485863, 179424673, 999999937};
+  const auto& names = iqtest::MapNames();
+  for (int i = 0; i < count; ++i) {
+    const std::string& name = names[i % names.size()];
+    const auto map = iqtest::MakeMap(name);
+    const uint32_t alphabet = iqtest::AlphabetSize(name);
+    std::vector<unsigned char> raw(1 + rng() % 512);
+    const uint32_t period = i % 2 == 0 ? 1 + rng() % 16 : static_cast<uint32_t>(raw.size());
+    for (size_t k = 0; k < raw.size(); ++k) {
+      raw[k] = k < period ? static_cast<unsigned char>(rng() % alphabet) : raw[k - period];
+    }
+    const ModIQList list(*map, raw.data(), static_cast<uint32_t>(raw.size()));
+    const double rate = std::exp(std::log(minRate) + unit(rng) * std::log(2.5e8 / minRate));
+    double cw = 0.0;
+    if (i % 3 == 1) cw = primes[rng() % 5];
+    if (i % 3 == 2) cw = std::exp(std::log(1e4) + unit(rng) * std::log(1e5));
+    const bool compatible = (i / 2) % 2 == 0;
+    const std::string what = name + " x " + std::to_string(raw.size()) + " at " + std::to_string(rate) + " on " +
+                             std::to_string(cw) + (compatible ? " (compatible)" : "");
+    CDigIQMod e(cc, nullptr);
+    ::testing::internal::CaptureStderr();
+    const uint32_t rc = e.BuildWave(list, rate, compatible ? CDigIQMod::kIQCompatible : CDigIQMod::kIQPlain, cw);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("work limit"))) << what;
+    if (rc == RetCode::RES_OK) {
+      CheckBuilt(e, list, rate, compatible, e.GetNumSegs(I) == 1 && !e.IsSequencerUsed(I), cc, limit, what);
+      ++n.builtA;
+      n.carrierA += e.CwCycleLen() > 1;
+    } else {
+      EXPECT_TRUE(rc == RetCode::ERR_INVALIDARG || rc == RetCode::ERR_OUTOFMEMORY) << what << ": " << err;
+      EXPECT_EQ(e.GetSclk(), 0.0) << what;
+      EXPECT_EQ(e.GetNumSegs(I) + e.GetNumSegs(Q), 0u) << what;
+      ++n.builtB;
+    }
+  }
+}
+
+TEST(DigIQDesigns, SelectionSmallMemory) {
+  Counts n;
+  ModConstsFixture f(ModConstsFixture::Memory{24576, 64, 1024});
+  RunSelections(f.consts, 4, 80, 5.0, n);
+  ModConstsFixture g(ModConstsFixture::Memory{2048, 24, 64});
+  RunSelections(g.consts, 5, 60, 5e4, n);
+  EXPECT_GT(n.builtA, 40);
+  EXPECT_GT(n.carrierA, 10);
+}
+
+TEST(DigIQDesigns, SelectionInstrumentBounds) {
+  Counts n;
+  ModConstsFixture f;
+  RunSelections(f.consts, 6, 12, 5.0, n, PlayLimit{1u << 20, 0});
+  EXPECT_GT(n.builtA, 4);
 }
 
 TEST(DigIQDesigns, SmallMemory) {

@@ -2,8 +2,9 @@
 """Independent check of the I/Q engine's designs.
 
 Runs the dump program (arb_wavgen_iq_dump), which builds designs of the symbol-per-segment
-and all-in-one-segment layouts for every symbol map (both modes, carrier off and on) and
-plays the I and Q scripts, then checks the played streams against a model worked out
+and all-in-one-segment layouts for every symbol map and designs through the layout
+selection (the N-symbols-per-segment layout among them), in both modes with the carrier off
+and on, and plays the I and Q scripts, then checks the played streams against a model worked out
 here from the symbol list and the maps' tables alone:
 
 - the symbol list is mapped here: fixed PSK maps through their level tables, square QAM
@@ -198,7 +199,7 @@ def main():
                 failed += 1
             else:
                 passed += 1
-    missing = {(l, c, cw) for l in "AB" for c in (False, True) for cw in (False, True)} - seen
+    missing = {(l, c, cw) for l in "ABC" for c in (False, True) for cw in (False, True)} - seen
     if missing:
         print("not covered (layout, compatible, carrier): %s" % sorted(missing))
         failed += 1
