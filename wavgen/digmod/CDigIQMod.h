@@ -77,8 +77,9 @@ class CDigIQMod : public ILevels, public virtual IWavScriptBase {
   };
 
   // The elementary steps one BuildWave may take (searches, candidates, chunk comparisons);
-  // past them the design ends with ERR_FAIL. Well above the hostile benchmark's largest need.
-  static constexpr uint64_t kMaxBuildWork = 2000000000;
+  // past them the design ends with ERR_FAIL. Ten times the largest need the hostile
+  // benchmark finds (about 2e7 steps, a fraction of a second).
+  static constexpr uint64_t kMaxBuildWork = 200000000;
 
   // The script of one axis: every query and the writer forward to the engine.
   class CDigIQModScript : public ModScript {
@@ -236,6 +237,8 @@ class CDigIQMod : public ILevels, public virtual IWavScriptBase {
   uint32_t CwCycleLen() const { return cwCycleLen_; }
   uint32_t ListLength() const { return listLength_; }
   uint32_t MarkerSymbol() const { return markerSymbol_; }
+  // The elementary steps the last BuildWave took (against kMaxBuildWork).
+  uint64_t LastBuildWork() const { return lastBuildWork_; }
   WaveShapeType CwShape(IQAxis axis) const { return cwShape_[axis]; }
   double CwPhase(IQAxis axis) const { return cwPhase_[axis]; }
   // Empty when the list does not exist.
@@ -265,6 +268,7 @@ class CDigIQMod : public ILevels, public virtual IWavScriptBase {
 
   // The work limit of BuildWave (kMaxBuildWork; a test probe lowers it).
   uint64_t workLimit_ = kMaxBuildWork;
+  uint64_t lastBuildWork_ = 0;
 
   // The writer of one carrier cycle into the context's cycle buffer; a test probe replaces
   // it to see the writer cope with a buffer that could not be had.

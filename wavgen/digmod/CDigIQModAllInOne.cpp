@@ -227,8 +227,9 @@ bool CDigIQMod::BuildAllInOneSeg(const ModIQList& modIQList, uint32_t nDups, dou
     for (const IQAxis axis : {I, Q}) {
       const uint32_t* ids = modIQList.LevelsIds(axis);
       std::vector<uint32_t>& symbols = *srcSymbols_[axis];
+      // The list nDups times over (ids[i mod n] for i = 0 .. n nDups - 1).
       symbols.reserve(total);
-      for (uint32_t i = 0; i < total; ++i) symbols.push_back(ids[i % n]);
+      for (uint32_t r = 0; r < nDups; ++r) symbols.insert(symbols.end(), ids, ids + n);
       srcSegments_[axis]->emplace_back(0, total);
       seqSteps_[axis]->emplace_back(0, 1);
     }

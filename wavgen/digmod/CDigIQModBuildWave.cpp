@@ -24,16 +24,23 @@ namespace KavorElectronics::WavGen::ModCore {
 
 namespace {
 
-// The engine's budget pointer for the length of one BuildWave.
+// The engine's budget pointer for the length of one BuildWave; the work it took is kept.
 class WorkScope {
  public:
-  WorkScope(WorkBudget*& slot, WorkBudget& budget) : slot_(slot) { slot_ = &budget; }
-  ~WorkScope() { slot_ = nullptr; }
+  WorkScope(WorkBudget*& slot, WorkBudget& budget, uint64_t& used) : slot_(slot), budget_(budget), used_(used) {
+    slot_ = &budget;
+  }
+  ~WorkScope() {
+    slot_ = nullptr;
+    used_ = budget_.Used();
+  }
   WorkScope(const WorkScope&) = delete;
   WorkScope& operator=(const WorkScope&) = delete;
 
  private:
   WorkBudget*& slot_;
+  const WorkBudget& budget_;
+  uint64_t& used_;
 };
 
 }  // namespace
@@ -41,7 +48,7 @@ class WorkScope {
 uint32_t CDigIQMod::BuildWave(const ModIQList& modIQList, double symbolRate, IQCompatibility mode, double cwFreq) {
   uint32_t result = RetCode::ERR_FAIL;
   WorkBudget work(workLimit_);
-  const WorkScope scope(pWork_, work);
+  const WorkScope scope(pWork_, work, lastBuildWork_);
   try {
     ResetInfo();
     if (modIQList.ListLength() == 0) return RetCode::RES_OK;

@@ -5,13 +5,19 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <random>
+#include <string>
 #include <cstring>
 #include <vector>
 
 #include "wavgen/core/CSampBuffWriter.h"
+#include "wavgen/core/RetCode.h"
+#include "wavgen/core/bench/QuietStdio.h"
 #include "wavgen/digmod/CDigIQMod.h"
 #include "wavgen/digmod/tests/iq/IQTestSupport.h"
+#include "wavgen/digmod/tests/iq/IQMaps.h"
 #include "wavgen/digmod/tests/iq/LiteralIQSearches.h"
+#include "wavgen/digmod/tests/iq/LiteralIQSelection.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
 
 namespace {
@@ -19,6 +25,7 @@ namespace {
 using namespace KavorElectronics::WavGen;
 using namespace KavorElectronics::WavGen::ModCore;
 namespace wg_testing = KavorElectronics::WavGen::testing;
+using KavorElectronics::WavGen::bench::QuietStdio;
 
 struct SearchCase {
   double rate, cwFreq;
@@ -129,6 +136,85 @@ void BM_IQHostileSearch(benchmark::State& state) {
   state.counters["work"] = static_cast<double>(work);
 }
 BENCHMARK(BM_IQHostileSearch)->ArgName("layoutB")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Whole designs through the selection over a hostile grid: the three pinned designs, every
+// rate decade with awkward rates, prime carriers, lists of 2-512 (random, periodic, every
+// pair once) in both modes.
+struct Design {
+  std::string map;
+  std::vector<unsigned char> symbols;
+  double rate, cwFreq;
+  uint32_t mode;
+};
+
+std::vector<Design> HostileDesigns() {
+  std::vector<Design> d;
+  d.push_back({"qpsk", {0, 1, 2, 3, 0, 1, 2, 3}, 2.5e8, 101e6, 0});
+  d.push_back({"bpsk", std::vector<unsigned char>(8, 0), 20, 10007, 0});
+  d.push_back({"16qam", iqtest::DeBruijn2(16), 1000, 1e6, 1});
+  const double rates[] = {5, 20, 99.7, 1000, 10653, 123457, 1e6, 3333333.3, 1.3e7, 7e7, 2.5e8};
+  const double carriers[] = {0, 10007, 1000003, 15485863, 101e6, 179424673, 999999937};
+  std::mt19937 rng(31);
+  int i = 0;
+  for (double r : rates) {
+    for (double c : carriers) {
+      for (uint32_t n : {2u, 8u, 64u, 256u, 512u}) {
+        Design x{i % 2 ? "16qam" : "qpsk", std::vector<unsigned char>(n), r, c, static_cast<uint32_t>(i % 2)};
+        const uint32_t period = i % 3 == 0 ? n : 1 + rng() % 6;
+        for (size_t k = 0; k < n; ++k) x.symbols[k] = k < period ? static_cast<unsigned char>(rng() % 16) : x.symbols[k - period];
+        if (n == 256 && i % 4 == 0) x.symbols = iqtest::DeBruijn2(16);
+        d.push_back(std::move(x));
+        ++i;
+      }
+    }
+  }
+  return d;
+}
+
+// arg 0: the instrument's memory; 1: 16,384 samples; 2: the literal selection on 16,384.
+void BM_IQBuildWaveHostile(benchmark::State& state) {
+  wg_testing::ModConstsFixture big;
+  wg_testing::ModConstsFixture small(wg_testing::ModConstsFixture::Memory{16384, 64, 1024});
+  const IMCConsts& cc = state.range(0) == 0 ? static_cast<const IMCConsts&>(big.consts) : small.consts;
+  const std::vector<Design> designs = HostileDesigns();
+  uint64_t maxWork = 0;
+  double maxSeconds = 0, total = 0;
+  size_t worst = 0;
+  int ok = 0;
+  for (auto _ : state) {
+    QuietStdio quiet;
+    for (size_t i = 0; i < designs.size(); ++i) {
+      const Design& d = designs[i];
+      const auto map = iqtest::MakeMap(d.map);
+      const ModIQList list(*map, d.symbols.data(), static_cast<uint32_t>(d.symbols.size()));
+      iqtest::IQProbe e(cc, nullptr);
+      const auto t0 = std::chrono::steady_clock::now();
+      uint32_t rc = 0;
+      if (state.range(0) == 2) {
+        rc = wg_testing::literal::BuildWave(e, list, d.rate, d.mode, d.cwFreq);
+      } else {
+        rc = e.BuildWave(list, d.rate, static_cast<CDigIQMod::IQCompatibility>(d.mode), d.cwFreq);
+      }
+      const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      total += dt;
+      maxWork = std::max(maxWork, e.LastBuildWork());
+      ok += RetCode::IsOk(rc);
+      if (dt > maxSeconds) {
+        maxSeconds = dt;
+        worst = i;
+      }
+    }
+  }
+  state.counters["designs"] = static_cast<double>(designs.size());
+  state.counters["ok"] = ok;
+  state.counters["maxWork"] = static_cast<double>(maxWork);
+  state.counters["maxDesign_ms"] = maxSeconds * 1e3;
+  state.counters["meanDesign_ms"] = total * 1e3 / static_cast<double>(designs.size() * state.iterations());
+  state.counters["worstRate"] = designs[worst].rate;
+  state.counters["worstCw"] = designs[worst].cwFreq;
+  state.counters["worstList"] = static_cast<double>(designs[worst].symbols.size());
+}
+BENCHMARK(BM_IQBuildWaveHostile)->ArgName("memory")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The writer's plans: 16 M samples per axis (SetWriterBenchPlan) in one segment, or in
 // segments of 4 symbols (an N-symbols-per-segment plan).

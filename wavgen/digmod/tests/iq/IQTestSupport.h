@@ -159,4 +159,26 @@ inline void SetWriterBenchPlan(IQProbe& e, uint32_t symbolsPerSeg = 256) {
   }
 }
 
+// A de Bruijn sequence of order 2 over k symbols: every ordered pair once, cyclically.
+inline std::vector<unsigned char> DeBruijn2(uint32_t k) {
+  std::vector<unsigned char> out;
+  std::vector<uint32_t> a(2 * k + 1, 0);
+  std::function<void(uint32_t, uint32_t)> db = [&](uint32_t t, uint32_t p) {
+    if (t > 2) {
+      if (2 % p == 0) {
+        for (uint32_t j = 1; j <= p; ++j) out.push_back(static_cast<unsigned char>(a[j]));
+      }
+      return;
+    }
+    a[t] = a[t - p];
+    db(t + 1, p);
+    for (uint32_t j = a[t - p] + 1; j < k; ++j) {
+      a[t] = j;
+      db(t + 1, t);
+    }
+  };
+  db(1, 1);
+  return out;
+}
+
 }  // namespace KavorElectronics::WavGen::ModCore::iqtest

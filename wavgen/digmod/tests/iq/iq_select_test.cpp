@@ -281,28 +281,6 @@ TEST(DigIQSelection, WorkLimitEndsTheDesign) {
   }
 }
 
-// A de Bruijn sequence of order 2 over k symbols: every ordered pair once, cyclically.
-std::vector<unsigned char> DeBruijn2(uint32_t k) {
-  std::vector<unsigned char> out;
-  std::vector<uint32_t> a(2 * k + 1, 0);
-  std::function<void(uint32_t, uint32_t)> db = [&](uint32_t t, uint32_t p) {
-    if (t > 2) {
-      if (2 % p == 0) {
-        for (uint32_t j = 1; j <= p; ++j) out.push_back(static_cast<unsigned char>(a[j]));
-      }
-    } else {
-      a[t] = a[t - p];
-      db(t + 1, p);
-      for (uint32_t j = a[t - p] + 1; j < k; ++j) {
-        a[t] = j;
-        db(t + 1, t);
-      }
-    }
-  };
-  db(1, 1);
-  return out;
-}
-
 TEST(DigIQSelection, PinnedHostileDesigns) {
   ModConstsFixture f;
   // QPSK 0,1,2,3,0,1,2,3 at 2.5e8 symbols/s on 101 MHz: layout B.
@@ -340,7 +318,7 @@ TEST(DigIQSelection, PinnedHostileDesigns) {
   // layout fits.
   {
     const auto map = iqtest::MakeMap("16qam");
-    const std::vector<unsigned char> syms = DeBruijn2(16);
+    const std::vector<unsigned char> syms = iqtest::DeBruijn2(16);
     ASSERT_EQ(syms.size(), 256u);
     const ModIQList list(*map, syms.data(), 256);
     CDigIQMod e(f.consts, nullptr);
