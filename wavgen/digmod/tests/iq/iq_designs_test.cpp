@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,25 +62,45 @@ struct Counts {
   int builtA = 0, builtB = 0, carrierA = 0, carrierB = 0;
 };
 
-void RunDesigns(const IMCConsts& cc, uint32_t seed, int count, double minRate, Counts& n, PlayLimit limit = {}) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const double primes[] = {10007, 1000003, 15485863, 179424673, 999999937};
-  const auto& names = iqtest::MapNames();
-  for (int i = 0; i < count; ++i) {
-    const std::string& name = names[i % names.size()];
-    const auto map = iqtest::MakeMap(name);
+// One random design of the grids: a map (in turn), a list (random, or periodic when
+// `periodic`), a rate on a log grid from minRate, the carrier off, prime or random, the mode.
+struct RandomDesign {
+  std::unique_ptr<IDigModMap> map;
+  std::vector<unsigned char> raw;
+  ModIQList list;
+  double rate = 0, cw = 0;
+  bool compatible = false;
+  std::string what;
+
+  RandomDesign(std::mt19937& rng, int i, double minRate, uint32_t maxList, bool periodic) {
+    static const double primes[] = {10007, 1000003, 15485863, 179424673, 999999937};
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const std::string& name = iqtest::MapNames()[i % iqtest::MapNames().size()];
+    map = iqtest::MakeMap(name);
     const uint32_t alphabet = iqtest::AlphabetSize(name);
-    std::vector<unsigned char> raw(1 + rng() % (i % 3 == 0 ? 8 : 512));
-    for (auto& s : raw) s = static_cast<unsigned char>(rng() % alphabet);
-    const ModIQList list(*map, raw.data(), static_cast<uint32_t>(raw.size()));
-    const double rate = std::exp(std::log(minRate) + unit(rng) * std::log(2.5e8 / minRate));
-    double cw = 0.0;
+    raw.resize(1 + rng() % maxList);
+    const uint32_t period = periodic ? 1 + rng() % 16 : static_cast<uint32_t>(raw.size());
+    for (size_t k = 0; k < raw.size(); ++k) {
+      raw[k] = k < period ? static_cast<unsigned char>(rng() % alphabet) : raw[k - period];
+    }
+    list.Init(*map, raw.data(), static_cast<uint32_t>(raw.size()));
+    rate = std::exp(std::log(minRate) + unit(rng) * std::log(2.5e8 / minRate));
     if (i % 3 == 1) cw = primes[rng() % 5];
     if (i % 3 == 2) cw = std::exp(std::log(1e4) + unit(rng) * std::log(1e5));
-    const bool compatible = (i / 2) % 2 == 0;
-    const std::string what = name + " x " + std::to_string(raw.size()) + " at " + std::to_string(rate) + " on " +
-                             std::to_string(cw) + (compatible ? " (compatible)" : "");
+    compatible = (i / 2) % 2 == 0;
+    what = name + " x " + std::to_string(raw.size()) + " at " + std::to_string(rate) + " on " + std::to_string(cw) +
+           (compatible ? " (compatible)" : "");
+  }
+};
+
+void RunDesigns(const IMCConsts& cc, uint32_t seed, int count, double minRate, Counts& n, PlayLimit limit = {}) {
+  std::mt19937 rng(seed);
+  for (int i = 0; i < count; ++i) {
+    const RandomDesign d(rng, i, minRate, i % 3 == 0 ? 8 : 512, false);
+    const ModIQList& list = d.list;
+    const double rate = d.rate, cw = d.cw;
+    const bool compatible = d.compatible;
+    const std::string& what = d.what;
     const uint32_t maxVals = std::max(list.NumOfVals(I), list.NumOfVals(Q));
     uint32_t minLen = 0, maxLen = 0;
     if (!CDigIQMod::SymbolLenRange(rate, maxVals, &cc, minLen, maxLen)) continue;
@@ -118,26 +139,12 @@ void RunDesigns(const IMCConsts& cc, uint32_t seed, int count, double minRate, C
 // engine reset; never the work limit.
 void RunSelections(const IMCConsts& cc, uint32_t seed, int count, double minRate, Counts& n, PlayLimit limit = {}) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const double primes[] = {10007, 1000003, 15485863, 179424673, 999999937};
-  const auto& names = iqtest::MapNames();
   for (int i = 0; i < count; ++i) {
-    const std::string& name = names[i % names.size()];
-    const auto map = iqtest::MakeMap(name);
-    const uint32_t alphabet = iqtest::AlphabetSize(name);
-    std::vector<unsigned char> raw(1 + rng() % 512);
-    const uint32_t period = i % 2 == 0 ? 1 + rng() % 16 : static_cast<uint32_t>(raw.size());
-    for (size_t k = 0; k < raw.size(); ++k) {
-      raw[k] = k < period ? static_cast<unsigned char>(rng() % alphabet) : raw[k - period];
-    }
-    const ModIQList list(*map, raw.data(), static_cast<uint32_t>(raw.size()));
-    const double rate = std::exp(std::log(minRate) + unit(rng) * std::log(2.5e8 / minRate));
-    double cw = 0.0;
-    if (i % 3 == 1) cw = primes[rng() % 5];
-    if (i % 3 == 2) cw = std::exp(std::log(1e4) + unit(rng) * std::log(1e5));
-    const bool compatible = (i / 2) % 2 == 0;
-    const std::string what = name + " x " + std::to_string(raw.size()) + " at " + std::to_string(rate) + " on " +
-                             std::to_string(cw) + (compatible ? " (compatible)" : "");
+    const RandomDesign d(rng, i, minRate, 512, i % 2 == 0);
+    const ModIQList& list = d.list;
+    const double rate = d.rate, cw = d.cw;
+    const bool compatible = d.compatible;
+    const std::string& what = d.what;
     CDigIQMod e(cc, nullptr);
     ::testing::internal::CaptureStderr();
     const uint32_t rc = e.BuildWave(list, rate, compatible ? CDigIQMod::kIQCompatible : CDigIQMod::kIQPlain, cw);
