@@ -27,6 +27,7 @@
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
+#include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
 #include "firmware/waveunits/CDigitalPodManag.h"
 
@@ -103,6 +104,7 @@ class CImageInstr : public IDwlArbMem {
   std::array<COperatingMode, 2> m_operatingMode{};
   CDigitalPodManag m_digitalPods;  // the two digital output pods
   Csettings m_settings;
+  std::array<CsegInf, 2> m_segInf{};  // by part: segment table and memory allocation (part 0's also serves the digital data)
   std::array<COutput, 4> m_output{};  // by firmware channel
   CoutputHard m_outputHard;
   CsyncOut m_syncOut;

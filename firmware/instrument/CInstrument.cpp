@@ -74,6 +74,8 @@ void CInstrument::initImageObjects() {
   img.resetActiveChannel();
   for (auto& arm : img.m_arm) arm.init();
   for (auto& mode : img.m_operatingMode) mode.init(rev);
+  img.m_segInf[0].init(0);
+  img.m_segInf[1].init(0);
   for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
   img.m_syncOut.init();
   img.m_sampleClock.init();

@@ -13,8 +13,6 @@ TEST(ImageDwlArbMem, OperationsWithoutTheirWritersAnswerNotImplemented) {
   const std::uint16_t samples[16] = {};
   const std::uint32_t words[4] = {};
   const DWL_SEQ_TBL_INF rec = DWL_SEQ_TBL_INF::make(1, 3, 0);
-  const std::uint32_t len = 192;
-  EXPECT_EQ(mem.prepareSegTable(1, 1, 1, 3, &len), 116);
   EXPECT_EQ(mem.prepareDownloadSeg(1, 3, 192, DWM_SINGLE), 116);
   EXPECT_EQ(mem.downloadBlock(1, 16, samples, nullptr), 116);
   EXPECT_EQ(mem.downloadDigitalBlock(5, 4, words), 116);
