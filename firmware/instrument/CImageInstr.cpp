@@ -6,7 +6,23 @@ namespace {
 const CNoSequenceInputs kNoSequenceInputs;
 const CNoCouplingInputs kNoCouplingInputs;
 CNoRepTriggerInputs gNoRepTriggerInputs;
+constexpr std::uint32_t kSeqPoolNodes = 0xC000;
 }  // namespace
+
+CImageInstr::CImageInstr() {
+  for (std::size_t part = 0; part < 2; ++part) {
+    m_seqNodePool[part].AllocNodes(kSeqPoolNodes, false);
+    m_advSeqNodePool[part].AllocNodes(kSeqPoolNodes, false);
+  }
+  m_calib.connectDigitalPods(&m_digitalPods);
+}
+
+CImageInstr::~CImageInstr() {
+  for (std::size_t part = 0; part < 2; ++part) {
+    m_seqNodePool[part].DeallocNodes();
+    m_advSeqNodePool[part].DeallocNodes();
+  }
+}
 
 std::uint16_t CImageInstr::setActiveChannel(std::uint16_t ch) {
   if (!isUserChannel(ch)) return 2;

@@ -28,14 +28,19 @@
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/wavemem/CsegInf.h"
+#include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
+#include "firmware/wavemem/SeqStepList.h"
 #include "firmware/waveunits/CDigitalPodManag.h"
 
 class CImageInstr : public IDwlArbMem {
  public:
-  // The calibration reaches the digital pods through the pod manager.
-  CImageInstr() { m_calib.connectDigitalPods(&m_digitalPods); }
-  ~CImageInstr() override = default;
+  // Gives the four sequence node pools their nodes (part 0 sequences, part 0 advanced,
+  // part 1 sequences, part 1 advanced) and connects the pod manager as the
+  // calibration's digital-pod hook.
+  CImageInstr();
+  // Frees the pools' nodes in the same order before the members go.
+  ~CImageInstr() override;
   CImageInstr(const CImageInstr&) = delete;
   CImageInstr& operator=(const CImageInstr&) = delete;
 
@@ -104,7 +109,10 @@ class CImageInstr : public IDwlArbMem {
   std::array<COperatingMode, 2> m_operatingMode{};
   CDigitalPodManag m_digitalPods;  // the two digital output pods
   Csettings m_settings;
+  std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists
+  std::array<SeqNodesPool, 2> m_advSeqNodePool;  // by part: nodes of the advanced-sequence list
   std::array<CsegInf, 2> m_segInf{};  // by part: segment table and memory allocation (part 0's also serves the digital data)
+  std::array<CseqInf, 2> m_seqInf;               // by part: sequence tables
   std::array<COutput, 4> m_output{};  // by firmware channel
   CoutputHard m_outputHard;
   CsyncOut m_syncOut;

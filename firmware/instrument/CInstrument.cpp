@@ -80,6 +80,12 @@ void CInstrument::initImageObjects() {
   img.m_syncOut.init();
   img.m_sampleClock.init();
   img.m_settings.init();
+  // The sequence node pools, then the sequence tables of each part on its pool.
+  for (std::size_t part = 0; part < 2; ++part) {
+    img.m_seqNodePool[part].Reset();
+    img.m_advSeqNodePool[part].Reset();
+  }
+  for (std::uint8_t part = 0; part < 2; ++part) img.m_seqInf[part].init(part, &img.m_seqNodePool[part]);
   img.m_digitalPods.setPwrUpInf(&img);  // power-up state of both digital pods
 }
 

@@ -1,0 +1,147 @@
+// Settings, single steps and the bookkeeping of the sequence tables.
+#include "firmware/wavemem/CseqInf.h"
+
+#include "firmware/foundation/Log.h"
+
+namespace {
+
+template <class T>
+std::uint16_t setChecked(T& field, T value, bool valid) {
+  if (!valid) return 2;
+  if (field == value) return 0;
+  field = value;
+  return 1;
+}
+
+}  // namespace
+
+CseqInf::CseqInf() { init(0, nullptr); }
+
+CseqInf::~CseqInf() = default;
+
+void CseqInf::init(std::uint8_t /*part*/, SeqNodesPool* pool) {
+  activeSequencer = 0;
+  advanceMode = 0;
+  onceCount = 1;
+  controlSource = 0;
+  controlTiming = 1;
+  nextFreeLine = 0;
+  lastWriteSeq = 0;
+  mustWriteExtMem = 0;
+  m_stage.drop();
+  m_pool = pool;
+  for (auto& list : m_lists) list.init(pool);
+  for (auto& status : m_status) status.init();
+}
+
+std::uint16_t CseqInf::setActiveSequencer(std::uint16_t n) {
+  const bool valid = n >= 1 && n <= kNumUserSeqs;
+  return setChecked(activeSequencer, static_cast<std::uint16_t>(n - 1), valid);
+}
+
+std::uint16_t CseqInf::setAdvanceMode(std::uint16_t mode) { return setChecked(advanceMode, mode, mode <= 3); }
+
+std::uint16_t CseqInf::setOnceCount(std::uint32_t count) {
+  return setChecked(onceCount, count, count >= 1 && count <= kMaxOnceCount);
+}
+
+std::uint16_t CseqInf::setControlSource(std::uint16_t source) {
+  return setChecked(controlSource, source, source <= 1);
+}
+
+std::uint16_t CseqInf::setControlTiming(std::uint16_t timing) {
+  return setChecked(controlTiming, timing, timing <= 1);
+}
+
+bool CseqInf::isValidStep(std::uint32_t seqIdx, std::uint32_t step, std::uint32_t segNb, std::uint32_t repeats,
+                          std::uint8_t jumpFlag) {
+  const bool segOk = seqIdx == kModulationSeqIdx ? (segNb >= kFirstModSegNb && segNb <= kLastModSegNb)
+                                                 : (segNb >= kFirstUserSegNb && segNb <= kLastUserSegNb);
+  return seqIdx < kNumSeqs && step <= kMaxStepNb && jumpFlag <= 1 && repeats >= 1 && repeats <= kMaxRepeats && segOk;
+}
+
+bool CseqInf::ValidateStepParams(std::uint32_t seqIdx, std::uint32_t step, std::uint32_t segNb, std::uint32_t repeats,
+                                 std::uint8_t jumpFlag) const {
+  if (isValidStep(seqIdx, step, segNb, repeats, jumpFlag)) return true;
+  LOG_WRN_AT("CseqInf::", "illegal StepParams (seqNo=%lu, iStep=%lu, segNb=%lu, numRepeats=%lu, jumpFlag=%u).\n",
+             static_cast<unsigned long>(seqIdx), static_cast<unsigned long>(step), static_cast<unsigned long>(segNb),
+             static_cast<unsigned long>(repeats), static_cast<unsigned>(jumpFlag));
+  return false;
+}
+
+std::uint16_t CseqInf::defineNewEntry(std::uint16_t step, std::uint16_t segNb, std::uint32_t repeats,
+                                      std::uint8_t jumpFlag) {
+  if (step > kMaxStepNb || segNb == 0 || segNb > kMaxSingleStepSegNb || repeats == 0 || repeats > kMaxRepeats ||
+      jumpFlag > 1) {
+    return 2;
+  }
+  const std::uint16_t row = insertStepSorted(m_lists.at(activeSequencer), CRAMSeqEntry(step, segNb, repeats, jumpFlag));
+  return row == 0 ? 1 : row;
+}
+
+std::uint16_t CseqInf::defineNewEntry(std::uint16_t seqIdx, std::uint16_t step, std::uint16_t segNb,
+                                      std::uint32_t repeats, std::uint8_t jumpFlag) {
+  if (!ValidateStepParams(seqIdx, step, segNb, repeats, jumpFlag)) return 2;
+  return m_lists[seqIdx].InsertItemAtEnd(CRAMSeqEntry(step, segNb, repeats, jumpFlag));
+}
+
+void CseqInf::resetwriteStatus() {
+  for (auto& status : m_status) status.invalidatePlace();
+  nextFreeLine = 0;
+  lastWriteSeq = 0;
+}
+
+void CseqInf::resetwriteStatus(std::uint16_t seqIdx) {
+  if (seqIdx < kNumSeqs) m_status[seqIdx].invalidatePlace();
+}
+
+bool CseqInf::checkSequencersStatus() const {
+  for (const auto& status : m_status) {
+    if (status.getStatus() > SEQ_WRITTEN) return true;
+  }
+  return false;
+}
+
+std::uint32_t CseqInf::totalSteps() const {
+  std::uint32_t total = 0;
+  for (const auto& list : m_lists) total += list.GetSize();
+  return total;
+}
+
+int CseqInf::checkSequencersSize() const {
+  const std::uint32_t total = totalSteps();
+  if (total == 0) return -2;
+  return total <= kMaxSteps ? 0 : -1;
+}
+
+std::uint32_t CseqInf::nodesAvailableFor(std::uint16_t seqIdx) const {
+  const SeqStepList& list = m_lists[seqIdx];
+  SeqNodesPool* pool = list.NodesPoolPtr();
+  if (pool == nullptr) return 0;
+  return pool->availableNodes() + list.GetSize();
+}
+
+std::uint16_t CseqInf::checkRoom(std::uint16_t seqIdx, std::uint32_t n) const {
+  const std::uint32_t others = totalSteps() - m_lists[seqIdx].GetSize();
+  if (others + n > kMaxSteps || n > nodesAvailableFor(seqIdx)) return kRowTooManySteps;
+  return 0;
+}
+
+std::uint16_t CseqInf::commitList(std::uint16_t seqIdx, std::span<const CRAMSeqEntry> steps) {
+  SeqStepList& list = m_lists[seqIdx];
+  CSeqStatus& status = m_status[seqIdx];
+  if (list.GetSize() != 0) {
+    list.Clear();
+    status.setStatus(SEQ_DELETED);
+  }
+  if (steps.empty()) return 0;
+  for (const CRAMSeqEntry& e : steps) {
+    if (list.InsertItemAtEnd(e) != 0) {
+      list.Clear();
+      return kRowUndefined;
+    }
+  }
+  status.onTableLoaded();
+  mustWriteExtMem = 1;
+  return 0;
+}
