@@ -32,6 +32,15 @@
 #include "firmware/wavemem/IDwlArbMem.h"
 #include "firmware/wavemem/SeqStepList.h"
 #include "firmware/waveunits/CDigitalPodManag.h"
+#include "firmware/waveunits/CStdDc.h"
+#include "firmware/waveunits/CStdExponent.h"
+#include "firmware/waveunits/CStdGauss.h"
+#include "firmware/waveunits/CStdNoise.h"
+#include "firmware/waveunits/CStdRamp.h"
+#include "firmware/waveunits/CStdSinc.h"
+#include "firmware/waveunits/CStdSine.h"
+#include "firmware/waveunits/CStdSquare.h"
+#include "firmware/waveunits/CStdTriangle.h"
 
 class CImageInstr : public IDwlArbMem {
  public:
@@ -68,6 +77,10 @@ class CImageInstr : public IDwlArbMem {
   // strobes and writes the bank's power-up values (start-up, once the window is open).
   void initHardwareObjects();
   bool areHardwareObjectsReady() const { return m_hardwareObjectsReady; }
+
+  // The standard shape object of a shape number 0..8; any other number gives the sine.
+  // Changes nothing: the caller makes it a channel's shape object.
+  CArbWaveBase* setActiveWavePtr(std::uint16_t shape);
 
   // --- IDwlArbMem: segment tables, segment data and sequence tables of the parts ---
   std::uint16_t prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
@@ -107,6 +120,16 @@ class CImageInstr : public IDwlArbMem {
   CSclk m_sampleClock;
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
+  // The standard shape set, shared by both parts' standard-waveform managers.
+  CStdExponent m_exponent;  // shape 6
+  CStdGauss m_gauss;        // shape 5
+  CStdSine m_sine;          // shape 0
+  CStdTriangle m_triangle;  // shape 1
+  CStdSquare m_square;      // shape 2
+  CStdSinc m_sinc;          // shape 4
+  CStdNoise m_noise;        // shape 7
+  CStdRamp m_ramp;          // shape 3
+  CStdDc m_dc;              // shape 8
   CDigitalPodManag m_digitalPods;  // the two digital output pods
   Csettings m_settings;
   std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists

@@ -77,6 +77,15 @@ void CInstrument::initImageObjects() {
   img.m_segInf[0].init(0);
   img.m_segInf[1].init(0);
   for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
+  // The standard shape objects with per-channel parameters.
+  img.m_dc.init();
+  img.m_exponent.init();
+  img.m_gauss.init();
+  img.m_ramp.init();
+  img.m_sinc.init();
+  img.m_sine.init();
+  img.m_square.init();
+  img.m_triangle.init();
   img.m_syncOut.init();
   img.m_sampleClock.init();
   img.m_settings.init();
