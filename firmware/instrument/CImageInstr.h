@@ -27,6 +27,7 @@
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
+#include "firmware/wavemem/CControlBits.h"
 #include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
@@ -120,6 +121,7 @@ class CImageInstr : public IDwlArbMem {
   CSclk m_sampleClock;
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
+  std::array<std::array<CControlBits, 2>, 2> m_markers{};  // by part, then marker 0/1
   // The standard shape set, shared by both parts' standard-waveform managers.
   CStdExponent m_exponent;  // shape 6
   CStdGauss m_gauss;        // shape 5
