@@ -27,6 +27,7 @@
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
+#include "firmware/instrument/SUPDATE_FLAG.h"
 #include "firmware/wavemem/CControlBits.h"
 #include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/CseqInf.h"
@@ -42,6 +43,7 @@
 #include "firmware/waveunits/CStdSine.h"
 #include "firmware/waveunits/CStdSquare.h"
 #include "firmware/waveunits/CStdTriangle.h"
+#include "firmware/waveunits/CStdWaveManag.h"
 
 class CImageInstr : public IDwlArbMem {
  public:
@@ -78,6 +80,12 @@ class CImageInstr : public IDwlArbMem {
   // strobes and writes the bank's power-up values (start-up, once the window is open).
   void initHardwareObjects();
   bool areHardwareObjectsReady() const { return m_hardwareObjectsReady; }
+
+  // The hardware update of one part: its pending requests in their fixed order, each
+  // cleared as it is handled. 0 when done (also after an exception, which is logged and
+  // leaves the requests not reached pending), else an error row or a request code for
+  // the caller.
+  std::uint16_t doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t part);
 
   // The standard shape object of a shape number 0..8; any other number gives the sine.
   // Changes nothing: the caller makes it a channel's shape object.
@@ -122,6 +130,7 @@ class CImageInstr : public IDwlArbMem {
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
   std::array<std::array<CControlBits, 2>, 2> m_markers{};  // by part, then marker 0/1
+  std::array<CStdWaveManag, 2> m_stdWave;  // by part: standard-waveform manager
   // The standard shape set, shared by both parts' standard-waveform managers.
   CStdExponent m_exponent;  // shape 6
   CStdGauss m_gauss;        // shape 5

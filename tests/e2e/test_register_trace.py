@@ -47,8 +47,10 @@ class RegisterTraceTest(unittest.TestCase):
             self.assertEqual(arb.stop(), 0)
             writes = self.register_writes(trace)
         # The last writes are the output switch of channel 1 (part 0): run enable of bank 0
-        # dropped, the part-0 train's strobe, the output LED, run enable back.
-        self.assertEqual(writes[-4:], ["1408=0000", "1000=0000", "1050=0001", "1408=0100"])
+        # (bit 8 of 0x1408; the other bits hold the bank's memory-access state) dropped,
+        # the part-0 train's strobe, the output LED, run enable back.
+        last = [w if not w.startswith("1408=") else "1408=%04X" % (int(w[5:], 16) & 0x0100) for w in writes[-4:]]
+        self.assertEqual(last, ["1408=0000", "1000=0000", "1050=0001", "1408=0100"])
         self.assertNotIn("1050=0001", writes[:-4])
 
 
