@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev
+  # VXI-11 server: rpcgen and libtirpc to build, rpcbind (the portmapper) to run
+  libtirpc-dev rpcsvc-proto rpcbind
   # fuzzing and sanitizer runtimes
   clang libclang-rt-dev
   # end-to-end test clients

@@ -1,4 +1,4 @@
 // The device API's build-time text.
-#include "firmware/main/build_info.h"
+#include "firmware/foundation/build_info.h"
 
 extern "C" const char* dev_GetFwBuildTimeStr() { return GetFwBuildDateTimeStr(); }

@@ -20,7 +20,7 @@
 #include "firmware/main/HeadlessGuiCtrl.h"
 #include "firmware/main/Signals.h"
 #include "firmware/main/Watchdog.h"
-#include "firmware/main/build_info.h"
+#include "firmware/foundation/build_info.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/panel_state.h"

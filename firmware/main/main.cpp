@@ -8,7 +8,7 @@
 
 #include "firmware/main/app_options.h"
 #include "firmware/main/MainProgram.h"
-#include "firmware/main/build_info.h"
+#include "firmware/foundation/build_info.h"
 #include "platform/console.h"
 #include "platform/instrument_paths.h"
 #include "platform/shutdown_signals.h"

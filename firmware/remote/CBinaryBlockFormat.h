@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "firmware/foundation/CScpiQuoteState.h"
+
 class CBinaryBlockFormat {
  public:
   // Results of setHeaderSuffixAt.
@@ -66,35 +68,3 @@ class CBinaryBlockFormat {
   long m_headerLen = 0;
   long m_lengthDigits = 0;
 };
-
-// Quote state of a scan over SCPI text: strings are quoted with '"' or '\'' (a doubled
-// quote inside a string toggles twice and so stays inside).
-class CScpiQuoteState {
- public:
-  // Advances over one character; true when the character is outside any string (a
-  // quote character itself counts as inside).
-  bool outsideAfter(char ch) {
-    if (m_quote != 0) {
-      if (ch == m_quote) m_quote = 0;
-      return false;
-    }
-    if (ch == '"' || ch == '\'') {
-      m_quote = ch;
-      return false;
-    }
-    return true;
-  }
-  bool inside() const { return m_quote != 0; }
-  void reset() { m_quote = 0; }
-
- private:
-  char m_quote = 0;
-};
-
-// Position of the first '#' followed by a decimal digit outside quoted strings;
-// std::string_view::npos when the text has none.
-std::size_t FindBlockHeader(std::string_view text);
-
-// Start of the command that holds position `pos`: just after the last ';' outside
-// quoted strings before pos, or 0.
-std::size_t FindCommandStart(std::string_view text, std::size_t pos);

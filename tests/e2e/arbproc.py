@@ -20,12 +20,26 @@ def free_port(kind=socket.SOCK_STREAM):
 ARBMAIN = None
 
 
-class ArbMain:
-    """One arbmain process; use as a context manager."""
+def build_path(*parts):
+    """A program of the build tree that holds arbmain (build/<config>/...)."""
+    return os.path.normpath(os.path.join(os.path.dirname(ARBMAIN), "..", "..", *parts))
 
-    def __init__(self, extra_args=(), env=None):
+
+def give_serial(root, serial):
+    """Writes a serial number into the simulated EEPROM under root (hwsim)."""
+    subprocess.run([build_path("platform", "hwsim"), "eeprom", "--root", root, "--serial", str(serial)],
+                   check=True, capture_output=True, timeout=60)
+
+
+class ArbMain:
+    """One arbmain process; use as a context manager. `serial` gives the simulated
+    EEPROM a serial number before the start."""
+
+    def __init__(self, extra_args=(), env=None, serial=None):
         self.env = None if env is None else {**os.environ, **env}
         self.root = tempfile.TemporaryDirectory(prefix="arbroot_")
+        if serial is not None:
+            give_serial(self.root.name, serial)
         self.scpi_port = free_port()
         self.telnet_port = free_port()
         self.udp_port = free_port(socket.SOCK_DGRAM)

@@ -14,7 +14,7 @@
 #include "firmware/main/FwInstaller.h"
 #include "firmware/main/HeadlessGuiCtrl.h"
 #include "firmware/main/MainProgram.h"
-#include "firmware/main/build_info.h"
+#include "firmware/foundation/build_info.h"
 #include "firmware/main/tests/ProgramFixture.h"
 #include "platform/panel_state.h"
 

@@ -1,4 +1,4 @@
-#include "firmware/main/build_info.h"
+#include "firmware/foundation/build_info.h"
 
 #include <string>
 

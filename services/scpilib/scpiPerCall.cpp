@@ -1,0 +1,88 @@
+#include "services/scpilib/scpiPerCall.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "services/scpilib/scpiLog.h"
+#include "services/scpilib/scpiSettingValue.h"
+#include "services/scpilib/scpiSocket.h"
+
+namespace {
+
+void clearReply(char* reply) {
+  if (reply != nullptr) std::memset(reply, 0, kScpiPerCallBufSize);
+}
+
+int sendLine(int sock, const std::string& line) {
+  return scpilib::sendAll(sock, line.data(), line.size(), 0, kScpiPerCallTimeoutMs);
+}
+
+// One whole reply within the per-call time-out; up to 255 bytes kept. The count kept,
+// or -1 (nothing kept).
+int readReply(int sock, char* reply) {
+  clearReply(reply);
+  std::string text;
+  const auto rc = scpilib::receiveReply(sock, text, kScpiPerCallBufSize - 1,
+                                        scpilib::deadlineIn(kScpiPerCallTimeoutMs));
+  if (rc != scpilib::kReplyComplete) return -1;
+  std::memcpy(reply, text.data(), text.size());
+  return static_cast<int>(text.size());
+}
+
+}  // namespace
+
+int scpi_connect() {
+  const int sock = scpilib::connectLocal(false);
+  if (sock < 0) SCPILIB_ERR("connect()=%d, errno=%d (%s).", sock, errno, std::strerror(errno));
+  return sock;
+}
+
+void scpi_close(int sock) {
+  if (sock >= 0) ::close(sock);
+}
+
+int scpi_setCommand(const char* command, char* reply) {
+  if (reply == nullptr) return -1;
+  clearReply(reply);
+  if (command == nullptr || std::strlen(command) >= kScpiPerCallBufSize) return -1;
+  const int sock = scpi_connect();
+  if (sock < 0) return -1;
+  std::string line = command;
+  line += '\n';
+  if (line.size() < 2 || line[line.size() - 2] != '?') line += "SYST:ERR?\n";
+  int rc = -1;
+  if (sendLine(sock, line) == 0) rc = readReply(sock, reply);
+  scpi_close(sock);
+  return rc;
+}
+
+namespace scpilib {
+
+int perCallQuery(const char* header, char* reply, int sock) {
+  if (reply == nullptr) return -1;
+  clearReply(reply);
+  if (header == nullptr || sock < 0 || std::strlen(header) + 2 >= kScpiPerCallBufSize) return -1;
+  if (sendLine(sock, std::string(header) + "?\n") != 0) return -1;
+  int rc = readReply(sock, reply);
+  if (rc <= 0) {
+    rc = sendLine(sock, "SYST:ERR?\n") == 0 ? readReply(sock, reply) : -1;
+    // A late reply would answer the next query: the connection is given up.
+    ::shutdown(sock, SHUT_RDWR);
+  }
+  return rc;
+}
+
+int perCallSet(const char* header, const char* value, int sock, bool quoted) {
+  if (header == nullptr || sock < 0) return -1;
+  const auto wire = settingValueOnWire(value, quoted);
+  if (!wire) return -1;
+  const std::string line = std::string(header) + " " + *wire + "\n";
+  if (line.size() >= kScpiPerCallBufSize) return -1;
+  return sendLine(sock, line) == 0 ? 0 : -1;
+}
+
+}  // namespace scpilib

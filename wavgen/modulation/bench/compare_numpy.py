@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""The modulation writers beside numpy, in one run.
+
+Runs the writer benchmarks of arb_wavgen_bench (JSON output) and the dump program of the
+same designs, then times numpy computing the same codes from the dumped design figures
+(analog_codes.py: vectorised table lookups, fmod and truncation, running sums through
+cumulative sums), checks that numpy's codes equal the writer's and prints ns per point
+of both, the ratio and the memcpy baseline of the same run.
+
+Usage: compare_numpy.py --bench build/release/wavgen/arb_wavgen_bench
+                        --dump build/release/wavgen/arb_wavgen_analog_dump [--aim 3]
+"""
+import argparse
+import glob
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import analog_codes  # noqa: E402
+
+# benchmark name -> dumped design
+WRITERS = {
+    "BM_AnalogWriteCwSine": "bench_cw",
+    "BM_AnalogWriteAm": "bench_am",
+    "BM_AnalogWriteFm": "bench_fm",
+    "BM_AnalogWriteSweepLog": "bench_sweep",
+    "BM_AnalogWriteChirp": "bench_chirp",
+}
+
+
+def run_bench(path, pattern):
+    out = subprocess.run([path, "--benchmark_filter=" + pattern, "--benchmark_format=json",
+                          "--benchmark_min_time=0.2"], check=True, capture_output=True, text=True).stdout
+    res = {}
+    for b in json.loads(out)["benchmarks"]:
+        ns = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        res[b["name"]] = ns / b["points"] if "points" in b else ns
+    return res
+
+
+def time_numpy(d, repeats=5):
+    best = float("inf")
+    codes = None
+    for _ in range(repeats):
+        t = time.perf_counter()
+        codes = analog_codes.codes(d)
+        best = min(best, time.perf_counter() - t)
+    return best * 1e9, codes
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bench", required=True)
+    ap.add_argument("--dump", required=True)
+    ap.add_argument("--aim", type=float, default=3.0)
+    args = ap.parse_args()
+    bench = run_bench(args.bench, "BM_Analog")
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run([args.dump, tmp], check=True, stdout=subprocess.DEVNULL)
+        designs = {}
+        for p in glob.glob(os.path.join(tmp, "bench_*.json")):
+            with open(p) as f:
+                d = json.load(f)
+            d["codes"] = np.fromfile(p[:-5] + ".u16", dtype="<u2")
+            designs[d["name"]] = d
+    print(f"memcpy baseline: {bench['BM_AnalogMemcpyBaseline']:.3f} ns per point")
+    print(f"{'writer':28s} {'writer ns/pt':>12s} {'numpy ns/pt':>12s} {'ratio':>7s}  codes")
+    ok = True
+    for name, design in WRITERS.items():
+        d = designs[design]
+        ns, codes = time_numpy(d)
+        pts = len(codes)
+        same = np.array_equal(codes, d["codes"])
+        npt = ns / pts
+        ratio = npt / bench[name]
+        ok = ok and same and ratio >= args.aim
+        print(f"{name:28s} {bench[name]:12.2f} {npt:12.2f} {ratio:7.1f}  {'equal' if same else 'DIFFER'}")
+    print("aim met" if ok else "aim NOT met")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
