@@ -44,6 +44,8 @@
 #include "firmware/waveunits/CStdSquare.h"
 #include "firmware/waveunits/CStdTriangle.h"
 #include "firmware/waveunits/CStdWaveManag.h"
+#include "firmware/waveunits/CDigitalWaveManag.h"
+#include "firmware/waveunits/CUserExtWave.h"
 
 class CImageInstr : public IDwlArbMem {
  public:
@@ -131,6 +133,7 @@ class CImageInstr : public IDwlArbMem {
   std::array<COperatingMode, 2> m_operatingMode{};
   std::array<std::array<CControlBits, 2>, 2> m_markers{};  // by part, then marker 0/1
   std::array<CStdWaveManag, 2> m_stdWave;  // by part: standard-waveform manager
+  CDigitalWaveManag m_digitalWave;  // writer of the digital data memory (channel 5)
   // The standard shape set, shared by both parts' standard-waveform managers.
   CStdExponent m_exponent;  // shape 6
   CStdGauss m_gauss;        // shape 5
@@ -142,6 +145,7 @@ class CImageInstr : public IDwlArbMem {
   CStdRamp m_ramp;          // shape 3
   CStdDc m_dc;              // shape 8
   CDigitalPodManag m_digitalPods;  // the two digital output pods
+  CUserExtWave m_userExtWave;  // writer of downloaded and computed segments of both parts
   Csettings m_settings;
   std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists
   std::array<SeqNodesPool, 2> m_advSeqNodePool;  // by part: nodes of the advanced-sequence list

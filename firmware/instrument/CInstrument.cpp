@@ -87,6 +87,8 @@ void CInstrument::initImageObjects() {
     std.init();
     for (std::uint16_t ch = 0; ch < 2; ++ch) std.setWaveShapePtr(ch, img.setActiveWavePtr(std.getActiveWaveShape(ch)));
   }
+  img.m_digitalWave.init();
+  img.m_userExtWave.init(0);
   img.m_syncOut.init();
   img.m_sampleClock.init();
   img.m_settings.init();
