@@ -59,7 +59,18 @@ std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t p
       f.clear(UPD_DUMMY_WAVE);
     }
 
-    // DIGITAL-WAVE-PENDING
+    // 18. The digital wave of part 0's active user segment (with the digital board).
+    if (f.isPending(UPD_DIGITAL_WAVE)) {
+      if (m_devOpts.GetDigDatOpt() == 1) {
+        const CsegInf& table = m_segInf[0];
+        const std::uint16_t seg = table.getActiveUserSegment();
+        const CRAMSegEntry* entry = table.GetRamSegEntry(seg);
+        const std::uint32_t length = entry != nullptr ? entry->getLength() : 0;
+        m_digitalWave.createDigitalWaveForm(length / 2, seg, this);
+      }
+      f.raise(UPD_SET_DEVICE);
+      f.clear(UPD_DIGITAL_WAVE);
+    }
 
     // 43.
     return UPD_RESULT_DONE;

@@ -128,7 +128,11 @@ void CStdWaveManag::createStdWaveForm(std::uint16_t part, CImageInstr* img) {
   CSclk::computeDDSNb(m_sclk, &numbers);
   img->m_dds.setStandardDDSnb(part, &numbers);
 
-  // DIGITAL-WAVE-PENDING
+  // The digital data wave follows part 0's standard wave, period for period, on an
+  // instrument with the digital board.
+  if (part == 0 && img->m_devOpts.GetDigDatOpt() == 1) {
+    img->m_digitalWave.createDigitalWaveForm(m_waveLen / 2, 0, img, m_segLen / m_waveLen);
+  }
   m_updateFlags = 0;
 }
 
