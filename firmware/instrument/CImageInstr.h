@@ -29,6 +29,7 @@
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"
 #include "firmware/wavemem/CControlBits.h"
+#include "firmware/wavemem/CadvSeqInf.h"
 #include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
@@ -50,8 +51,7 @@
 class CImageInstr : public IDwlArbMem {
  public:
   // Gives the four sequence node pools their nodes (part 0 sequences, part 0 advanced,
-  // part 1 sequences, part 1 advanced) and connects the pod manager as the
-  // calibration's digital-pod hook.
+  // part 1 sequences, part 1 advanced) and connects the digital pods to the calibration.
   CImageInstr();
   // Frees the pools' nodes in the same order before the members go.
   ~CImageInstr() override;
@@ -109,9 +109,11 @@ class CImageInstr : public IDwlArbMem {
   void connectSequenceInputs(ISequenceInputs* in) { m_seqInputs = in; }
   void connectCouplingInputs(ICouplingInputs* in) { m_couplingInputs = in; }
   void connectRepTriggerInputs(IRepTriggerInputs* in) { m_repTriggerInputs = in; }
+  void connectModulationMarkerInputs(IModulationMarkerInputs* in) { m_modMarkerInputs = in; }
   const ISequenceInputs& sequenceInputs() const;
   const ICouplingInputs& couplingInputs() const;
   IRepTriggerInputs& repTriggerInputs();
+  IModulationMarkerInputs& modulationMarkers();
   // Inter-instrument coupling status 2 or 4: this instrument follows its partner.
   bool isXInstSlave() const;
 
@@ -151,6 +153,7 @@ class CImageInstr : public IDwlArbMem {
   std::array<SeqNodesPool, 2> m_advSeqNodePool;  // by part: nodes of the advanced-sequence list
   std::array<CsegInf, 2> m_segInf{};  // by part: segment table and memory allocation (part 0's also serves the digital data)
   std::array<CseqInf, 2> m_seqInf;               // by part: sequence tables
+  std::array<CadvSeqInf, 2> m_advSeqInf;         // by part: advanced sequence
   std::array<COutput, 4> m_output{};  // by firmware channel
   CoutputHard m_outputHard;
   CsyncOut m_syncOut;
@@ -168,6 +171,7 @@ class CImageInstr : public IDwlArbMem {
   ISequenceInputs* m_seqInputs = nullptr;
   ICouplingInputs* m_couplingInputs = nullptr;
   IRepTriggerInputs* m_repTriggerInputs = nullptr;
+  IModulationMarkerInputs* m_modMarkerInputs = nullptr;
   const ICalibData* m_calibData = nullptr;
   bool m_hardwareObjectsReady = false;
 };

@@ -69,8 +69,17 @@ void CInstrument::initImageObjects() {
   for (auto& arm : img.m_arm) arm.init();
   initMarkers();
   for (auto& mode : img.m_operatingMode) mode.init(rev);
-  img.m_segInf[0].init(0);
-  img.m_segInf[1].init(0);
+  // The sequence node pools, then the segment table and the sequence tables of each
+  // part, the sequence tables on the part's pools.
+  for (std::size_t part = 0; part < 2; ++part) {
+    img.m_seqNodePool[part].Reset();
+    img.m_advSeqNodePool[part].Reset();
+  }
+  for (std::uint8_t part = 0; part < 2; ++part) {
+    img.m_segInf[part].init(0);
+    img.m_seqInf[part].init(part, &img.m_seqNodePool[part]);
+    img.m_advSeqInf[part].init(part, &img.m_advSeqNodePool[part]);
+  }
   for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
   // The standard shape objects with per-channel parameters.
   img.m_dc.init();
@@ -92,12 +101,6 @@ void CInstrument::initImageObjects() {
   img.m_syncOut.init();
   img.m_sampleClock.init();
   img.m_settings.init();
-  // The sequence node pools, then the sequence tables of each part on its pool.
-  for (std::size_t part = 0; part < 2; ++part) {
-    img.m_seqNodePool[part].Reset();
-    img.m_advSeqNodePool[part].Reset();
-  }
-  for (std::uint8_t part = 0; part < 2; ++part) img.m_seqInf[part].init(part, &img.m_seqNodePool[part]);
   img.m_digitalPods.setPwrUpInf(&img);  // power-up state of both digital pods
 }
 
