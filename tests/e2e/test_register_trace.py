@@ -11,13 +11,9 @@ WRITE = re.compile(r"^\s*\d+\s+W\s+0x([0-9A-Fa-f]{4})\s+=\s+0x([0-9A-Fa-f]{4})\s
 TRAIN_PORTS = {"0020", "0024"}  # chip select and data bits of the serial trains
 
 
-def hwsim_path():
-    return os.path.normpath(os.path.join(os.path.dirname(arbproc.ARBMAIN), "..", "..", "platform", "hwsim"))
-
-
 class RegisterTraceTest(unittest.TestCase):
     def register_writes(self, trace):
-        out = subprocess.run([hwsim_path(), "trace", trace, "--log"], capture_output=True, text=True,
+        out = subprocess.run([arbproc.hwsim_path(), "trace", trace, "--log"], capture_output=True, text=True,
                              timeout=120)
         self.assertEqual(out.returncode, 0, out.stderr)
         writes = []

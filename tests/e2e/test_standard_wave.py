@@ -17,12 +17,8 @@ BURST = re.compile(r"^\s+burst at \d+: units from (\d+) \(stop (\d+)\), (\d+) wo
 BANK = re.compile(r"^== memory of bank (\d):")
 
 
-def hwsim_path():
-    return os.path.normpath(os.path.join(os.path.dirname(arbproc.ARBMAIN), "..", "..", "platform", "hwsim"))
-
-
 def read_memory(trace):
-    args = [hwsim_path(), "trace", trace, "--memory"]
+    args = [arbproc.hwsim_path(), "trace", trace, "--memory"]
     for bank in (0, 1):
         args += ["--dump", str(bank), "0", "15", "--dump", str(bank), "2048", "13"]
     out = subprocess.run(args, capture_output=True, text=True, timeout=120)
@@ -52,18 +48,7 @@ def read_memory(trace):
 
 class StandardWaveTest(unittest.TestCase):
     def run_arbmain(self, commands):
-        arb = arbproc.ArbMain()
-        trace = os.path.join(arb.root.name, "trace.bin")
-        arb.env = {**os.environ, "ARB_FPGA_TRACE": trace}
-        with arb:
-            arb.wait_port(arb.scpi_port)
-            if commands:
-                with arb.connect(arb.scpi_port) as s:
-                    for c in commands:
-                        s.sendall((c + "\n").encode())
-                        self.assertEqual(arbproc.recv_until(s, b"\n"), b"1\n")
-            self.assertEqual(arb.stop(), 0)
-            return read_memory(trace)
+        return arbproc.run_traced(self, commands, read_memory)
 
     def check_segments(self, units):
         period = sine(224, 0)
