@@ -252,6 +252,7 @@ class RecordingMem : public IDwlArbMem {
   // Refusals: the row of the call (the n-th prepareDownloadSeg / downloadBlock from 0).
   uint16_t segTableRow = 0, seqTableRow = 0, prepRow = 0, blockRow = 0;
   int prepFailAt = -1, blockFailAt = -1;
+  bool throwOnBlock = false;
   bool keepSamples = true;
 
   uint16_t prepareSegTable(uint16_t chan, uint16_t mode, uint16_t n, uint16_t first, const uint32_t* lens) override {
@@ -271,6 +272,7 @@ class RecordingMem : public IDwlArbMem {
   }
   uint16_t downloadBlock(uint16_t chan, uint32_t n, const uint16_t* a, const uint16_t* b) override {
     calls.push_back("downloadBlock(" + std::to_string(chan) + "," + std::to_string(n) + ")");
+    if (throwOnBlock) throw std::runtime_error("port fault");
     Block blk{chan, n, a != nullptr, b != nullptr, a == b, {}, {}};
     if (keepSamples) {
       if (a != nullptr) blk.a.assign(a, a + n);
