@@ -14,15 +14,20 @@ constexpr std::uint16_t kLastFastId = 1596;
 
 std::uint32_t CWavGenUnit::DefaultPairMode() const { return NumWavGenObjs() == 1 ? DWM_DUPLICATE : DWM_DOUBLE; }
 
-void CWavGenUnit::Init(std::uint32_t part, const IBaseConsts& consts, std::uint32_t memory, std::uint16_t firstSeg,
-                       std::uint16_t numSegs, std::uint16_t sysSeq, std::uint32_t maxSeqLines, ::ILogger* logger) {
-  m_partId = part;
-  m_consts = &consts;
+void CWavGenUnit::StoreShare(std::uint32_t memory, std::uint16_t firstSeg, std::uint16_t numSegs,
+                             std::uint16_t sysSeq, std::uint32_t maxSeqLines) {
   m_memory = memory;
   m_firstSeg = firstSeg;
   m_numSegs = numSegs;
   m_sysSeq = sysSeq;
   m_maxSeqLines = maxSeqLines;
+}
+
+void CWavGenUnit::Init(std::uint32_t part, const IBaseConsts& consts, std::uint32_t memory, std::uint16_t firstSeg,
+                       std::uint16_t numSegs, std::uint16_t sysSeq, std::uint32_t maxSeqLines, ::ILogger* logger) {
+  m_partId = part;
+  m_consts = &consts;
+  StoreShare(memory, firstSeg, numSegs, sysSeq, maxSeqLines);
   m_logger = logger;
   m_curGen = 0;
   m_rebuild = true;
@@ -67,11 +72,7 @@ std::uint16_t CWavGenUnit::SetArbMemProps(std::uint32_t memory, std::uint16_t fi
   std::uint16_t result = 0;
   if (memory != m_memory || firstSeg != m_firstSeg || numSegs != m_numSegs || sysSeq != m_sysSeq ||
       maxSeqLines != m_maxSeqLines) {
-    m_memory = memory;
-    m_firstSeg = firstSeg;
-    m_numSegs = numSegs;
-    m_sysSeq = sysSeq;
-    m_maxSeqLines = maxSeqLines;
+    StoreShare(memory, firstSeg, numSegs, sysSeq, maxSeqLines);
     result = 1;
   }
   for (std::uint32_t i = 0; i < NumWavGenObjs(); ++i) {

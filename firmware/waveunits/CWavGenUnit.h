@@ -169,6 +169,8 @@ class CWavGenUnit {
   std::uint16_t FillMarkerEntry(const IWavScript* script, std::uint32_t& step, std::uint32_t& segment,
                                 std::uint32_t& position) const;
   const IWavScript* CurrentScript() const;
+  void StoreShare(std::uint32_t memory, std::uint16_t firstSeg, std::uint16_t numSegs, std::uint16_t sysSeq,
+                  std::uint32_t maxSeqLines);
   std::uint32_t DefaultPairMode() const;
 
   std::uint32_t m_partId = 0;
