@@ -24,15 +24,6 @@ namespace {
 
 constexpr int kPad = 9;
 
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 class GpibTest : public ::testing::Test {
  protected:
   void SetUp() override {
