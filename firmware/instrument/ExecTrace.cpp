@@ -74,7 +74,8 @@ bool CInstrument::doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
         AddError(17);
         return true;
       }
-      const std::uint16_t row = table.defineEntry(static_cast<std::uint16_t>(a.usVal + kUserSegOffset), cmd.arg[1].ulVal);
+      const std::uint16_t row =
+          table.defineEntry(static_cast<std::uint16_t>(a.usVal + kUserSegOffset), cmd.arg[1].ulVal);
       if (row != 0) AddError(row);
       // A length that is not a multiple of 16 is reported, but the segment is defined
       // all the same: the tables that name it must follow.
@@ -205,8 +206,8 @@ bool CInstrument::doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& 
       return true;
     }
     case kIdTraceLast:
-      out.take(GetS16Respond(static_cast<std::int16_t>(table.getLastDefinedSegment() - kUserSegOffset), out.buf,
-                             out.len, out.att()));
+      out.take(GetS16Respond(static_cast<std::int16_t>(table.getLastDefinedSegment() - kUserSegOffset),
+                             out.buf, out.len, out.att()));
       return true;
     case kIdTraceFree:
       out.take(GetU32Respond(table.getFreeArbMem(), out.buf, out.len, out.att(), false));
@@ -219,8 +220,8 @@ bool CInstrument::doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& 
       return true;
     }
     case kIdTraceSelect:
-      out.take(GetUIntRespond(static_cast<std::uint16_t>(table.getActiveUserSegment() - kUserSegOffset), out.buf,
-                              out.len, out.att()));
+      out.take(GetUIntRespond(static_cast<std::uint16_t>(table.getActiveUserSegment() - kUserSegOffset),
+                              out.buf, out.len, out.att()));
       return true;
     case kIdTraceSelectSource:
       out.take(GetChoiceRespond(cmd.id, img.m_segInf[qp].getJumpSource(), out.buf, out.len, out.att()));
@@ -231,9 +232,10 @@ bool CInstrument::doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& 
                               out.len, out.att()));
       return true;
     case kIdTraceSelectCouple:
-      out.take(GetUIntRespondEx(static_cast<std::uint16_t>(img.m_segInf[0].getActiveUserSegment() - kUserSegOffset),
-                                static_cast<std::uint16_t>(img.m_segInf[1].getActiveUserSegment() - kUserSegOffset),
-                                out.buf, out.len, out.att()));
+      out.take(GetUIntRespondEx(
+          static_cast<std::uint16_t>(img.m_segInf[0].getActiveUserSegment() - kUserSegOffset),
+          static_cast<std::uint16_t>(img.m_segInf[1].getActiveUserSegment() - kUserSegOffset), out.buf,
+          out.len, out.att()));
       return true;
     default:
       return false;
