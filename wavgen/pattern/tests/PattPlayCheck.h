@@ -145,13 +145,15 @@ inline std::string CheckRuns(const CodeRuns& stream, const std::vector<WavePiece
           }
         }
       } else {
-        const uint16_t lo = std::min(w.c0, w.c1), hi = std::max(w.c0, w.c1);
+        // Monotone from the code of the level before; the codes are cut to whole codes
+        // (downwards), so a falling ramp may end one code below the item's own code.
         uint16_t prev = next();
         if (prev != w.c0) return where + "ramp starts at " + std::to_string(prev) + ", not " + std::to_string(w.c0);
         for (uint64_t j = 1; j < w.n; ++j) {
           const uint16_t v = next();
           const bool monotone = w.c1 >= w.c0 ? v >= prev : v <= prev;
-          if (!monotone || v < lo || v > hi) {
+          const int64_t miss = w.c1 >= w.c0 ? int64_t{v} - w.c1 : int64_t{w.c1} - v;
+          if (!monotone || miss > 1) {
             return where + "ramp sample " + std::to_string(j) + " is " + std::to_string(v) + " after " +
                    std::to_string(prev);
           }
