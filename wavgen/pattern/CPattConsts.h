@@ -4,7 +4,7 @@
 // constants (not owned). The pattern generator binds it in its Init.
 #include <cstdint>
 
-#include "wavgen/pattern/CBaseConstsFwd.h"
+#include "wavgen/core/CBaseConstsFwd.h"
 #include "wavgen/pattern/IPattConsts.h"
 
 namespace KavorElectronics::WavGen {

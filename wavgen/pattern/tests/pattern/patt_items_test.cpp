@@ -262,36 +262,35 @@ TEST_F(PattItemsTest, ItemTexts) {
 }
 
 // The two layouts of a row: 12 bytes, the dwell time a remote computer's little-endian
-// double in table form.
+// double in table form. The dwell times are about 1 us with two different 32-bit words,
+// so that either order reads as a valid dwell time.
 TEST(PattRowForm, TableAndNativeForms) {
-  const double dwells[2] = {1e-6, 3.5e-7};
-  ASSERT_NE(std::bit_cast<uint64_t>(dwells[0]) >> 32, std::bit_cast<uint64_t>(dwells[0]) & 0xFFFFFFFFu);
-  uint8_t table[24];
+  const uint64_t bits[2] = {0x3EB0C6F73EB0C6F8ull, 0x3EB0C6F73EB0C6A0ull};
   const float levels[2] = {1.0f, -0.5f};
+  const auto swapped = [](uint64_t b) { return std::bit_cast<double>(b >> 32 | b << 32); };
+  uint8_t table[24];
   for (int r = 0; r < 2; ++r) {
     const uint32_t lv = std::bit_cast<uint32_t>(levels[r]);
-    const uint64_t dv = std::bit_cast<uint64_t>(dwells[r]);
     for (int b = 0; b < 4; ++b) table[12 * r + b] = static_cast<uint8_t>(lv >> (8 * b));
-    for (int b = 0; b < 8; ++b) table[12 * r + 4 + b] = static_cast<uint8_t>(dv >> (8 * b));
+    for (int b = 0; b < 8; ++b) table[12 * r + 4 + b] = static_cast<uint8_t>(bits[r] >> (8 * b));
   }
   PattFixture f;
   for (const bool native : {true, false}) {
     SCOPED_TRACE(native ? "native" : "table form");
     CDcPattern p(f.consts, f.bounds, nullptr);
     uint16_t err = 0;
-    ASSERT_EQ(p.SetPattDat(reinterpret_cast<const Row*>(table), 2, native, &err), 1);
+    ASSERT_EQ(p.SetPattDat(reinterpret_cast<const Row*>(table), 2, native, &err), 1) << err;
     uint32_t n = 0;
     const Row* rows = p.GetPattDat(&n);
     ASSERT_EQ(n, 2u);
     for (int r = 0; r < 2; ++r) {
       EXPECT_EQ(rows[r].Level(), levels[r]);
-      double expected = dwells[r];
+      double expected = std::bit_cast<double>(bits[r]);
 #if defined(ARB_WORD_SWAPPED_DOUBLES) && ARB_WORD_SWAPPED_DOUBLES
-      // Native rows hold the instrument's own layout: the same bytes read word-swapped.
-      if (native) {
-        const uint64_t bits = std::bit_cast<uint64_t>(expected);
-        expected = std::bit_cast<double>(bits >> 32 | bits << 32);
-      }
+      // The build that keeps doubles high word first exchanges the words of table rows.
+      if (!native) expected = swapped(bits[r]);
+#else
+      EXPECT_NE(expected, swapped(bits[r]));
 #endif
       EXPECT_EQ(rows[r].Dwell(), expected) << r;
     }

@@ -1,15 +1,16 @@
 #pragma once
-// The device-constant half of a constants object that is bound to the instrument's base
-// constants (not owned): every device, GCD and amplitude question is answered by the bound
-// object, except the sample-clock range, which the derived class answers itself. An
-// unbound object answers 0 (-1 for CalcAmplSettings, with both outputs zeroed).
+// The device-constant half of a constants object of the library that is bound to other
+// constants (not owned): the instrument's base constants, or a generator's memory bounds.
+// Every device, GCD and amplitude question is answered by the bound object, except the
+// sample-clock range, which the derived class answers itself. An unbound object answers 0
+// (-1 for CalcAmplSettings, with both outputs zeroed).
 #include <cstdint>
 
 #include "wavgen/core/IBaseConsts.h"
 
 namespace KavorElectronics::WavGen {
 
-template <class Iface>
+template <class Iface, class Bound = IBaseConsts>
 class CBaseConstsFwd : public virtual Iface {
  public:
   CBaseConstsFwd() = default;
@@ -17,9 +18,8 @@ class CBaseConstsFwd : public virtual Iface {
   CBaseConstsFwd& operator=(const CBaseConstsFwd&) = default;
   ~CBaseConstsFwd() override = default;
 
-  // Binds (or rebinds) to the base constants.
-  void Init(const IBaseConsts& base) { pBase_ = &base; }
-  const IBaseConsts* BaseConsts() const { return pBase_; }
+  // Binds (or rebinds).
+  void Init(const Bound& bound) { pBase_ = &bound; }
 
   // IDevConsts
   uint8_t PtsPerAddr() const override { return Fwd(&IDevConsts::PtsPerAddr); }
@@ -61,7 +61,7 @@ class CBaseConstsFwd : public virtual Iface {
     return pBase_ != nullptr ? (pBase_->*accessor)() : R{};
   }
 
-  const IBaseConsts* pBase_ = nullptr;
+  const Bound* pBase_ = nullptr;
 };
 
 }  // namespace KavorElectronics::WavGen
