@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,16 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kDevPrefix = "/dev/";
+
+// One erase step's worth of erased cells.
+const std::array<std::uint8_t, NorFlashSim::kEraseStep>& erasedPiece() {
+  static const auto piece = [] {
+    std::array<std::uint8_t, NorFlashSim::kEraseStep> a{};
+    a.fill(0xFF);
+    return a;
+  }();
+  return piece;
+}
 
 // Writes all bytes at offset; false on failure (errno set).
 bool writeAt(int fd, const std::uint8_t* data, std::size_t length, off_t offset) {
@@ -88,7 +99,7 @@ int NorFlashSim::erase(int fd, std::uint32_t start, std::uint32_t length) {
     errno = EINVAL;
     return -1;
   }
-  const std::vector<std::uint8_t> ff(kEraseStep, 0xFF);
+  const auto& ff = erasedPiece();
   for (std::uint32_t at = start; at < start + length; at += kEraseStep) {
     if (!writeAt(fd, ff.data(), ff.size(), at)) return -1;
     step();
@@ -120,12 +131,20 @@ ssize_t NorFlashSim::write(int fd, const void* buffer, std::size_t length) {
     return -1;
   }
   length = std::min<std::size_t>(length, size_ - static_cast<std::uint32_t>(at));
-  std::vector<std::uint8_t> cells(length, 0xFF);
-  const ssize_t got = ::pread(fd, cells.data(), length, at);
+  // Small writes (the store's records) need no heap: a cut child then touches few pages.
+  std::array<std::uint8_t, 256> small;
+  std::vector<std::uint8_t> large;
+  std::uint8_t* cells = small.data();
+  if (length > small.size()) {
+    large.resize(length);
+    cells = large.data();
+  }
+  std::memset(cells, 0xFF, length);
+  const ssize_t got = ::pread(fd, cells, length, at);
   if (got < 0) return -1;
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   for (std::size_t i = 0; i < length; ++i) cells[i] &= in[i];  // programming only clears bits
-  if (!writeAt(fd, cells.data(), length, at)) return -1;
+  if (!writeAt(fd, cells, length, at)) return -1;
   if (::lseek(fd, at + static_cast<off_t>(length), SEEK_SET) < 0) return -1;
   step();
   return static_cast<ssize_t>(length);

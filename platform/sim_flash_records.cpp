@@ -4,7 +4,8 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+
+#include "platform/file_bytes.h"
 
 namespace platform {
 namespace {
@@ -16,10 +17,8 @@ bool isFieldLetter(char c) {
 }
 
 std::optional<std::vector<std::uint8_t>> load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < kFlashRegionSize) return std::nullopt;
+  auto bytes = readFileBytes(path);
+  if (!bytes || bytes->size() < kFlashRegionSize) return std::nullopt;
   return bytes;
 }
 

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@
 #include "firmware/hardware/DeviceOptions.h"
 #include "firmware/storage/CEeprom.h"
 #include "firmware/storage/CFlashData.h"
+#include "platform/file_bytes.h"
 #include "platform/nor_flash_sim.h"
 
 namespace flash_test {
@@ -69,10 +69,7 @@ class FlashTest : public ::testing::Test {
   }
 
   // The partition as bytes (creates an erased one when there is none yet).
-  std::vector<std::uint8_t> bytes() const {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::vector<std::uint8_t> bytes() const { return platform::readFileBytes(file).value_or(std::vector<std::uint8_t>{}); }
   void setBytes(const std::vector<std::uint8_t>& b) const {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
