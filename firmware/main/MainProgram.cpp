@@ -20,6 +20,8 @@
 #include "firmware/main/HeadlessGuiCtrl.h"
 #include "firmware/main/Signals.h"
 #include "firmware/main/Watchdog.h"
+#include "firmware/storage/CEpromData.h"
+#include "firmware/storage/CFlashData.h"
 #include "firmware/foundation/build_info.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
@@ -98,7 +100,8 @@ long main_init(const AppOptions& options) {
     }
     RemoteCreateBuffers();
     progress(20);
-    // No flash parameter store exists in this build.
+    gb_pFlashData = CFlashData::Init();
+    if (gb_pFlashData != nullptr) gb_pFlashData->SetEeprom(new CEpromData());
     progress(30);
 
     S_RemIntfSavedInfo saved{};
@@ -111,6 +114,9 @@ long main_init(const AppOptions& options) {
     char idn[64] = "";
     SendToParser("*IDN?", idn, sizeof idn);
     LOG_INF("%s() (line %d): IDN string: '%s'.\n", __func__, __LINE__, idn);
+    if (gb_pFlashData != nullptr && gb_pFlashData->ParseIdnString(idn) != 0) {
+      LOG_ERR("%s() (line %d): failed to update FLASH fields.\n", __func__, __LINE__);
+    }
 
     if (options.skipBootWait) {
       LOG_INF("%s() (line %d): the start-up wait is skipped.\n", __func__, __LINE__);
@@ -195,12 +201,14 @@ void free_recources() {
     SetMainInitFinished(false);
     CInstrument* instr = gb_pCInstrument;
     gb_pCInstrument = nullptr;
+    gb_pFlashData = nullptr;
     LOG_INF("Beginning of %s() (line %d).\n", __func__, __LINE__);
     // Worker threads are stopped and joined before anything they use is freed (the
     // serial link joins the remote interfaces here once it exists).
     RemoteStop();
     delete instr;
     CCntrlReg::closeMsgBasePort();
+    CFlashData::Close();
     RemoteDeleteBuffers();
     LOG_INF("End of %s() (line %d)\n", __func__, __LINE__);
     std::fflush(nullptr);

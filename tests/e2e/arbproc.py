@@ -35,9 +35,12 @@ class ArbMain:
     """One arbmain process; use as a context manager. `serial` gives the simulated
     EEPROM a serial number before the start."""
 
-    def __init__(self, extra_args=(), env=None, serial=None):
+    def __init__(self, extra_args=(), env=None, serial=None, root=None):
         self.env = None if env is None else {**os.environ, **env}
-        self.root = tempfile.TemporaryDirectory(prefix="arbroot_")
+        # A given root (a TemporaryDirectory) outlives this process, so a second process
+        # can start on the same root.
+        self.own_root = root is None
+        self.root = tempfile.TemporaryDirectory(prefix="arbroot_") if root is None else root
         if serial is not None:
             give_serial(self.root.name, serial)
         self.scpi_port = free_port()
@@ -60,7 +63,8 @@ class ArbMain:
             self.proc.wait(timeout=30)
         self.proc.stdout.close()
         self.proc.stderr.close()
-        self.root.cleanup()
+        if self.own_root:
+            self.root.cleanup()
 
     def wait_line(self, predicate, timeout=30.0):
         """Reads standard output until a line satisfies predicate; returns it."""
