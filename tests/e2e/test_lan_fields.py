@@ -3,6 +3,7 @@ and the device description, on a root whose simulated EEPROM holds serial 1234."
 import os
 import subprocess
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -61,9 +62,15 @@ class LanFieldsTest(unittest.TestCase):
                     inst.close()
                 self.assertEqual(arb.stop(), 0)
 
+            # The document is the last step of the start, after the servers opened: the
+            # first run's document goes, the restart's is awaited.
+            doc = os.path.join(root, "home/www/pages/lxi/identification.xml")
+            os.remove(doc)
             with arbproc.ArbMain(root=_Root(root)) as arb:
                 arb.wait_port(arb.scpi_port)
-                doc = os.path.join(root, "home/www/pages/lxi/identification.xml")
+                deadline = time.monotonic() + 30
+                while not os.path.exists(doc) and time.monotonic() < deadline:
+                    time.sleep(0.05)
                 v = local_values(doc)
                 want = {"Manufacturer": "Kavor Electronics", "Model": "RV5730D", "SerialNumber": "0000001234",
                         "FirmwareRevision": "2.25", "UserDescription": "arbBench7 KAVOR RV5730D (0000001234)",
