@@ -280,6 +280,9 @@ class CInstrument {
   void forwardSetting(ExecContext& ctx, const void* arg, std::size_t n);
   // The table-line query.
   bool doTableLineQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // The LAN fields and the device description (ExecLan).
+  bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
   bool doPendingCommand(const CEXE_CMD& cmd);
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
