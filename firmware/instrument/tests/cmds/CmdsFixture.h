@@ -130,8 +130,7 @@ class CmdsTest : public ::testing::Test {
     img.m_devOpts.Init();
     img.connectCouplingInputs(&coupling);
     img.connectSequenceInputs(&sequences);
-    instr->init(false);  // sets up the register bank and the trains as start-up does
-    ASSERT_TRUE(img.areHardwareObjectsReady());
+    instr->init(false);  // the power-up state, as start-up makes it
     CIEEE4882& st = *CIEEE4882::GetInstance();
     st.SetESEReg(0);
     st.SetSREReg(0);

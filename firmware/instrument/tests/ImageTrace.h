@@ -1,0 +1,128 @@
+#pragma once
+// An instrument image on the simulated FPGA (an EEPROM of the given board revision whose
+// calibration block holds the defaults) with a clock that notes every wait, and the
+// event lines of what the firmware did since a mark, compared with golden files of the
+// source tree. ARB_UPDATE_GOLDEN=1 in the environment writes the files instead.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "firmware/hardware/CCntrlReg.h"
+#include "firmware/instrument/CImageInstr.h"
+#include "platform/fpga/eeprom_image.h"
+#include "platform/fpga/sim_rig.h"
+#include "platform/fpga/trace_events.h"
+
+namespace image_trace {
+
+// The EEPROM word holding byte address a keeps it in its low (even a) or high byte.
+inline void putEepromByte(platform::fpga::EepromWords& w, std::uint16_t a, std::uint8_t b) {
+  std::uint16_t& word = w[a & 0xFEu];
+  word = (a & 1u) != 0 ? static_cast<std::uint16_t>((word & 0x00FF) | (b << 8))
+                       : static_cast<std::uint16_t>((word & 0xFF00) | b);
+}
+// Block byte i of the calibration block lies at EEPROM byte 10 + i.
+inline void putCalibByte(platform::fpga::EepromWords& w, std::uint16_t i, std::uint8_t b) {
+  putEepromByte(w, static_cast<std::uint16_t>(10 + i), b);
+}
+inline void putCalib16(platform::fpga::EepromWords& w, std::uint16_t i, std::int16_t v) {
+  putCalibByte(w, i, static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) & 0xFF));
+  putCalibByte(w, static_cast<std::uint16_t>(i + 1), static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+}
+
+inline std::string goldenPath(const std::string& name) {
+  return std::string(ARB_SOURCE_DIR) + "/firmware/instrument/tests/golden/" + name + ".txt";
+}
+
+// Compares event lines with a golden file and shows the first difference.
+inline void expectGolden(const std::string& name, const std::vector<std::string>& lines) {
+  const std::string path = goldenPath(name);
+  if (const char* update = std::getenv("ARB_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
+    std::ofstream out(path);
+    for (const auto& l : lines) out << l << '\n';
+    return;
+  }
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << "no golden file " << path;
+  std::vector<std::string> want;
+  for (std::string l; std::getline(in, l);) want.push_back(l);
+  const std::size_t n = std::min(want.size(), lines.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (want[i] != lines[i]) {
+      ADD_FAILURE() << name << ": line " << i + 1 << " is \"" << lines[i] << "\", the golden file has \"" << want[i]
+                    << "\"";
+      return;
+    }
+  }
+  EXPECT_EQ(lines.size(), want.size()) << name << ": the lines differ in number after line " << n;
+}
+
+class ImageTraceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { start("C"); }
+  void TearDown() override {
+    image.reset();
+    CCntrlReg::closeMsgBasePort();
+  }
+
+  // A fresh image on an EEPROM of the given hardware version; the first initialisation
+  // writes the default calibration block, so later ones only read it.
+  void start(const std::string& hwVersion, std::uint16_t deviceOptions = 0) {
+    image.reset();
+    CCntrlReg::closeMsgBasePort();
+    ASSERT_EQ(CCntrlReg::initMsgBasePort(), 0);
+    platform::fpga::FactoryIdentity id;
+    id.hwVersion = hwVersion;
+    id.deviceOptions = deviceOptions;
+    rig.fpga.setEepromWords(platform::fpga::factoryEeprom(id));
+    image = std::make_unique<CImageInstr>();
+    image->init(0);
+    mark();
+  }
+
+  // From here on the events count.
+  void mark() {
+    from = rig.fpga.accessCount();
+    recorder.clear();
+  }
+  std::vector<platform::fpga::Access> accessesSinceMark() const {
+    std::vector<platform::fpga::Access> out;
+    for (const auto& a : rig.fpga.log()) {
+      if (a.seq > from) out.push_back(a);
+    }
+    return out;
+  }
+  std::vector<std::string> events() const { return platform::fpga::formatEvents(accessesSinceMark(), recorder.waits()); }
+  // The strobes of the trains sent since the mark, in order.
+  std::vector<std::uint16_t> trainStrobes() const {
+    std::vector<std::uint16_t> out;
+    for (const auto& t : rig.fpga.trains()) {
+      if (t.seq > from) out.push_back(t.strobe);
+    }
+    return out;
+  }
+  std::vector<platform::fpga::SerialTrain> trainsTo(std::uint16_t strobe) const {
+    std::vector<platform::fpga::SerialTrain> out;
+    for (const auto& t : rig.fpga.trains()) {
+      if (t.seq > from && t.strobe == strobe) out.push_back(t);
+    }
+    return out;
+  }
+  void setEeprom(const std::function<void(platform::fpga::EepromWords&)>& edit) {
+    auto w = rig.fpga.eepromWords();
+    edit(w);
+    rig.fpga.setEepromWords(w);
+  }
+
+  platform::fpga::SimRig rig;
+  platform::fpga::WaitRecorder recorder{rig.fpga};
+  platform::ScopedClock clockScope{recorder};
+  std::unique_ptr<CImageInstr> image;
+  std::uint64_t from = 0;
+};
+
+}  // namespace image_trace
