@@ -12,19 +12,13 @@
 
 CInstrument* gb_pCInstrument = nullptr;
 
-namespace {
-
-// The hardware update of the image performs its requests in a later stage of the
-// firmware; until then a pass performs nothing and leaves the requests pending.
-std::uint16_t noHardwareUpdate(SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; }
-
-}  // namespace
-
 CInstrument::CInstrument()
     : m_qualifiers([this]() { return GetArbMemCapacity(); }),
       m_image(std::make_unique<CImageInstr>()),
       m_errBuff{&m_remErrBuff, &m_guiErrBuff},
-      m_updateHardware(noHardwareUpdate),
+      m_updateHardware([this](SUPDATE_FLAG& flags, std::uint16_t part) {
+        return m_image->doUpdateHardware(&flags, part);
+      }),
       m_readSerial(ReadEepromSerial),
       m_readOptions(ReadEepromOptions) {}
 
@@ -117,8 +111,7 @@ void CInstrument::raiseBoth(SUpdateRequest r) {
 }
 
 void CInstrument::SetStdWaveUpdateFlags() {
-  // The rebuild marks of the standard-waveform managers' channels follow with those
-  // managers.
+  for (auto& std : m_image->m_stdWave) std.addUpdateFlags(CStdWaveManag::kRebuildCh0 | CStdWaveManag::kRebuildCh1);
   raiseBoth(UPD_STD_WAVE);
   raiseBoth(UPD_AMPL_OFFS_CH0);
   raiseBoth(UPD_AMPL_OFFS_CH1);

@@ -131,6 +131,8 @@ class CmdsTest : public ::testing::Test {
     img.connectCouplingInputs(&coupling);
     img.connectSequenceInputs(&sequences);
     instr->init(false);  // the power-up state, as start-up makes it
+    // The requests a setting raises stay pending for the checks: an idle update pass.
+    instr->setUpdateHardware([](SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; });
     CIEEE4882& st = *CIEEE4882::GetInstance();
     st.SetESEReg(0);
     st.SetSREReg(0);
