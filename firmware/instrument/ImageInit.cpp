@@ -83,6 +83,15 @@ void CImageInstr::init(std::uint16_t mode) {
     m_output[1].init(1);  // 19
     m_output[0].init(0);
     if (full) initOutputNumbers(0);  // 20
+    m_dc.init();  // 21: the shapes with parameters of their own
+    m_exponent.init();
+    m_gauss.init();
+    m_ramp.init();
+    m_sinc.init();
+    m_sine.init();
+    m_square.init();
+    m_triangle.init();
+    initStdWave(0);  // 23
     m_digitalWave.init();  // 24
     m_userExtWave.init(mode);
     m_syncOut.init();
@@ -126,6 +135,7 @@ void CImageInstr::init(std::uint16_t mode) {
     m_output[2].init(2);
     if (full) initOutputNumbers(1);  // 39
     m_parallel.resetCS0D6(1);  // 40
+    initStdWave(1);  // 41
     m_settings.setHWOperatingMode(1, this);  // 42
 
     // --- common end ---
@@ -192,6 +202,12 @@ void CImageInstr::initPartMarkers(std::uint16_t part, std::uint16_t mode, bool f
     markers[0].sendLevelHW(0, part, this);
     markers[1].sendLevelHW(1, part, this);
   }
+}
+
+void CImageInstr::initStdWave(std::uint16_t part) {
+  CStdWaveManag& std = m_stdWave[part & 1];
+  std.init();
+  for (std::uint16_t ch = 0; ch < 2; ++ch) std.setWaveShapePtr(ch, setActiveWavePtr(std.getActiveWaveShape(ch)));
 }
 
 void CImageInstr::initOutputNumbers(std::uint16_t part) {

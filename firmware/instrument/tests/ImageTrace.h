@@ -1,18 +1,19 @@
 #pragma once
-// An instrument image on the simulated FPGA (an EEPROM of the given board revision whose
+// An executor started on the simulated FPGA (an EEPROM of the given board revision whose
 // calibration block holds the defaults) with a clock that notes every wait, and the
 // event lines of what the firmware did since a mark, compared with golden files of the
 // source tree. ARB_UPDATE_GOLDEN=1 in the environment writes the files instead.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "firmware/hardware/CCntrlReg.h"
-#include "firmware/instrument/CImageInstr.h"
+#include "firmware/instrument/CInstrument.h"
 #include "platform/fpga/eeprom_image.h"
 #include "platform/fpga/sim_rig.h"
 #include "platform/fpga/trace_events.h"
@@ -34,8 +35,9 @@ inline void putCalib16(platform::fpga::EepromWords& w, std::uint16_t i, std::int
   putCalibByte(w, static_cast<std::uint16_t>(i + 1), static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
 }
 
+// The golden files lie in the source tree (the test program is told where).
 inline std::string goldenPath(const std::string& name) {
-  return std::string(ARB_SOURCE_DIR) + "/firmware/instrument/tests/golden/" + name + ".txt";
+  return std::string(ARB_IMAGE_GOLDEN_DIR) + "/" + name + ".txt";
 }
 
 // Compares event lines with a golden file and shows the first difference.
@@ -65,23 +67,35 @@ class ImageTraceTest : public ::testing::Test {
  protected:
   void SetUp() override { start("C"); }
   void TearDown() override {
-    image.reset();
+    gb_pCInstrument = nullptr;
+    instr.reset();
     CCntrlReg::closeMsgBasePort();
   }
 
-  // A fresh image on an EEPROM of the given hardware version; the first initialisation
-  // writes the default calibration block, so later ones only read it.
-  void start(const std::string& hwVersion, std::uint16_t deviceOptions = 0) {
-    image.reset();
+  // A fresh executor on an EEPROM of the given hardware version, started as at power-up;
+  // the start writes the default calibration block, so later initialisations only read it.
+  void start(const std::string& hwVersion) {
+    gb_pCInstrument = nullptr;
+    instr.reset();
     CCntrlReg::closeMsgBasePort();
     ASSERT_EQ(CCntrlReg::initMsgBasePort(), 0);
     platform::fpga::FactoryIdentity id;
     id.hwVersion = hwVersion;
-    id.deviceOptions = deviceOptions;
     rig.fpga.setEepromWords(platform::fpga::factoryEeprom(id));
-    image = std::make_unique<CImageInstr>();
-    image->init(0);
+    instr = std::make_unique<CInstrument>();
+    instr->setSerialReader([]() { return std::optional<std::uint32_t>(1234u); });
+    gb_pCInstrument = instr.get();
+    instr->init(true);
     mark();
+  }
+
+  CImageInstr& image() { return instr->image(); }
+
+  // One message through the parser; its answer.
+  std::string send(const std::string& msg) {
+    std::vector<char> buf(1025, 0);
+    SendToParser(msg.c_str(), buf.data(), 1024);
+    return std::string(buf.data());
   }
 
   // From here on the events count.
@@ -97,14 +111,7 @@ class ImageTraceTest : public ::testing::Test {
     return out;
   }
   std::vector<std::string> events() const { return platform::fpga::formatEvents(accessesSinceMark(), recorder.waits()); }
-  // The strobes of the trains sent since the mark, in order.
-  std::vector<std::uint16_t> trainStrobes() const {
-    std::vector<std::uint16_t> out;
-    for (const auto& t : rig.fpga.trains()) {
-      if (t.seq > from) out.push_back(t.strobe);
-    }
-    return out;
-  }
+  // The trains sent to a strobe since the mark, in order.
   std::vector<platform::fpga::SerialTrain> trainsTo(std::uint16_t strobe) const {
     std::vector<platform::fpga::SerialTrain> out;
     for (const auto& t : rig.fpga.trains()) {
@@ -112,16 +119,26 @@ class ImageTraceTest : public ::testing::Test {
     }
     return out;
   }
-  void setEeprom(const std::function<void(platform::fpga::EepromWords&)>& edit) {
+  void editEeprom(const std::function<void(platform::fpga::EepromWords&)>& edit) {
     auto w = rig.fpga.eepromWords();
     edit(w);
     rig.fpga.setEepromWords(w);
   }
 
-  platform::fpga::SimRig rig;
+  platform::fpga::SimulatedFpgaConfig observed() {
+    platform::fpga::SimulatedFpgaConfig config;
+    config.observer = [this](const platform::fpga::Access& a) {
+      if (onAccess) onAccess(a);
+    };
+    return config;
+  }
+
+  // Called with every access of the FPGA (after it took effect); a test may throw from it.
+  std::function<void(const platform::fpga::Access&)> onAccess;
+  platform::fpga::SimRig rig{observed()};
   platform::fpga::WaitRecorder recorder{rig.fpga};
   platform::ScopedClock clockScope{recorder};
-  std::unique_ptr<CImageInstr> image;
+  std::unique_ptr<CInstrument> instr;
   std::uint64_t from = 0;
 };
 
