@@ -180,6 +180,9 @@ class CImageInstr : public IDwlArbMem {
   IModulationMarkerInputs* m_modMarkerInputs = nullptr;
   void initPartMarkers(std::uint16_t part, std::uint16_t mode, bool full);
   void initOutputNumbers(std::uint16_t part);
+  // A calibrated delay line put on number `zero` at once, then slewed (forced) to the
+  // number of its calibration value.
+  void slewFromZero(CDelays& line, std::int16_t zero, std::int16_t calibration);
   // The part's standard-waveform manager reset, each channel on the object of its shape.
   void initStdWave(std::uint16_t part);
   // The amplitude calibration byte of channel c for its voltage-limit calibration index.

@@ -64,8 +64,7 @@ void CImageInstr::init(std::uint16_t mode) {
     if (full) {  // 11
       m_clkCompDelay[0].setDelayDouble(0.0);
       m_skewDelay[0].setDelayDouble(0.0);
-      m_skewDelay[0].sendHwValue(std::int16_t{0}, this);
-      m_skewDelay[0].sendNewDelay(CDelays::computeDelayNumber(std::int16_t{0}, point(partChannel(0), 19)), 1, this);
+      slewFromZero(m_skewDelay[0], std::int16_t{0}, point(partChannel(0), 19));
       m_markerDelay[0].sendHwValue(CDelays::computeDelayNumber(std::int16_t{0}, point(partChannel(0), 31)), this);
       m_xInstSkewDelay.sendHwValue(CDelays::computeDelayNumber(std::int16_t{0}, m_xInstSkewDelay.getDelayDouble()),
                                    this);
@@ -113,12 +112,9 @@ void CImageInstr::init(std::uint16_t mode) {
     if (full) {  // 31
       m_clkCompDelay[1].setDelayDouble(0.0);
       m_skewDelay[1].setDelayDouble(0.0);
-      m_skewDelay[1].sendHwValue(CDelays::computeDelayNumber(std::int16_t{0}, 0.0), this);
-      m_skewDelay[1].sendNewDelay(CDelays::computeDelayNumber(std::int16_t{0}, point(partChannel(1), 19)), 1, this);
+      slewFromZero(m_skewDelay[1], CDelays::computeDelayNumber(std::int16_t{0}, 0.0), point(partChannel(1), 19));
       m_markerDelay[1].sendHwValue(CDelays::computeDelayNumber(std::int16_t{0}, point(partChannel(1), 31)), this);
-      m_coupleSkewDelay.sendHwValue(CDelays::computeDelayNumber(std::int16_t{0}, 0.0), this);
-      m_coupleSkewDelay.sendNewDelay(CDelays::computeDelayNumber(std::int16_t{0}, point(partChannel(1), 34)), 1,
-                                     this);
+      slewFromZero(m_coupleSkewDelay, CDelays::computeDelayNumber(std::int16_t{0}, 0.0), point(partChannel(1), 34));
     }
     {  // 32
       _SSCLK_COMPUTE_2_ nb{};
@@ -202,6 +198,11 @@ void CImageInstr::initPartMarkers(std::uint16_t part, std::uint16_t mode, bool f
     markers[0].sendLevelHW(0, part, this);
     markers[1].sendLevelHW(1, part, this);
   }
+}
+
+void CImageInstr::slewFromZero(CDelays& line, std::int16_t zero, std::int16_t calibration) {
+  line.sendHwValue(zero, this);
+  line.sendNewDelay(CDelays::computeDelayNumber(std::int16_t{0}, calibration), 1, this);
 }
 
 void CImageInstr::initStdWave(std::uint16_t part) {

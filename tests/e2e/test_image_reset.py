@@ -6,8 +6,6 @@ import os
 import subprocess
 import unittest
 
-import pyvisa
-
 import arbproc
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "firmware", "instrument", "tests",
@@ -34,9 +32,7 @@ class Session:
         self.arb.__enter__()
         try:
             self.arb.wait_port(self.arb.scpi_port)
-            self.rm = pyvisa.ResourceManager("@py")
-            self.inst = self.rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % self.arb.scpi_port,
-                                              read_termination="\n", write_termination="\n", timeout=20000)
+            self.rm, self.inst = arbproc.open_visa(self.arb.scpi_port, timeout=20000)
         except BaseException:
             self.arb.__exit__(None, None, None)
             raise

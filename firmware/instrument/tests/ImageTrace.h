@@ -14,6 +14,7 @@
 
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/tests/ExecutorRig.h"
 #include "platform/fpga/eeprom_image.h"
 #include "platform/fpga/sim_rig.h"
 #include "platform/fpga/trace_events.h"
@@ -75,28 +76,14 @@ class ImageTraceTest : public ::testing::Test {
   // A fresh executor on an EEPROM of the given hardware version, started as at power-up;
   // the start writes the default calibration block, so later initialisations only read it.
   void start(const std::string& hwVersion) {
-    gb_pCInstrument = nullptr;
-    instr.reset();
-    CCntrlReg::closeMsgBasePort();
-    ASSERT_EQ(CCntrlReg::initMsgBasePort(), 0);
-    platform::fpga::FactoryIdentity id;
-    id.hwVersion = hwVersion;
-    rig.fpga.setEepromWords(platform::fpga::factoryEeprom(id));
-    instr = std::make_unique<CInstrument>();
-    instr->setSerialReader([]() { return std::optional<std::uint32_t>(1234u); });
-    gb_pCInstrument = instr.get();
+    ASSERT_NO_FATAL_FAILURE(exec_rig::newExecutor(instr, rig.fpga, hwVersion));
     instr->init(true);
     mark();
   }
 
   CImageInstr& image() { return instr->image(); }
 
-  // One message through the parser; its answer.
-  std::string send(const std::string& msg) {
-    std::vector<char> buf(1025, 0);
-    SendToParser(msg.c_str(), buf.data(), 1024);
-    return std::string(buf.data());
-  }
+  std::string send(const std::string& msg) { return exec_rig::send(msg); }
 
   // From here on the events count.
   void mark() {
