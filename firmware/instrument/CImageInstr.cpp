@@ -50,41 +50,9 @@ CArbWaveBase* CImageInstr::setActiveWavePtr(std::uint16_t shape) {
   }
 }
 
-void CImageInstr::resetActiveChannel() {
-  const SChannelPlace& p = kUserChannelMap[0];
-  m_userActiveChannel = 1;
-  m_firmwareActivePart = p.part;
-  m_firmwareActiveChanPart = p.chanInPart;
-  m_firmwareActiveChannel = p.firmwareChannel;
-  m_activeMarker.fill(0);
-}
-
 const ICalibData& CImageInstr::calib() const {
   if (m_calibData != nullptr) return *m_calibData;
-  return m_calibDefaults;
-}
-
-void CImageInstr::initHardwareObjects() {
-  m_serialCsReg.initCntrlRegParam(0x20, 0);
-  m_parallel.init();
-  m_trainPartA.init(&m_serialCsReg, getMainBoardRev());
-  m_trainPartB.init(&m_serialCsReg, getMainBoardRev());
-  m_trimmerTrain[0].init(&m_serialCsReg, 0x1008, 16, 0);
-  m_trimmerTrain[1].init(&m_serialCsReg, 0x100C, 16, 0);
-  m_clkCompDelay[0].init(0x1028);
-  m_clkCompDelay[1].init(0x1070);
-  m_markerDelay[0].init(0x1040);
-  m_markerDelay[1].init(0x1074);
-  m_skewDelay[0].init(0x1044);
-  m_skewDelay[1].init(0x1078);
-  m_coupleSkewDelay.init(0x106C);
-  m_hardwareObjectsReady = true;
-}
-
-void CImageInstr::initCalibration() {
-  m_calib.init();
-  m_calib.readCalibValues();
-  connectCalibData(&m_calib);
+  return m_calib;
 }
 
 const ISequenceInputs& CImageInstr::sequenceInputs() const {

@@ -122,6 +122,9 @@ class CInstrument {
   const SUPDATE_FLAG& updateFlag(std::uint16_t part) const { return m_updFlag[part & 1u]; }
   // Standard-waveform rebuild and both amplitude/offset requests in both parts.
   void SetStdWaveUpdateFlags();
+  // The image initialised again under the LAN access lock, then the standard-waveform
+  // requests (the reset without the dummy wave: option changes, end of calibration).
+  void reinitImage();
   // The requests after a setup recall, in both parts, and the clock and reference rewrite.
   void SetUpdateFlagsAfterRecall();
 
@@ -288,9 +291,9 @@ class CInstrument {
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
 
   ExecContext makeContext() const;
+  // The update passes of part 0, then part 1 (updateHw without the failure report).
+  void updateParts();
   void resetInstrument();   // *RST and :RESet
-  void initImageObjects();  // the image's own initialisation, as far as it exists
-  void initMarkers();       // both markers of each part: settings, delay calibration, level DACs
   void answerErrorQuery(QueryOut& out);
   void answerOptions(QueryOut& out);
   void answerIdentification(QueryOut& out);

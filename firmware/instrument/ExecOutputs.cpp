@@ -58,11 +58,7 @@ void CInstrument::writeOutputCoupling(std::uint16_t channel) {
   CImageInstr& img = *m_image;
   const std::uint8_t cls = img.m_output[channel & 3].getVoltLimitCal();
   img.m_parallel.setHWAmplType(channel, cls, 1);
-  // The baseline trimmer comes from the factory calibration; while it is not connected
-  // the instrument runs on untrimmed defaults and the trimmer keeps its value.
-  if (const auto* calib = dynamic_cast<const CCalib*>(&img.calib())) {
-    calib->writeAmplBaseLineTrimmerValue(channel, static_cast<std::uint16_t>(cls + 1), &img);
-  }
+  img.m_calib.writeAmplBaseLineTrimmerValue(channel, static_cast<std::uint16_t>(cls + 1), &img);
 }
 
 void CInstrument::onChangeActFuncModule(std::uint16_t oldPart, std::uint16_t oldMode, std::uint16_t newPart,

@@ -136,6 +136,20 @@ def hwsim_path():
     return os.path.normpath(os.path.join(os.path.dirname(ARBMAIN), "..", "..", "platform", "hwsim"))
 
 
+def open_visa(port, timeout=10000):
+    """A pyvisa-py resource manager and a VISA socket session to the SCPI port of arbmain
+    (the caller closes both)."""
+    import pyvisa
+    rm = pyvisa.ResourceManager("@py")
+    try:
+        inst = rm.open_resource("TCPIP::127.0.0.1::%d::SOCKET" % port, read_termination="\n",
+                                write_termination="\n", timeout=timeout)
+    except BaseException:
+        rm.close()
+        raise
+    return rm, inst
+
+
 def run_traced(test, commands, read):
     """Runs arbmain with its FPGA trace (ARB_FPGA_TRACE), sends each command on the SCPI
     socket (each must answer "1"), stops it and returns read(trace file)."""
