@@ -1,5 +1,10 @@
 #include "platform/clock.h"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <thread>
 
 namespace platform {
@@ -15,7 +20,20 @@ std::atomic<IClock*>& current() {
   return c;
 }
 
+// poll() of one descriptor for input; true when it is readable (or in error, which a
+// read then reports). A negative time-out waits without limit.
+bool pollReadable(int fd, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, timeoutMs) > 0 && p.revents != 0;
+}
+
 }  // namespace
+
+bool IClock::waitReadableMs(int fd, std::uint32_t ms) {
+  if (pollReadable(fd, 0)) return true;
+  sleepMs(ms);
+  return pollReadable(fd, 0);
+}
 
 std::uint64_t RealClock::nowMs() const {
   using namespace std::chrono;
@@ -26,6 +44,19 @@ std::uint64_t RealClock::nowMs() const {
 void RealClock::sleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void RealClock::sleepUs(std::uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
+bool RealClock::waitReadableMs(int fd, std::uint32_t ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 0, INT_MAX)));
+    if (r > 0) return p.revents != 0;
+    // A signal ends the wait early; its handler may have made the descriptor readable.
+    if (r < 0 && errno == EINTR && left > 0) continue;
+    return false;
+  }
+}
 
 IClock& clock() {
   IClock* c = current().load();

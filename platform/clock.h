@@ -16,6 +16,10 @@ class IClock {
   virtual void sleepMs(std::uint32_t ms) = 0;
   // Short hardware settling waits. A clock without a finer grain waits whole milliseconds.
   virtual void sleepUs(std::uint32_t us) { sleepMs((us + 999) / 1000); }
+  // Waits until the descriptor `fd` is readable or `ms` milliseconds have passed; true
+  // when it is readable. The descriptor is not read. This default looks at the
+  // descriptor, and when nothing is there sleeps the whole time and looks once more.
+  virtual bool waitReadableMs(int fd, std::uint32_t ms);
 };
 
 // Waits for real.
@@ -24,9 +28,12 @@ class RealClock final : public IClock {
   std::uint64_t nowMs() const override;
   void sleepMs(std::uint32_t ms) override;
   void sleepUs(std::uint32_t us) override;
+  // Blocks on the descriptor itself: it returns as soon as the descriptor is readable.
+  bool waitReadableMs(int fd, std::uint32_t ms) override;
 };
 
-// Time moves only when somebody sleeps or advances it: a sleep returns at once.
+// Time moves only when somebody sleeps or advances it: a sleep returns at once, and a
+// wait for a descriptor looks at it without waiting and then lets the time pass.
 class VirtualClock final : public IClock {
  public:
   std::uint64_t nowMs() const override { return now_.load(); }
@@ -53,6 +60,7 @@ void setClock(IClock* clock);
 inline void sleepMs(std::uint32_t ms) { clock().sleepMs(ms); }
 inline void sleepUs(std::uint32_t us) { clock().sleepUs(us); }
 inline std::uint64_t nowMs() { return clock().nowMs(); }
+inline bool waitReadableMs(int fd, std::uint32_t ms) { return clock().waitReadableMs(fd, ms); }
 
 // Waits that only give the hardware time to settle (EEPROM write cycles, DDS and
 // delay-line steps, register handshakes). A simulated FPGA needs no such time: once it is

@@ -2,12 +2,17 @@
 
 #include <csignal>
 
+#include "platform/main_wake.h"
+
 namespace platform {
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
 
-extern "C" void onShutdownSignal(int sig) { g_signal = sig; }
+extern "C" void onShutdownSignal(int sig) {
+  g_signal = sig;
+  raiseMainWake();  // the main loop sees the request at once, not after its idle wait
+}
 
 }  // namespace
 

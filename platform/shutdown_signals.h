@@ -1,6 +1,6 @@
 #pragma once
 // SIGINT and SIGTERM ask the program to end in order: the handler only sets a flag
-// that the main loop reads.
+// that the main loop reads, and wakes the main loop (platform/main_wake.h).
 
 namespace platform {
 

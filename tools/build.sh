@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: release (default), asan or debug.
-# Usage: tools/build.sh [release|asan|debug|fuzz] [extra cmake -D options...]
+# Usage: tools/build.sh [release|asan|debug|fuzz] [--target NAME]... [extra cmake -D options...]
+# --target builds only the named targets (and what they need) instead of everything.
 # fuzz: clang with AddressSanitizer, builds the libFuzzer targets only.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +19,17 @@ case "$config" in
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
 if [[ -n "${CI:-}" ]]; then cmake_args+=(-DARB_WERROR=ON); fi
+while [[ $# -gt 0 ]]; do
+  if [[ "$1" == --target ]]; then
+    [[ $# -ge 2 ]] || { echo "--target needs a name" >&2; exit 2; }
+    targets+=(--target "$2")
+    shift 2
+  else
+    cmake_args+=("$1")
+    shift
+  fi
+done
 
 build_dir="$here/build/$config"
-cmake -S "$here" -B "$build_dir" -G Ninja "${cmake_args[@]}" "$@" >/dev/null
+cmake -S "$here" -B "$build_dir" -G Ninja "${cmake_args[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"

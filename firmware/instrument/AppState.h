@@ -2,8 +2,9 @@
 // Process-wide state of the program that the device API and the main loop share: the
 // end of start-up, the application restart timer and the wake-up of the main loop.
 //
-// The restart timer counts on the clock seam (platform::nowMs). The wake-up is a pipe:
-// AppWakeNotify only writes one byte, so threads and signal handlers may call it.
+// The restart timer counts on the clock seam (platform::nowMs). The wake-up is the main
+// thread's wake-up event (platform/main_wake.h): AppWakeNotify only writes its counter,
+// so threads and signal handlers may call it, and AppWakeWait blocks on it.
 #include <cstdint>
 
 // True from the successful end of start-up until teardown begins.
@@ -16,9 +17,12 @@ void SetAppRestartTime(long seconds);
 long GetAppRestartTime();
 // True when a restart is scheduled and its moment has come.
 bool IsTimeToRestartApp();
+// Milliseconds until the restart moment (0 when it has come), -1 when none is scheduled.
+long long AppRestartMsLeft();
 
 // Wakes a main loop waiting in AppWakeWait (async-signal-safe).
 void AppWakeNotify();
 // Waits until AppWakeNotify was called or `ms` milliseconds of the clock seam passed;
-// true when woken. Pending notifications are consumed.
+// true when woken, at once when a notification was already pending. Pending
+// notifications are consumed. Under a VirtualClock the time passes without waiting.
 bool AppWakeWait(std::uint32_t ms);

@@ -6,10 +6,12 @@ namespace {
 const CNoSequenceInputs kNoSequenceInputs;
 const CNoCouplingInputs kNoCouplingInputs;
 CNoRepTriggerInputs gNoRepTriggerInputs;
+CNoModulationMarkerInputs gNoModulationMarkerInputs;
 constexpr std::uint32_t kSeqPoolNodes = 0xC000;
 }  // namespace
 
 CImageInstr::CImageInstr() {
+  m_calib.connectDigitalPods(&m_digitalPods);
   for (std::size_t part = 0; part < 2; ++part) {
     m_seqNodePool[part].AllocNodes(kSeqPoolNodes, false);
     m_advSeqNodePool[part].AllocNodes(kSeqPoolNodes, false);
@@ -84,6 +86,11 @@ const ICouplingInputs& CImageInstr::couplingInputs() const {
 IRepTriggerInputs& CImageInstr::repTriggerInputs() {
   if (m_repTriggerInputs != nullptr) return *m_repTriggerInputs;
   return gNoRepTriggerInputs;
+}
+
+IModulationMarkerInputs& CImageInstr::modulationMarkers() {
+  if (m_modMarkerInputs != nullptr) return *m_modMarkerInputs;
+  return gNoModulationMarkerInputs;
 }
 
 bool CImageInstr::isXInstSlave() const {

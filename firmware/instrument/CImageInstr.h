@@ -27,14 +27,20 @@
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
+#include "firmware/wavemem/CControlBits.h"
+#include "firmware/wavemem/CadvSeqInf.h"
+#include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
 #include "firmware/wavemem/SeqStepList.h"
+#include "firmware/waveunits/CDigitalPodManag.h"
+#include "firmware/waveunits/CDigitalWaveManag.h"
+#include "firmware/waveunits/CUserExtWave.h"
 
 class CImageInstr : public IDwlArbMem {
  public:
   // Gives the four sequence node pools their nodes (part 0 sequences, part 0 advanced,
-  // part 1 sequences, part 1 advanced).
+  // part 1 sequences, part 1 advanced) and connects the digital pods to the calibration.
   CImageInstr();
   // Frees the pools' nodes in the same order before the members go.
   ~CImageInstr() override;
@@ -82,9 +88,11 @@ class CImageInstr : public IDwlArbMem {
   void connectSequenceInputs(ISequenceInputs* in) { m_seqInputs = in; }
   void connectCouplingInputs(ICouplingInputs* in) { m_couplingInputs = in; }
   void connectRepTriggerInputs(IRepTriggerInputs* in) { m_repTriggerInputs = in; }
+  void connectModulationMarkerInputs(IModulationMarkerInputs* in) { m_modMarkerInputs = in; }
   const ISequenceInputs& sequenceInputs() const;
   const ICouplingInputs& couplingInputs() const;
   IRepTriggerInputs& repTriggerInputs();
+  IModulationMarkerInputs& modulationMarkers();
   // Inter-instrument coupling status 2 or 4: this instrument follows its partner.
   bool isXInstSlave() const;
 
@@ -104,10 +112,16 @@ class CImageInstr : public IDwlArbMem {
   CSclk m_sampleClock;
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
+  std::array<std::array<CControlBits, 2>, 2> m_markers{};  // by part, then marker 0/1
+  CDigitalWaveManag m_digitalWave;  // writer of the digital data memory (channel 5)
+  CDigitalPodManag m_digitalPods;  // the two digital output pods
+  CUserExtWave m_userExtWave;  // writer of downloaded and computed segments of both parts
   Csettings m_settings;
   std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists
   std::array<SeqNodesPool, 2> m_advSeqNodePool;  // by part: nodes of the advanced-sequence list
+  std::array<CsegInf, 2> m_segInf{};  // by part: segment table and memory allocation (part 0's also serves the digital data)
   std::array<CseqInf, 2> m_seqInf;               // by part: sequence tables
+  std::array<CadvSeqInf, 2> m_advSeqInf;         // by part: advanced sequence
   std::array<COutput, 4> m_output{};  // by firmware channel
   CoutputHard m_outputHard;
   CsyncOut m_syncOut;
@@ -125,6 +139,7 @@ class CImageInstr : public IDwlArbMem {
   ISequenceInputs* m_seqInputs = nullptr;
   ICouplingInputs* m_couplingInputs = nullptr;
   IRepTriggerInputs* m_repTriggerInputs = nullptr;
+  IModulationMarkerInputs* m_modMarkerInputs = nullptr;
   const ICalibData* m_calibData = nullptr;
   bool m_hardwareObjectsReady = false;
 };

@@ -32,7 +32,15 @@ namespace {
 
 constexpr int kProgressColour = 30;
 // Longest idle wait of a loop turn: the GUI and the drives are polled at least this often.
-constexpr std::uint32_t kIdleWaitMs = 50;
+// Everything that needs the loop sooner (a remote message, a closed session, a signal, a
+// restart request) raises the wake-up event, so an idle program wakes only this often.
+constexpr std::uint32_t kIdleWaitMs = 250;
+
+// The idle wait of a turn: up to kIdleWaitMs, and no longer than to the restart moment.
+std::uint32_t idleWaitMs() {
+  const long long restartIn = AppRestartMsLeft();
+  return restartIn >= 0 && restartIn < kIdleWaitMs ? static_cast<std::uint32_t>(restartIn) : kIdleWaitMs;
+}
 // How often the loop refreshes the facts a crash report names.
 constexpr std::uint64_t kCrashFactsPeriodMs = 10000;
 
@@ -178,7 +186,7 @@ LoopEnd RunMainLoop() {
       refreshCrashFacts();
       nextFacts = platform::nowMs() + kCrashFactsPeriodMs;
     }
-    if (!busy) AppWakeWait(kIdleWaitMs);
+    if (!busy) AppWakeWait(idleWaitMs());
   }
 }
 

@@ -381,13 +381,7 @@ long CRemIntf::pollTurn(long& result) {
   } else if (release == 1) {
     unlockSystem();
   }
-  if (m_turnHadWork) m_lastWork = std::chrono::steady_clock::now();
   return result;
-}
-
-bool CRemIntf::lastTurnHadWork() const {
-  return m_turnHadWork ||
-         std::chrono::steady_clock::now() - m_lastWork < std::chrono::microseconds(kLingerUs);
 }
 
 long CRemIntf::processFifoCmd(CIntf* intf) {

@@ -115,12 +115,10 @@ class CRemIntf {
   // One main-loop turn: 100 a firmware file arrived, 101 the FPGA was updated, else the
   // result of the last message handled (0 when none).
   long poll();
-  // True when the last turn handled a message, a closed session or a request, or one
-  // did less than kLingerUs ago: a main loop keeps turning without sleeping for that
-  // short while after traffic, so the next message of a client is taken up without a
-  // wake-up of the sleeping loop. An idle loop sleeps as before.
-  bool lastTurnHadWork() const;
-  static constexpr int64_t kLingerUs = 500;
+  // True when the last turn handled a message, a closed session or a request: the main
+  // loop then turns again at once (another message may wait, and the manager's event
+  // does not count them), and waits for the event only after a turn without work.
+  bool lastTurnHadWork() const { return m_turnHadWork; }
   // Handles one waiting message of the interface.
   long processFifoCmd(CIntf* intf);
 
@@ -185,7 +183,6 @@ class CRemIntf {
   unsigned long m_recvBlockSize = 0;
   std::atomic<uint32_t> m_ctlFlags{0};
   bool m_turnHadWork = false;
-  std::chrono::steady_clock::time_point m_lastWork{};
 
   mutable std::mutex m_eventMutex;
   std::condition_variable m_eventCv;

@@ -11,6 +11,7 @@ CASCII_CMD& CASCII_CMD::operator=(const CASCII_CMD& other) {
   std::memcpy(paramText, other.paramText, n);
   paramText[n] = 0;
   std::memcpy(qualifiers, other.qualifiers, sizeof qualifiers);
+  quoted = other.quoted;
   for (auto& p : params) p[0] = 0;
   return *this;
 }
@@ -22,6 +23,7 @@ void CASCII_CMD::Reset() {
   paramText[0] = 0;
   for (auto& p : params) p[0] = 0;
   std::memset(qualifiers, 0, sizeof qualifiers);
+  quoted.reset();
 }
 
 int CASCII_CMD::extract_param() {
@@ -31,8 +33,9 @@ int CASCII_CMD::extract_param() {
   int len = 0;
   for (int i = 0; i < kTextSize && paramText[i] != 0; ++i) {
     const char c = paramText[i];
-    if (c == ';') continue;
-    if (c == ',') {
+    const bool text = quoted.test(static_cast<std::size_t>(i));
+    if (c == ';' && !text) continue;
+    if (c == ',' && !text) {
       ++field;
       len = 0;
       continue;
@@ -43,6 +46,13 @@ int CASCII_CMD::extract_param() {
     }
   }
   return field + 1;
+}
+
+char* CASCII_CMD::FindQueryMark() {
+  for (int i = 0; i < kTextSize && paramText[i] != 0; ++i) {
+    if (paramText[i] == '?' && !quoted.test(static_cast<std::size_t>(i))) return paramText + i;
+  }
+  return nullptr;
 }
 
 uint16_t CASCII_CMD::Id() const {

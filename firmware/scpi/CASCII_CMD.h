@@ -2,6 +2,10 @@
 // One parsed command in text form: the command id with the code character of its
 // keyword-tree row, and its parameters as text (choice words already replaced by their
 // values, qualifiers by the placeholder "1", a '?' where the command was queried).
+//
+// Characters of the parameter text that were written inside double quotes are marked:
+// a marked ',', ';' or '?' is text, never a separator or a query mark.
+#include <bitset>
 #include <cstdint>
 
 class CASCII_CMD {
@@ -19,10 +23,13 @@ class CASCII_CMD {
   ~CASCII_CMD() = default;
 
   void Reset();
-  // Cuts the parameter text at every ',' into params (each ';' dropped). Returns the
-  // number of fields (commas + 1), 0 for an empty text. Fields beyond kMaxParams are
-  // counted but not stored; a field is cut to kParamSize - 1 characters.
+  // Cuts the parameter text at every ',' into params (each ';' dropped); quoted ','
+  // and ';' stay in their field. Returns the number of fields (commas + 1), 0 for an
+  // empty text. Fields beyond kMaxParams are counted but not stored; a field is cut to
+  // kParamSize - 1 characters.
   int extract_param();
+  // The first query mark of the parameter text that is not quoted text, or null.
+  char* FindQueryMark();
 
   // The command id (first four characters of the code), 0 when they are not digits.
   uint16_t Id() const;
@@ -33,4 +40,5 @@ class CASCII_CMD {
   char paramText[kTextSize];
   char params[kMaxParams][kParamSize];
   uint8_t qualifiers[kMaxParams] = {};
+  std::bitset<kTextSize> quoted;  // characters of paramText written inside quotes
 };

@@ -229,14 +229,12 @@ uint16_t CCONVERT_COMMAND::ConvertParam(const char* textIn, _ALL_TYPE_* value, u
       value->usVal = static_cast<uint16_t>(v);
       return 0;
     }
-    case kConvText: {
-      std::string stripped;
-      for (char c : text)
-        if (c != ';') stripped += c;
-      if (textOut != nullptr) *textOut = std::move(stripped);
+    case kConvText:
+      // The parameter split has dropped every ';' that separated commands: a ';' left
+      // here was written inside quotes and belongs to the text.
+      if (textOut != nullptr) *textOut = std::string(text);
       value->pStr = nullptr;
       return 0;
-    }
     case kConvS32Mega: {
       std::string_view digits = text;
       long long factor = 1;

@@ -26,8 +26,11 @@ CPARSER_SCPI::CPARSER_SCPI() { initMembers(); }
 
 void CPARSER_SCPI::initMembers() {
   std::memset(m_buf, 0, sizeof m_buf);
+  std::memset(m_syn, 0, sizeof m_syn);
   std::memset(m_word, 0, sizeof m_word);
+  std::memset(m_wordQuoted, 0, sizeof m_wordQuoted);
   m_len = 0;
+  m_openQuote = std::string_view::npos;
   m_cutSplitsCommand = false;
   m_cmd.Reset();
   m_pending.Reset();
@@ -88,12 +91,34 @@ void CPARSER_SCPI::prepare_bufin(std::string_view text) {
   while (n > 0 && IsControl(text[n - 1])) --n;
 
   // Rebuild segment by segment (segments end at ':' and ';'): characters other than
-  // letters, digits, ':', ';' and '*' are dropped at the start of a segment.
+  // letters, digits, ':', ';' and '*' are dropped at the start of a segment. A quoted
+  // string is copied whole (no segment starts inside it); its quotes become spaces and a
+  // doubled quote inside it one '"' of the text. Its characters are marked in m_syn.
   std::size_t out = 1;  // room for a leading ':'
   bool segmentStart = true;
   bool endedEarly = false;
+  bool quoted = false;
+  std::size_t openQuote = std::string_view::npos;
+  // Quoted characters keep their case; everything else is upper case.
+  auto put = [&](char c, bool text) {
+    m_buf[out] = text ? c : ToUpper(c);
+    m_syn[out] = text ? kQuotedText : m_buf[out];
+    ++out;
+  };
   for (std::size_t i = 0; i < n; ++i) {
     const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < n && text[i + 1] == '"') {
+        put('"', true);
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+        put(' ', false);
+      } else if (c != '\n') {  // a line feed inside quotes is dropped, the text goes on
+        put(c, true);
+      }
+      continue;
+    }
     if (segmentStart) {
       if (c == '\n') {
         endedEarly = true;
@@ -105,46 +130,59 @@ void CPARSER_SCPI::prepare_bufin(std::string_view text) {
       segmentStart = true;
       continue;
     }
-    m_buf[out++] = c;
+    if (c == '"') {
+      quoted = true;
+      openQuote = out;
+      put(' ', false);
+      continue;
+    }
+    put(c, false);
     if (c == ':' || c == ';') segmentStart = true;
   }
   if (endedEarly) m_cutSplitsCommand = false;
   std::size_t start = 1;
-  if (out == 1 || m_buf[1] != ':') {
+  if (out == 1 || m_syn[1] != ':') {
     m_buf[0] = ':';
+    m_syn[0] = ':';
     start = 0;
   }
   m_len = out - start;
-  if (start != 0) std::memmove(m_buf, m_buf + start, m_len);
-  m_buf[m_len] = 0;
-
-  if (std::memchr(m_buf, '"', m_len) != nullptr) {
-    bool quoted = false;
-    for (std::size_t i = 0; i < m_len; ++i) {
-      if (m_buf[i] == '"') {
-        quoted = !quoted;
-        m_buf[i] = ' ';
-      } else if (!quoted) {
-        m_buf[i] = ToUpper(m_buf[i]);
-      }
-    }
-  } else {
-    for (std::size_t i = 0; i < m_len; ++i) m_buf[i] = ToUpper(m_buf[i]);
+  if (start != 0) {
+    std::memmove(m_buf, m_buf + start, m_len);
+    std::memmove(m_syn, m_syn + start, m_len);
   }
-  if (m_len > 0 && m_buf[m_len - 1] == ';') m_buf[--m_len] = 0;
+  m_buf[m_len] = 0;
+  m_syn[m_len] = 0;
+  m_openQuote = quoted ? openQuote - start : std::string_view::npos;
+
+  if (m_len > 0 && m_syn[m_len - 1] == ';') {
+    --m_len;
+    m_buf[m_len] = 0;
+    m_syn[m_len] = 0;
+  }
 }
 
 bool CPARSER_SCPI::insert_colon(std::size_t pos) {
   if (m_len + 2 > sizeof m_buf || pos > m_len) return false;
   std::memmove(m_buf + pos + 1, m_buf + pos, m_len - pos + 1);
+  std::memmove(m_syn + pos + 1, m_syn + pos, m_len - pos + 1);
   m_buf[pos] = ':';
+  m_syn[pos] = ':';
   ++m_len;
+  if (m_openQuote != std::string_view::npos && m_openQuote >= pos) ++m_openQuote;
   return true;
 }
 
 void CPARSER_SCPI::SkipRestOfCommand() {
-  while (m_pos < m_len && m_buf[m_pos] != ';') ++m_pos;
+  while (m_pos < m_len && m_syn[m_pos] != ';') ++m_pos;
   if (m_pos < m_len) ++m_pos;
+}
+
+bool CPARSER_SCPI::CommandHoldsOpenQuote() const {
+  if (m_openQuote == std::string_view::npos || m_openQuote < m_pos) return false;
+  // Everything after the open quote is quoted text, so the command that holds it runs
+  // to the end of the message.
+  return std::memchr(m_syn + m_pos, ';', m_openQuote - m_pos) == nullptr;
 }
 
 void CPARSER_SCPI::Emit(const CASCII_CMD& cmd) {
@@ -160,7 +198,12 @@ void CPARSER_SCPI::EmitError(uint16_t id) {
 }
 
 void CPARSER_SCPI::ParseOneCommand() {
-  const char c = m_buf[m_pos];
+  if (CommandHoldsOpenQuote()) {
+    EmitError(kParserErrCommand);
+    m_pos = m_len;
+    return;
+  }
+  const char c = m_syn[m_pos];
   const bool relative = c != ':' && c != '*';
   if (relative && !insert_colon(m_pos)) {
     EmitError(kParserErrCommand);
@@ -168,7 +211,7 @@ void CPARSER_SCPI::ParseOneCommand() {
     return;
   }
   const scpi::HeaderWalk walk =
-      scpi::WalkScpiHeader(std::string_view(m_buf, m_len), m_pos, relative, m_curRow);
+      scpi::WalkScpiHeader(std::string_view(m_syn, m_len), m_pos, relative, m_curRow);
   if (walk.outcome == scpi::HeaderOutcome::Error) {
     EmitError(walk.errorId);
     if (walk.pos > m_pos) m_pos = walk.pos;
@@ -196,17 +239,30 @@ void CPARSER_SCPI::ParseOneCommand() {
   if (At(m_pos) == ';') ++m_pos;
 }
 
+bool CPARSER_SCPI::Put(char c, bool quoted) {
+  if (m_textLen + 1 >= sizeof m_cmd.paramText) return false;
+  if (c == ',' && !quoted) {
+    m_fieldLen = 0;
+  } else if ((c != ';' || quoted) && ++m_fieldLen >= static_cast<std::size_t>(CASCII_CMD::kParamSize)) {
+    return false;
+  }
+  m_cmd.quoted.set(m_textLen, quoted);
+  m_cmd.paramText[m_textLen++] = c;
+  m_cmd.paramText[m_textLen] = 0;
+  return true;
+}
+
 bool CPARSER_SCPI::Write(std::string_view s) {
   for (char c : s) {
-    if (m_textLen + 1 >= sizeof m_cmd.paramText) return false;
-    if (c == ',') {
-      m_fieldLen = 0;
-    } else if (c != ';' && ++m_fieldLen >= static_cast<std::size_t>(CASCII_CMD::kParamSize)) {
-      return false;
-    }
-    m_cmd.paramText[m_textLen++] = c;
+    if (!Put(c, false)) return false;
   }
-  m_cmd.paramText[m_textLen] = 0;
+  return true;
+}
+
+bool CPARSER_SCPI::WriteWord() {
+  for (std::size_t i = 0; i < m_wordLen; ++i) {
+    if (!Put(m_word[i], m_wordQuoted[i])) return false;
+  }
   return true;
 }
 
@@ -279,14 +335,16 @@ bool CPARSER_SCPI::write_cmd_buf(unsigned row, const scpi::HeaderWalk& walk) {
     m_wordLen = 0;
     bool tooLong = false;
     while (m_pos < m_len) {
+      const char syntax = m_syn[m_pos];
+      if (syntax == ',' || syntax == ';' || syntax == '?') break;
       const char c = m_buf[m_pos];
-      if (c == ',' || c == ';' || c == '?') break;
       ++m_pos;
       if (c == ' ' && kind != kScpiKindText) continue;
       if (m_wordLen + 1 >= sizeof m_word) {
         tooLong = true;
         continue;
       }
+      m_wordQuoted[m_wordLen] = syntax == kQuotedText;
       m_word[m_wordLen++] = c;
     }
     m_word[m_wordLen] = 0;
@@ -306,7 +364,7 @@ bool CPARSER_SCPI::write_cmd_buf(unsigned row, const scpi::HeaderWalk& walk) {
           if (q == kQualNone) return fail();
           m_cmd.qualifiers[idx] = q;
           if (!WriteChar('1')) return fail();
-        } else if (!Write(word)) {
+        } else if (!WriteWord()) {
           return fail();
         }
         break;
@@ -328,13 +386,13 @@ bool CPARSER_SCPI::write_cmd_buf(unsigned row, const scpi::HeaderWalk& walk) {
         break;
       }
       case kScpiKindText:
-        if (!Write(word)) return fail();
+        if (!WriteWord()) return fail();
         break;
       case kScpiKindNumericDef:
         if (word.empty()) {
           m_cmd.qualifiers[idx] = kQualDef;
           if (!WriteChar('1')) return fail();
-        } else if (!Write(word)) {
+        } else if (!WriteWord()) {
           return fail();
         }
         break;
@@ -354,12 +412,12 @@ bool CPARSER_SCPI::write_cmd_buf(unsigned row, const scpi::HeaderWalk& walk) {
 
   if (At(m_pos) == '#') {
     if (!WriteChar('#')) return fail();
-    while (m_pos < m_len && m_buf[m_pos] != ';') ++m_pos;
+    while (m_pos < m_len && m_syn[m_pos] != ';') ++m_pos;
   }
   if (At(m_pos) == '?') {
     // A query whose parameters stand before its mark (":FREQ MIN?").
     if (!WriteChar('?')) return fail();
-    while (m_pos < m_len && m_buf[m_pos] != ';') ++m_pos;
+    while (m_pos < m_len && m_syn[m_pos] != ';') ++m_pos;
     if (At(m_pos) == ';') {
       if (!WriteChar(';')) return fail();
       ++m_pos;

@@ -4,6 +4,12 @@
 // parameters are wrong is replaced by an error command (code: error id and "0") in its
 // place. The parser knows commands only through the keyword tree and the choice table;
 // numbers are converted later (CCONVERT_COMMAND).
+//
+// Text in double quotes is one piece of text: a ';', '?', ':', ',' or '#' inside it is
+// never syntax, and a doubled quote inside it ("") is one '"' of the text. Each quote
+// that opens or closes a string becomes a space, and quoted characters keep their case.
+// A message that ends inside quotes makes its last command a command error (9999);
+// the commands before it stand.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -60,6 +66,9 @@ class CPARSER_SCPI : public CPARSER_COMMAND {
   // Working copy of the message: 254 characters, the ':' put in front of it and one
   // ':' put before each relative header (each needs a ';' before it).
   static constexpr std::size_t kBufSize = 2 * kMaxMessage + 8;
+  // Stands in the syntax copy for every quoted character: a lower-case letter is never
+  // part of a keyword or a separator there (everything outside quotes is upper case).
+  static constexpr char kQuotedText = 'a';
 
   void initMembers();
   // Copies the message into the buffer, cleaned up and upper-cased outside quotes.
@@ -71,18 +80,26 @@ class CPARSER_SCPI : public CPARSER_COMMAND {
   bool write_cmd_buf(unsigned row, const scpi::HeaderWalk& walk);
   static uint8_t checkQualParam(std::string_view word);
 
-  char At(std::size_t p) const { return p < m_len ? m_buf[p] : '\0'; }
+  // The syntax at p (quoted characters read as kQuotedText), '\0' at the end.
+  char At(std::size_t p) const { return p < m_len ? m_syn[p] : '\0'; }
   void SkipSpaces() {
     while (At(m_pos) == ' ') ++m_pos;
   }
   void SkipRestOfCommand();
+  // True when the command at the read position holds a quote that is never closed.
+  bool CommandHoldsOpenQuote() const;
+  // Appends to the parameter text; a quoted character is text, never syntax.
+  bool Put(char c, bool quoted);
   bool Write(std::string_view s);
-  bool WriteChar(char c) { return Write(std::string_view(&c, 1)); }
+  bool WriteChar(char c) { return Put(c, false); }
+  bool WriteWord();
   void EmitError(uint16_t id);
   void Emit(const CASCII_CMD& cmd);
 
-  char m_buf[kBufSize];
+  char m_buf[kBufSize];  // the text
+  char m_syn[kBufSize];  // its syntax: the text with every quoted character as kQuotedText
   std::size_t m_len = 0;
+  std::size_t m_openQuote = std::string_view::npos;  // a quote left open at the end
   bool m_cutSplitsCommand = false;  // the cut to kMaxMessage split the last command
   CASCII_CMD m_cmd;                 // the command being built
   CASCII_CMD m_pending;             // the last command, appended when the next one is built
@@ -91,5 +108,6 @@ class CPARSER_SCPI : public CPARSER_COMMAND {
   std::size_t m_textLen = 0;        // write position in m_cmd.paramText
   std::size_t m_fieldLen = 0;       // length of the parameter field being written
   char m_word[256];
+  bool m_wordQuoted[256];
   std::size_t m_wordLen = 0;
 };

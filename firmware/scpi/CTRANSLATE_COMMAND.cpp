@@ -1,7 +1,5 @@
 #include "firmware/scpi/CTRANSLATE_COMMAND.h"
 
-#include <cstring>
-
 #include "firmware/scpi/CCONVERT_COMMAND.h"
 #include "firmware/scpi/CPARSER_SCPI.h"
 
@@ -90,7 +88,7 @@ uint16_t CTRANSLATE_COMMAND::BuildCmdQueryQueue(TCQUEUEOF<CASCII_CMD>* parsed, T
     cmd.id = p.Id();
     const char codeChar = p.CodeChar();
     const unsigned n = static_cast<unsigned>(codeChar & 0x0f);
-    const char* mark = std::strchr(p.paramText, '?');
+    const char* mark = p.FindQueryMark();
 
     if ((codeChar & 0x40) != 0 && mark != nullptr) {
       if (mark == p.paramText) {

@@ -44,55 +44,72 @@ void* SimPhysMem::map(int fd, std::uint32_t physical, std::uint32_t length) {
     errno = (physical % 4096) != 0 ? EINVAL : ENXIO;
     return MAP_FAILED;
   }
-  Mapping m;
-  m.physical = physical;
-  m.length = length;
-  m.storage = std::make_unique<std::uint32_t[]>(1);
-  void* base = m.storage.get();
-  mappings_.emplace(base, std::move(m));
-  platform::setHardwareSimulated(true);  // nothing here needs time to settle
-  return base;
+  for (Mapping& m : mappings_) {
+    if (m.base.load() != nullptr) continue;
+    m.physical.store(physical);
+    m.length.store(length);
+    m.storage = std::make_unique<std::uint32_t[]>(1);
+    m.base.store(m.storage.get());
+    platform::setHardwareSimulated(true);  // nothing here needs time to settle
+    return m.storage.get();
+  }
+  errno = ENOMEM;
+  return MAP_FAILED;
 }
 
 int SimPhysMem::unmap(void* base, std::uint32_t) {
   std::lock_guard lock(mutex_);
-  if (mappings_.erase(base) == 0) {
-    errno = EINVAL;
-    return -1;
+  for (Mapping& m : mappings_) {
+    if (base == nullptr || m.base.load() != base) continue;
+    m.base.store(nullptr);
+    m.storage.reset();
+    return 0;
   }
-  return 0;
+  errno = EINVAL;
+  return -1;
+}
+
+const SimPhysMem::Mapping* SimPhysMem::find(void* base) const {
+  if (base == nullptr) return nullptr;
+  for (const Mapping& m : mappings_) {
+    if (m.base.load(std::memory_order_acquire) == base) return &m;
+  }
+  return nullptr;
 }
 
 void SimPhysMem::store32(void* base, std::uint32_t offset, std::uint32_t value) {
-  std::uint32_t physical = 0;
-  {
-    std::lock_guard lock(mutex_);
-    const auto it = mappings_.find(base);
-    if (it == mappings_.end() || offset >= it->second.length) return;
-    physical = it->second.physical;
-    if (physical == kSmcPhysicalBase) {
-      smcPage_[offset / 4] = value;
-      if (offset == 8) fpga_.setSmcConfig(value);
-      return;
-    }
+  const Mapping* m = find(base);
+  if (m == nullptr || offset >= m->length.load(std::memory_order_relaxed)) return;
+  if (m->physical.load(std::memory_order_relaxed) == kSmcPhysicalBase) {
+    std::lock_guard lock(smcMutex_);
+    smcPage_[offset / 4] = value;
+    if (offset == 8) fpga_.setSmcConfig(value);
+    return;
   }
   fpga_.write(offset, static_cast<std::uint16_t>(value & 0xFFFF));
 }
 
 std::uint32_t SimPhysMem::load32(void* base, std::uint32_t offset) {
-  {
-    std::lock_guard lock(mutex_);
-    const auto it = mappings_.find(base);
-    if (it == mappings_.end() || offset >= it->second.length) return 0xFFFFFFFF;
-    if (it->second.physical == kSmcPhysicalBase) return smcPage_[offset / 4];
+  const Mapping* m = find(base);
+  if (m == nullptr || offset >= m->length.load(std::memory_order_relaxed)) return 0xFFFFFFFF;
+  if (m->physical.load(std::memory_order_relaxed) == kSmcPhysicalBase) {
+    std::lock_guard lock(smcMutex_);
+    return smcPage_[offset / 4];
   }
   return fpga_.read(offset);
 }
+
+namespace {
+constexpr std::size_t kProgramLogCapacity = 4096;
+}  // namespace
 
 SimulatedFpga& defaultSimulatedFpga() {
   static SimulatedFpga fpga([] {
     SimulatedFpgaConfig c;
     c.eepromFile = platform::instrumentPathForWrite(kEepromInstrumentPath);
+    // Nothing in the program reads its access log back (ARB_FPGA_TRACE records every
+    // access for hwsim), so a short log that stays in the cache is enough.
+    c.logCapacity = kProgramLogCapacity;
     if (const char* trace = std::getenv("ARB_FPGA_TRACE"); trace != nullptr && *trace != '\0') {
       static TraceWriter writer(trace);
       c.observer = [](const Access& a) { writer.append(a); };

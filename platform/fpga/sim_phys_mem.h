@@ -3,8 +3,10 @@
 // FPGA; the page of the static-memory controller at 0x80080000 is plain memory whose
 // bank-2 configuration word is handed to the simulation. Any other physical address
 // fails to map. The memory device is never opened.
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,14 +38,22 @@ class SimPhysMem final : public IPhysMem {
   int openDescriptors() const;
 
  private:
+  // A live mapping. Its base is published last, so a bus cycle finds the mapping by
+  // comparing bases without the mutex (one cycle is a handful of loads, as on the bus);
+  // map and unmap take the mutex.
   struct Mapping {
-    std::uint32_t physical = 0;
-    std::uint32_t length = 0;
+    std::atomic<void*> base{nullptr};
+    std::atomic<std::uint32_t> physical{0};
+    std::atomic<std::uint32_t> length{0};
     std::unique_ptr<std::uint32_t[]> storage;  // gives the mapping its own address
   };
+  static constexpr std::size_t kMaxMappings = 16;
+  const Mapping* find(void* base) const;
+
   SimulatedFpga& fpga_;
   mutable std::mutex mutex_;
-  std::map<void*, Mapping> mappings_;
+  std::array<Mapping, kMaxMappings> mappings_;
+  std::mutex smcMutex_;
   std::vector<std::uint32_t> smcPage_ = std::vector<std::uint32_t>(kSmcPageBytes / 4, 0);
   int nextFd_ = 1000;
   int openFds_ = 0;

@@ -47,9 +47,8 @@ ModeSnapshot SimulatedFpga::modes(int bank) const {
 }
 
 void SimulatedFpga::logAccess(Access::Kind kind, std::uint16_t address, std::uint16_t value) {
-  const Access a{seq_, kind, address, value};
-  log_.push(a);
-  if (config_.observer) config_.observer(a);
+  log_.emplace(seq_, kind, address, value);
+  if (config_.observer) config_.observer(log_.back());
 }
 
 void SimulatedFpga::write(std::uint32_t offset, std::uint16_t value) {

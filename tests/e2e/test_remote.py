@@ -3,6 +3,7 @@ pyvisa-py backend, lxi-tools in raw-socket mode and plain sockets."""
 import re
 import socket
 import subprocess
+import threading
 import time
 import unittest
 
@@ -46,6 +47,28 @@ class RemoteTest(unittest.TestCase):
             inst.close()
             rm.close()
 
+    def test_quoted_text_runs_no_command_and_asks_no_query(self):
+        import pyvisa
+        rm = pyvisa.ResourceManager("@py")
+        inst = rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % self.arb.scpi_port,
+                                read_termination="\n", write_termination="\n", timeout=10000)
+        try:
+            inst.write("*CLS;*ESE 0")
+            inst.write(':SYST:IP:HOST "x;*ESE 8"')
+            self.assertEqual(inst.query("*ESE?"), "0")  # no "*ESE 8" ran
+            # The host-name setting got the text and refused it on its own (not built yet).
+            self.assertEqual(inst.query(":SYST:ERR?"), "-891, not implemented")
+            self.assertEqual(inst.query(":SYST:ERR?"), "0, No error")
+            inst.write('*ESE 0;:SYST:IP:HOST "a?b"')
+            self.assertEqual(inst.query("*OPC?"), "1")  # the first answer: none came before
+            self.assertEqual(int(inst.query("*ESR?")) & 0x04, 0)  # no query error
+            inst.write('*CLS;:SYST:IP:HOST "never closed;*ESE 8')
+            self.assertEqual(inst.query(":SYST:ERR?"), "-100, Command error")
+            self.assertEqual(inst.query("*ESE?"), "0")
+        finally:
+            inst.close()
+            rm.close()
+
     def test_lxi_raw_socket(self):
         out = subprocess.run(["lxi", "scpi", "-r", "-a", "127.0.0.1", "-p", str(self.arb.scpi_port),
                               "-t", "10", "*IDN?"], capture_output=True, text=True, timeout=60)
@@ -78,6 +101,43 @@ class RemoteTest(unittest.TestCase):
                 self.assertRegex(answer, IDN)
             else:
                 self.assertEqual(answer, "1")
+
+    def test_three_sessions_pipelining_answer_every_message_in_order(self):
+        # Each session sends its 10,000 messages at once while the others do the same;
+        # its own mix of "*IDN?" and "*OPC?" shows the order of its answers.
+        count = 10000
+        plans = [["*IDN?" if i % (k + 3) == 0 else "*OPC?" for i in range(count)] for k in range(3)]
+        results = [None] * 3
+
+        def run(k):
+            with self.raw() as s:
+                s.settimeout(60)
+                payload = "".join(m + "\n" for m in plans[k]).encode()
+                sender = threading.Thread(target=s.sendall, args=(payload,))
+                sender.start()
+                data = b""
+                while data.count(b"\n") < count:
+                    chunk = s.recv(65536)
+                    if not chunk:
+                        break
+                    data += chunk
+                sender.join()
+                results[k] = data.decode().split("\n")
+
+        threads = [threading.Thread(target=run, args=(k,)) for k in range(3)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for k in range(3):
+            answers = results[k]
+            self.assertIsNotNone(answers, "session %d failed" % k)
+            self.assertEqual(len(answers), count + 1, "session %d" % k)  # the last line end
+            for i, (message, answer) in enumerate(zip(plans[k], answers)):
+                if message == "*IDN?":
+                    self.assertRegex(answer, IDN, "session %d, message %d" % (k, i))
+                else:
+                    self.assertEqual(answer, "1", "session %d, message %d" % (k, i))
 
     def test_block_split_anywhere_keeps_the_next_message(self):
         # The block's bytes would be a command error if they were read as text.

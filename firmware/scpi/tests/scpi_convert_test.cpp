@@ -135,13 +135,15 @@ TEST(ScpiConvert, ParameterTexts) {
   }
 }
 
-TEST(ScpiConvert, TextParameterWithoutSemicolons) {
+// The parameter split drops the ';' that separate commands; a ';' that reaches a text
+// parameter was written inside quotes and stays.
+TEST(ScpiConvert, TextParameterKeepsItsQuotedSemicolons) {
   _ALL_TYPE_ v;
   v.raw = 0;
   uint8_t unit = 0;
   std::string out;
   EXPECT_EQ(CCONVERT_COMMAND::ConvertParam("a;b c", &v, &unit, 11, 1, &out), 0);
-  EXPECT_EQ(out, "ab c");
+  EXPECT_EQ(out, "a;b c");
   EXPECT_EQ(v.pStr, nullptr);
 }
 

@@ -8,6 +8,7 @@
 
 #include "firmware/scpi/CQualifiersActions.h"
 #include "firmware/scpi/CTRANSLATE_COMMAND.h"
+#include "firmware/scpi/ScpiTableLookup.h"
 
 namespace {
 
@@ -134,6 +135,58 @@ TEST(ScpiTranslate, EveryTextParameterKeepsItsOwnText) {
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(e[0].id, 1214);
   EXPECT_EQ(e[0].Text(1), nullptr);
+}
+
+// Ids ('?' for a query) with the texts each command carries in brackets.
+std::string IdsAndTexts(const std::vector<CEXE_CMD>& v) {
+  std::string s;
+  for (const CEXE_CMD& c : v) {
+    s += std::to_string(c.id) + (c.IsQuery() ? "?" : "");
+    const CMD_INF* info = scpi::FindScpiCmdInf(c.id);
+    for (int i = 0; info != nullptr && i < CEXE_CMD::kMaxArgs; ++i) {
+      const bool text = ScpiDescType(info->descriptor[static_cast<std::size_t>(i)]) == 11;
+      if (text && c.Text(i) != nullptr) s += std::string("[") + c.Text(i) + "]";
+    }
+    s += " ";
+  }
+  return s;
+}
+
+// A quoted string is one piece of text: ';', '?', ':', ',' and '#' in it are text,
+// outside it they are syntax. Each quote becomes a space; "" inside quotes is one '"'.
+TEST(ScpiTranslate, QuotedTextIsOneParameter) {
+  struct Case {
+    const char* msg;
+    const char* expected;
+  };
+  const std::string longText(25, 'x');
+  const std::string overLimit = ":SYST:IP:HOST \"" + longText + "\";*CLS";
+  const std::string quotedSemicolons = ":SYST:IP:HOST \"" + std::string(20, 'x') + ";;;;;\"";
+  const Case cases[] = {
+      {":SYST:IP:HOST \"x;*ESE 8\"", "1292[x;*ESE 8 ] "},
+      {":SYST:IP:HOST x;*ESE 8", "1292[X] 1328 "},
+      {"*ESE 0;:SYST:IP:HOST \"a?b\"", "1328 1292[a?b ] "},
+      {":SYST:IP:HOST? \"a\"", "1292?[a ] "},
+      {":SYST:IP:HOST \"a:b\";:SYST:IP:HOST \"a: b\"", "1292[a:b ] 1292[a: b ] "},
+      {":SYST:IP:HOST a: b", "1292[A:B] "},
+      {":SAVE 3,\"a,b\"", "1215[ a,b ] "},
+      {":SAVE 3,a,b", "9990 "},
+      {":SYST:IP:HOST \"x#14ab\";*OPC?", "1292[x#14ab ] 1329? "},
+      {":SEQ:DATA #", "1096 "},
+      {":SYST:IP:HOST \"say \"\"hi\"\"\"", "1292[say \"hi\" ] "},
+      {":SYST:IP:HOST \"\"\"\"", "1292[\" ] "},
+      {":syst:ip:host \"My;Box\";*cls", "1292[My;Box ] 1327 "},
+      // A string that is never closed: that command is a command error, the commands
+      // before it run and nothing after the open quote is a command.
+      {"*ESE 8;:SYST:IP:HOST \"abc", "1328 9999 "},
+      {"*ESE 8;:SYST:IP:HOST \"abc;*CLS;*OPC?", "1328 9999 "},
+      {"*ESE 8;:SYST:IP:HOST \"ab\"c\";*CLS", "1328 9999 "},
+      {"*CLS;:SYST:IP:HOST \"a\"\"", "1327 9999 "},
+      // Quoted text keeps the length limits of a parameter field.
+      {overLimit.c_str(), "9990 1327 "},
+      {quotedSemicolons.c_str(), "9990 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IdsAndTexts(Translate(c.msg)), c.expected) << c.msg;
 }
 
 TEST(ScpiTranslate, LongMessageIsCutAndTheSplitCommandRefused) {

@@ -1,0 +1,262 @@
+// Round trips per second on loopback over one connection, against the real arbmain
+// process (its main loop with its idle wait, the session thread, the manager, the
+// translator and the executor; "*IDN?" reads the serial number from the simulated EEPROM
+// every time), beside a plain echo server driven by the same client in the same run.
+// The client sends one message and waits for its answer before it sends the next.
+//
+// Each arbmain row carries "vs_echo": its rate divided by the echo row's rate of this
+// run. The executor's share of a round trip (the command callback alone, in this
+// process) is measured last.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "firmware/hardware/CCntrlReg.h"
+#include "firmware/instrument/CInstrument.h"
+#include "platform/instrument_paths.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int Connect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t size = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// Sends one message and reads until the answer's line feed.
+bool RoundTrip(int fd, const std::string& message, std::string& answer) {
+  if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) return false;
+  answer.clear();
+  char buf[1024];
+  while (answer.empty() || answer.back() != '\n') {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    answer.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The baseline: a server that sends back every byte it receives.
+class EchoServer {
+ public:
+  EchoServer() {
+    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(m_listen, 1);
+    socklen_t size = sizeof addr;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &size);
+    m_port = ntohs(addr.sin_port);
+    m_thread = std::thread([this] {
+      const int fd = ::accept(m_listen, nullptr, nullptr);
+      const int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) ::send(fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+      ::close(fd);
+    });
+  }
+  ~EchoServer() {
+    m_thread.join();
+    ::close(m_listen);
+  }
+  int port() const { return m_port; }
+
+ private:
+  int m_listen = -1;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+// One arbmain process under a private root on free ports, started once for the run and
+// ended with SIGTERM.
+class ArbmainProcess {
+ public:
+  ArbmainProcess() {
+    char tmpl[] = "/tmp/arbmain-bench-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) return;
+    m_dir = tmpl;
+    m_port = FreePort();
+    const std::string out = (m_dir / "out.txt").string();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, STDOUT_FILENO, STDERR_FILENO);
+    std::string args[] = {ARBMAIN_PATH,
+                          "--root",
+                          (m_dir / "root").string(),
+                          "--scpi-port",
+                          std::to_string(m_port),
+                          "--telnet-port",
+                          std::to_string(FreePort()),
+                          "--udp-port",
+                          std::to_string(FreePort()),
+                          "--no-boot-wait"};
+    char* argv[std::size(args) + 1] = {};
+    for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
+    if (::posix_spawn(&m_pid, argv[0], &fa, nullptr, argv, environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    // Served once a connection is accepted and answered.
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (m_pid > 0 && Clock::now() < deadline) {
+      const int fd = Connect(m_port);
+      std::string answer;
+      const bool up = fd >= 0 && RoundTrip(fd, "*OPC?\n", answer);
+      if (fd >= 0) ::close(fd);
+      if (up) {
+        m_ready = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~ArbmainProcess() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGTERM);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
+  }
+  bool ready() const { return m_ready; }
+  int port() const { return m_port; }
+
+ private:
+  std::filesystem::path m_dir;
+  pid_t m_pid = -1;
+  int m_port = 0;
+  bool m_ready = false;
+};
+
+ArbmainProcess& Arbmain() {
+  static ArbmainProcess process;
+  return process;
+}
+
+// Rate of the echo row of this run, 0 until it ran.
+double g_echoRate = 0;
+
+// Runs the client against the port; the round trips per second.
+double RunClient(benchmark::State& state, int port, const std::string& message) {
+  const int fd = Connect(port);
+  if (fd < 0) {
+    state.SkipWithError("connect failed");
+    return 0;
+  }
+  std::string answer;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    if (!RoundTrip(fd, message, answer)) {
+      state.SkipWithError("round trip failed");
+      break;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ::close(fd);
+  state.SetItemsProcessed(state.iterations());
+  return seconds > 0 ? static_cast<double>(state.iterations()) / seconds : 0;
+}
+
+void BM_EchoServerBaseline(benchmark::State& state) {
+  EchoServer echo;
+  g_echoRate = RunClient(state, echo.port(), "*OPC?\n");
+}
+BENCHMARK(BM_EchoServerBaseline)->UseRealTime();
+
+void ArbmainRoundTrip(benchmark::State& state, const char* message) {
+  if (!Arbmain().ready()) {
+    state.SkipWithError("arbmain did not start");
+    return;
+  }
+  const double rate = RunClient(state, Arbmain().port(), message);
+  if (g_echoRate > 0) state.counters["vs_echo"] = rate / g_echoRate;
+}
+
+void BM_ArbmainOpcQuery(benchmark::State& state) { ArbmainRoundTrip(state, "*OPC?\n"); }
+BENCHMARK(BM_ArbmainOpcQuery)->UseRealTime();
+
+void BM_ArbmainIdnQuery(benchmark::State& state) { ArbmainRoundTrip(state, "*IDN?\n"); }
+BENCHMARK(BM_ArbmainIdnQuery)->UseRealTime();
+
+// The executor's share: the command callback alone, on an instrument built in this
+// process as start-up builds it.
+class InProcessInstrument {
+ public:
+  InProcessInstrument() {
+    m_root = std::filesystem::temp_directory_path() / ("arbmain_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(m_root);
+    platform::setInstrumentRoot(m_root);
+    CCntrlReg::initMsgBasePort();
+    gb_pCInstrument = new CInstrument();
+    gb_pCInstrument->init(true);
+  }
+  ~InProcessInstrument() {
+    delete gb_pCInstrument;
+    gb_pCInstrument = nullptr;
+    CCntrlReg::closeMsgBasePort();
+    std::filesystem::remove_all(m_root);
+  }
+
+ private:
+  std::filesystem::path m_root;
+};
+
+void CommandCallback(benchmark::State& state, const char* message) {
+  static InProcessInstrument instrument;
+  char answer[1024];
+  for (auto _ : state) {
+    SendToParser(message, answer, sizeof answer);
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_CommandCallbackOpcQuery(benchmark::State& state) { CommandCallback(state, "*OPC?"); }
+BENCHMARK(BM_CommandCallbackOpcQuery);
+
+void BM_CommandCallbackIdnQuery(benchmark::State& state) { CommandCallback(state, "*IDN?"); }
+BENCHMARK(BM_CommandCallbackIdnQuery);
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "platform/main_wake.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+class MainWakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::takeMainWake(); }
+  void TearDown() override { platform::takeMainWake(); }
+};
+
+// The loop blocks on the event itself: a raising while it waits ends the wait at once,
+// not at the end of a sleep slice. The median of a few tries keeps a busy machine's
+// scheduling out of the figure.
+TEST_F(MainWakeTest, RaisingEndsARealWaitWithinAMillisecond) {
+  std::vector<double> delaysMs;
+  for (int i = 0; i < 7; ++i) {
+    std::atomic<bool> waiting{false};
+    Steady::time_point raisedAt;
+    std::thread raiser([&] {
+      while (!waiting.load()) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the waiter is blocked by now
+      raisedAt = Steady::now();
+      platform::raiseMainWake();
+    });
+    waiting.store(true);
+    const bool woken = platform::waitMainWake(10'000);
+    const auto wokenAt = Steady::now();
+    raiser.join();
+    ASSERT_TRUE(woken);
+    delaysMs.push_back(std::chrono::duration<double, std::milli>(wokenAt - raisedAt).count());
+  }
+  std::sort(delaysMs.begin(), delaysMs.end());
+  EXPECT_LT(delaysMs[delaysMs.size() / 2], 1.0);
+  EXPECT_LT(delaysMs.back(), 1000.0);  // never the time-out
+}
+
+TEST_F(MainWakeTest, RaisingsBeforeTheWaitAreKeptAndTakenTogether) {
+  platform::raiseMainWake();
+  platform::raiseMainWake();
+  const auto start = Steady::now();
+  EXPECT_TRUE(platform::waitMainWake(10'000));
+  EXPECT_LT(Steady::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(platform::takeMainWake());  // both were taken by the one wait
+}
+
+TEST_F(MainWakeTest, VirtualClockPassesTheTimeWithoutWaiting) {
+  platform::VirtualClock clock;
+  platform::ScopedClock scope(clock);
+  const auto start = Steady::now();
+  EXPECT_FALSE(platform::waitMainWake(50));
+  EXPECT_EQ(clock.nowMs(), 50u);
+  EXPECT_LT(Steady::now() - start, std::chrono::milliseconds(40));
+  // A raising is seen without waiting and without passing time.
+  platform::raiseMainWake();
+  EXPECT_TRUE(platform::waitMainWake(50));
+  EXPECT_EQ(clock.nowMs(), 50u);
+}
+
+}  // namespace
