@@ -29,6 +29,7 @@
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/wavemem/CControlBits.h"
 #include "firmware/wavemem/CadvSeqInf.h"
+#include "firmware/wavemem/CDwlAdapter.h"
 #include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
@@ -134,6 +135,7 @@ class CImageInstr : public IDwlArbMem {
   CCompensation m_clkComp;     // analog banks
   CCompensation m_clkCompDig;  // digital bank
   std::array<std::uint16_t, 2> m_activeMarker{};  // by part, 0 or 1
+  CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
 
  private:
   ISequenceInputs* m_seqInputs = nullptr;
