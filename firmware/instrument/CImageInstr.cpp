@@ -36,6 +36,20 @@ std::uint16_t CImageInstr::setActiveChannel(std::uint16_t ch) {
   return 1;
 }
 
+CArbWaveBase* CImageInstr::setActiveWavePtr(std::uint16_t shape) {
+  switch (shape) {
+    case 1: return &m_triangle;
+    case 2: return &m_square;
+    case 3: return &m_ramp;
+    case 4: return &m_sinc;
+    case 5: return &m_gauss;
+    case 6: return &m_exponent;
+    case 7: return &m_noise;
+    case 8: return &m_dc;
+    default: return &m_sine;
+  }
+}
+
 void CImageInstr::resetActiveChannel() {
   const SChannelPlace& p = kUserChannelMap[0];
   m_userActiveChannel = 1;

@@ -12,19 +12,13 @@
 
 CInstrument* gb_pCInstrument = nullptr;
 
-namespace {
-
-// The hardware update of the image performs its requests in a later stage of the
-// firmware; until then a pass performs nothing and leaves the requests pending.
-std::uint16_t noHardwareUpdate(SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; }
-
-}  // namespace
-
 CInstrument::CInstrument()
     : m_qualifiers([this]() { return GetArbMemCapacity(); }),
       m_image(std::make_unique<CImageInstr>()),
       m_errBuff{&m_remErrBuff, &m_guiErrBuff},
-      m_updateHardware(noHardwareUpdate),
+      m_updateHardware([this](SUPDATE_FLAG& flags, std::uint16_t part) {
+        return m_image->doUpdateHardware(&flags, part);
+      }),
       m_readSerial(ReadEepromSerial),
       m_readOptions(ReadEepromOptions) {}
 
@@ -87,6 +81,21 @@ void CInstrument::initImageObjects() {
     img.m_advSeqInf[part].init(part, &img.m_advSeqNodePool[part]);
   }
   for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
+  // The standard shape objects with per-channel parameters.
+  img.m_dc.init();
+  img.m_exponent.init();
+  img.m_gauss.init();
+  img.m_ramp.init();
+  img.m_sinc.init();
+  img.m_sine.init();
+  img.m_square.init();
+  img.m_triangle.init();
+  // The standard-waveform managers of part 0 and part 1, each channel on the shape
+  // object of its shape.
+  for (auto& std : img.m_stdWave) {
+    std.init();
+    for (std::uint16_t ch = 0; ch < 2; ++ch) std.setWaveShapePtr(ch, img.setActiveWavePtr(std.getActiveWaveShape(ch)));
+  }
   img.m_digitalWave.init();
   img.m_userExtWave.init(0);
   img.m_syncOut.init();
@@ -166,8 +175,7 @@ void CInstrument::raiseBoth(SUpdateRequest r) {
 }
 
 void CInstrument::SetStdWaveUpdateFlags() {
-  // The rebuild marks of the standard-waveform managers' channels follow with those
-  // managers.
+  for (auto& std : m_image->m_stdWave) std.addUpdateFlags(CStdWaveManag::kRebuildCh0 | CStdWaveManag::kRebuildCh1);
   raiseBoth(UPD_STD_WAVE);
   raiseBoth(UPD_AMPL_OFFS_CH0);
   raiseBoth(UPD_AMPL_OFFS_CH1);
