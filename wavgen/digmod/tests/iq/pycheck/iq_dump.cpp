@@ -21,6 +21,7 @@
 #include "wavgen/core/tests/DumpFiles.h"
 #include "wavgen/digmod/CDigIQMod.h"
 #include "wavgen/digmod/WaveBuilder.h"
+#include "wavgen/digmod/tests/iq/IQBenchPlan.h"
 #include "wavgen/digmod/tests/iq/IQMaps.h"
 #include "wavgen/digmod/tests/iq/IQTestSupport.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
@@ -114,43 +115,12 @@ bool Dump(const Case& c, int index, const IMCConsts& cc, const std::string& dir)
 
 }  // namespace
 
-// The writer benchmark's plans with their codes, for the comparison with numpy: the
-// symbols of every segment, the level table, the carrier cycle and the segments' codes.
+// The writer benchmark's plans with their codes, for the comparison with numpy.
 int DumpBenchPlan(const std::string& dir, const std::string& name, uint32_t symbolsPerSeg) {
   KavorElectronics::WavGen::testing::ModConstsFixture f;
   iqtest::IQProbe e(f.consts, nullptr);
   iqtest::SetWriterBenchPlan(e, symbolsPerSeg);
-  std::ostringstream j;
-  j << "{\"name\": \"" << name << "\", \"symbolLen\": " << e.SymbolLen() << ", \"mid\": " << f.consts.DacMidLevel()
-    << ", \"maxAmpl\": " << f.consts.DacMaxAmpl() << ", \"ref\": " << Num(e.RefLevel()) << ", \"levels\": [";
-  unsigned int nl = 0;
-  const double* levels = e.Levels(&nl);
-  for (unsigned int k = 0; k < nl; ++k) j << (k ? ", " : "") << Num(levels[k]);
-  j << "]";
-  for (const IQAxis axis : {I, Q}) {
-    const std::vector<uint16_t> codes = wg::PlayedSegments(e.GetIQModScript(axis));
-    if (codes.empty()) {
-      std::cerr << "bench plan " << name << " does not play\n";
-      return 1;
-    }
-    wg::WriteU16(codes, dir + "/" + name + (axis == I ? ".i.u16" : ".q.u16"));
-    std::vector<double> cycle(e.CwCycleLen());
-    WaveBuilder::WriteCycle(cycle.data(), e.CwCycleLen(), e.CwPhase(axis), e.CwShape(axis));
-    j << ", \"" << (axis == I ? "i" : "q") << "\": {\"segments\": [";
-    const auto& syms = e.SrcSymbols(axis);
-    const auto& segs = e.SrcSegments(axis);
-    for (size_t s = 0; s < segs.size(); ++s) {
-      j << (s ? ", " : "") << "[";
-      for (uint32_t k = 0; k < segs[s].numSymbols; ++k) j << (k ? ", " : "") << syms[segs[s].firstSymbol + k];
-      j << "]";
-    }
-    j << "], \"cycle\": [";
-    for (size_t k = 0; k < cycle.size(); ++k) j << (k ? ", " : "") << Num(cycle[k]);
-    j << "]}";
-  }
-  j << "}\n";
-  std::ofstream(dir + "/" + name + ".json") << j.str();
-  return 0;
+  return iqtest::WriteBenchPlan(e, f.consts, dir, name) ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

@@ -7,7 +7,10 @@
 //        .i.u16 and .q.u16 as check_iq.py reads them ("points" carries a user table's
 //        constellation as (magnitude, degrees)); with the compatibility flag on the pair
 //        is played in lock-step (PlayIQ), as the generator unit writes it
-// Usage: arb_wavgen_psk_qam_dump <dir> psk|iq
+//   bench: the writer benchmark's designs (8PSK and 16-QAM with their default lists on the
+//        1 MHz carrier, compatibility on) as bench_npsk.* and bench_nqam.* for
+//        compare_iq_numpy.py
+// Usage: arb_wavgen_psk_qam_dump <dir> psk|iq|bench
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -18,9 +21,11 @@
 
 #include "wavgen/core/CScriptPlayer.h"
 #include "wavgen/core/tests/DumpFiles.h"
+#include "wavgen/digmod/tests/iq/IQBenchPlan.h"
 #include "wavgen/modulation/CArbNpsk.h"
 #include "wavgen/modulation/CArbNqam.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
+#include "wavgen/modulation/tests/pskqam/PskQamBenchDesigns.h"
 
 namespace {
 
@@ -238,11 +243,23 @@ std::vector<IQCase> IQCases() {
   return cases;
 }
 
+bool DumpBench(const std::string& dir) {
+  ModConstsFixture f;
+  CArbNpsk psk(f.consts, nullptr);
+  CArbNqam qam(f.consts, nullptr);
+  if (!SetBenchDesign(psk) || !SetBenchDesign(qam) || psk.DesignWave(0) != 0 || qam.DesignWave(0) != 0) {
+    std::cerr << "bench: a design failed\n";
+    return false;
+  }
+  return ModCore::iqtest::WriteBenchPlan(*BenchEngine(psk), f.consts, dir, "bench_npsk") &&
+         ModCore::iqtest::WriteBenchPlan(*BenchEngine(qam), f.consts, dir, "bench_nqam");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: arb_wavgen_psk_qam_dump <dir> psk|iq\n";
+    std::cerr << "usage: arb_wavgen_psk_qam_dump <dir> psk|iq|bench\n";
     return 2;
   }
   const std::string dir = argv[1], kind = argv[2];
@@ -252,6 +269,8 @@ int main(int argc, char** argv) {
     ok = DumpPsk("psk_45_300", 45.0, -60.0, 1e5, {0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0}, dir) && ok;
   } else if (kind == "iq") {
     for (const IQCase& c : IQCases()) ok = DumpIQ(c, dir) && ok;
+  } else if (kind == "bench") {
+    ok = DumpBench(dir);
   } else {
     return 2;
   }
