@@ -15,21 +15,13 @@
 #include "wavgen/modulation/ConstRangeRow.h"
 #include "wavgen/modulation/KeModRetCodeToErrNum.h"
 #include "wavgen/modulation/ModErrRows.h"
+#include "wavgen/modulation/UserTableRows.h"
 
 namespace KavorElectronics::WavGen {
 
 namespace {
 
 constexpr uint8_t kTypeBits[] = {1, 1, 2, 2, 2, 3, 4, 1};
-
-// Bits per symbol of a user table: 1, then up while 2^bits is below the count.
-uint8_t UserTableBits(uint32_t count) {
-  uint8_t bits = 1;
-  while (bits < 8 && (uint32_t{1} << bits) < count) ++bits;
-  return bits;
-}
-
-double ReadPhase(const double* p, bool native) { return native ? *p : xchg_win_arm(p); }
 
 }  // namespace
 
@@ -81,38 +73,19 @@ uint16_t CArbNpsk::SetModType(NpskMod_t type) {
     SetLastErr(ModRow::kIllegalArgument);
     return 2;
   }
-  modLevel_ = type == NPSK_USER ? UserTableBits(userTblLen_) : kTypeBits[type];
+  modLevel_ = type == NPSK_USER ? UserTableRows::BitsFor(userTblLen_) : kTypeBits[type];
   modType_ = type;
   ClearTempInfo();
   return 1;
 }
 
 uint16_t CArbNpsk::SetCwFreq(double freq) {
-  if (AlmostEqual(freq, cwFreq_)) return 0;
-  const uint16_t row = ValidateCwFreq(freq);
-  if (row != ModRow::kOk) {
-    SetLastErr(row);
-    return 2;
-  }
-  cwFreq_ = freq;
-  ClearTempInfo();
-  return 1;
+  return StoreCwFreq(cwFreq_, freq, AlmostEqual(freq, cwFreq_) ? ModRow::kOk : ValidateCwFreq(freq));
 }
 
-bool CArbNpsk::SetCwCtrl(CwCtrl_t ctrl) {
-  const CwCtrl_t on = ctrl != CW_OFF ? CW_ON : CW_OFF;
-  if (on == cwCtrl_) return false;
-  cwCtrl_ = on;
-  ClearTempInfo();
-  return true;
-}
+bool CArbNpsk::SetCwCtrl(CwCtrl_t ctrl) { return StoreSwitch(cwCtrl_, ctrl != CW_OFF ? CW_ON : CW_OFF); }
 
-bool CArbNpsk::SetIqCompatibility(bool on) {
-  if (on == hiIqCompatibility_) return false;
-  hiIqCompatibility_ = on;
-  ClearTempInfo();
-  return true;
-}
+bool CArbNpsk::SetIqCompatibility(bool on) { return StoreSwitch(hiIqCompatibility_, on); }
 
 const double* CArbNpsk::GetUserTable(uint32_t& count, uint32_t& rowSize) const {
   count = userTblLen_;
@@ -130,7 +103,7 @@ uint16_t CArbNpsk::SetUserTable(const double* phases, uint32_t count, bool nativ
   bool changed = count != userTblLen_;
   userTblLen_ = static_cast<uint16_t>(count);
   for (uint32_t i = 0; i < count; ++i) {
-    const double v = NormalizeAngle(ReadPhase(phases + i, native));
+    const double v = NormalizeAngle(UserTableRows::Read(phases + i, native));
     if (v != userTbl_[i]) {
       userTbl_[i] = v;
       changed = true;
@@ -147,13 +120,7 @@ uint16_t CArbNpsk::SetUserTable(const double* phases, uint32_t count, bool nativ
 
 uint16_t CArbNpsk::ValidateUserTblLen(uint32_t count, uint8_t* bits) const {
   if (bits != nullptr) *bits = 0;
-  for (uint8_t b = 1; b <= 8; ++b) {
-    if (count == (uint32_t{1} << b)) {
-      if (bits != nullptr) *bits = b;
-      return ModRow::kOk;
-    }
-  }
-  return ModRow::kIllegalTable;
+  return UserTableRows::ValidateLen(count, bits);
 }
 
 uint16_t CArbNpsk::ValidateUserTable(const double* phases, uint32_t count, bool native, uint8_t* bits) const {
@@ -162,7 +129,7 @@ uint16_t CArbNpsk::ValidateUserTable(const double* phases, uint32_t count, bool 
   const uint16_t row = ValidateUserTblLen(count, bits);
   if (row != ModRow::kOk) return row;
   for (uint32_t i = 0; i < count; ++i) {
-    if (!std::isfinite(ReadPhase(phases + i, native))) return ModRow::kIllegalTable;
+    if (!std::isfinite(UserTableRows::Read(phases + i, native))) return ModRow::kIllegalTable;
   }
   return ModRow::kOk;
 }
@@ -182,11 +149,7 @@ uint16_t CArbNpsk::LoadDemoUserTable(double* phases, uint32_t capacity, uint32_t
 }
 
 uint16_t CArbNpsk::ValidateNPSKParams() const {
-  uint16_t row = ValidateSymbolsList(symbolsList_.get(), symbolsListLen_, true);
-  if (row == ModRow::kOk) row = ValidateSymbolsRate(symbolsRate_);
-  if (row == ModRow::kOk && !LessOrAlmostEqual(symbolsListLen_ / symbolsRate_, 10.0)) {
-    row = ModRow::kIllegalArgument;
-  }
+  uint16_t row = ValidateTimedList();
   if (row == ModRow::kOk && modType_ == NPSK_USER && userTblLen_ != (uint32_t{1} << modLevel_)) {
     row = ModRow::kIllegalTable;
   }

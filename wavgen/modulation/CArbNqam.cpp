@@ -16,20 +16,13 @@
 #include "wavgen/modulation/ConstRangeRow.h"
 #include "wavgen/modulation/KeModRetCodeToErrNum.h"
 #include "wavgen/modulation/ModErrRows.h"
+#include "wavgen/modulation/UserTableRows.h"
 
 namespace KavorElectronics::WavGen {
 
 namespace {
 
 constexpr uint8_t kTypeBits[] = {4, 6, 8, 1};
-
-uint8_t UserTableBits(uint32_t count) {
-  uint8_t bits = 1;
-  while (bits < 8 && (uint32_t{1} << bits) < count) ++bits;
-  return bits;
-}
-
-double ReadValue(const double* p, bool native) { return native ? *p : xchg_win_arm(p); }
 
 // |I + jQ| without overflow: s sqrt((I/s)^2 + (Q/s)^2) with s the larger of |I| and |Q|.
 double ScaledMagnitude(double i, double q) {
@@ -109,38 +102,19 @@ uint16_t CArbNqam::SetModType(NqamMod_t type) {
     SetLastErr(ModRow::kIllegalArgument);
     return 2;
   }
-  modLevel_ = type == NQAM_USER ? UserTableBits(userTblLen_) : kTypeBits[type];
+  modLevel_ = type == NQAM_USER ? UserTableRows::BitsFor(userTblLen_) : kTypeBits[type];
   modType_ = type;
   ClearTempInfo();
   return 1;
 }
 
 uint16_t CArbNqam::SetCwFreq(double freq) {
-  if (AlmostEqual(freq, cwFreq_)) return 0;
-  const uint16_t row = ValidateCwFreq(freq);
-  if (row != ModRow::kOk) {
-    SetLastErr(row);
-    return 2;
-  }
-  cwFreq_ = freq;
-  ClearTempInfo();
-  return 1;
+  return StoreCwFreq(cwFreq_, freq, AlmostEqual(freq, cwFreq_) ? ModRow::kOk : ValidateCwFreq(freq));
 }
 
-bool CArbNqam::SetCwCtrl(CwCtrl_t ctrl) {
-  const CwCtrl_t on = ctrl != CW_OFF ? CW_ON : CW_OFF;
-  if (on == cwCtrl_) return false;
-  cwCtrl_ = on;
-  ClearTempInfo();
-  return true;
-}
+bool CArbNqam::SetCwCtrl(CwCtrl_t ctrl) { return StoreSwitch(cwCtrl_, ctrl != CW_OFF ? CW_ON : CW_OFF); }
 
-bool CArbNqam::SetIqCompatibility(bool on) {
-  if (on == hiIqCompatibility_) return false;
-  hiIqCompatibility_ = on;
-  ClearTempInfo();
-  return true;
-}
+bool CArbNqam::SetIqCompatibility(bool on) { return StoreSwitch(hiIqCompatibility_, on); }
 
 const CArbNqam::Point* CArbNqam::GetUserTable(uint32_t& count, uint32_t& rowSize) const {
   count = userTblLen_;
@@ -160,7 +134,7 @@ uint16_t CArbNqam::SetUserTable(const Point* points, uint32_t count, bool native
   std::vector<std::array<double, 2>> read(count);
   double m = 0.0;
   for (uint32_t k = 0; k < count; ++k) {
-    read[k] = {ReadValue(&points[k][0], native), ReadValue(&points[k][1], native)};
+    read[k] = {UserTableRows::Read(&points[k][0], native), UserTableRows::Read(&points[k][1], native)};
     m = std::max(m, Magnitude(read[k][0], read[k][1]));
   }
   if (m > 0.0 && m != 1.0) {
@@ -184,13 +158,7 @@ uint16_t CArbNqam::SetUserTable(const Point* points, uint32_t count, bool native
 
 uint16_t CArbNqam::ValidateUserTblLen(uint32_t count, uint8_t* bits) const {
   if (bits != nullptr) *bits = 1;
-  for (uint8_t b = 1; b <= 8; ++b) {
-    if (count == (uint32_t{1} << b)) {
-      if (bits != nullptr) *bits = b;
-      return ModRow::kOk;
-    }
-  }
-  return ModRow::kIllegalTable;
+  return UserTableRows::ValidateLen(count, bits);
 }
 
 uint16_t CArbNqam::ValidateUserTable(const Point* points, uint32_t count, bool native, uint8_t* bits) const {
@@ -199,7 +167,7 @@ uint16_t CArbNqam::ValidateUserTable(const Point* points, uint32_t count, bool n
   const uint16_t row = ValidateUserTblLen(count, bits);
   if (row != ModRow::kOk) return row;
   for (uint32_t k = 0; k < count; ++k) {
-    if (!std::isfinite(ReadValue(&points[k][0], native)) || !std::isfinite(ReadValue(&points[k][1], native))) {
+    if (!std::isfinite(UserTableRows::Read(&points[k][0], native)) || !std::isfinite(UserTableRows::Read(&points[k][1], native))) {
       return ModRow::kIllegalTable;
     }
   }
@@ -236,11 +204,7 @@ uint16_t CArbNqam::LoadDemoUserTable(Point* points, uint32_t capacity, uint32_t*
 }
 
 uint16_t CArbNqam::ValidateNQAMParams() const {
-  uint16_t row = ValidateSymbolsList(symbolsList_.get(), symbolsListLen_, true);
-  if (row == ModRow::kOk) row = ValidateSymbolsRate(symbolsRate_);
-  if (row == ModRow::kOk && !LessOrAlmostEqual(symbolsListLen_ / symbolsRate_, 10.0)) {
-    row = ModRow::kIllegalArgument;
-  }
+  uint16_t row = ValidateTimedList();
   if (row == ModRow::kOk && modType_ == NQAM_USER && userTblLen_ != (uint32_t{1} << modLevel_)) {
     row = ModRow::kIllegalTable;
   }

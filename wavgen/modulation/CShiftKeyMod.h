@@ -58,6 +58,21 @@ class CShiftKeyMod : public CDigModData, public virtual IModWaveBase {
 
  protected:
   uint16_t SetTolerance(float& field, float tol);
+  // A carrier frequency setter: 0 when almost equal to `field`; `row` (the frequency
+  // check's, 0 to accept) stored and 2; else stored, the built wave dropped, 1.
+  uint16_t StoreCwFreq(double& field, double freq, uint16_t row);
+  // A switch: false when equal; else stored, the built wave dropped, true.
+  template <class T>
+  bool StoreSwitch(T& field, T value) {
+    if (field == value) return false;
+    field = value;
+    ClearTempInfo();
+    designNeeded_ = true;
+    return true;
+  }
+  // The list checks of the mapped modulations: the list (77), the rate, and a list that
+  // lasts longer than 10 s (123); the first failing row.
+  uint16_t ValidateTimedList() const;
 
   // The design frame of the keyed modulations: `validate()` gives the parameter check's
   // row (a refusal leaves the previous wave in the engine); then the built wave is dropped
