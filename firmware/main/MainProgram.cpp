@@ -125,8 +125,8 @@ long main_init(const AppOptions& options) {
       }
     }
 
-    // FPGA programmer, USB-TMC interface, USB drive manager and the coupling link come
-    // with their own modules; their globals stay null.
+    // FPGA programmer, USB-TMC interface and USB drive manager come with their own
+    // modules; their globals stay null.
     progress(80);
     progress(85);
     gb_pGUICtrl->startup();
@@ -161,14 +161,14 @@ LoopEnd RunMainLoop() {
   std::uint64_t nextFacts = 0;
   for (;;) {
     bool busy = false;
-    // The remote interfaces first; the USB drive manager and the coupling link join
-    // them here once they exist.
+    // The remote interfaces first; the USB drive manager joins them here once it exists.
     const long remote = RemotePoll(&busy);
     if (remote == kStatusFirmware || remote == kStatusFpgaUpdated) {
       end.status = remote;
       return end;
     }
     if (gb_pGUICtrl != nullptr) busy = gb_pGUICtrl->poll() || busy;
+    busy = CouplingPoll() || busy;
     if (IsTimeToRestartApp()) {
       end.status = kStatusRestart;
       return end;
@@ -196,8 +196,8 @@ void free_recources() {
     CInstrument* instr = gb_pCInstrument;
     gb_pCInstrument = nullptr;
     LOG_INF("Beginning of %s() (line %d).\n", __func__, __LINE__);
-    // Worker threads are stopped and joined before anything they use is freed (the
-    // serial link joins the remote interfaces here once it exists).
+    // Worker threads are stopped and joined before anything they use is freed; the
+    // serial link is signalled with the remote interfaces.
     RemoteStop();
     delete instr;
     CCntrlReg::closeMsgBasePort();

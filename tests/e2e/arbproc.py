@@ -50,8 +50,9 @@ class ArbMain:
         self.lines = []
 
     def __enter__(self):
+        # Log lines may quote raw bytes (a blank EEPROM field): they must not end the reading.
         self.proc = subprocess.Popen(self.args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                     env=self.env)
+                                     errors="replace", env=self.env)
         return self
 
     def __exit__(self, *exc):
