@@ -50,6 +50,8 @@
 #include "firmware/waveunits/CUserExtWave.h"
 #include "wavgen/core/CBaseConsts.h"
 
+class CWavGenUnit;
+
 class CImageInstr : public IDwlArbMem {
  public:
   // Gives the four sequence node pools their nodes (part 0 sequences, part 0 advanced,
@@ -120,6 +122,12 @@ class CImageInstr : public IDwlArbMem {
   // Inter-instrument coupling status 2 or 4: this instrument follows its partner.
   bool isXInstSlave() const;
 
+  // --- generator units ---
+  // The unit of a generator mode (4 modulation, 5 digital pulse, 6 pattern) of a part;
+  // null for another mode and while that mode's units are not connected.
+  CWavGenUnit* generatorUnit(std::uint16_t mode, std::uint16_t part) const;
+  void connectGeneratorUnit(std::uint16_t mode, std::uint16_t part, CWavGenUnit* unit);
+
   // --- members, in construction order (by part: index 0/1; by firmware channel: 0..3) ---
   CDevOpts m_devOpts;              // installed options and main-board revision
   CCntrlReg m_serialCsReg;         // shadow of 0x20, the chip select of the serial trains
@@ -188,5 +196,6 @@ class CImageInstr : public IDwlArbMem {
   // The amplitude calibration byte of channel c for its voltage-limit calibration index.
   std::uint8_t amplCalByte(std::uint16_t c) const;
 
+  std::array<std::array<CWavGenUnit*, 2>, 3> m_generatorUnits{};  // by generator mode 4..6, then part
   const ICalibData* m_calibData = nullptr;
 };

@@ -202,10 +202,11 @@ class CInstrument {
   void setSerialReader(SerialReaderFn fn) { m_readSerial = std::move(fn); }
   void setOptionsReader(OptionsReaderFn fn) { m_readOptions = std::move(fn); }
   // The coupling link's sender of records to the coupled instrument (none: nothing is
-  // sent) and the waveform units a function-mode change works on (none: the change is
-  // refused as not implemented).
+  // sent) and the waveform units a function-mode change works on (none: the image's own).
   void setFastCmdSender(FastCmdSenderFn fn) { m_sendFastCmd = std::move(fn); }
-  void connectFuncModeUnits(IFuncModeUnits* units) { m_funcModeUnits = units; }
+  void connectFuncModeUnits(IFuncModeUnits* units) {
+    m_funcModeUnits = units != nullptr ? units : m_imageUnits.get();
+  }
   // Writes the output state of a firmware channel to the hardware: the control-train bit
   // or the output path, then the output LED.
   void AfterSetOutputState(int channel);
@@ -267,6 +268,9 @@ class CInstrument {
   bool doClockQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   bool doAmplCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doAmplQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Standard waveform: frequency, shapes and the sample clock of the last build (ExecStdWave).
+  bool doStdWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doStdWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // User segments of the arbitrary memory (ExecTrace).
   bool doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
@@ -312,6 +316,7 @@ class CInstrument {
   StDwlDatParms m_dwlParms;
 
   FastCmdSenderFn m_sendFastCmd;
+  std::unique_ptr<IFuncModeUnits> m_imageUnits;
   IFuncModeUnits* m_funcModeUnits = nullptr;
   UpdateHardwareFn m_updateHardware;
   SerialReaderFn m_readSerial;
