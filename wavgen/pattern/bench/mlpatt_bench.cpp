@@ -5,11 +5,11 @@
 // n - 1, whose cost per sample must not depend on where its passes start.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 #include "wavgen/core/CSampBuffWriter.h"
 #include "wavgen/modulation/bench/ScriptBench.h"
+#include "wavgen/pattern/bench/MemcpyBaseline.h"
 #include "wavgen/pattern/CMultiLevelPatt.h"
 #include "wavgen/pattern/tests/MlpTestUtil.h"
 
@@ -74,17 +74,7 @@ BENCHMARK(BM_MlpWriteMode1Prbs)->Unit(benchmark::kMillisecond);
 
 // memcpy of 8,000,000 samples (the whole-list segment) in 1024-sample blocks.
 void BM_MlpMemcpyBaseline(benchmark::State& state) {
-  const size_t points = 8000000;
-  std::vector<uint16_t> src(points, 0x123), dst(1024);
-  for (auto _ : state) {
-    for (size_t at = 0; at < points; at += 1024) {
-      const size_t n = points - at < 1024 ? points - at : 1024;
-      std::memcpy(dst.data(), src.data() + at, n * sizeof(uint16_t));
-      benchmark::DoNotOptimize(dst.data());
-    }
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points));
+  bench::MemcpyLoop(state, 8000000);
 }
 BENCHMARK(BM_MlpMemcpyBaseline)->Unit(benchmark::kMillisecond);
 
