@@ -5,18 +5,27 @@
 // n - 1, whose cost per sample must not depend on where its passes start.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <vector>
 
 #include "wavgen/core/CSampBuffWriter.h"
 #include "wavgen/modulation/bench/ScriptBench.h"
 #include "wavgen/pattern/bench/MemcpyBaseline.h"
 #include "wavgen/pattern/CMultiLevelPatt.h"
-#include "wavgen/pattern/tests/MlpTestUtil.h"
+#include "wavgen/pattern/tests/PattFixture.h"
 
 namespace {
 
 using namespace KavorElectronics::WavGen;
-using testing::PattFixture;
+using PattFixture = KavorElectronics::WavGen::testing::PattFixture;
+
+// n symbols "0" and "1" of a fixed pseudo-random run.
+std::vector<uint8_t> UserList(uint32_t n) {
+  std::mt19937 gen(5);
+  std::vector<uint8_t> list(n);
+  for (auto& b : list) b = static_cast<uint8_t>('0' + (gen() & 1u));
+  return list;
+}
 
 struct Setup {
   double baud;
@@ -26,7 +35,7 @@ struct Setup {
 };
 
 constexpr Setup kMode3{1e5, 2000, false, 3};
-constexpr Setup kMode4{1e8, 100000, false, 4};
+constexpr Setup kMode4{1e8, 40000, false, 4};
 constexpr Setup kMode1{1e7, 1000000, false, 1};
 
 struct Bench {
@@ -36,7 +45,7 @@ struct Bench {
       p.SetPrbsListLen(s.n);
     } else {
       p.SetPrbsType(6);
-      const std::vector<uint8_t> list = testing::RandomList(s.n, 2);
+      const std::vector<uint8_t> list = UserList(s.n);
       p.SetUserSymbols(list.data(), s.n, nullptr);
     }
     p.SetBaudRate(s.baud);
