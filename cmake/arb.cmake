@@ -13,6 +13,39 @@ if(ARB_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz configuration (clang): every target carries libFuzzer's coverage
+# instrumentation, so a fuzz target can link the libraries as they are.
+if(ARB_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# arb_fuzz_target(<name> SOURCES ... LIBS ... DICT <file> CORPUS <dir> [SECONDS <n>] [MAX_LEN <n>])
+# A libFuzzer program (fuzz configuration only). Its CTest entry runs it for SECONDS
+# (default 5) from the seed corpus, writing what it finds into the build tree; the
+# program's own output is dropped (sanitizer reports still appear).
+function(arb_fuzz_target name)
+  if(NOT ARB_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "DICT;CORPUS;SECONDS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_SECONDS)
+    set(A_SECONDS 5)
+  endif()
+  if(NOT A_MAX_LEN)
+    set(A_MAX_LEN 400)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  arb_target_options(${name})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${found})
+  add_test(NAME ${name}
+           COMMAND ${name} -max_total_time=${A_SECONDS} -seed=1 -max_len=${A_MAX_LEN} -close_fd_mask=3
+                   -dict=${A_DICT} ${found} ${A_CORPUS})
+  set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 120)
+endfunction()
+
 # arb_library(<name> SOURCES ... [LIBS ...])
 # One static library per module folder.
 function(arb_library name)

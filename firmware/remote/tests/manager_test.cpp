@@ -123,6 +123,21 @@ TEST_F(ManagerTest, BlockRouting) {
   }
 }
 
+// A NUL byte ends the callback's text; the session framed the block on all the bytes.
+// Dropping the NUL keeps both in step: the block is received, not left to a session
+// that waits for its buffer for ever.
+TEST_F(ManagerTest, NulBytesInAMessageAreDropped) {
+  FakeIntf* s = addSession();
+  s->messages.push_back(std::string(":TRAC\0:DATA #14", 16));
+  s->blockData = "ABCD";
+  s->messages.push_back(std::string("*IDN\0?", 6));
+  mgr.poll();
+  mgr.poll();
+  EXPECT_EQ(s->setBufferSizes, std::vector<unsigned long>{4});
+  EXPECT_EQ(memBuffer.bytes, "ABCD");
+  EXPECT_EQ(CallbackLog::texts(), std::vector<std::string>{"*IDN?"});
+}
+
 TEST_F(ManagerTest, ZeroLengthHeaderReceivesNothingButAnswers) {
   FakeIntf intf(&mgr, IFC_TYPE_GPIB);
   intf.messages = {"*IDN?;:SEQ:DATA #0"};
