@@ -393,11 +393,11 @@ long CRemIntf::processFifoCmd(CIntf* intf) {
     const long length = intf->Read(m_cmd, kMsgSize);
     m_cmd[kMsgSize - 1] = '\0';
     // The message is text for the callback, which reads up to its first NUL, while the
-    // interface framed it (and any block header in it) on all its bytes: NUL bytes are
-    // dropped, so both see the same message.
+    // interface framed it (and any block header in it) on all its bytes: a NUL byte is
+    // read as a space, which keeps every byte where the interface saw it and, like NUL,
+    // is no digit, quote or separator, so both find the same block header.
     if (length > 0 && static_cast<unsigned long>(length) < kMsgSize) {
-      char* const end = std::remove(m_cmd, m_cmd + length, '\0');
-      *end = '\0';
+      std::replace(m_cmd, m_cmd + length, '\0', ' ');
     }
     const std::string_view text(m_cmd);
     const std::size_t hash = FindBlockHeader(text);
