@@ -43,8 +43,8 @@ std::vector<ProcessTitle> processTitles() {
   return titles;
 }
 
-std::string announcedMdnsName(bool last) {
-  std::string found;
+std::optional<std::string> announcedMdnsName(bool last) {
+  std::optional<std::string> found;
   for (const auto& p : processTitles()) {
     if (p.title.find("avahi-daemon:") == std::string::npos) continue;
     std::string name;

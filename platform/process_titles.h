@@ -3,6 +3,7 @@
 // instrument root (on the board the root is "/"). A title is the command line's first
 // line up to its first NUL, at most 512 bytes: the program's name and arguments, or
 // the text a daemon puts there ("avahi-daemon: running [name.local]").
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,9 @@ struct ProcessTitle {
 std::vector<ProcessTitle> processTitles();
 
 // The name the DNS-SD daemon announces, from the title of an "avahi-daemon:" process:
-// the text between the first '[' and the next '.' ("name" of "[name.local]"). `last`
-// chooses the last such process instead of the first. Empty when none runs or the title
-// has no '[' ... '.'.
-std::string announcedMdnsName(bool last);
+// the text between the first '[' and the next '.' ("name" of "[name.local]"), empty when
+// the title has no '[' ... '.'. `last` chooses the last such process instead of the
+// first. Nothing when no such process runs.
+std::optional<std::string> announcedMdnsName(bool last);
 
 }  // namespace platform

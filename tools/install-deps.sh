@@ -10,6 +10,9 @@ packages=(
   libssl-dev
   # VXI-11 server: rpcgen and libtirpc to build, rpcbind (the portmapper) to run
   libtirpc-dev rpcsvc-proto rpcbind
+  # web pages: libfcgi to build; lighttpd, spawn-fcgi and cgi-fcgi to run; Chromium and
+  # its DevTools client, and xmllint, for the tests
+  libfcgi-dev lighttpd spawn-fcgi libfcgi-bin chromium python3-websocket libxml2-utils
   # fuzzing and sanitizer runtimes
   clang libclang-rt-dev
   # end-to-end test clients

@@ -234,14 +234,14 @@ void CCalib::applyPoint(std::uint16_t point, std::int16_t v, std::uint16_t p, st
       break;
     case EPointAction::PodDelay:
       if (point <= 50) {
-        podCalValue(point, byte, static_cast<std::uint8_t>(point - 36), 1, 0);
+        podCalValue(byte, static_cast<std::uint8_t>(point - 36), 1, 0);
       } else {
-        podCalValue(point, byte, static_cast<std::uint8_t>(point - 50), 1, 1);
+        podCalValue(byte, static_cast<std::uint8_t>(point - 50), 1, 1);
       }
       break;
     case EPointAction::PodReset:
-      podCalValue(point, 0, 1, 0, 0);
-      podCalValue(point, 0, 1, 0, 1);
+      podCalValue(0, 1, 0, 0);
+      podCalValue(0, 1, 0, 1);
       break;
     case EPointAction::DigitalClock:
       image->m_sampleClock.setSclkVal(v * 1e6, 0);
@@ -264,22 +264,8 @@ void CCalib::setDevice(std::uint16_t point, std::uint16_t bank, CImageInstr* ima
   m_pending.push_back(a);
 }
 
-void CCalib::podCalValue(std::uint16_t point, std::uint16_t value, std::uint8_t bit, std::uint8_t mode,
-                         std::uint16_t pod) {
-  if (m_pods != nullptr) {
-    m_pods->setCalValue(value, bit, mode, pod);
-    return;
-  }
-  LOG_WRN("CCalib::%s() (line=%d): point %u: the digital pods are not available; recorded.\n", "setCalibValue",
-          __LINE__, unsigned{point});
-  SCalibPendingAction a;
-  a.kind = SCalibPendingAction::Kind::PodCalValue;
-  a.point = point;
-  a.value = value;
-  a.bit = bit;
-  a.mode = mode;
-  a.pod = pod;
-  m_pending.push_back(a);
+void CCalib::podCalValue(std::uint16_t value, std::uint8_t bit, std::uint8_t mode, std::uint16_t pod) {
+  if (m_pods != nullptr) m_pods->setCalValue(value, bit, mode, pod);
 }
 
 void CCalib::computeClkxCompensation(std::uint16_t p) {

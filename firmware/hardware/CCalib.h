@@ -21,17 +21,13 @@
 
 class CImageInstr;
 
-// An action of a calibration point that could not be carried out because the object
-// that performs it is not connected: kept so it can be seen and repeated.
+// A re-programming of a bank that a calibration point could not carry out because the
+// device programmer is not connected: kept so it can be seen and repeated.
 struct SCalibPendingAction {
-  enum class Kind : std::uint8_t { SetDevice, PodCalValue };
+  enum class Kind : std::uint8_t { SetDevice };
   Kind kind = Kind::SetDevice;
   std::uint16_t point = 0;  // 1..67
-  std::uint16_t bank = 0;   // SetDevice
-  std::uint16_t value = 0;  // PodCalValue: value, bit, mode, pod
-  std::uint8_t bit = 0;
-  std::uint8_t mode = 0;
-  std::uint16_t pod = 0;
+  std::uint16_t bank = 0;
   bool operator==(const SCalibPendingAction&) const = default;
 };
 
@@ -121,7 +117,7 @@ class CCalib : public ICalibData {
   void applyPoint(std::uint16_t point, std::int16_t v, std::uint16_t p, std::uint16_t c, std::uint16_t chanPart,
                   CImageInstr* image);
   void setDevice(std::uint16_t point, std::uint16_t bank, CImageInstr* image);
-  void podCalValue(std::uint16_t point, std::uint16_t value, std::uint8_t bit, std::uint8_t mode, std::uint16_t pod);
+  void podCalValue(std::uint16_t value, std::uint8_t bit, std::uint8_t mode, std::uint16_t pod);
 
   std::array<CCalib_buffer, 2> calBuffer{};
   std::uint8_t status = 0;

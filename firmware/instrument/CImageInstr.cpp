@@ -10,6 +10,7 @@ constexpr std::uint32_t kSeqPoolNodes = 0xC000;
 }  // namespace
 
 CImageInstr::CImageInstr() {
+  m_calib.connectDigitalPods(&m_digitalPods);
   for (std::size_t part = 0; part < 2; ++part) {
     m_seqNodePool[part].AllocNodes(kSeqPoolNodes, false);
     m_advSeqNodePool[part].AllocNodes(kSeqPoolNodes, false);

@@ -27,14 +27,19 @@
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
+#include "firmware/wavemem/CControlBits.h"
+#include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
 #include "firmware/wavemem/SeqStepList.h"
+#include "firmware/waveunits/CDigitalPodManag.h"
+#include "firmware/waveunits/CDigitalWaveManag.h"
+#include "firmware/waveunits/CUserExtWave.h"
 
 class CImageInstr : public IDwlArbMem {
  public:
   // Gives the four sequence node pools their nodes (part 0 sequences, part 0 advanced,
-  // part 1 sequences, part 1 advanced).
+  // part 1 sequences, part 1 advanced) and connects the digital pods to the calibration.
   CImageInstr();
   // Frees the pools' nodes in the same order before the members go.
   ~CImageInstr() override;
@@ -104,9 +109,14 @@ class CImageInstr : public IDwlArbMem {
   CSclk m_sampleClock;
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
+  std::array<std::array<CControlBits, 2>, 2> m_markers{};  // by part, then marker 0/1
+  CDigitalWaveManag m_digitalWave;  // writer of the digital data memory (channel 5)
+  CDigitalPodManag m_digitalPods;  // the two digital output pods
+  CUserExtWave m_userExtWave;  // writer of downloaded and computed segments of both parts
   Csettings m_settings;
   std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists
   std::array<SeqNodesPool, 2> m_advSeqNodePool;  // by part: nodes of the advanced-sequence list
+  std::array<CsegInf, 2> m_segInf{};  // by part: segment table and memory allocation (part 0's also serves the digital data)
   std::array<CseqInf, 2> m_seqInf;               // by part: sequence tables
   std::array<COutput, 4> m_output{};  // by firmware channel
   CoutputHard m_outputHard;

@@ -73,8 +73,13 @@ void CInstrument::initImageObjects() {
   const std::uint16_t rev = img.getMainBoardRev();
   img.resetActiveChannel();
   for (auto& arm : img.m_arm) arm.init();
+  initMarkers();
   for (auto& mode : img.m_operatingMode) mode.init(rev);
+  img.m_segInf[0].init(0);
+  img.m_segInf[1].init(0);
   for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
+  img.m_digitalWave.init();
+  img.m_userExtWave.init(0);
   img.m_syncOut.init();
   img.m_sampleClock.init();
   img.m_settings.init();
@@ -84,6 +89,29 @@ void CInstrument::initImageObjects() {
     img.m_advSeqNodePool[part].Reset();
   }
   for (std::uint8_t part = 0; part < 2; ++part) img.m_seqInf[part].init(part, &img.m_seqNodePool[part]);
+  img.m_digitalPods.setPwrUpInf(&img);  // power-up state of both digital pods
+}
+
+void CInstrument::initMarkers() {
+  CImageInstr& img = *m_image;
+  const std::uint16_t rev = img.getMainBoardRev();
+  for (std::uint16_t part = 0; part < 2; ++part) {
+    auto& markers = img.m_markers[part];
+    for (CControlBits& m : markers) m.init(0, rev);
+    // The part's marker delay calibration (point 31 of firmware channel 1 or 3): a
+    // positive value belongs to the second marker, otherwise its negation to the first.
+    const std::int16_t cal = img.calib().getCalibValues(static_cast<std::uint16_t>(2 * part + 1), 30);
+    if (cal > 0) {
+      markers[1].setCalVal(cal);
+    } else {
+      markers[0].setCalVal(static_cast<std::int16_t>(-cal));
+    }
+    // Boards after revision 0 have the marker level DACs.
+    if (rev != 0 && img.areHardwareObjectsReady()) {
+      markers[0].sendLevelHW(0, part, &img);
+      markers[1].sendLevelHW(1, part, &img);
+    }
+  }
 }
 
 void CInstrument::AddError(long row) { AddErrorFor(m_currSender, row); }

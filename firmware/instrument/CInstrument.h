@@ -273,6 +273,7 @@ class CInstrument {
   ExecContext makeContext() const;
   void resetInstrument();   // *RST and :RESet
   void initImageObjects();  // the image's own initialisation, as far as it exists
+  void initMarkers();       // both markers of each part: settings, delay calibration, level DACs
   void answerErrorQuery(QueryOut& out);
   void answerOptions(QueryOut& out);
   void answerIdentification(QueryOut& out);

@@ -64,6 +64,17 @@ class Csettings {
   std::uint16_t setSlopetype(std::uint16_t part, CImageInstr* image);
   std::uint16_t setJumpMode(std::uint16_t part, CImageInstr* image);
 
+  // --- stopping a bank for a memory or table access ---
+  // Bank 0 or 1: run enable dropped, the part's outputs and markers off, a 10 ms pause,
+  // the neutral trigger set-up (operating mode 3, no smart trigger, no delay, jump mode
+  // 0) and +0x08 bit 0 set. Bank 2 (digital data): run enable set and the same trigger
+  // set-up, without the output, marker and pause steps. Once per bank: nothing while
+  // m_mustWrite[bank] is set; the re-programming of the part clears it.
+  void prepHw4Settings(std::uint16_t bank, CImageInstr* image);
+  // The outputs of a part off: by the part train's relay bits, or (device option "New
+  // Output On/Off Algorithm") each channel that is on through its output path and LED.
+  void TurnOutputStateOff(std::uint16_t part, CImageInstr* image);
+
   // Fields: the re-programming code reads and writes them directly.
   std::array<bool, 3> m_mustWrite{};  // per bank
   bool m_varsUpdated = false;

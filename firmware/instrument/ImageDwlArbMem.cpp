@@ -1,12 +1,21 @@
 // The instrument image as IDwlArbMem: each operation picks the object that owns the
 // addressed memory and hands the call over.
 #include <atomic>
+#include <exception>
+#include <vector>
 
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/wavemem/DWM_MODE.h"
 
 namespace {
 constexpr std::uint16_t kRowNotImplemented = 116;
+constexpr std::uint16_t kRowIllegalArgument = 123;
+constexpr std::uint16_t kDigitalBank = 2;
+
+// The part whose user-wave context a channel uses: 0 for channels 1 and 2, 1 for any
+// other.
+std::uint16_t userWavePart(std::uint16_t chan) { return (chan == 1 || chan == 2) ? 0 : 1; }
 
 // Operations whose target objects do not exist in this build answer row 116 and say so
 // once per operation.
@@ -15,37 +24,135 @@ void logNotBuiltOnce(std::atomic<bool>& logged, const char* op, const char* what
     LOG_WRN("CImageInstr::%s(): %s do not exist yet: not implemented.\n", op, what);
   }
 }
-std::atomic<bool> gLoggedSegTable{false};
-std::atomic<bool> gLoggedPrepareSeg{false};
-std::atomic<bool> gLoggedBlock{false};
-std::atomic<bool> gLoggedDigitalBlock{false};
-std::atomic<bool> gLoggedEnd{false};
 std::atomic<bool> gLoggedSeqTable{false};
 }  // namespace
 
-std::uint16_t CImageInstr::prepareSegTable(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t,
-                                           const std::uint32_t*) {
-  logNotBuiltOnce(gLoggedSegTable, __func__, "the segment tables");
-  return kRowNotImplemented;
+std::uint16_t CImageInstr::prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
+                                           std::uint16_t firstSeg, const std::uint32_t* lengths) {
+  std::uint16_t row = 0;
+  try {
+    // Channels 1, 2 and the digital data (5) use part 0's table, 3 and 4 part 1's.
+    std::uint16_t part = 0;
+    if (chan == 3 || chan == 4) {
+      part = 1;
+    } else if (chan != 1 && chan != 2 && chan != 5) {
+      return kRowIllegalArgument;
+    }
+    CsegInf& table = m_segInf[part];
+    row = table.prepareSegTable(mode, numSegs, firstSeg, lengths);
+    if (row == 0) table.setMustWriteExtMem(1);
+  } catch (const std::exception& e) {
+    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
+  } catch (...) {
+    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
+  }
+  return row;
 }
 
-std::uint16_t CImageInstr::prepareDownloadSeg(std::uint16_t, std::uint16_t, std::uint32_t, std::uint16_t) {
-  logNotBuiltOnce(gLoggedPrepareSeg, __func__, "the segment writers");
-  return kRowNotImplemented;
+std::uint16_t CImageInstr::prepareDownloadSeg(std::uint16_t chan, std::uint16_t seg, std::uint32_t len,
+                                              std::uint16_t mode) {
+  std::uint16_t row = 0;
+  try {
+    if (chan == 5) {
+      if (m_devOpts.GetDigDatOpt() != CDevOpts::DIG_OPT_YES) return kRowNotImplemented;
+      row = m_digitalWave.prepareDownloadSeg(kDigitalBank, seg, len, mode, this);
+    } else {
+      row = m_userExtWave.prepareDownloadSeg(userWavePart(chan), seg, len, mode, this);
+    }
+  } catch (const std::exception& e) {
+    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
+  } catch (...) {
+    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
+  }
+  return row;
 }
 
-std::uint16_t CImageInstr::downloadBlock(std::uint16_t, std::uint32_t, const std::uint16_t*, const std::uint16_t*) {
-  logNotBuiltOnce(gLoggedBlock, __func__, "the segment writers");
-  return kRowNotImplemented;
+std::uint16_t CImageInstr::downloadBlock(std::uint16_t chan, std::uint32_t n, const std::uint16_t* bufA,
+                                         const std::uint16_t* bufB) {
+  std::uint16_t row = 0;
+  try {
+    if (chan == 5) {
+      if (m_devOpts.GetDigDatOpt() != CDevOpts::DIG_OPT_YES) return kRowNotImplemented;
+      if (!bufA) return kRowIllegalArgument;
+      // The samples are 32-bit digital words, low half first: copied out, not cast.
+      std::vector<std::uint32_t> words(n);
+      for (std::uint32_t k = 0; k < n; ++k) {
+        words[k] = static_cast<std::uint32_t>(bufA[2 * std::size_t{k}]) |
+                   (static_cast<std::uint32_t>(bufA[2 * std::size_t{k} + 1]) << 16);
+      }
+      return m_digitalWave.downloadBlock(kDigitalBank, n, words.data(), this);
+    }
+    // bufA holds the odd user channel (1 or 3), bufB the even one (2 or 4); a caller
+    // writing one channel may pass it in either.
+    const std::uint16_t* first = bufA;
+    const std::uint16_t* second = bufB;
+    switch (m_userExtWave.getActDownloadMode()) {
+      case DWM_ZEROED:
+        if (!second && (chan == 2 || chan == 4)) {
+          second = first;
+          first = nullptr;
+        } else if (!first && (chan == 1 || chan == 3)) {
+          first = second;
+          second = nullptr;
+        }
+        break;
+      case DWM_DUPLICATE:
+      case DWM_COMBINED:
+        if (!first) first = second;
+        break;
+      default:
+        break;
+    }
+    // The writer takes the pair's channel 0 (the even user channel) first.
+    row = m_userExtWave.downloadBlock(userWavePart(chan), n, second, first, this);
+  } catch (const std::exception& e) {
+    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
+  } catch (...) {
+    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
+  }
+  return row;
 }
 
-std::uint16_t CImageInstr::downloadDigitalBlock(std::uint16_t, std::uint32_t, const std::uint32_t*) {
-  logNotBuiltOnce(gLoggedDigitalBlock, __func__, "the segment writers");
-  return kRowNotImplemented;
+std::uint16_t CImageInstr::downloadDigitalBlock(std::uint16_t chan, std::uint32_t n, const std::uint32_t* words) {
+  std::uint16_t row = 0;
+  try {
+    if (m_devOpts.GetDigDatOpt() != CDevOpts::DIG_OPT_YES) return kRowNotImplemented;
+    if (chan != 5) return kRowIllegalArgument;
+    if (n == 0) return 0;
+    if (!words) return kRowIllegalArgument;
+    row = m_digitalWave.downloadBlock(kDigitalBank, n, words, this);
+  } catch (const std::exception& e) {
+    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
+  } catch (...) {
+    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
+  }
+  return row;
 }
 
-void CImageInstr::endDownload(std::uint16_t, std::uint16_t) {
-  logNotBuiltOnce(gLoggedEnd, __func__, "the segment writers");
+void CImageInstr::endDownload(std::uint16_t chan, std::uint16_t code) {
+  try {
+    if (chan == 5) {
+      if (m_devOpts.GetDigDatOpt() == CDevOpts::DIG_OPT_YES) m_digitalWave.endDownload(this);
+    } else {
+      m_userExtWave.endDownload(userWavePart(chan), this);
+    }
+    if (code == DWL_END_CLOSE) {
+      m_userExtWave.setdownloadStatus(CUserExtWave::kIdle);
+      // Channels 1 and 2 look at part 0's table, every other channel (5 included) at
+      // part 1's.
+      const std::uint16_t part = userWavePart(chan);
+      CsegInf& table = m_segInf[part];
+      if (table.getMustWriteExtMem() == 1 && m_operatingMode[part].getFuncMode() == 1 &&
+          table.getJumpSource() == 1) {
+        table.writeExtJumpInf(part, this);
+        table.setMustWriteExtMem(0);
+      }
+    }
+  } catch (const std::exception& e) {
+    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
+  } catch (...) {
+    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
+  }
 }
 
 std::uint16_t CImageInstr::writeSeqTable(std::uint16_t, std::uint16_t, const DWL_SEQ_TBL_INF*, std::uint32_t) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "firmware/foundation/LeBytes.h"
+
 struct DWL_SEQ_TBL_INF {
   static constexpr std::size_t kRepeatOffset = 0;
   static constexpr std::size_t kSegmentOffset = 4;
@@ -34,27 +36,15 @@ struct DWL_SEQ_TBL_INF {
     return r;
   }
 
-  constexpr std::uint32_t repeatCount() const {
-    return static_cast<std::uint32_t>(bytes[kRepeatOffset]) |
-           static_cast<std::uint32_t>(bytes[kRepeatOffset + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[kRepeatOffset + 2]) << 16 |
-           static_cast<std::uint32_t>(bytes[kRepeatOffset + 3]) << 24;
-  }
-  constexpr std::uint16_t segment() const {
-    return static_cast<std::uint16_t>(bytes[kSegmentOffset] | bytes[kSegmentOffset + 1] << 8);
-  }
+  constexpr std::uint32_t repeatCount() const { return LeGet32(bytes + kRepeatOffset); }
+  constexpr std::uint16_t segment() const { return LeGet16(bytes + kSegmentOffset); }
   constexpr std::uint8_t jump() const { return bytes[kJumpOffset]; }
   constexpr bool jumpFlag() const { return (bytes[kJumpOffset] & kJumpFlag) != 0; }
   constexpr bool endOfSequence() const { return (bytes[kJumpOffset] & kEndOfSequence) != 0; }
   constexpr std::uint8_t pad() const { return bytes[kPadOffset]; }
 
-  constexpr void setRepeatCount(std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) bytes[kRepeatOffset + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-  constexpr void setSegment(std::uint16_t v) {
-    bytes[kSegmentOffset] = static_cast<std::uint8_t>(v);
-    bytes[kSegmentOffset + 1] = static_cast<std::uint8_t>(v >> 8);
-  }
+  constexpr void setRepeatCount(std::uint32_t v) { LePut32(bytes + kRepeatOffset, v); }
+  constexpr void setSegment(std::uint16_t v) { LePut16(bytes + kSegmentOffset, v); }
   constexpr void setJump(std::uint8_t v) { bytes[kJumpOffset] = v; }
   constexpr void setPad(std::uint8_t v) { bytes[kPadOffset] = v; }
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "services/scpilib/CScpiReplyFramer.h"
@@ -69,29 +70,59 @@ int connectOne(const addrinfo& ai, bool nonBlocking) {
 
 }  // namespace
 
-int connectLocal(bool nonBlocking) {
+namespace {
+
+// The addresses of "localhost" in the order they are tried (IPv4 first), resolved once
+// per port: the name service is not asked again for every page and query.
+struct LocalAddresses {
+  int port = -1;
+  std::vector<sockaddr_storage> addrs;
+  std::vector<socklen_t> lens;
+};
+
+bool resolveLocal(LocalAddresses& cache, int port) {
+  if (cache.port == port && !cache.addrs.empty()) return true;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
-  const std::string port = std::to_string(scpiLib_GetScpiPort());
-  if (::getaddrinfo("localhost", port.c_str(), &hints, &list) != 0 || list == nullptr) {
-    errno = EHOSTUNREACH;
-    return -1;
-  }
+  const std::string service = std::to_string(port);
+  if (::getaddrinfo("localhost", service.c_str(), &hints, &list) != 0 || list == nullptr) return false;
   std::vector<const addrinfo*> order;
   for (const addrinfo* p = list; p != nullptr; p = p->ai_next) order.push_back(p);
   std::stable_partition(order.begin(), order.end(), [](const addrinfo* p) { return p->ai_family == AF_INET; });
-  int fd = -1;
-  int lastErr = ECONNREFUSED;
+  cache = {};
+  cache.port = port;
   for (const addrinfo* p : order) {
-    fd = connectOne(*p, nonBlocking);
-    if (fd >= 0) break;
-    lastErr = errno;
+    sockaddr_storage ss{};
+    std::memcpy(&ss, p->ai_addr, p->ai_addrlen);
+    cache.addrs.push_back(ss);
+    cache.lens.push_back(p->ai_addrlen);
   }
   ::freeaddrinfo(list);
-  if (fd < 0) errno = lastErr;
-  return fd;
+  return true;
+}
+
+}  // namespace
+
+int connectLocal(bool nonBlocking) {
+  static thread_local LocalAddresses cache;
+  if (!resolveLocal(cache, scpiLib_GetScpiPort())) {
+    errno = EHOSTUNREACH;
+    return -1;
+  }
+  int lastErr = ECONNREFUSED;
+  for (std::size_t i = 0; i < cache.addrs.size(); ++i) {
+    addrinfo ai{};
+    ai.ai_family = cache.addrs[i].ss_family;
+    ai.ai_addr = reinterpret_cast<sockaddr*>(&cache.addrs[i]);
+    ai.ai_addrlen = cache.lens[i];
+    const int fd = connectOne(ai, nonBlocking);
+    if (fd >= 0) return fd;
+    lastErr = errno;
+  }
+  errno = lastErr;
+  return -1;
 }
 
 int waitReady(int fd, short events, Deadline deadline) {

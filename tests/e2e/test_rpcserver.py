@@ -8,6 +8,7 @@ import subprocess
 import threading
 import time
 import unittest
+import urllib.request
 
 import arbproc
 import rpcfixture
@@ -166,8 +167,10 @@ class RunAllTest(unittest.TestCase):
         script = os.path.join(here, "..", "..", "tools", "run-all.sh")
         with tempfile.TemporaryDirectory(prefix="runall_") as root:
             port = arbproc.free_port()
+            http_port = arbproc.free_port()
             env = {**os.environ, "ARB_BUILD_DIR": arbproc.build_path()}
-            proc = subprocess.Popen(["bash", script, "--root", root, "--scpi-port", str(port), "--no-boot-wait"],
+            proc = subprocess.Popen(["bash", script, "--root", root, "--scpi-port", str(port), "--http-port",
+                                     str(http_port), "--no-boot-wait"],
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace", env=env,
                                     start_new_session=True)
             lines = []
@@ -178,9 +181,11 @@ class RunAllTest(unittest.TestCase):
                     if not line:
                         break
                     lines.append(line)
-                    if "VXI-11: TCPIP0::127.0.0.1::INSTR" in line:
+                    if "web pages:" in line:
                         break
                 self.assertIn("VXI-11: TCPIP0::127.0.0.1::INSTR\n", lines, "".join(lines))
+                self.assertIn("web pages: http://127.0.0.1:%d/\n" % http_port, lines)
+                self.assertEqual(urllib.request.urlopen("http://127.0.0.1:%d/" % http_port, timeout=30).status, 200)
                 rm = pyvisa.ResourceManager("@py")
                 inst = open_instr(rm)
                 self.assertRegex(inst.query("*IDN?"), r"^Kavor Electronics,RV5730D,")

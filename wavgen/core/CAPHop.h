@@ -20,6 +20,7 @@
 #include "firmware/foundation/Log.h"
 #include "wavgen/core/ModScript.h"
 #include "wavgen/core/WaveShapeType.h"
+#include "wavgen/digmod/CalcCwOffset.h"
 #include "wavgen/digmod/IDigModMap.h"
 #include "wavgen/modulation/IMCConsts.h"
 
@@ -169,7 +170,7 @@ class CAPHop : public ModScript {
   static uint32_t GroupSubIntervals(std::vector<SubInterval>* pSbIntvals, const std::vector<Chunk>* pChunks,
                                     const IMCConsts* cc, ::ILogger* logger);
   static void CalcRegLen(uint32_t cwLen, const IMCConsts* cc, RegLen& regLen);
-  static uint32_t CalcCwOffset(double phase, uint32_t cwLen);
+  static uint32_t CalcCwOffset(double phase, uint32_t cwLen) { return ModCore::CalcCwOffset(phase, cwLen); }
 
   // ---- segments and sequence steps ----
   static uint32_t BuildSeqSteps(unsigned long long vBuffLen, const std::vector<SubInterval>* pSbIntvals,

@@ -27,15 +27,6 @@ void CAPHop::CalcRegLen(uint32_t cwLen, const IMCConsts* cc, RegLen& regLen) {
   regLen.nMax = cc->MaxSegLen() / regLen.lenDiv;
 }
 
-uint32_t CAPHop::CalcCwOffset(double phase, uint32_t cwLen) {
-  if (cwLen == 0) return 0;
-  double a = phase;
-  if (a < 0 || a >= 360) a = NormalizeAngle(a);
-  const double k = std::floor(cwLen * a / 360.0 + 0.5);
-  if (!(k >= 0) || !(k < 4294967296.0 * 2)) return 0;
-  return static_cast<uint32_t>(static_cast<uint64_t>(k) % cwLen);
-}
-
 void CAPHop::ProcVBuffSlice(const Slice& slice, uint32_t cwLen, const RegLen& regLen, std::vector<Chunk>* pChunks,
                             std::vector<SubInterval>* pSbIntvals) const {
   LibAssert(0 < slice.length && slice.length <= std::numeric_limits<uint32_t>::max(),

@@ -12,6 +12,7 @@
 #include "wavgen/core/HopRepeats.h"
 #include "wavgen/core/LibAssert.h"
 #include "wavgen/core/RetCode.h"
+#include "wavgen/core/SinkDispatch.h"
 #include "wavgen/digmod/WaveBuilder.h"
 
 namespace KavorElectronics::WavGen::ModCore {
@@ -237,50 +238,68 @@ uint32_t CAPHop::DoWriteSegmentChunk(SegWrCtx& ctx) {
     ctx.cycleBuff_.Build(cwLen_, chunk->phase, cwShape_, &WaveBuilder::WriteCycle);
     return ctx.cycleBuff_.WavCycle() != nullptr && ctx.cycleBuff_.Count() == cwLen_;
   };
+  // A sine chunk much shorter than the carrier cycle takes its few samples from the
+  // cycle's law directly (the same values) instead of building the whole cycle.
+  const auto isDirect = [&](const Chunk* c) { return cwShape_ == WaveShape::Sine && c->length <= cwLen_ / 8; };
+  bool direct = isDirect(chunk);
   if (cur.nChunkWritten == 0) {
     cur.iCycle = 0;
-    if (!buildCycle()) return fail();
-  } else if (ctx.cycleBuff_.WavCycle() == nullptr || ctx.cycleBuff_.Count() != cwLen_ || cur.iCycle >= cwLen_) {
+    if (!direct && !buildCycle()) return fail();
+  } else if (cur.iCycle >= cwLen_ ||
+             (!direct && (ctx.cycleBuff_.WavCycle() == nullptr || ctx.cycleBuff_.Count() != cwLen_))) {
     // The cycle must still be the one the chunk was started with.
     return fail();
   }
-  const double* cyc = ctx.cycleBuff_.WavCycle();
-  auto sample = [&](double v) { return SampleCode(v, scale, mid, maxA); };
+  const double* cyc = direct ? nullptr : ctx.cycleBuff_.WavCycle();
+  auto sample = [&](uint32_t i) {
+    return SampleCode(direct ? WaveBuilder::SineCycleValue(cwLen_, chunk->phase, i) : cyc[i], scale, mid, maxA);
+  };
 
-  ISamplesWriter& w = *ctx.pWriter_;
   uint32_t prefixWritten = 0;
-  while (ctx.nPrefixWritten_ < prefixLen && !w.IsFull()) {
-    w.WriteNextSample(sample(cyc[cur.iCycle]));
-    ++ctx.nPrefixWritten_;
-    ++prefixWritten;
-  }
   const uint32_t writtenBefore = ctx.nWritten_;
   bool error = false;
-  while (cur.iSegChunk < seg.nChunks && !w.IsFull()) {
-    while (cur.nChunkWritten < chunk->length && !w.IsFull()) {
-      w.WriteNextSample(sample(cyc[cur.iCycle]));
-      ++cur.nChunkWritten;
-      ++ctx.nWritten_;
-      if (++cur.iCycle == cwLen_) cur.iCycle = 0;
+  WithSink(*ctx.pWriter_, [&](auto w) {
+    while (ctx.nPrefixWritten_ < prefixLen && !w.IsFull()) {
+      w.Write(sample(cur.iCycle));
+      ++ctx.nPrefixWritten_;
+      ++prefixWritten;
     }
-    if (cur.nChunkWritten < chunk->length) break;
-    cur.nChunkWritten = 0;
-    ++cur.iSegChunk;
-    if (cur.iSegChunk < seg.nChunks) {
-      chunk = &chunks_[seg.iChunk + cur.iSegChunk];
-      if (chunk->iAmpl >= amplTbl_.size()) {
-        error = true;
-        break;
+    uint32_t written = ctx.nWritten_;
+    while (cur.iSegChunk < seg.nChunks && !w.IsFull()) {
+      // The chunk's samples, with the cycle position in a local.
+      uint32_t inChunk = cur.nChunkWritten;
+      uint32_t iCycle = cur.iCycle;
+      const uint32_t length = chunk->length;
+      while (inChunk < length && !w.IsFull()) {
+        w.Write(sample(iCycle));
+        ++inChunk;
+        if (++iCycle == cwLen_) iCycle = 0;
       }
-      scale = amplTbl_[chunk->iAmpl] * maxA;
-      cur.iCycle = 0;
-      if (!buildCycle()) {
-        error = true;
-        break;
+      written += inChunk - cur.nChunkWritten;
+      cur.nChunkWritten = inChunk;
+      cur.iCycle = iCycle;
+      if (cur.nChunkWritten < chunk->length) break;
+      cur.nChunkWritten = 0;
+      ++cur.iSegChunk;
+      if (cur.iSegChunk < seg.nChunks) {
+        chunk = &chunks_[seg.iChunk + cur.iSegChunk];
+        if (chunk->iAmpl >= amplTbl_.size()) {
+          error = true;
+          break;
+        }
+        scale = amplTbl_[chunk->iAmpl] * maxA;
+        cur.iCycle = 0;
+        direct = isDirect(chunk);
+        if (!direct && !buildCycle()) {
+          error = true;
+          break;
+        }
+        cyc = direct ? nullptr : ctx.cycleBuff_.WavCycle();
       }
-      cyc = ctx.cycleBuff_.WavCycle();
     }
-  }
+    ctx.nWritten_ = written;
+    return 0;
+  });
   ctx.StoreEngineData(cur);
   if (error) ctx.SetErrorBit();
   if (ctx.nWritten_ >= seg.length && ctx.nPrefixWritten_ >= prefixLen) ctx.SetFinishedBit();

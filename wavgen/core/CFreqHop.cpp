@@ -132,7 +132,7 @@ double CFreqHop::RSclkLowerBound() const { return pConstants_->MinSclk() * TimeR
 
 double CFreqHop::RSclkUpperBound() const { return pConstants_->MaxSclk() * TimeResolution(); }
 
-uint32_t CFreqHop::ShouldSetOutputSettings(float* ampl, float* offs) {
+uint32_t CFreqHop::ShouldSetOutputSettings(float* ampl, float* offs) const {
   if (ampl != nullptr) *ampl = 0.0f;
   if (offs != nullptr) *offs = 0.0f;
   return 0;

@@ -157,7 +157,7 @@ class CFreqHop : public ModScript {
   double RSclkLowerBound() const;
   double RSclkUpperBound() const;
   // Writes 0 into each pointer given; the script asks for no amplitude or offset setting.
-  virtual uint32_t ShouldSetOutputSettings(float* ampl, float* offs);
+  virtual uint32_t ShouldSetOutputSettings(float* ampl, float* offs) const;
 
   // ---- the script ----
   double GetSclk() const override;

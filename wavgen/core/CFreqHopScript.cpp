@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "wavgen/core/CFreqHop.h"
+#include "wavgen/core/SinkDispatch.h"
 #include "wavgen/digmod/WaveFunctions.h"
 
 namespace KavorElectronics::WavGen::ModCore {
@@ -108,32 +109,35 @@ uint32_t CFreqHop::WriteSegmentChunk(SegWrCtx& ctx) {
 
   StretchWave wave(WaveBuilder::GetWaveFunction(cwShape_), pConstants_->DacMidLevel(), pConstants_->DacMaxAmpl());
   wave.Prepare(chunks[cur.chunk]);
-  ISamplesWriter& w = *ctx.pWriter_;
   uint32_t count = 0;
-
-  if (ctx.nPrefixWritten_ < prefixLen && !w.IsFull()) {
-    const uint16_t first = wave.Sample(cur.offset);
-    while (ctx.nPrefixWritten_ < prefixLen && !w.IsFull()) {
-      w.WriteNextSample(first);
-      ++count;
-      ++ctx.nPrefixWritten_;
-    }
-  }
   uint32_t written = 0;
-  while (cur.chunk < chunks.size() && !w.IsFull()) {
-    const SegChunk& c = chunks[cur.chunk];
-    while (cur.offset < c.Length && !w.IsFull()) {
-      w.WriteNextSample(wave.Sample(cur.offset));
-      ++ctx.nWritten_;
-      ++cur.offset;
-      ++written;
+  WithSink(*ctx.pWriter_, [&](auto w) {
+    if (ctx.nPrefixWritten_ < prefixLen && !w.IsFull()) {
+      const uint16_t first = wave.Sample(cur.offset);
+      while (ctx.nPrefixWritten_ < prefixLen && !w.IsFull()) {
+        w.Write(first);
+        ++count;
+        ++ctx.nPrefixWritten_;
+      }
     }
-    if (cur.offset >= c.Length) {
-      cur.offset = 0;
-      ++cur.chunk;
-      if (cur.chunk < chunks.size()) wave.Prepare(chunks[cur.chunk]);
+    while (cur.chunk < chunks.size() && !w.IsFull()) {
+      const SegChunk& c = chunks[cur.chunk];
+      uint32_t offset = cur.offset;
+      while (offset < c.Length && !w.IsFull()) {
+        w.Write(wave.Sample(offset));
+        ++offset;
+      }
+      written += offset - cur.offset;
+      cur.offset = offset;
+      if (cur.offset >= c.Length) {
+        cur.offset = 0;
+        ++cur.chunk;
+        if (cur.chunk < chunks.size()) wave.Prepare(chunks[cur.chunk]);
+      }
     }
-  }
+    ctx.nWritten_ += written;
+    return 0;
+  });
   ctx.StoreEngineData(cur);
   count += written;
   if (ctx.nWritten_ >= seg.Length() && ctx.nPrefixWritten_ >= prefixLen) ctx.SetFinishedBit();

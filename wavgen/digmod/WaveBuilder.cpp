@@ -73,6 +73,29 @@ void WriteCycle(double* buf, uint32_t n, double phase, WaveShapeType shape) {
   }
 }
 
+double SineCycleValue(uint32_t n, double phase, uint32_t i) {
+  if (n == 1) return 1.0;
+  if (!std::isfinite(phase)) phase = 0.0;
+  phase = phase + std::floor(phase / 360.0) * -360.0;
+  if (QuarterWavePath(n, phase)) {
+    const uint32_t q = n / 4;
+    const uint32_t h = n / 2;
+    const uint32_t t = static_cast<uint32_t>((3ull * n) / 4);
+    const auto v = [q](uint32_t j) { return std::sin(j * (kHalfPi / q)); };
+    if (i == 0 || i == h) return 0.0;
+    if (i == q) return 1.0;
+    if (i == t) return -1.0;
+    if (i < q) return v(i);
+    if (i < h) return v(h - i);
+    if (i < t) return -v(i - h);
+    return -v(n - i);
+  }
+  if (n == 2) return i == 0 ? 1.0 : -1.0;
+  const double step = kTwoPi / n;
+  const double p = (phase * kPi) / 180.0;
+  return std::sin(i * step + p);
+}
+
 void WriteSineCycle(double* buf, uint32_t n, double phase) {
   if (QuarterWavePath(n, phase)) {
     WriteQuarterWaves(buf, n, [](uint32_t i, uint32_t q) { return std::sin(i * (kHalfPi / q)); });

@@ -14,6 +14,10 @@ namespace KavorElectronics::WavGen::ModCore::WaveBuilder {
 // writes nothing.
 void WriteCycle(double* buf, uint32_t n, double phase, WaveShapeType shape);
 
+// Sample i (< n) of the sine cycle WriteCycle(buf, n, phase, sine) writes, bit for bit,
+// without the rest of the cycle: for a writer that needs only a few samples of a cycle.
+double SineCycleValue(uint32_t n, double phase, uint32_t i);
+
 // The writers expect a folded phase (0 <= phase <= 360).
 // Sine and triangle with n a multiple of 4 (above 3) and phase exactly 0 are written by
 // quarter waves: exact quarter points and an exactly odd-symmetric cycle.

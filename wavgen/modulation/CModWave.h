@@ -12,11 +12,10 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
-#include <typeinfo>
 
 #include "firmware/foundation/Log.h"
-#include "wavgen/core/CSampBuffWriter.h"
 #include "wavgen/core/ModScript.h"
+#include "wavgen/core/SinkDispatch.h"
 #include "wavgen/modulation/CStdWavCycl.h"
 #include "wavgen/modulation/IModWaveBase.h"
 #include "wavgen/modulation/IModulatConsts.h"
@@ -191,18 +190,7 @@ uint32_t CModWave::WriteChunk(SegWrCtx& ctx, const Shapes& shapes, Start&& start
     cur = ctx.LoadEngineData<Cursor>();
     resume(cur);
   }
-  // The plain buffer sink, the units' usual one, is called without virtual dispatch.
-  struct BuffSink {
-    CSampBuffWriter& w;
-    bool IsFull() const { return w.CSampBuffWriter::IsFull(); }
-    void Write(uint16_t v) { w.CSampBuffWriter::WriteNextSample(v); }
-  };
-  struct AnySink {
-    ISamplesWriter& w;
-    bool IsFull() const { return w.IsFull(); }
-    void Write(uint16_t v) { w.WriteNextSample(v); }
-  };
-  const auto fill = [&](auto sink) {
+  const uint32_t count = WithSink(*ctx.pWriter_, [&](auto sink) {
     uint32_t count = 0;
     if (ctx.nPrefixWritten_ < prefixLen) {
       const uint16_t code = cur.Prefix(shapes);
@@ -224,10 +212,7 @@ uint32_t CModWave::WriteChunk(SegWrCtx& ctx, const Shapes& shapes, Start&& start
     count += i - ctx.nWritten_;
     ctx.nWritten_ = i;
     return count;
-  };
-  ISamplesWriter& sink = *ctx.pWriter_;
-  const uint32_t count = typeid(sink) == typeid(CSampBuffWriter) ? fill(BuffSink{static_cast<CSampBuffWriter&>(sink)})
-                                                                 : fill(AnySink{sink});
+  });
   ctx.StoreEngineData(cur);
   if (ctx.nWritten_ >= segLen_ && ctx.nPrefixWritten_ >= prefixLen) ctx.SetFinishedBit();
   return count;

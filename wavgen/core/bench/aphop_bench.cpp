@@ -3,16 +3,14 @@
 // cycles), and the segment writer's cost per sample beside a plain copy of the same bytes.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <random>
 #include <vector>
 
 #include "wavgen/core/CAPHop.h"
 #include "wavgen/core/CSampBuffWriter.h"
 #include "wavgen/core/RetCode.h"
+#include "wavgen/core/bench/QuietStdio.h"
 #include "wavgen/digmod/CPskModMap.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
 
@@ -30,29 +28,7 @@ std::vector<unsigned char> Symbols(size_t n, uint32_t seed) {
   return v;
 }
 
-// Keeps the engines' report lines of failed candidates out of the benchmark's output.
-class QuietStdio {
- public:
-  QuietStdio() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    out_ = dup(STDOUT_FILENO);
-    err_ = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    close(null);
-  }
-  ~QuietStdio() {
-    dup2(out_, STDOUT_FILENO);
-    dup2(err_, STDERR_FILENO);
-    close(out_);
-    close(err_);
-  }
-
- private:
-  int out_, err_;
-};
+using bench::QuietStdio;
 
 // Args: carrier in Hz, symbols, baud, rate tolerance in 1/1000 percent, phase 1 in degrees.
 void BM_APHopBuildHostile(benchmark::State& state) {

@@ -8,7 +8,8 @@ cumulative sums), checks that numpy's codes equal the writer's and prints ns per
 of both, the ratio and the memcpy baseline of the same run.
 
 Usage: compare_numpy.py --bench build/release/wavgen/arb_wavgen_bench
-                        --dump build/release/wavgen/arb_wavgen_analog_dump [--aim 3]
+                        --dump build/release/wavgen/arb_wavgen_analog_dump
+                        [--keyed-dump build/release/wavgen/arb_wavgen_shiftkey_dump] [--aim 3]
 """
 import argparse
 import glob
@@ -23,6 +24,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import analog_codes  # noqa: E402
+import hop_codes  # noqa: E402
 
 # benchmark name -> dumped design
 WRITERS = {
@@ -31,6 +33,13 @@ WRITERS = {
     "BM_AnalogWriteFm": "bench_fm",
     "BM_AnalogWriteSweepLog": "bench_sweep",
     "BM_AnalogWriteChirp": "bench_chirp",
+}
+
+
+# benchmark name -> dumped design of a hop engine's writer (dump program, mode)
+HOP_WRITERS = {
+    "BM_KeyedWriteAsk": ("keyed", "bench_ask"),
+    "BM_KeyedWriteFsk": ("keyed", "bench_fsk"),
 }
 
 
@@ -44,12 +53,12 @@ def run_bench(path, pattern):
     return res
 
 
-def time_numpy(d, repeats=5):
+def time_numpy(d, coder, repeats=5):
     best = float("inf")
     codes = None
     for _ in range(repeats):
         t = time.perf_counter()
-        codes = analog_codes.codes(d)
+        codes = coder(d)
         best = min(best, time.perf_counter() - t)
     return best * 1e9, codes
 
@@ -58,23 +67,31 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bench", required=True)
     ap.add_argument("--dump", required=True)
+    ap.add_argument("--keyed-dump", help="arb_wavgen_shiftkey_dump: also the ASK and FSK writers")
     ap.add_argument("--aim", type=float, default=3.0)
     args = ap.parse_args()
-    bench = run_bench(args.bench, "BM_Analog")
-    with tempfile.TemporaryDirectory() as tmp:
-        subprocess.run([args.dump, tmp], check=True, stdout=subprocess.DEVNULL)
-        designs = {}
-        for p in glob.glob(os.path.join(tmp, "bench_*.json")):
-            with open(p) as f:
-                d = json.load(f)
-            d["codes"] = np.fromfile(p[:-5] + ".u16", dtype="<u2")
-            designs[d["name"]] = d
+    bench = run_bench(args.bench, "BM_Analog|BM_KeyedWrite")
+    designs = {}
+    runs = [[args.dump]]
+    if args.keyed_dump:
+        runs.append([args.keyed_dump, "bench"])
+    for cmd in runs:
+        with tempfile.TemporaryDirectory() as tmp:
+            subprocess.run([cmd[0], tmp] + cmd[1:], check=True, stdout=subprocess.DEVNULL)
+            for p in glob.glob(os.path.join(tmp, "bench_*.json")):
+                with open(p) as f:
+                    d = json.load(f)
+                d["codes"] = np.fromfile(p[:-5] + ".u16", dtype="<u2")
+                designs[d["name"]] = d
     print(f"memcpy baseline: {bench['BM_AnalogMemcpyBaseline']:.3f} ns per point")
     print(f"{'writer':28s} {'writer ns/pt':>12s} {'numpy ns/pt':>12s} {'ratio':>7s}  codes")
     ok = True
-    for name, design in WRITERS.items():
+    table = [(name, design, analog_codes.codes) for name, design in WRITERS.items()]
+    if args.keyed_dump:
+        table += [(name, design, hop_codes.codes) for name, (_, design) in HOP_WRITERS.items()]
+    for name, design, coder in table:
         d = designs[design]
-        ns, codes = time_numpy(d)
+        ns, codes = time_numpy(d, coder)
         pts = len(codes)
         same = np.array_equal(codes, d["codes"])
         npt = ns / pts

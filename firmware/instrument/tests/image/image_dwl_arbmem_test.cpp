@@ -1,25 +1,16 @@
-// The image's IDwlArbMem operations whose target objects are not in this build answer
-// "not implemented".
+// The image's sequence-table operation answers "not implemented" while the sequence
+// writers do not exist.
 #include <gtest/gtest.h>
 
 #include "firmware/instrument/CImageInstr.h"
-#include "firmware/wavemem/DWM_MODE.h"
 
 namespace {
 
-TEST(ImageDwlArbMem, OperationsWithoutTheirWritersAnswerNotImplemented) {
+TEST(ImageDwlArbMem, SequenceTablesWithoutTheirWriterAnswerNotImplemented) {
   CImageInstr image;
   IDwlArbMem& mem = image;
-  const std::uint16_t samples[16] = {};
-  const std::uint32_t words[4] = {};
   const DWL_SEQ_TBL_INF rec = DWL_SEQ_TBL_INF::make(1, 3, 0);
-  const std::uint32_t len = 192;
-  EXPECT_EQ(mem.prepareSegTable(1, 1, 1, 3, &len), 116);
-  EXPECT_EQ(mem.prepareDownloadSeg(1, 3, 192, DWM_SINGLE), 116);
-  EXPECT_EQ(mem.downloadBlock(1, 16, samples, nullptr), 116);
-  EXPECT_EQ(mem.downloadDigitalBlock(5, 4, words), 116);
   EXPECT_EQ(mem.writeSeqTable(1, 1, &rec, 1), 116);
-  mem.endDownload(1, DWL_END_LAST);  // does nothing
 }
 
 }  // namespace

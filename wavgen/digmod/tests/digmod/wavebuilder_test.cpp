@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,25 @@ TEST(WriteCycle, ServesTheCycleCache) {
   cache.Build(8, 90.0, WaveShape::Square, &WaveBuilder::WriteCycle);
   EXPECT_EQ(cache.WavCycle()[0], 1.0);
   EXPECT_EQ(cache.WavCycle()[6], 1.0);  // rotated by two samples
+}
+
+}  // namespace
+}  // namespace KavorElectronics::WavGen::ModCore
+
+namespace KavorElectronics::WavGen::ModCore {
+namespace {
+
+TEST(SineCycleValue, EverySampleOfTheWrittenCycle) {
+  for (uint32_t n : {1u, 2u, 3u, 4u, 8u, 12u, 64u, 100u, 2288u, 1281u}) {
+    for (double phase : {0.0, 360.0, 0.15734265734265734, 90.0, 180.0, 271.3, -45.0, 725.0}) {
+      std::vector<double> buf(n, 7.0);
+      WaveBuilder::WriteCycle(buf.data(), n, phase, WaveShape::Sine);
+      for (uint32_t i = 0; i < n; ++i) {
+        const double v = WaveBuilder::SineCycleValue(n, phase, i);
+        ASSERT_EQ(std::memcmp(&v, &buf[i], sizeof v), 0) << n << " " << phase << " " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

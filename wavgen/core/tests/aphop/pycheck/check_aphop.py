@@ -112,6 +112,15 @@ def check(meta, samples):
     last = slices[-1]
     if last["length"] < 0.5 * nominal:
         faults.append("last slice of %d samples, a symbol lasts %.1f" % (last["length"], nominal))
+    # A keyed object's design: every symbol lasts 1 / baud within the rate tolerance, and the
+    # output amplitude asked for is the reference (larger) level.
+    if "rateTol" in meta and abs(meta["factor"] - 1.0) > meta["rateTol"] / 100.0 + 1e-12:
+        faults.append("symbols stretched by %.6f, beyond the rate tolerance of %g %%" % (meta["factor"], meta["rateTol"]))
+    if "outMask" in meta:
+        ref = max(abs(meta["values"][0]), abs(meta["values"][1]))
+        if meta["outMask"] != 1 or abs(meta["outAmpl"] - ref) > 1e-6 * max(ref, 1.0):
+            faults.append("output settings mask %d amplitude %g, expected mask 1 amplitude %g"
+                          % (meta["outMask"], meta["outAmpl"], ref))
     if sum(s["length"] for s in slices) != vlen:
         faults.append("slices cover %d of %d samples" % (sum(s["length"] for s in slices), vlen))
 
@@ -159,11 +168,12 @@ def check(meta, samples):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--dump", required=True, help="the arb_wavgen_aphop_dump program")
+    ap.add_argument("--dump", required=True, help="a dump program writing keyed designs (arb_wavgen_aphop_dump)")
+    ap.add_argument("--args", nargs="*", default=[], help="arguments of the dump program after the folder")
     args = ap.parse_args()
     passed = failed = 0
     with tempfile.TemporaryDirectory() as tmp:
-        subprocess.run([args.dump, tmp], check=True)
+        subprocess.run([args.dump, tmp] + args.args, check=True)
         names = sorted(f[:-5] for f in os.listdir(tmp) if f.endswith(".json"))
         if not names:
             print("no design was dumped")

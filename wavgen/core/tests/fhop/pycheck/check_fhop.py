@@ -265,9 +265,14 @@ def check_kmeans(name, meta):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dump", required=True)
+    ap.add_argument("--designs", default="fsk2,hop3,hop8,passes",
+                    help="the names of the designs the dump program must write, comma-separated")
+    ap.add_argument("--kmeans", type=int, default=12,
+                    help="how many clusterings it must write (0: a dump without the k-means part)")
+    ap.add_argument("--args", nargs="*", default=[], help="arguments of the dump program after the folder")
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as tmp:
-        r = subprocess.run([args.dump, tmp], capture_output=True, text=True)
+        r = subprocess.run([args.dump, tmp] + args.args, capture_output=True, text=True)
         sys.stdout.write(r.stdout)
         if r.returncode != 0:
             sys.stderr.write(r.stderr)
@@ -275,17 +280,18 @@ def main():
             return 1
         errors = []
         names = sorted(n[:-5] for n in os.listdir(tmp) if n.endswith(".json") and not n.startswith("kmeans"))
-        if names != ["fsk2", "hop3", "hop8", "passes"]:
+        if names != sorted(args.designs.split(",")):
             print(f"unexpected designs: {names}")
             return 1
         clusterings = sorted(n[:-5] for n in os.listdir(tmp) if n.startswith("kmeans"))
-        if len(clusterings) != 12:
+        if len(clusterings) != args.kmeans:
             print(f"unexpected clusterings: {clusterings}")
             return 1
         for name in clusterings:
             with open(os.path.join(tmp, name + ".json")) as fh:
                 errors += check_kmeans(name, json.load(fh))
-        print(f"k-means: {len(clusterings)} clusterings compared with the reference")
+        if clusterings:
+            print(f"k-means: {len(clusterings)} clusterings compared with the reference")
         for name in names:
             with open(os.path.join(tmp, name + ".json")) as fh:
                 meta = json.load(fh)

@@ -1,0 +1,127 @@
+#include "platform/login_file.h"
+
+#include <crypt.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/instrument_paths.h"
+
+#ifndef ARB_DEFAULT_LOGIN_PASSWORD
+#define ARB_DEFAULT_LOGIN_PASSWORD "vuvedave"
+#endif
+
+namespace platform {
+namespace {
+
+bool constantTimeEqual(const std::string& a, const std::string& b) {
+  unsigned char diff = a.size() == b.size() ? 0 : 1;
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+const std::string& defaultLoginPassword() {
+  static const std::string password = ARB_DEFAULT_LOGIN_PASSWORD;
+  return password;
+}
+
+LoginReadStatus readLoginFile(LoginFile& out, std::string* why) {
+  out = {};
+  const std::string path = instrumentPath(kLoginFilePath);
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+    if (why != nullptr) *why = "login file missing";
+    return LoginReadStatus::Missing;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (why != nullptr) *why = std::string("login file cannot be read: ") + std::strerror(errno);
+    return LoginReadStatus::Unreadable;
+  }
+  std::string text;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 64 * 1024) text.append(buf, static_cast<std::size_t>(n));
+  const bool failed = n < 0;
+  ::close(fd);
+  if (failed) {
+    if (why != nullptr) *why = "login file cannot be read";
+    return LoginReadStatus::Unreadable;
+  }
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("usr=", 0) == 0) {
+      out.user = line.substr(4);
+      out.hasUser = true;
+    } else if (line.rfind("pwd=", 0) == 0) {
+      out.password = line.substr(4);
+      out.hasPassword = true;
+    }
+    pos = end + 1;
+  }
+  return LoginReadStatus::Ok;
+}
+
+int writeLoginFile(const std::string& user, const std::string& passwordHash) {
+  const std::string path = instrumentPathForWrite(kLoginFilePath);
+  std::string tmp = path + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return errno;
+  const std::string text = "usr=" + user + "\npwd=" + passwordHash + "\n";
+  bool ok = ::fchmod(fd, 0600) == 0;
+  std::size_t off = 0;
+  while (ok && off < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else off += static_cast<std::size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  const int err = ok ? 0 : errno;
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int e = ok ? errno : err;
+    ::unlink(tmp.c_str());
+    return e != 0 ? e : EIO;
+  }
+  return 0;
+}
+
+std::string hashPassword(const std::string& password) {
+  char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+  if (crypt_gensalt_rn("$6$", 0, nullptr, 0, salt, sizeof salt) == nullptr) return {};
+  crypt_data data{};
+  const char* hash = crypt_r(password.c_str(), salt, &data);
+  if (hash == nullptr || hash[0] == '*') return {};
+  return hash;
+}
+
+bool isCryptHash(const std::string& value) { return value.rfind("$6$", 0) == 0 || value.rfind("$y$", 0) == 0; }
+
+bool verifyPassword(const std::string& password, const std::string& hash) {
+  if (!isCryptHash(hash)) return false;
+  crypt_data data{};
+  const char* computed = crypt_r(password.c_str(), hash.c_str(), &data);
+  if (computed == nullptr || computed[0] == '*') return false;
+  return constantTimeEqual(computed, hash);
+}
+
+int defaultLoginReset() {
+  const std::string hash = hashPassword(defaultLoginPassword());
+  if (hash.empty()) return 1;
+  return writeLoginFile(kDefaultLoginUser, hash) == 0 ? 0 : 1;
+}
+
+}  // namespace platform
