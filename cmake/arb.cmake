@@ -13,6 +13,15 @@ if(ARB_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# arb_executable(<name> SOURCES ... [LIBS ...])
+# A program of the build: its sources, the warnings and its libraries.
+function(arb_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  arb_target_options(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+endfunction()
+
 # The fuzz configuration (clang): every target carries libFuzzer's coverage
 # instrumentation, so a fuzz target can link the libraries as they are.
 if(ARB_FUZZ)
@@ -34,10 +43,8 @@ function(arb_fuzz_target name)
   if(NOT A_MAX_LEN)
     set(A_MAX_LEN 400)
   endif()
-  add_executable(${name} ${A_SOURCES})
-  arb_target_options(${name})
+  arb_executable(${name} SOURCES ${A_SOURCES} LIBS ${A_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${name} PRIVATE ${A_LIBS})
   set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${found})
   add_test(NAME ${name}
@@ -61,9 +68,7 @@ endfunction()
 # A GoogleTest executable whose cases are registered with CTest under the label "unit".
 function(arb_unit_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
-  arb_target_options(${name})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  arb_executable(${name} SOURCES ${A_SOURCES} LIBS ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -77,9 +82,7 @@ function(arb_benchmark name)
     return()
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
-  arb_target_options(${name})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  arb_executable(${name} SOURCES ${A_SOURCES} LIBS ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
 # arb_e2e_test(<name> COMMAND ...)

@@ -49,9 +49,11 @@ constexpr long kMaxBlock = 4096;        // longest block the stream announces
 constexpr unsigned long kBufferCapacity = 1024;  // the buffers refuse longer blocks
 constexpr std::size_t kMaxStream = 12000;         // the stream ends once it is this long
 constexpr const char* kFinal = "*OPC?";
-// Longest time without progress: below the manager's block time-out, so a block that
-// stalls is caught.
-constexpr auto kStallLimit = std::chrono::seconds(3);
+// Longest time without progress (generous: a loaded machine must not look like a hang).
+constexpr auto kStallLimit = std::chrono::seconds(20);
+// A manager turn that receives a block and takes this long has waited for a block that
+// stalled (the manager gives up on one after 4 s without progress).
+constexpr auto kBlockStall = std::chrono::milliseconds(3500);
 
 // Reads the input byte by byte; 0 once it is used up.
 class Reader {
@@ -283,9 +285,14 @@ class Harness {
         progress = now;
         progressAt = Clock::now();
       } else if (Clock::now() - progressAt > kStallLimit) {
+        std::fprintf(stderr, "session fuzz: %zu of %zu bytes written, %zu messages, %zu answer bytes, state 0x%x\n",
+                     m_written.load(), built.bytes.size(), Executed::texts().size(), received.size(),
+                     static_cast<unsigned>(m_sessions[prompt]->GetState()));
         Fail("the session stalled before the final *OPC? was answered");
       }
+      const auto turn = Clock::now();
       m_manager->poll();
+      if (Clock::now() - turn > kBlockStall) Fail("a block stalled until the manager gave up on it");
       char buf[4096];
       ssize_t n;
       while ((n = ::recv(link.peer, buf, sizeof buf, MSG_DONTWAIT)) > 0) {
@@ -324,6 +331,7 @@ class Harness {
     auto* session = new CTcpipClient(fds[0], prompt ? "Kavor Electronics" : nullptr, prompt ? "RV5730D" : nullptr,
                                      prompt ? "0000001234" : nullptr, nullptr, m_manager.get());
     if (m_manager->add(session) != 0) Fail("no slot for the session");  // the manager owns it now
+    m_sessions[prompt] = session;
     return Link{fds[1], fds[0]};
   }
 
@@ -377,6 +385,7 @@ class Harness {
   LimitedBuffer m_table;
   CBuffer* m_buffers[2] = {&m_memory, &m_table};
   std::unique_ptr<CRemIntf> m_manager = std::make_unique<CRemIntf>(&Executed::Callback, m_buffers);
+  CIntf* m_sessions[2] = {};  // raw, prompt (owned by the manager)
   Link m_raw;
   Link m_prompt;
 
