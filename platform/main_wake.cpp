@@ -1,6 +1,6 @@
 #include "platform/main_wake.h"
 
-#include <sys/eventfd.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,36 +10,49 @@
 namespace platform {
 namespace {
 
-// Opened before main runs, so a signal handler never has to open it; -1 until then and
-// when the kernel refused (the wait then only passes time).
-constinit int g_wakeFd = -1;
+// A pipe: a write to it wakes its reader as a hand-over (the kernel may run the woken
+// main thread on the writer's processor at once), where a counter descriptor would wake
+// it on a processor of its own. Both ends are non-blocking. Opened before main runs, so
+// a signal handler never has to open it; -1 until then and when the kernel refused (the
+// wait then only passes time).
+constinit int g_wakeRead = -1;
+constinit int g_wakeWrite = -1;
 [[maybe_unused]] const bool g_wakeOpened = [] {
-  g_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    g_wakeRead = fds[0];
+    g_wakeWrite = fds[1];
+  }
   return true;
 }();
 
 }  // namespace
 
 void raiseMainWake() {
-  if (g_wakeFd < 0) return;
+  if (g_wakeWrite < 0) return;
   const int saved = errno;
-  const std::uint64_t one = 1;
-  (void)!::write(g_wakeFd, &one, sizeof one);  // a full counter is already a pending wake-up
+  const char one = 1;
+  (void)!::write(g_wakeWrite, &one, 1);  // a full pipe is already a pending wake-up
   errno = saved;
 }
 
 bool takeMainWake() {
-  std::uint64_t count = 0;
-  return g_wakeFd >= 0 && ::read(g_wakeFd, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
+  if (g_wakeRead < 0) return false;
+  // One read takes every raising but when more than a buffer full are pending.
+  char buf[256];
+  ssize_t n = ::read(g_wakeRead, buf, sizeof buf);
+  const bool raised = n > 0;
+  while (n == static_cast<ssize_t>(sizeof buf)) n = ::read(g_wakeRead, buf, sizeof buf);
+  return raised;
 }
 
 bool waitMainWake(std::uint32_t ms) {
-  if (g_wakeFd < 0) {
+  if (g_wakeRead < 0) {
     sleepMs(ms);
     return false;
   }
   // A raised event leaves the descriptor readable, so the wait returns at once for it.
-  return waitReadableMs(g_wakeFd, ms) && takeMainWake();
+  return waitReadableMs(g_wakeRead, ms) && takeMainWake();
 }
 
 }  // namespace platform
