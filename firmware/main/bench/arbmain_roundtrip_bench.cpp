@@ -5,13 +5,16 @@
 // The client sends one message and waits for its answer before it sends the next.
 //
 // Each arbmain row carries "vs_echo": its rate divided by the echo row's rate of this
-// run. The executor's share of a round trip (the command callback alone, in this
-// process) is measured last.
+// run, and "vs_handoff": divided by the rate of a server of arbmain's shape (a receiving
+// thread handing each line to an answering thread) without the instrument. The
+// executor's share of a round trip (the command callback alone, in this process) is
+// measured last.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -108,6 +112,96 @@ class EchoServer {
   int m_listen = -1;
   int m_port = 0;
   std::thread m_thread;
+};
+
+// The floor of a server built as arbmain is: a receiving thread that reads the socket and
+// hands each line over a pipe to a second thread, which answers "1" - the shape of the
+// session thread and the main loop, without the instrument. Its rate beside the plain
+// echo shows what the hand-over itself costs on this machine.
+class HandOffServer {
+ public:
+  HandOffServer() {
+    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(m_listen, 1);
+    socklen_t size = sizeof addr;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &size);
+    m_port = ntohs(addr.sin_port);
+    if (::pipe2(m_pipe, O_NONBLOCK | O_CLOEXEC) != 0) m_pipe[0] = m_pipe[1] = -1;
+    m_answerer = std::thread([this] { answer(); });
+    m_receiver = std::thread([this] { receive(); });
+  }
+  ~HandOffServer() {
+    m_receiver.join();
+    m_answerer.join();
+    ::close(m_pipe[0]);
+    ::close(m_pipe[1]);
+    ::close(m_listen);
+  }
+  int port() const { return m_port; }
+
+ private:
+  void receive() {
+    m_fd = ::accept(m_listen, nullptr, nullptr);
+    char buf[3008];
+    for (;;) {
+      pollfd p{m_fd, POLLIN, 0};
+      ::poll(&p, 1, -1);
+      const ssize_t n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i) {
+        if (buf[i] != '\n') continue;
+        {
+          std::lock_guard<std::mutex> lock(m_mutex);
+          ++m_lines;
+        }
+        const char one = 1;
+        (void)!::write(m_pipe[1], &one, 1);
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_done = true;
+    }
+    const char one = 1;
+    (void)!::write(m_pipe[1], &one, 1);
+  }
+  void answer() {
+    for (;;) {
+      bool line = false;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_lines > 0) {
+          --m_lines;
+          line = true;
+        } else if (m_done) {
+          break;
+        }
+      }
+      if (line) {
+        ::send(m_fd, "1\n", 2, MSG_NOSIGNAL);
+        continue;
+      }
+      pollfd p{m_pipe[0], POLLIN, 0};
+      ::poll(&p, 1, 250);
+      char buf[256];
+      (void)!::read(m_pipe[0], buf, sizeof buf);
+    }
+    ::close(m_fd);
+  }
+
+  int m_listen = -1;
+  int m_port = 0;
+  int m_fd = -1;
+  int m_pipe[2] = {-1, -1};
+  std::mutex m_mutex;
+  long m_lines = 0;
+  bool m_done = false;
+  std::thread m_answerer;
+  std::thread m_receiver;
 };
 
 // One arbmain process under a private root on free ports, started once for the run and
@@ -205,6 +299,16 @@ void BM_EchoServerBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_EchoServerBaseline)->UseRealTime();
 
+// Rate of the hand-over row of this run, 0 until it ran.
+double g_handOffRate = 0;
+
+void BM_HandOffServerBaseline(benchmark::State& state) {
+  HandOffServer server;
+  g_handOffRate = RunClient(state, server.port(), "*OPC?\n");
+  if (g_echoRate > 0) state.counters["vs_echo"] = g_handOffRate / g_echoRate;
+}
+BENCHMARK(BM_HandOffServerBaseline)->UseRealTime();
+
 void ArbmainRoundTrip(benchmark::State& state, const char* message) {
   if (!Arbmain().ready()) {
     state.SkipWithError("arbmain did not start");
@@ -212,6 +316,7 @@ void ArbmainRoundTrip(benchmark::State& state, const char* message) {
   }
   const double rate = RunClient(state, Arbmain().port(), message);
   if (g_echoRate > 0) state.counters["vs_echo"] = rate / g_echoRate;
+  if (g_handOffRate > 0) state.counters["vs_handoff"] = rate / g_handOffRate;
 }
 
 void BM_ArbmainOpcQuery(benchmark::State& state) { ArbmainRoundTrip(state, "*OPC?\n"); }
