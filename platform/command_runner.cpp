@@ -11,14 +11,16 @@
 #include <cstdlib>
 
 #include "platform/instrument_paths.h"
+#include "platform/sim_network.h"
 
 extern char** environ;
 
 namespace platform {
 namespace {
 
-constexpr std::array<std::string_view, 9> kHostChanging = {
-    "reboot", "ifconfig", "route", "udhcpc", "killall", "telnetd", "mount", "umount", "halt"};
+constexpr std::array<std::string_view, 12> kHostChanging = {
+    "reboot", "ifconfig", "route", "udhcpc", "killall", "telnetd", "mount", "umount", "halt",
+    "ping", "kill", "avahi.sh"};
 
 std::string_view baseName(std::string_view tool) {
   const auto slash = tool.rfind('/');
@@ -121,6 +123,9 @@ int CommandRunner::recordOnly(const Argv& argv) {
     std::lock_guard lock(mutex_);
     if (auto it = scripted_.find(std::string(baseName(argv.front()))); it != scripted_.end()) {
       status = it->second;
+    } else if (baseName(argv.front()) == "ping") {
+      // Only the simulated network's stations answer.
+      status = simStationAnswers(argv.back()) ? 0 : 1;
     }
     records_.push_back(CommandRecord{argv, false, status});
     sink = logSink_;

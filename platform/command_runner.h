@@ -2,9 +2,10 @@
 // Runs the shell tools of the instrument. Tools always get an argument vector and
 // are never run through a shell, so no outside text can change what runs.
 //
-// PC policy: tools that would change the host (reboot, ifconfig, route, udhcpc,
-// killall, telnetd, avahi-*, mount, umount) are recorded and answer success unless a
-// test scripts a failure; "reboot" ends the process with kRebootExitStatus once
+// PC policy: tools that would change the host or reach the network (reboot, ifconfig,
+// route, udhcpc, kill, killall, telnetd, avahi-*, the avahi reload script avahi.sh,
+// mount, umount, ping) are recorded and answer success unless a test scripts a failure
+// (`ping` answers from the simulated network's stations, platform/sim_network.h); "reboot" ends the process with kRebootExitStatus once
 // recorded. Harmless tools (tar, date, df, ...) run for real with the instrument root
 // as working folder.
 #include <functional>

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/atomic_file.h"
 #include "platform/instrument_paths.h"
 
 #ifndef ARB_DEFAULT_LOGIN_PASSWORD
@@ -76,27 +77,7 @@ LoginReadStatus readLoginFile(LoginFile& out, std::string* why) {
 
 int writeLoginFile(const std::string& user, const std::string& passwordHash) {
   const std::string path = instrumentPathForWrite(kLoginFilePath);
-  std::string tmp = path + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return errno;
-  const std::string text = "usr=" + user + "\npwd=" + passwordHash + "\n";
-  bool ok = ::fchmod(fd, 0600) == 0;
-  std::size_t off = 0;
-  while (ok && off < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else off += static_cast<std::size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  const int err = ok ? 0 : errno;
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int e = ok ? errno : err;
-    ::unlink(tmp.c_str());
-    return e != 0 ? e : EIO;
-  }
-  return 0;
+  return replaceFileAtomically(path, "usr=" + user + "\npwd=" + passwordHash + "\n", 0600) ? 0 : (errno != 0 ? errno : EIO);
 }
 
 std::string hashPassword(const std::string& password) {

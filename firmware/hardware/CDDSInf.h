@@ -30,6 +30,10 @@ class CDDSInf {
   void init();
   void setSettingDDSNb(std::uint16_t part, const _SSCLK_COMPUTE_2_* nb) { settingDDSNb[part & 1] = *nb; }
   const _SSCLK_COMPUTE_2_* getSettingDDSNb(std::uint16_t part) const { return &settingDDSNb[part & 1]; }
+  // The numbers of the sample clock of the part's last standard-wave build (kept by init,
+  // as the standard-waveform manager keeps its sample clock).
+  void setStandardDDSnb(std::uint16_t part, const _SSCLK_COMPUTE_2_* nb) { standardDDSNb[part & 1] = *nb; }
+  const _SSCLK_COMPUTE_2_* getStandardDDSnb(std::uint16_t part) const { return &standardDDSNb[part & 1]; }
   void setDDSPowerMode(std::uint16_t part, std::uint8_t flag) { DDSPowerMode[part & 1] = flag; }
   std::uint8_t getDDSPowerMode(std::uint16_t part) const { return DDSPowerMode[part & 1]; }
 
@@ -43,4 +47,5 @@ class CDDSInf {
  private:
   std::array<std::uint8_t, 2> DDSPowerMode{};
   std::array<_SSCLK_COMPUTE_2_, 2> settingDDSNb{};
+  std::array<_SSCLK_COMPUTE_2_, 2> standardDDSNb{};
 };

@@ -6,6 +6,7 @@ namespace {
 const CNoSequenceInputs kNoSequenceInputs;
 const CNoCouplingInputs kNoCouplingInputs;
 CNoRepTriggerInputs gNoRepTriggerInputs;
+CNoModulationMarkerInputs gNoModulationMarkerInputs;
 constexpr std::uint32_t kSeqPoolNodes = 0xC000;
 }  // namespace
 
@@ -33,6 +34,20 @@ std::uint16_t CImageInstr::setActiveChannel(std::uint16_t ch) {
   m_firmwareActiveChanPart = p.chanInPart;
   m_firmwareActiveChannel = p.firmwareChannel;
   return 1;
+}
+
+CArbWaveBase* CImageInstr::setActiveWavePtr(std::uint16_t shape) {
+  switch (shape) {
+    case 1: return &m_triangle;
+    case 2: return &m_square;
+    case 3: return &m_ramp;
+    case 4: return &m_sinc;
+    case 5: return &m_gauss;
+    case 6: return &m_exponent;
+    case 7: return &m_noise;
+    case 8: return &m_dc;
+    default: return &m_sine;
+  }
 }
 
 void CImageInstr::resetActiveChannel() {
@@ -85,6 +100,11 @@ const ICouplingInputs& CImageInstr::couplingInputs() const {
 IRepTriggerInputs& CImageInstr::repTriggerInputs() {
   if (m_repTriggerInputs != nullptr) return *m_repTriggerInputs;
   return gNoRepTriggerInputs;
+}
+
+IModulationMarkerInputs& CImageInstr::modulationMarkers() {
+  if (m_modMarkerInputs != nullptr) return *m_modMarkerInputs;
+  return gNoModulationMarkerInputs;
 }
 
 bool CImageInstr::isXInstSlave() const {

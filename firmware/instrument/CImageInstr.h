@@ -27,12 +27,25 @@
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
+#include "firmware/instrument/SUPDATE_FLAG.h"
 #include "firmware/wavemem/CControlBits.h"
+#include "firmware/wavemem/CadvSeqInf.h"
+#include "firmware/wavemem/CDwlAdapter.h"
 #include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
 #include "firmware/wavemem/SeqStepList.h"
 #include "firmware/waveunits/CDigitalPodManag.h"
+#include "firmware/waveunits/CStdDc.h"
+#include "firmware/waveunits/CStdExponent.h"
+#include "firmware/waveunits/CStdGauss.h"
+#include "firmware/waveunits/CStdNoise.h"
+#include "firmware/waveunits/CStdRamp.h"
+#include "firmware/waveunits/CStdSinc.h"
+#include "firmware/waveunits/CStdSine.h"
+#include "firmware/waveunits/CStdSquare.h"
+#include "firmware/waveunits/CStdTriangle.h"
+#include "firmware/waveunits/CStdWaveManag.h"
 #include "firmware/waveunits/CDigitalWaveManag.h"
 #include "firmware/waveunits/CUserExtWave.h"
 
@@ -71,6 +84,16 @@ class CImageInstr : public IDwlArbMem {
   void initHardwareObjects();
   bool areHardwareObjectsReady() const { return m_hardwareObjectsReady; }
 
+  // The hardware update of one part: its pending requests in their fixed order, each
+  // cleared as it is handled. 0 when done (also after an exception, which is logged and
+  // leaves the requests not reached pending), else an error row or a request code for
+  // the caller.
+  std::uint16_t doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t part);
+
+  // The standard shape object of a shape number 0..8; any other number gives the sine.
+  // Changes nothing: the caller makes it a channel's shape object.
+  CArbWaveBase* setActiveWavePtr(std::uint16_t shape);
+
   // --- IDwlArbMem: segment tables, segment data and sequence tables of the parts ---
   std::uint16_t prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
                                 std::uint16_t firstSeg, const std::uint32_t* lengths) override;
@@ -87,9 +110,11 @@ class CImageInstr : public IDwlArbMem {
   void connectSequenceInputs(ISequenceInputs* in) { m_seqInputs = in; }
   void connectCouplingInputs(ICouplingInputs* in) { m_couplingInputs = in; }
   void connectRepTriggerInputs(IRepTriggerInputs* in) { m_repTriggerInputs = in; }
+  void connectModulationMarkerInputs(IModulationMarkerInputs* in) { m_modMarkerInputs = in; }
   const ISequenceInputs& sequenceInputs() const;
   const ICouplingInputs& couplingInputs() const;
   IRepTriggerInputs& repTriggerInputs();
+  IModulationMarkerInputs& modulationMarkers();
   // Inter-instrument coupling status 2 or 4: this instrument follows its partner.
   bool isXInstSlave() const;
 
@@ -110,7 +135,18 @@ class CImageInstr : public IDwlArbMem {
   std::array<Carm, 2> m_arm{};
   std::array<COperatingMode, 2> m_operatingMode{};
   std::array<std::array<CControlBits, 2>, 2> m_markers{};  // by part, then marker 0/1
+  std::array<CStdWaveManag, 2> m_stdWave;  // by part: standard-waveform manager
   CDigitalWaveManag m_digitalWave;  // writer of the digital data memory (channel 5)
+  // The standard shape set, shared by both parts' standard-waveform managers.
+  CStdExponent m_exponent;  // shape 6
+  CStdGauss m_gauss;        // shape 5
+  CStdSine m_sine;          // shape 0
+  CStdTriangle m_triangle;  // shape 1
+  CStdSquare m_square;      // shape 2
+  CStdSinc m_sinc;          // shape 4
+  CStdNoise m_noise;        // shape 7
+  CStdRamp m_ramp;          // shape 3
+  CStdDc m_dc;              // shape 8
   CDigitalPodManag m_digitalPods;  // the two digital output pods
   CUserExtWave m_userExtWave;  // writer of downloaded and computed segments of both parts
   Csettings m_settings;
@@ -118,6 +154,7 @@ class CImageInstr : public IDwlArbMem {
   std::array<SeqNodesPool, 2> m_advSeqNodePool;  // by part: nodes of the advanced-sequence list
   std::array<CsegInf, 2> m_segInf{};  // by part: segment table and memory allocation (part 0's also serves the digital data)
   std::array<CseqInf, 2> m_seqInf;               // by part: sequence tables
+  std::array<CadvSeqInf, 2> m_advSeqInf;         // by part: advanced sequence
   std::array<COutput, 4> m_output{};  // by firmware channel
   CoutputHard m_outputHard;
   CsyncOut m_syncOut;
@@ -130,11 +167,13 @@ class CImageInstr : public IDwlArbMem {
   CCompensation m_clkComp;     // analog banks
   CCompensation m_clkCompDig;  // digital bank
   std::array<std::uint16_t, 2> m_activeMarker{};  // by part, 0 or 1
+  CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
 
  private:
   ISequenceInputs* m_seqInputs = nullptr;
   ICouplingInputs* m_couplingInputs = nullptr;
   IRepTriggerInputs* m_repTriggerInputs = nullptr;
+  IModulationMarkerInputs* m_modMarkerInputs = nullptr;
   const ICalibData* m_calibData = nullptr;
   bool m_hardwareObjectsReady = false;
 };

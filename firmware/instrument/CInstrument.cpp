@@ -12,19 +12,13 @@
 
 CInstrument* gb_pCInstrument = nullptr;
 
-namespace {
-
-// The hardware update of the image performs its requests in a later stage of the
-// firmware; until then a pass performs nothing and leaves the requests pending.
-std::uint16_t noHardwareUpdate(SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; }
-
-}  // namespace
-
 CInstrument::CInstrument()
     : m_qualifiers([this]() { return GetArbMemCapacity(); }),
       m_image(std::make_unique<CImageInstr>()),
       m_errBuff{&m_remErrBuff, &m_guiErrBuff},
-      m_updateHardware(noHardwareUpdate),
+      m_updateHardware([this](SUPDATE_FLAG& flags, std::uint16_t part) {
+        return m_image->doUpdateHardware(&flags, part);
+      }),
       m_readSerial(ReadEepromSerial),
       m_readOptions(ReadEepromOptions) {}
 
@@ -75,20 +69,39 @@ void CInstrument::initImageObjects() {
   for (auto& arm : img.m_arm) arm.init();
   initMarkers();
   for (auto& mode : img.m_operatingMode) mode.init(rev);
-  img.m_segInf[0].init(0);
-  img.m_segInf[1].init(0);
+  // The sequence node pools, then the segment table and the sequence tables of each
+  // part, the sequence tables on the part's pools.
+  for (std::size_t part = 0; part < 2; ++part) {
+    img.m_seqNodePool[part].Reset();
+    img.m_advSeqNodePool[part].Reset();
+  }
+  for (std::uint8_t part = 0; part < 2; ++part) {
+    img.m_segInf[part].init(0);
+    img.m_seqInf[part].init(part, &img.m_seqNodePool[part]);
+    img.m_advSeqInf[part].init(part, &img.m_advSeqNodePool[part]);
+  }
   for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
+  // The standard shape objects with per-channel parameters.
+  img.m_dc.init();
+  img.m_exponent.init();
+  img.m_gauss.init();
+  img.m_ramp.init();
+  img.m_sinc.init();
+  img.m_sine.init();
+  img.m_square.init();
+  img.m_triangle.init();
+  // The standard-waveform managers of part 0 and part 1, each channel on the shape
+  // object of its shape.
+  for (auto& std : img.m_stdWave) {
+    std.init();
+    for (std::uint16_t ch = 0; ch < 2; ++ch) std.setWaveShapePtr(ch, img.setActiveWavePtr(std.getActiveWaveShape(ch)));
+  }
   img.m_digitalWave.init();
   img.m_userExtWave.init(0);
   img.m_syncOut.init();
   img.m_sampleClock.init();
   img.m_settings.init();
-  // The sequence node pools, then the sequence tables of each part on its pool.
-  for (std::size_t part = 0; part < 2; ++part) {
-    img.m_seqNodePool[part].Reset();
-    img.m_advSeqNodePool[part].Reset();
-  }
-  for (std::uint8_t part = 0; part < 2; ++part) img.m_seqInf[part].init(part, &img.m_seqNodePool[part]);
+  img.m_dwlAdapter.Init(&img);
   img.m_digitalPods.setPwrUpInf(&img);  // power-up state of both digital pods
 }
 
@@ -162,8 +175,7 @@ void CInstrument::raiseBoth(SUpdateRequest r) {
 }
 
 void CInstrument::SetStdWaveUpdateFlags() {
-  // The rebuild marks of the standard-waveform managers' channels follow with those
-  // managers.
+  for (auto& std : m_image->m_stdWave) std.addUpdateFlags(CStdWaveManag::kRebuildCh0 | CStdWaveManag::kRebuildCh1);
   raiseBoth(UPD_STD_WAVE);
   raiseBoth(UPD_AMPL_OFFS_CH0);
   raiseBoth(UPD_AMPL_OFFS_CH1);

@@ -1,6 +1,5 @@
 // The instrument image as IDwlArbMem: each operation picks the object that owns the
 // addressed memory and hands the call over.
-#include <atomic>
 #include <exception>
 #include <vector>
 
@@ -16,15 +15,6 @@ constexpr std::uint16_t kDigitalBank = 2;
 // The part whose user-wave context a channel uses: 0 for channels 1 and 2, 1 for any
 // other.
 std::uint16_t userWavePart(std::uint16_t chan) { return (chan == 1 || chan == 2) ? 0 : 1; }
-
-// Operations whose target objects do not exist in this build answer row 116 and say so
-// once per operation.
-void logNotBuiltOnce(std::atomic<bool>& logged, const char* op, const char* what) {
-  if (!logged.exchange(true)) {
-    LOG_WRN("CImageInstr::%s(): %s do not exist yet: not implemented.\n", op, what);
-  }
-}
-std::atomic<bool> gLoggedSeqTable{false};
 }  // namespace
 
 std::uint16_t CImageInstr::prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
@@ -155,7 +145,3 @@ void CImageInstr::endDownload(std::uint16_t chan, std::uint16_t code) {
   }
 }
 
-std::uint16_t CImageInstr::writeSeqTable(std::uint16_t, std::uint16_t, const DWL_SEQ_TBL_INF*, std::uint32_t) {
-  logNotBuiltOnce(gLoggedSeqTable, __func__, "the sequence writers");
-  return kRowNotImplemented;
-}

@@ -1,11 +1,12 @@
 #pragma once
 // What the image's decisions read from objects that live in other parts of the
 // firmware: the sequence, advanced-sequence and segment tables of each part, the
-// inter-instrument coupling and the repetition period of each part's modulation unit.
+// inter-instrument coupling, the repetition period and the marker of each part's
+// modulation unit.
 // Those objects connect themselves to the image; until one is connected the image
 // answers with the power-up state of the object it stands for (no coupling, automatic
 // advance, bus control and jump source, coherent timing, once count 1, no
-// repetition period).
+// repetition period, no marker).
 #include <cstdint>
 #include <optional>
 
@@ -42,6 +43,17 @@ class IRepTriggerInputs {
   virtual std::optional<double> repTriggerPeriod(std::uint16_t part) = 0;
 };
 
+class IModulationMarkerInputs {
+ public:
+  virtual ~IModulationMarkerInputs() = default;
+  // The marker of the design of the part's modulation unit for user channel `channel`,
+  // as the unit's GetMarkerInfo reports it (no sequence output asked): 0 no marker, 1 a
+  // marker without the sequencer, 3 a marker with the sequencer used. step, segment and
+  // position are two-entry arrays.
+  virtual std::uint16_t markerInfo(std::uint16_t part, std::uint16_t channel, std::uint32_t* step,
+                                   std::uint32_t* segment, std::uint32_t* position) = 0;
+};
+
 // The power-up answers used while nothing is connected.
 class CNoSequenceInputs final : public ISequenceInputs {
  public:
@@ -62,4 +74,11 @@ class CNoCouplingInputs final : public ICouplingInputs {
 class CNoRepTriggerInputs final : public IRepTriggerInputs {
  public:
   std::optional<double> repTriggerPeriod(std::uint16_t) override { return std::nullopt; }
+};
+
+class CNoModulationMarkerInputs final : public IModulationMarkerInputs {
+ public:
+  std::uint16_t markerInfo(std::uint16_t, std::uint16_t, std::uint32_t*, std::uint32_t*, std::uint32_t*) override {
+    return 0;
+  }
 };

@@ -112,10 +112,15 @@ std::uint16_t CHardArbMem::updateControlBits1(std::uint16_t part, std::uint16_t 
     const CRAMSegEntry saved = *work;
     try {
       std::uint32_t start = entry->getStartAdd();
-      const std::uint32_t length = entry->getLength();
+      // A marker-control entry starts at the marked data unit. A segment starts with its
+      // prefix unit, and a window of n points from its start reaches n / 16 units: the
+      // pass covers the prefix and every data unit, L + 16 points, and its records count
+      // from the first data unit, one unit into the stream.
+      const bool isSegment = seg < kMarkerEntryUser || seg > kMarkerEntryStd + 1;
+      const std::uint32_t length = entry->getLength() + (isSegment ? 16 : 0);
       const std::uint16_t port = dataPortOf(part);
       std::uint32_t remaining = setMode == 0 ? length / 2 : markerParams[marker].wordCount;
-      std::uint32_t index = setMode == 0 ? 8 : markerParams[marker].firstWord;
+      std::uint32_t index = setMode == 0 ? 8 : markerParams[marker].firstWord + (isSegment ? 32u : 0u);
       std::vector<std::uint16_t> buffer(2 * kMarkerWindowPoints);
       const SYSPORT_HANDLE io = CCntrlReg::getSysPortHandle();
       std::uint32_t done = 0;

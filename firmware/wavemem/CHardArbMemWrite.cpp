@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 #include <vector>
 
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/wavemem/BankReg.h"
 #include "firmware/wavemem/CHardArbMem.h"
 
 namespace {
@@ -16,12 +16,6 @@ constexpr std::uint16_t kR08WindowBit = 0x4000;  // B+0x08 bit 14, cleared for t
 constexpr std::uint16_t kR28WindowBit = 0x4000;  // B+0x28 bit 14, set for the access
 constexpr std::uint16_t kR08Latch = 0x0010;      // B+0x08 bit 4, pulsed to latch the window
 constexpr std::uint16_t kMidScale = 0x0800;
-
-CCntrlReg& bankReg(CImageInstr* img, std::uint16_t part, std::uint16_t offset) {
-  CCntrlReg* r = img->m_parallel.reg(part, offset);
-  if (r == nullptr) throw std::logic_error("register bank has no such register");
-  return *r;
-}
 
 // Sixteen samples of a source repeated cyclically, from its read index.
 void cyclicHalf(std::uint16_t* dst, const std::uint16_t* src, std::uint32_t len, std::uint32_t& index) {
@@ -50,10 +44,10 @@ bool CHardArbMem::openWindow(std::uint16_t part, std::uint32_t start, std::uint3
   bank.setHwSegmJumpMode(part, 0, 1);
   bank.setHwReadWriteMode(part, 0, 1);
   bank.setHwReadWriteMode(part, rwMode, 1);
-  CCntrlReg& r08 = bankReg(img, part, 0x08);
+  CCntrlReg& r08 = bankReg(img->m_parallel, part, 0x08);
   r08.clearBits(kR08WindowBit);
   r08.writeWord();
-  CCntrlReg& r28 = bankReg(img, part, 0x28);
+  CCntrlReg& r28 = bankReg(img->m_parallel, part, 0x28);
   r28.setBits(kR28WindowBit);
   r28.writeWord();
   if (part == kDigitalPart) {
@@ -66,7 +60,7 @@ bool CHardArbMem::openWindow(std::uint16_t part, std::uint32_t start, std::uint3
   r08.writeWord();
   r08.clearBits(kR08Latch);
   r08.writeWord();
-  bankReg(img, part, 0x2C).writeWord();
+  bankReg(img->m_parallel, part, 0x2C).writeWord();
   return true;
 }
 

@@ -183,8 +183,10 @@ class CsegInf : public IDwlDatManag {
   // Loads a run checked by checkFreshRun into the emptied area.
   std::uint16_t loadRun(std::uint16_t first, std::uint16_t count, const std::uint32_t* lengths, bool modulation,
                         bool skipZero);
-  static void writeRecord(std::uint16_t bank, std::uint32_t start, std::uint32_t length, std::uint32_t count,
-                          bool setMode, CImageInstr* image);
+  // One segment record, the sequencer mode set first when asked; logs its exceptions
+  // with the operation's name.
+  static void writeRecord(const char* op, std::uint16_t bank, std::uint32_t start, std::uint32_t length,
+                          std::uint32_t count, bool setMode, CImageInstr* image);
   void dropStage();
   static void logDefineError(const char* op, long line, std::uint16_t row, std::uint16_t segment,
                              std::uint32_t length, std::uint32_t free);

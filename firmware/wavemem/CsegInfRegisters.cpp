@@ -1,10 +1,10 @@
 // Segment records on the table port of a register bank: the window of a segment before
 // its memory is written or played, and the external-jump table.
 #include <exception>
-#include <stdexcept>
 
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/wavemem/BankReg.h"
 #include "firmware/wavemem/CsegInf.h"
 
 namespace {
@@ -14,41 +14,35 @@ constexpr std::uint16_t kSeqModeSegTable = 1;
 constexpr std::uint16_t kSeqModeExtJump = 8;
 constexpr std::uint16_t kAdvModeExtJump = 2;
 constexpr std::uint16_t kDigitalBank = 2;
-
-CCntrlReg& bankReg(CparalleleInfProg& bank, std::uint16_t b, std::uint16_t offset) {
-  CCntrlReg* r = bank.reg(b, offset);
-  if (r == nullptr) throw std::logic_error("register bank has no such register");
-  return *r;
-}
 }  // namespace
 
-void CsegInf::writeRecord(std::uint16_t bank, std::uint32_t start, std::uint32_t length, std::uint32_t count,
-                          bool setMode, CImageInstr* image) {
-  if (image == nullptr || bank > kDigitalBank) return;
-  CparalleleInfProg& prog = image->m_parallel;
-  const std::uint32_t stop = computeStopAddr(start, length);
-  if (setMode) prog.setHWSeqMode(bank, kSeqModeSegTable, 1);
-  CCntrlReg& r1C = bankReg(prog, bank, 0x1C);
-  r1C.clearBits(kTableSelectBits);
-  r1C.writeWord();
-  CCntrlReg& r10 = bankReg(prog, bank, 0x10);
-  r10.setBits(kTablePortOpen);
-  r10.writeWord();
-  // The fields hold 21 bits; higher bits of start and stop are dropped by the packing.
-  prog.writeHWSegSeqInf(bank, start, stop, count, 0);
-  r10.clearBits(kTablePortOpen);
-  r10.writeWord();
+void CsegInf::writeRecord(const char* op, std::uint16_t bank, std::uint32_t start, std::uint32_t length,
+                          std::uint32_t count, bool setMode, CImageInstr* image) {
+  try {
+    if (image == nullptr || bank > kDigitalBank) return;
+    CparalleleInfProg& prog = image->m_parallel;
+    const std::uint32_t stop = computeStopAddr(start, length);
+    if (setMode) prog.setHWSeqMode(bank, kSeqModeSegTable, 1);
+    CCntrlReg& r1C = bankReg(prog, bank, 0x1C);
+    r1C.clearBits(kTableSelectBits);
+    r1C.writeWord();
+    CCntrlReg& r10 = bankReg(prog, bank, 0x10);
+    r10.setBits(kTablePortOpen);
+    r10.writeWord();
+    // The fields hold 21 bits; higher bits of start and stop are dropped by the packing.
+    prog.writeHWSegSeqInf(bank, start, stop, count, 0);
+    r10.clearBits(kTablePortOpen);
+    r10.writeWord();
+  } catch (const std::exception& e) {
+    LOG_ERR("CsegInf::%s() (line %d): %s.\n", op, __LINE__, e.what());
+  } catch (...) {
+    LOG_ERR("CsegInf::%s() (line %d): unknown exception.\n", op, __LINE__);
+  }
 }
 
 void CsegInf::writeSegInf(std::uint16_t part, std::uint32_t start, std::uint32_t length, std::uint32_t count,
                           CImageInstr* image) {
-  try {
-    writeRecord(part, start, length, count, true, image);
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CsegInf::", "%s.\n", e.what());
-  } catch (...) {
-    LOG_ERR_AT("CsegInf::", "unknown exception.\n");
-  }
+  writeRecord("writeSegInf", part, start, length, count, true, image);
 }
 
 void CsegInf::writeSegInf(std::uint32_t start, std::uint32_t length, std::uint32_t count, CImageInstr* image) {
@@ -63,13 +57,7 @@ void CsegInf::writeSegInf(std::uint16_t part, std::uint16_t segment, std::uint32
 
 void CsegInf::writeCoherentSegInf(std::uint16_t part, std::uint32_t start, std::uint32_t length, std::uint32_t count,
                                   CImageInstr* image) {
-  try {
-    writeRecord(part, start, length, count, false, image);
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CsegInf::", "%s.\n", e.what());
-  } catch (...) {
-    LOG_ERR_AT("CsegInf::", "unknown exception.\n");
-  }
+  writeRecord("writeCoherentSegInf", part, start, length, count, false, image);
 }
 
 void CsegInf::writeExtJumpInf(std::uint16_t bank, CImageInstr* image) const {

@@ -2,18 +2,7 @@
 #include "firmware/wavemem/CseqInf.h"
 
 #include "firmware/foundation/Log.h"
-
-namespace {
-
-template <class T>
-std::uint16_t setChecked(T& field, T value, bool valid) {
-  if (!valid) return 2;
-  if (field == value) return 0;
-  field = value;
-  return 1;
-}
-
-}  // namespace
+#include "firmware/hardware/SettingResult.h"
 
 CseqInf::CseqInf() { init(0, nullptr); }
 
@@ -36,21 +25,23 @@ void CseqInf::init(std::uint8_t /*part*/, SeqNodesPool* pool) {
 
 std::uint16_t CseqInf::setActiveSequencer(std::uint16_t n) {
   const bool valid = n >= 1 && n <= kNumUserSeqs;
-  return setChecked(activeSequencer, static_cast<std::uint16_t>(n - 1), valid);
+  return storeSetting(activeSequencer, static_cast<std::uint16_t>(n - 1), valid);
 }
 
-std::uint16_t CseqInf::setAdvanceMode(std::uint16_t mode) { return setChecked(advanceMode, mode, mode <= 3); }
+std::uint16_t CseqInf::setAdvanceMode(std::uint16_t mode) {
+  return storeInRange<std::uint16_t>(advanceMode, mode, 0, 3);
+}
 
 std::uint16_t CseqInf::setOnceCount(std::uint32_t count) {
-  return setChecked(onceCount, count, count >= 1 && count <= kMaxOnceCount);
+  return storeInRange<std::uint32_t>(onceCount, count, 1, kMaxOnceCount);
 }
 
 std::uint16_t CseqInf::setControlSource(std::uint16_t source) {
-  return setChecked(controlSource, source, source <= 1);
+  return storeInRange<std::uint16_t>(controlSource, source, 0, 1);
 }
 
 std::uint16_t CseqInf::setControlTiming(std::uint16_t timing) {
-  return setChecked(controlTiming, timing, timing <= 1);
+  return storeInRange<std::uint16_t>(controlTiming, timing, 0, 1);
 }
 
 bool CseqInf::isValidStep(std::uint32_t seqIdx, std::uint32_t step, std::uint32_t segNb, std::uint32_t repeats,

@@ -15,12 +15,15 @@
 #include <cstdint>
 #include <span>
 
+#include "firmware/foundation/DataDownloadType.h"
 #include "firmware/wavemem/CHardSeqMem.h"
 #include "firmware/wavemem/CSeqStatus.h"
 #include "firmware/wavemem/DWL_SEQ_TBL_INF.h"
 #include "firmware/wavemem/IDwlDatManag.h"
 #include "firmware/wavemem/SeqDownloadStage.h"
 #include "firmware/wavemem/SeqStepList.h"
+
+class CImageInstr;
 
 class CseqInf : public CHardSeqMem, public IDwlDatManag {
  public:
@@ -159,6 +162,22 @@ class CseqInf : public CHardSeqMem, public IDwlDatManag {
   // The steps of all lists together.
   std::uint32_t totalSteps() const;
 
+  // --- the hardware sequence table ---
+  // Writes what must be written: mode 1 the active sequence, mode 2 every sequence that
+  // changed (placements decided first, lines written after), modes 3-5 the system
+  // sequence of the modulation, pattern or pulse generator. 1 when something was
+  // written, 0 when not; -73 above 0xC000 steps in all lists, -18 for mode 0 or above 5.
+  int seqManager(std::uint16_t part, std::uint16_t mode, CImageInstr* image);
+  // Where sequence seqIdx must go, from its status, its size and the used lines.
+  ESeqWrMode2 seqWriteManager(std::uint16_t seqIdx, CImageInstr* image) const;
+  // The external-jump table of the bank: the start lines of sequences 1 to 255 (a
+  // sequence not written points at sequence 1's line).
+  void writeExtJumpInf(std::uint16_t bank, CImageInstr* image);
+  // System sequence seqIdx (1000..1002) of the part, checked and written at once just
+  // below line 0xBFFE (for part 0 also to the digital bank). 0, or 123, 72, 73, 115.
+  std::uint16_t WriteSysSeqDirect(std::uint16_t part, CImageInstr* image, std::uint16_t seqIdx,
+                                  const DWL_SEQ_TBL_INF* table, std::uint32_t count);
+
  protected:
   // The check of ValidateStepParams, without the log line.
   static bool isValidStep(std::uint32_t seqIdx, std::uint32_t step, std::uint32_t segNb, std::uint32_t repeats,
@@ -172,6 +191,17 @@ class CseqInf : public CHardSeqMem, public IDwlDatManag {
   std::uint16_t checkRoom(std::uint16_t seqIdx, std::uint32_t n) const;
   // Nodes the pool can give list seqIdx, counting those its own steps give back.
   std::uint32_t nodesAvailableFor(std::uint16_t seqIdx) const;
+  // The bookkeeping of a decision for sequence s (no write).
+  void place(std::uint16_t s, ESeqWrMode2 decision);
+  // Sequence s written to the part and, for part 0, to the digital bank.
+  void writeToPart(std::uint16_t part, std::uint16_t s, CImageInstr* image);
+  // Mode 1 (and 3-5 on a system list): decision, placement and write of sequence s.
+  int writeOneSequence(std::uint16_t part, std::uint16_t s, CImageInstr* image);
+  // Mode 2.
+  int writeAllSequences(std::uint16_t part, CImageInstr* image);
+  // The sync step that the part's modulation unit gives its sequence: marked step + 1,
+  // else 1.
+  static std::uint16_t modulationSyncStep(std::uint16_t part, std::uint16_t channel, CImageInstr* image);
 
   std::array<SeqStepList, kNumSeqs> m_lists;
   std::array<CSeqStatus, kNumSeqs> m_status;
@@ -188,5 +218,5 @@ class CseqInf : public CHardSeqMem, public IDwlDatManag {
 
  private:
   // A chunked download in progress: its steps wait here until EndDownload.
-  SeqDownloadStage m_stage;
+  SeqDownloadStage m_stage{"CseqInf::", DDT_SEQ_TBL, 2 /* user segment -> table number */};
 };

@@ -17,6 +17,21 @@ std::uint32_t tableSegNb(const DWL_SEQ_TBL_INF& r, std::uint8_t userSegs) {
   return r.segment() + (userSegs != 0 ? 2u : 0u);
 }
 
+// Runs the body of a table operation: an exception is logged in the operation's name and
+// gives row 115 unless a row was set already.
+template <class Body>
+void guarded(const char* op, std::uint16_t& row, Body body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    LOG_ERR("CseqInf::%s() (line %d): %s.\n", op, __LINE__, e.what());
+    if (row == 0) row = CseqInf::kRowUndefined;
+  } catch (...) {
+    LOG_ERR("CseqInf::%s() (line %d): unknown exception.\n", op, __LINE__);
+    if (row == 0) row = CseqInf::kRowUndefined;
+  }
+}
+
 }  // namespace
 
 std::uint16_t CseqInf::writeSeqTable(std::uint16_t n, const DWL_SEQ_TBL_INF* table, std::uint32_t count) {
@@ -52,7 +67,7 @@ std::uint16_t CseqInf::WriteSeqTable(std::uint16_t seqIdx, const DWL_SEQ_TBL_INF
                                      std::uint8_t userSegs) {
   std::uint16_t row = 0;
   int errLine = 0;
-  try {
+  guarded(__func__, row, [&] {
     if ((table == nullptr && count > 0) || seqIdx >= kNumSeqs) {
       row = kRowIllegalArgument;
       errLine = __LINE__;
@@ -86,13 +101,7 @@ std::uint16_t CseqInf::WriteSeqTable(std::uint16_t seqIdx, const DWL_SEQ_TBL_INF
         if (row != 0) errLine = __LINE__;
       }
     }
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CseqInf::", "%s.\n", e.what());
-    if (row == 0) row = kRowUndefined;
-  } catch (...) {
-    LOG_ERR_AT("CseqInf::", "unknown exception.\n");
-    if (row == 0) row = kRowUndefined;
-  }
+  });
   if (row != 0) {
     LOG_ERR_AT("CseqInf::", "%s (errLine=%d, seqNb=%d, tableSize=%lu).\n", GetErrMsgStr(row), errLine,
                static_cast<int>(seqIdx), static_cast<unsigned long>(count));
@@ -106,7 +115,7 @@ std::uint16_t CseqInf::WriteAllSeqTables(const DWL_SEQ_TBL_INF* table, std::uint
   std::uint32_t i = 0;  // record index
   std::uint32_t s = 0;  // sequence index
   std::uint32_t k = 0;  // steps in sequence s
-  try {
+  guarded(__func__, row, [&] {
     if (table == nullptr && count > 0) {
       row = kRowIllegalArgument;
       errLine = __LINE__;
@@ -184,13 +193,7 @@ std::uint16_t CseqInf::WriteAllSeqTables(const DWL_SEQ_TBL_INF* table, std::uint
         if (row == 0) mustWriteExtMem = 1;
       }
     }
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CseqInf::", "%s.\n", e.what());
-    if (row == 0) row = kRowUndefined;
-  } catch (...) {
-    LOG_ERR_AT("CseqInf::", "unknown exception.\n");
-    if (row == 0) row = kRowUndefined;
-  }
+  });
   if (row != 0) {
     LOG_WRN_AT("CseqInf::", "%s, errLine=%d, numLines=%lu, iStep=%lu, seqIdx=%u, iSeqStep=%lu.\n",
                GetErrMsgStr(row), errLine, static_cast<unsigned long>(count), static_cast<unsigned long>(i),

@@ -46,6 +46,22 @@ class CDigitalWaveManag : public CHardArbMem {
   // Six words of 0 end the burst.
   void endDownload(CImageInstr* img);
 
+  // --- the digital wave that accompanies an analogue wave ---
+  // The duty cycle (percent high) of the built wave; not checked.
+  void setDutyCycle(std::uint16_t duty) { m_dutyCycle = duty; }
+  std::uint16_t getDutyCycle() const { return m_dutyCycle; }
+  // One period of len words: w[0] low, w[1] .. w[k - 1] high (k = duty x len / 100),
+  // the rest low; with the stored duty cycle or a given one.
+  void buildDigitalWave1(std::uint32_t len, std::uint32_t* words) const {
+    buildDigitalWave1(len, m_dutyCycle, words);
+  }
+  static void buildDigitalWave1(std::uint32_t len, std::uint16_t duty, std::uint32_t* words);
+  // Writes digital segment `seg` (an entry of part 0's table): 8 prefix words, then the
+  // period of len words `reps` times, clipped to what the segment's data units hold (8
+  // words per 16 points), then six words of 0. Nothing for an empty period, an undefined
+  // segment or a window that does not open.
+  void createDigitalWaveForm(std::uint32_t len, std::uint16_t seg, CImageInstr* img, std::uint32_t reps = 1);
+
  private:
   std::uint16_t m_dutyCycle = 0;       // percent high of the built digital wave
   std::uint16_t m_dwlMode = kNoMode;   // DWM_MODE of the segment being written

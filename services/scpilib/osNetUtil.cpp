@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/command_runner.h"
 #include "platform/host_name_label.h"
 #include "platform/instrument_paths.h"
@@ -90,23 +91,7 @@ int rewriteConfig(const char* instrumentPath, const char* key, const char* value
     }
   }
   in.close();
-  std::string tmp = path + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return -1;
-  const std::string text = out.str();
-  bool ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-  std::size_t off = 0;
-  while (ok && off < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n <= 0) ok = false;
-    else off += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return -1;
-  }
-  return 0;
+  return platform::replaceFileAtomically(path, out.str(), st.st_mode & 07777) ? 0 : -1;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/instrument_paths.h"
 #include "platform/process_titles.h"
 #include "services/scpilib/scpiLib.h"
+#include "services/webresponder/LanTables.h"
 
 std::array<InfoRow, kInfoRows> info_table = {{
     {"Instrument", {}},
@@ -105,6 +106,10 @@ std::string fcgi_get_description(int sock, int source) {
 }
 
 void fcgi_configure_tables(int opener) {
+  if (opener == 2) {
+    fcgi_configure_lan_tables();
+    return;
+  }
   if (opener != 0 && opener != 1) return;
   for (auto& row : info_table) row.data.clear();
   const int sock = scpi_connect();

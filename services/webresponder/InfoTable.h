@@ -25,7 +25,7 @@ struct DevInfo {
 };
 extern DevInfo dev_info;
 
-// Opener 0 fills rows 0-5, opener 1 rows 0-12; other openers do nothing here.
+// Opener 0 fills rows 0-5, opener 1 rows 0-12, opener 2 the LAN tables (LanTables.h).
 void fcgi_configure_tables(int opener);
 
 // At most 99 characters of a reply.

@@ -9,6 +9,9 @@
 #include "services/webresponder/IWebRequest.h"
 #include "services/webresponder/InfoPages.h"
 #include "services/webresponder/InfoTable.h"
+#include "services/webresponder/LanApply.h"
+#include "services/webresponder/LanPages.h"
+#include "services/webresponder/LanTables.h"
 #include "services/webresponder/LoginCheck.h"
 #include "services/webresponder/LoginPages.h"
 #include "services/webresponder/WebLogins.h"
@@ -20,7 +23,6 @@ using Handler = WebResponse (*)(IWebRequest&);
 
 bool isPost(const IWebRequest& r) { return r.param("REQUEST_METHOD").value_or("") == "POST"; }
 
-WebResponse notBuilt(IWebRequest&) { return statusPage(501, "This page is not built yet."); }
 
 WebResponse home(IWebRequest& r) { return fcgi_home(r, 0); }
 WebResponse infoLicense(IWebRequest& r) { return fcgi_info(r, 0); }
@@ -118,20 +120,59 @@ WebResponse setRemoteProg(IWebRequest& r) {
   return out;
 }
 
-WebResponse loginConf(IWebRequest& r) {
-  if (currentLogin(r) != nullptr) return statusPage(501, "This page is not built yet.");
+WebResponse getLanConfig(IWebRequest& r) {
   WebResponse out;
-  fcgi_login(r, out, 0, 0);
+  fcgi_lan_config(r, out, 1);
   return out;
 }
 
+WebResponse loginConf(IWebRequest& r) {
+  WebResponse out;
+  if (WebLogin* l = currentLogin(r)) {
+    fcgi_lan_config(r, out, 0, l->formToken);
+  } else {
+    fcgi_login(r, out, 0, 0);
+  }
+  return out;
+}
+
+// The LAN editor: the login first; a GET shows the edit view; a posted form is checked
+// and applied, and then either the countdown (the request ends, the interface is
+// reconfigured) or the view follows.
 WebResponse lanConfig(IWebRequest& r) {
+  mod_error_msg.clear();
   WebResponse out;
   const GateResult g = loginGate(r, out);
   if (!admitted(g.gate)) return gateFailure(r, g.gate, 0);
-  WebResponse page = statusPage(501, "This page is not built yet.");
-  page.cookies = out.cookies;
-  return page;
+  if (g.gate == Gate::JustLoggedIn || !isPost(r)) {
+    fcgi_lan_config(r, out, 0, g.login->formToken);
+    return out;
+  }
+  const auto body = fcgi_read_std_input(r);
+  if (!body) return statusPage(413, "The form is too large.");
+  const FormPairs form = decodeForm(*body);
+  if (!formTokenValid(r, formValue(form, kTokenField))) return statusPage(403, "The form's token does not match.");
+  fcgi_configure_tables(2);
+  LanPending pending;
+  const int parsed = fcgi_lan_config_parser(form, pending);
+  if (parsed < 0) {
+    fcgi_parser_status(out);
+    return out;
+  }
+  if (parsed > 0) {  // a check failed: the editor again, with its message
+    fcgi_lan_config(r, out, 0, g.login->formToken);
+    return out;
+  }
+  fcgi_configure_tables(2);
+  if (pending.changes.empty()) {
+    fcgi_lan_config(r, out, 1);
+    return out;
+  }
+  fcgi_lan_countdown(out);
+  sendResponse(r, out);
+  r.finish();
+  fcgi_set_network_configuration(pending);
+  return {};
 }
 
 WebResponse loginRemoteApp(IWebRequest& r) {
@@ -183,7 +224,7 @@ constexpr std::array<Route, 16> kRoutes = {{
     {"/homeadv_set.fcgi", homeAdvSet},
     {"/applet.fcgi", applet},
     {"/set_remote_prog.fcgi", setRemoteProg},
-    {"/get_lan_config.fcgi", notBuilt},
+    {"/get_lan_config.fcgi", getLanConfig},
     {"/lan_config.fcgi", lanConfig},
     {"/infoLicense.fcgi", infoLicense},
     {"/infoVersion.fcgi", infoVersion},
@@ -206,7 +247,8 @@ void fcgi_perform_request(IWebRequest& request) {
   const std::string script = request.param("SCRIPT_NAME").value_or("");
   for (const auto& route : kRoutes) {
     if (script == route.url) {
-      sendResponse(request, route.handler(request));
+      const WebResponse response = route.handler(request);
+      if (!response.body.empty() || response.status != 200) sendResponse(request, response);
       return;
     }
   }

@@ -101,6 +101,28 @@ class ArbMain:
         return self.proc.wait(timeout=timeout)
 
 
+def hwsim_path():
+    """The hwsim tool of the build that holds arbmain."""
+    return os.path.normpath(os.path.join(os.path.dirname(ARBMAIN), "..", "..", "platform", "hwsim"))
+
+
+def run_traced(test, commands, read):
+    """Runs arbmain with its FPGA trace (ARB_FPGA_TRACE), sends each command on the SCPI
+    socket (each must answer "1"), stops it and returns read(trace file)."""
+    arb = ArbMain()
+    trace = os.path.join(arb.root.name, "trace.bin")
+    arb.env = {**os.environ, "ARB_FPGA_TRACE": trace}
+    with arb:
+        arb.wait_port(arb.scpi_port)
+        if commands:
+            with arb.connect(arb.scpi_port) as s:
+                for c in commands:
+                    s.sendall((c + "\n").encode())
+                    test.assertEqual(recv_until(s, b"\n"), b"1\n", c)
+        test.assertEqual(arb.stop(), 0)
+        return read(trace)
+
+
 def recv_until(sock, terminator, timeout=10.0):
     """Reads from a socket until the received bytes end with `terminator`."""
     sock.settimeout(timeout)

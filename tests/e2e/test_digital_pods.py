@@ -1,6 +1,5 @@
 """The digital pods at start-up and after "*RST": arbmain records its register accesses
 (ARB_FPGA_TRACE) and hwsim decodes the pods' control trains."""
-import os
 import re
 import subprocess
 import unittest
@@ -16,12 +15,8 @@ FIRST_CHANNELS = [2, 3, 6, 7, 0, 1, 4, 5]
 SECOND_CHANNELS = [1, 0, 2, 3, 4, 5]
 
 
-def hwsim_path():
-    return os.path.normpath(os.path.join(os.path.dirname(arbproc.ARBMAIN), "..", "..", "platform", "hwsim"))
-
-
 def decode(trace):
-    out = subprocess.run([hwsim_path(), "trace", trace, "--trains", "--log"], capture_output=True, text=True,
+    out = subprocess.run([arbproc.hwsim_path(), "trace", trace, "--trains", "--log"], capture_output=True, text=True,
                          timeout=120)
     if out.returncode != 0:
         raise AssertionError(out.stderr)
@@ -63,24 +58,7 @@ class DigitalPodsTest(unittest.TestCase):
         self.assertEqual(offset["text"], "frame A command 2 address 15 data 2355, frame B command 2 address 15 data 2355")
 
     def run_arbmain(self, commands):
-        import pyvisa
-        arb = arbproc.ArbMain()
-        trace = os.path.join(arb.root.name, "trace.bin")
-        arb.env = {**os.environ, "ARB_FPGA_TRACE": trace}
-        with arb:
-            arb.wait_port(arb.scpi_port)
-            if commands:
-                rm = pyvisa.ResourceManager("@py")
-                inst = rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % arb.scpi_port,
-                                        read_termination="\n", write_termination="\n", timeout=10000)
-                try:
-                    for c in commands:
-                        self.assertEqual(inst.query(c), "1")
-                finally:
-                    inst.close()
-                    rm.close()
-            self.assertEqual(arb.stop(), 0)
-            return decode(trace)
+        return arbproc.run_traced(self, commands, decode)
 
     def test_start_up_powers_both_pods_up(self):
         trains, masks = self.run_arbmain([])

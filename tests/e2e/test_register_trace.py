@@ -11,13 +11,9 @@ WRITE = re.compile(r"^\s*\d+\s+W\s+0x([0-9A-Fa-f]{4})\s+=\s+0x([0-9A-Fa-f]{4})\s
 TRAIN_PORTS = {"0020", "0024"}  # chip select and data bits of the serial trains
 
 
-def hwsim_path():
-    return os.path.normpath(os.path.join(os.path.dirname(arbproc.ARBMAIN), "..", "..", "platform", "hwsim"))
-
-
 class RegisterTraceTest(unittest.TestCase):
     def register_writes(self, trace):
-        out = subprocess.run([hwsim_path(), "trace", trace, "--log"], capture_output=True, text=True,
+        out = subprocess.run([arbproc.hwsim_path(), "trace", trace, "--log"], capture_output=True, text=True,
                              timeout=120)
         self.assertEqual(out.returncode, 0, out.stderr)
         writes = []
@@ -47,8 +43,10 @@ class RegisterTraceTest(unittest.TestCase):
             self.assertEqual(arb.stop(), 0)
             writes = self.register_writes(trace)
         # The last writes are the output switch of channel 1 (part 0): run enable of bank 0
-        # dropped, the part-0 train's strobe, the output LED, run enable back.
-        self.assertEqual(writes[-4:], ["1408=0000", "1000=0000", "1050=0001", "1408=0100"])
+        # (bit 8 of 0x1408; the other bits hold the bank's memory-access state) dropped,
+        # the part-0 train's strobe, the output LED, run enable back.
+        last = [w if not w.startswith("1408=") else "1408=%04X" % (int(w[5:], 16) & 0x0100) for w in writes[-4:]]
+        self.assertEqual(last, ["1408=0000", "1000=0000", "1050=0001", "1408=0100"])
         self.assertNotIn("1050=0001", writes[:-4])
 
 

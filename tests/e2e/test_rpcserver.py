@@ -5,12 +5,12 @@ import re
 import signal
 import socket
 import subprocess
-import threading
 import time
 import unittest
 import urllib.request
 
 import arbproc
+import fakescpi
 import rpcfixture
 
 IDN = "Kavor Electronics,RV5730D,0000004711,2.25"
@@ -98,53 +98,20 @@ class VxiTest(unittest.TestCase):
             inst.close()
 
 
-class Sink:
-    """A byte sink in place of arbmain: keeps every byte it receives."""
-
-    def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(4)
-        self.port = self.sock.getsockname()[1]
-        self.data = bytearray()
-        self.lock = threading.Lock()
-        threading.Thread(target=self._run, daemon=True).start()
-
-    def _run(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            while True:
-                chunk = conn.recv(65536)
-                if not chunk:
-                    break
-                with self.lock:
-                    self.data += chunk
-
-    def wait(self, n, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            with self.lock:
-                if len(self.data) >= n:
-                    return bytes(self.data)
-            time.sleep(0.02)
-        with self.lock:
-            return bytes(self.data)
-
-
 class BlockToSinkTest(unittest.TestCase):
     def test_100000_byte_block_arrives_byte_exact(self):
         import pyvisa
-        sink = Sink()
+        sink = fakescpi.FakeScpi()  # answers nothing, keeps every byte
         with arbproc_root() as root, rpcfixture.RpcServer(root, sink.port):
             rm = pyvisa.ResourceManager("@py")
             inst = open_instr(rm, timeout=10000)
             payload = bytes((i * 7 + 3) % 256 for i in range(100000))
             message = b":TRAC:DATA #6100000" + payload + b"\n"
             inst.write_raw(message)
-            self.assertEqual(sink.wait(len(message)), message)
+            deadline = time.monotonic() + 20
+            while len(sink.log()) < len(message) and time.monotonic() < deadline:
+                time.sleep(0.02)
+            self.assertEqual(sink.log(), message)
             inst.close()
             rm.close()
 

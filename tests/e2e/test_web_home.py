@@ -122,7 +122,7 @@ class HomeWithFakeInstrumentTest(unittest.TestCase):
             with open(big, "wb") as f:
                 f.write(b"a" * 20000)
             self.assertEqual(self.curl("--data-binary", "@" + big, web.url + "home_set.fcgi"), 413)
-            self.assertEqual(self.curl(web.url + "login_conf.fcgi"), 501)
+            self.assertEqual(self.curl(web.url + "login_conf.fcgi"), 200)  # the login page
 
     def test_description_and_dns_sd_suffix(self):
         kavor = os.path.join(self.root.name, "opt", "kavor")

@@ -14,6 +14,7 @@ struct ChirpShapes {
   double mid;
   double ampl;
   double sclk;
+  double invSclk;
   bool log;     // frequency run
   bool logEnv;  // envelope
 };
@@ -140,7 +141,7 @@ struct ChirpCursor : CSweepChirp::RunCursor {
 
   uint16_t Prefix(const ChirpShapes& s) const { return Code(s.cw(0), V0, s); }
   uint16_t Next(uint32_t, const ChirpShapes& s) {
-    const uint16_t code = Code(CStdWavCycl::Eval(s.cw, Index(s.sclk, kLogRun)), V, s);
+    const uint16_t code = Code(CStdWavCycl::Eval(s.cw, Index(s.sclk, s.invSclk, kLogRun)), V, s);
     V = kLogEnv ? V * Q : V + Q;
     if (Step(s.sclk, kLogRun)) V = V0;
     return code;
@@ -155,7 +156,7 @@ static_assert(sizeof(ChirpCursor<true, true>) <= WriteSegs::SegWrCtx::kEngineDat
 
 uint32_t CModChirp::WriteSegmentChunk(SegWrCtx& ctx) {
   const DacScale dac = Dac();
-  const ChirpShapes shapes{GetWavCwSampFunc(cwShape_),   dac.mid, dac.ampl, sclk_, freqSpacing_ == kLogarithmic,
+  const ChirpShapes shapes{GetWavCwSampFunc(cwShape_),   dac.mid, dac.ampl, sclk_, 1.0 / sclk_, freqSpacing_ == kLogarithmic,
                            amSpacing_ == kLogarithmic};
   const auto write = [&]<bool kLogRun, bool kLogEnv>() {
     using Cursor = ChirpCursor<kLogRun, kLogEnv>;

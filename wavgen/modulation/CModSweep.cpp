@@ -11,6 +11,7 @@ struct SweepShapes {
   double mid;
   double ampl;
   double sclk;
+  double invSclk;
   bool log;
 };
 
@@ -73,7 +74,7 @@ template <bool kLogRun>
 struct SweepCursor : CSweepChirp::RunCursor {
   uint16_t Prefix(const SweepShapes& s) const { return Code(s.cw(0), s); }
   uint16_t Next(uint32_t, const SweepShapes& s) {
-    const uint16_t code = Code(CStdWavCycl::Eval(s.cw, Index(s.sclk, kLogRun)), s);
+    const uint16_t code = Code(CStdWavCycl::Eval(s.cw, Index(s.sclk, s.invSclk, kLogRun)), s);
     Step(s.sclk, kLogRun);
     return code;
   }
@@ -86,7 +87,7 @@ struct SweepCursor : CSweepChirp::RunCursor {
 
 uint32_t CModSweep::WriteSegmentChunk(SegWrCtx& ctx) {
   const DacScale dac = Dac();
-  const SweepShapes shapes{GetWavCwSampFunc(cwShape_), dac.mid, dac.ampl, sclk_, freqSpacing_ == kLogarithmic};
+  const SweepShapes shapes{GetWavCwSampFunc(cwShape_), dac.mid, dac.ampl, sclk_, 1.0 / sclk_, freqSpacing_ == kLogarithmic};
   const auto write = [&]<bool kLogRun>() {
     using Cursor = SweepCursor<kLogRun>;
     return WriteChunk<Cursor>(ctx, shapes, [this] {

@@ -35,13 +35,30 @@ class CStdWavCycl {
 
   // Index functions (i taken modulo the cycle).
   static double SinWav(uint32_t i) { return SineSamples[i % CycleLen]; }
-  static double TringWav(uint32_t i);
-  static double SquarWav(uint32_t i);
-  static double RampWav(uint32_t i);
-  static double FlatWav(uint32_t i);
+  static double TringWav(uint32_t i) { return TriangleOfQuarters(4.0 * CycleFraction(i)); }
+  static double SquarWav(uint32_t i) { return CycleFraction(i) <= 0.5 ? 1.0 : -1.0; }
+  static double RampWav(uint32_t i) { return 2.0 * CycleFraction(i) - 1.0; }
+  static double FlatWav(uint32_t) { return 0.0; }
 
-  // f(i), with the sine (the usual shape) read from the table without a call.
-  static double Eval(IndexFunc f, uint32_t i) { return f == &SinWav ? SinWav(i) : f(i); }
+  // f(i) for the index functions above without a call, so that the writers' loops keep
+  // their state in registers; any other function counts as flat.
+  static double Eval(IndexFunc f, uint32_t i) {
+    if (f == &SinWav) return SinWav(i);
+    if (f == &TringWav) return TringWav(i);
+    if (f == &SquarWav) return SquarWav(i);
+    if (f == &RampWav) return RampWav(i);
+    return 0.0;
+  }
+
+  // Position within the tabulated cycle as a fraction in [0, 1): fmod(i / 8192, 1), exact
+  // (the division by a power of two and the remainder are exact).
+  static double CycleFraction(uint32_t i) { return static_cast<double>(i % CycleLen) / CycleLen; }
+  // The triangle over u in quarter cycles [0, 4).
+  static double TriangleOfQuarters(double u) {
+    if (u <= 1.0) return u;
+    if (u <= 3.0) return 2.0 - u;
+    return u - 4.0;
+  }
 
   // Selectors by shape id; an unknown id gives the flat function.
   static PhaseFunc GetCwFunc(uint32_t shape);

@@ -59,11 +59,15 @@ class CSweepChirp : public CModWave {
     uint32_t N;
     uint32_t k;
 
-    // The carrier's table index of the current point.
-    uint32_t Index(double sclk, bool log) const {
+    // The carrier's table index of the current point (invSclk = 1 / sclk).
+    uint32_t Index(double sclk, double invSclk, bool log) const {
       if (log) return static_cast<uint32_t>(CycleLen * (p - FloorNonNeg(p)));
       const double cycle = sclk / g;
-      return static_cast<uint32_t>(CycleLen * ExactFmod(static_cast<double>(k), cycle) / cycle);
+      // fmod(k, cycle) from the quotient k g / sclk, raised by far more than its rounding
+      // error so that it never lies below k / cycle.
+      const double x = static_cast<double>(k);
+      const double quotient = x * g * invSclk * (1.0 + 0x1p-40);
+      return static_cast<uint32_t>(CycleLen * ExactFmodFrom(x, cycle, quotient) / cycle);
     }
     // A step to the next point; true when it ended the run (back to its start).
     bool Step(double sclk, bool log) {

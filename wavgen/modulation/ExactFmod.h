@@ -22,9 +22,11 @@ inline void Split(double a, double& hi, double& lo) {
 
 }  // namespace exact_fmod_detail
 
-inline double ExactFmod(double x, double y) {
+// The same from a quotient estimate `qd` not below x / y and above it by far less than
+// half a unit (its whole part is the quotient or one more, which is repaired exactly);
+// a remainder outside [0, y) from a poorer estimate goes to the library.
+inline double ExactFmodFrom(double x, double y, double qd) {
   if (x < y) return x;
-  const double qd = x / y;
   // Quotients beyond 2^51 and magnitudes where the split could overflow or the error
   // terms underflow go to the library (also NaN and infinities).
   if (!(qd < 4.0e15) || !(x < 1e290) || !(y > 1e-250)) return std::fmod(x, y);
@@ -36,8 +38,11 @@ inline double ExactFmod(double x, double y) {
   const double e = ((qh * yh - p) + qh * yl + ql * yh) + ql * yl;
   double r = (x - p) - e;
   if (r < 0.0) r += y;
+  if (!(r >= 0.0 && r < y)) return std::fmod(x, y);  // the estimate was off by more
   return r;
 }
+
+inline double ExactFmod(double x, double y) { return x < y ? x : ExactFmodFrom(x, y, x / y); }
 
 // floor(x) for 0 <= x < 2^63.
 inline double FloorNonNeg(double x) { return static_cast<double>(static_cast<int64_t>(x)); }

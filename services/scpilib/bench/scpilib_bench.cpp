@@ -34,17 +34,7 @@ void setUpLibrary() {
   scpiLib_SetScpiPort(server().port());
 }
 
-int plainConnect() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(server().port()));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return fd;
-}
+int plainConnect() { return scpitest::connectPlain(server().port()); }
 
 // The block message cut into random chunks of 1 byte to 64 KB (fixed seed).
 const std::vector<std::pair<std::size_t, std::size_t>>& chunks(const std::string& data) {
@@ -104,11 +94,8 @@ void BM_BlockForward_SetCommand(benchmark::State& state) {
 void BM_IdnRoundTrip_PlainSocket(benchmark::State& state) {
   setUpLibrary();
   const int fd = plainConnect();
-  char buf[256];
   for (auto _ : state) {
-    ::send(fd, "*IDN?\n", 6, 0);
-    std::size_t got = 0;
-    while (got == 0 || buf[got - 1] != '\n') got += static_cast<std::size_t>(::recv(fd, buf + got, sizeof buf - got, 0));
+    if (!scpitest::plainQuery(fd, "*IDN?\n")) state.SkipWithError("plain query failed");
   }
   ::close(fd);
   state.SetItemsProcessed(state.iterations());

@@ -47,20 +47,10 @@ void plainQueries(benchmark::State& state, int count) {
                            "SYST:IP:ADDR?\n",   "SYST:INF:VISA:TCPIP?\n", "SYST:VERS?\n", "SYST:IP:FIRM:PORT?\n",
                            "SYST:IP:TELN:PORT?\n", "SYST:LXI:CLAS?\n", "SYST:LXI:VERS?\n", "SYST:LXI:MDIX?\n",
                            "XINS:FUNCA ?\n"};
-  char buf[256];
   for (auto _ : state) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(fake().port()));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const int fd = scpitest::connectPlain(fake().port());
     for (int i = 0; i < count; ++i) {
-      ::send(fd, queries[i], std::strlen(queries[i]), 0);
-      std::size_t got = 0;
-      while (got == 0 || buf[got - 1] != '\n') got += static_cast<std::size_t>(::recv(fd, buf + got, sizeof buf - got, 0));
+      if (!scpitest::plainQuery(fd, queries[i])) state.SkipWithError("plain query failed");
     }
     ::close(fd);
   }

@@ -28,6 +28,15 @@ class PagesTest : public scpitest::ScpiFixture {
     server.answer("SYST:LXI:VERS?", "1.4\n");
     server.answer("SYST:LXI:MDIX?", "Yes\n");
     server.answer("XINS:FUNCA ?", "N/A\n");
+    server.answer("SYST:IP:BOOTP?", "OFF\n");
+    server.answer("*opt?", "4016\n");
+    server.answer("SYST:INF:HARD?", "A-B\n");
+    server.answer("SYST:INF:CAL?", "1/1/2025\n");
+    server.answer("SYST:IP:MASK?", "255.0.0.0\n");
+    server.answer("SYST:IP:GAT?", "10.0.0.1\n");
+    server.answer("SYST:IP:KEEP:TIME?", "120\n");
+    server.answer("SYST:IP:TELN:PROM?", ">>\n");
+    server.answer("SYST:IP:TELN:WELC?", "Welcome\n");
     server.answer("SYST:ERR?", "0, No error\n");
   }
   TestRequest get(const std::string& url, const std::string& method = "GET", const std::string& body = "") {
@@ -53,7 +62,7 @@ TEST_F(PagesTest, UrlTableAnswersEachNameAndRefusesOthers) {
       {"/homeadv_set.fcgi", 200, 403, "Auto-MDIX Capable"},
       {"/applet.fcgi", 200, 200, "User Login"},
       {"/set_remote_prog.fcgi", 200, 200, "User Login"},
-      {"/get_lan_config.fcgi", 501, 501, "not built yet"},
+      {"/get_lan_config.fcgi", 200, 200, "Current Network Configuration"},
       {"/lan_config.fcgi", 200, 200, "User Login"},
       {"/infoLicense.fcgi", 200, 200, "Installed Options"},
       {"/infoVersion.fcgi", 200, 200, "Installed Firmware/Hardware Versions"},

@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "wavgen/core/CSampBuffWriter.h"
 #include "wavgen/modulation/CArbAsk.h"
 #include "wavgen/modulation/CArbFsk.h"
+#include "wavgen/modulation/bench/ScriptBench.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
 
 namespace {
@@ -34,14 +34,7 @@ void KeyedDesign(benchmark::State& state) {
     m.SetSymbolsList(list.data(), 256, true);
     m.SetSymbolsRate(state.range(0) == 1 ? 25.6 : 1e6);
   }
-  uint16_t row = 0;
-  for (auto _ : state) {
-    m.ClearTempInfo();
-    row = m.DesignWave(0);
-    benchmark::DoNotOptimize(row);
-  }
-  state.counters["row"] = row;
-  state.counters["samples"] = static_cast<double>(m.GetModScript()->GetTotDataLen());
+  bench::DesignLoop(state, m);
 }
 void BM_AskDesign(benchmark::State& s) { KeyedDesign<CArbAsk>(s); }
 void BM_FskDesign(benchmark::State& s) { KeyedDesign<CArbFsk>(s); }
@@ -57,27 +50,7 @@ void KeyedWrite(benchmark::State& state) {
     state.SkipWithError("design failed");
     return;
   }
-  WriteSegs& script = *m.GetModScript();
-  std::vector<uint16_t> buf(1024);
-  CSampBuffWriter sink;
-  WriteSegs::SegWrCtx ctx;
-  ctx.pWriter_ = &sink;
-  uint64_t points = 0;
-  for (uint32_t s = 0; s < script.GetNumSegs(); ++s) points += script.GetSegmentLen(s);
-  for (auto _ : state) {
-    for (uint32_t s = 0; s < script.GetNumSegs(); ++s) {
-      ctx.pWriter_ = &sink;  // the end of the last segment resets the whole context
-      script.StartWriteSegment(ctx, s, false);
-      while (!ctx.IsFinished() && !ctx.ErrorBit()) {
-        sink.Init(buf.data(), 1024);
-        script.WriteSegmentChunk(ctx);
-        benchmark::DoNotOptimize(buf.data());
-      }
-      script.EndWriteSegment(ctx, s + 1 == script.GetNumSegs());
-    }
-  }
-  state.counters["points"] = static_cast<double>(points);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points));
+  bench::WriteSegmentsLoop(state, *m.GetModScript());
 }
 void BM_KeyedWriteAsk(benchmark::State& s) { KeyedWrite<CArbAsk>(s); }
 void BM_KeyedWriteFsk(benchmark::State& s) { KeyedWrite<CArbFsk>(s); }

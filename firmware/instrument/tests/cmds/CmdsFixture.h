@@ -132,6 +132,8 @@ class CmdsTest : public ::testing::Test {
     img.connectSequenceInputs(&sequences);
     instr->init(false);  // sets up the register bank and the trains as start-up does
     ASSERT_TRUE(img.areHardwareObjectsReady());
+    // The requests a setting raises stay pending for the checks: an idle update pass.
+    instr->setUpdateHardware([](SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; });
     CIEEE4882& st = *CIEEE4882::GetInstance();
     st.SetESEReg(0);
     st.SetSREReg(0);

@@ -92,6 +92,8 @@ TEST_F(ExecTest, StatusByteFollowsTheErrorQueue) {
 }
 
 TEST_F(ExecTest, ResetRaisesTheStandardAndDummyWaveRequests) {
+  // An idle update pass leaves the requests to be read.
+  instr->setUpdateHardware([](SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; });
   EXPECT_EQ(send("*RST"), "");
   for (std::uint16_t part = 0; part < 2; ++part) {
     const SUPDATE_FLAG& f = instr->updateFlag(part);

@@ -213,3 +213,17 @@ TEST(UpdateRequests, NamedRequestsAreDistinctBits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StandardShapeSet, ShapeNumbersSelectTheSetsObjects) {
+  CImageInstr image;
+  const CArbWaveBase* expected[] = {&image.m_sine, &image.m_triangle, &image.m_square,
+                                    &image.m_ramp, &image.m_sinc,     &image.m_gauss,
+                                    &image.m_exponent, &image.m_noise, &image.m_dc};
+  for (std::uint16_t shape = 0; shape < 9; ++shape) EXPECT_EQ(image.setActiveWavePtr(shape), expected[shape]) << shape;
+  EXPECT_EQ(image.setActiveWavePtr(9), &image.m_sine);
+  EXPECT_EQ(image.setActiveWavePtr(0xFFFF), &image.m_sine);
+}
+
+}  // namespace

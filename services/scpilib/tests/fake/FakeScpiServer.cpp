@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -26,6 +27,34 @@ struct FakeScpiServer::Conn {
   int digitsLeft = 0;
   std::size_t payloadLeft = 0;
 };
+
+int connectPlain(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+bool plainQuery(int fd, const char* line) {
+  const std::size_t len = std::strlen(line);
+  if (::send(fd, line, len, 0) != static_cast<ssize_t>(len)) return false;
+  char buf[4096];
+  std::size_t got = 0;
+  while (got == 0 || buf[got - 1] != '\n') {
+    const ssize_t n = ::recv(fd, buf + got, sizeof buf - got, 0);
+    if (n <= 0) return false;
+    got = (got + static_cast<std::size_t>(n)) % sizeof buf;
+  }
+  return true;
+}
 
 FakeScpiServer::FakeScpiServer() {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

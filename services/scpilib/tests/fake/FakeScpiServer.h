@@ -24,6 +24,12 @@ struct FakeAnswer {
   bool close = false;               // close the connection instead of answering
 };
 
+// A plain blocking client socket to 127.0.0.1:port with TCP_NODELAY (the baselines of
+// the benchmarks); -1 when it cannot connect.
+int connectPlain(int port);
+// Sends one query line and reads up to its "\n" on a plain socket; false on failure.
+bool plainQuery(int fd, const char* line);
+
 class FakeScpiServer {
  public:
   FakeScpiServer();

@@ -259,6 +259,12 @@ TEST(ExactFmod, SameBitsAsTheLibrary) {
     }
     const double a = ExactFmod(x, y), b = std::fmod(x, y);
     ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << x << " " << y;
+    // From a quotient estimate raised a little above x / y, as the sweep writer forms it.
+    const double q = x / y;
+    for (double hint : {q, std::nextafter(q, 1e300), q * (1.0 + 0x1p-40)}) {
+      const double c = ExactFmodFrom(x, y, hint);
+      ASSERT_EQ(std::memcmp(&c, &b, sizeof c), 0) << x << " " << y << " hint " << hint;
+    }
     ++checked;
   }
   EXPECT_GT(checked, 300000);

@@ -14,6 +14,7 @@
 #include "wavgen/core/CAPHop.h"
 #include "wavgen/core/CScriptPlayer.h"
 #include "wavgen/core/RetCode.h"
+#include "wavgen/core/tests/DumpFiles.h"
 #include "wavgen/digmod/CAskModMap.h"
 #include "wavgen/digmod/CPskModMap.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
@@ -40,11 +41,9 @@ std::vector<unsigned char> Symbols(size_t n, uint32_t seed, int first, int last)
   return v;
 }
 
-std::string Num(double x) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.17g", x);
-  return b;
-}
+using testing::APHopCheckFields;
+using testing::Num;
+using testing::WriteU16;
 
 bool Dump(const Design& d, const std::string& dir) {
   testing::ModConstsFixture f;
@@ -68,28 +67,14 @@ bool Dump(const Design& d, const std::string& dir) {
     return false;
   }
   const std::vector<uint16_t> s = p.Expand(uint64_t{1} << 26);
-  // Copies of the list laid out before the script was padded to the fewest lines (a copy
-  // begun counts).
-  const size_t secs = hop.HopSections().size();
-  const size_t laidOut = (hop.Markers().size() + secs - 1) / secs;
-
-  std::ofstream bin(dir + "/" + d.name + ".u16", std::ios::binary);
-  for (uint16_t v : s) {
-    const unsigned char le[2] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>(v >> 8)};
-    bin.write(reinterpret_cast<const char*>(le), 2);
-  }
   std::ostringstream j;
   j << "{\"name\": \"" << d.name << "\", \"kind\": \"" << d.kind << "\", \"values\": [" << Num(d.v0) << ", "
-    << Num(d.v1) << "], \"cwFreq\": " << Num(d.cwFreq) << ", \"baud\": " << Num(d.baud)
-    << ", \"sclk\": " << Num(hop.GetSclk()) << ", \"cwLen\": " << hop.CwLen()
-    << ", \"factor\": " << Num(hop.DwTimesFactor()) << ", \"nDups\": " << hop.GetNumDuplicates()
-    << ", \"laidOutCopies\": " << laidOut << ", \"length\": " << s.size()
-    << ", \"dataLen\": " << hop.GetTotDataLen() << ", \"mid\": " << f.consts.DacMidLevel()
-    << ", \"maxAmpl\": " << f.consts.DacMaxAmpl() << ", \"symbols\": [";
+    << Num(d.v1) << "], \"cwFreq\": " << Num(d.cwFreq) << ", \"baud\": " << Num(d.baud) << ", "
+    << APHopCheckFields(hop, s.size(), f.consts) << ", \"symbols\": [";
   for (size_t i = 0; i < d.symbols.size(); ++i) j << (i ? ", " : "") << int{d.symbols[i]};
   j << "]}\n";
   std::ofstream(dir + "/" + d.name + ".json") << j.str();
-  return true;
+  return WriteU16(s, dir + "/" + d.name + ".u16");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Independent check of the amplitude/phase hop engine's keyed designs.
+"""Independent check of the amplitude/phase hop engine's keyed and hop-table designs.
 
 Runs the dump program (arb_wavgen_aphop_dump), which builds PSK and ASK designs and plays
 them as a unit writes them, then checks each played stream against a model worked out
 here from the design's inputs and the script's figures alone:
 
-- sections: one per symbol, dwell time 1 / baud stretched by the script's factor, the
-  list laid out nDups times (in blocks when the script was padded to the fewest lines);
+- sections: one per symbol, dwell time 1 / baud (or one per hop-table row with its own
+  amplitude and dwell time) stretched by the script's factor, the list laid out nDups times (in blocks when the script was padded to the fewest lines);
 - slices: consecutive equal symbols merge; the first slice covers floor(d x sclk)
   samples, every later one ends by the end rule (x = end time x sclk; the sample before
   x when x is whole, else floor(x)); the last slice reaches the end of the block;
@@ -32,20 +32,28 @@ import numpy as np
 
 
 def sections(meta):
-    """(relative amplitude, phase in degrees) of each symbol."""
-    v0, v1 = meta["values"]
+    """(relative amplitude, phase in degrees, dwell time in s) of each section: one per
+    symbol of a keyed list, or one per row of a hop table (kind "table": an amplitude and
+    a dwell time per row)."""
     out = []
+    if meta["kind"] == "table":
+        ref = max(abs(v) for v in meta["values"]) or 1.0
+        for v, t in zip(meta["values"], meta["dwells"]):
+            out.append((abs(v) / ref, 180.0 if v < 0 else 0.0, t))
+        return out
+    v0, v1 = meta["values"]
+    d = 1.0 / meta["baud"]
     if meta["kind"] == "psk":
         for s in meta["symbols"]:
             p = (v0, v1)[s & 1]
-            out.append((1.0, p - 360.0 * math.floor(p / 360.0)))
+            out.append((1.0, p - 360.0 * math.floor(p / 360.0), d))
     else:
         ref = max(abs(v0), abs(v1))
         if ref == 0:
             ref = 1.0
         for s in meta["symbols"]:
             lvl = (v0, v1)[s & 1]
-            out.append((abs(lvl) / ref, 180.0 if lvl < 0 else 0.0))
+            out.append((abs(lvl) / ref, 180.0 if lvl < 0 else 0.0, d))
     return out
 
 
@@ -59,7 +67,7 @@ def layout(meta):
     assert meta["length"] % k == 0, "played length is not a whole number of blocks"
     vlen = meta["length"] // k
     sclk = meta["sclk"]
-    d = (1.0 / meta["baud"]) * meta["factor"]
+    factor = meta["factor"]
 
     def end_rule(sl):
         x = (sl["tStart"] + sl["dur"]) * sclk
@@ -70,7 +78,8 @@ def layout(meta):
         e = max(e, sl["start"])
         sl["length"] = e - sl["start"] + 1
 
-    a, phi = secs[0]
+    a, phi, t = secs[0]
+    d = t * factor
     cur = {"tStart": 0.0, "dur": d, "start": 0, "a": a, "phi": phi, "runStart": 0, "runPhi": phi}
     cur["length"] = min(math.floor(d * sclk), vlen)
     slices = []
@@ -79,7 +88,8 @@ def layout(meta):
         if cur["start"] + cur["length"] >= vlen:
             break
         laid += 1
-        a, phi = secs[i % n]
+        a, phi, t = secs[i % n]
+        d = t * factor
         if a == cur["a"] and phi == cur["phi"]:
             cur["dur"] += d
             end_rule(cur)
@@ -96,7 +106,7 @@ def layout(meta):
     if cur["start"] + cur["length"] < vlen:
         cur["length"] = vlen - cur["start"]
     slices.append(cur)
-    return slices, vlen, k, laid, n * copies, d * sclk
+    return slices, vlen, k, laid, n * copies, secs[(n * copies - 1) % n][2] * factor * sclk
 
 
 def check(meta, samples):
@@ -111,13 +121,13 @@ def check(meta, samples):
         faults.append("only %d of %d sections laid out: symbols lost at the end" % (laid, total))
     last = slices[-1]
     if last["length"] < 0.5 * nominal:
-        faults.append("last slice of %d samples, a symbol lasts %.1f" % (last["length"], nominal))
+        faults.append("last slice of %d samples, its section lasts %.1f" % (last["length"], nominal))
     # A keyed object's design: every symbol lasts 1 / baud within the rate tolerance, and the
     # output amplitude asked for is the reference (larger) level.
     if "rateTol" in meta and abs(meta["factor"] - 1.0) > meta["rateTol"] / 100.0 + 1e-12:
         faults.append("symbols stretched by %.6f, beyond the rate tolerance of %g %%" % (meta["factor"], meta["rateTol"]))
     if "outMask" in meta:
-        ref = max(abs(meta["values"][0]), abs(meta["values"][1]))
+        ref = max(abs(v) for v in meta["values"])
         if meta["outMask"] != 1 or abs(meta["outAmpl"] - ref) > 1e-6 * max(ref, 1.0):
             faults.append("output settings mask %d amplitude %g, expected mask 1 amplitude %g"
                           % (meta["outMask"], meta["outAmpl"], ref))

@@ -93,7 +93,7 @@ def angle_dist(a, b):
     return min(d, 360.0 - d)
 
 
-def check(meta, x):
+def check(meta, x, min_cycles=8):
     errors = []
     name = meta["name"]
     sclk = meta["sclk"]
@@ -115,9 +115,10 @@ def check(meta, x):
     for k, (f, t, last) in enumerate(hops):
         cw = sclk / f
         s, e = expected[k], expected[k + 1]
-        m = max(0.5 * cw, 64) + 16
+        # Away from the edges by half a cycle and 64 samples (an eighth of a short hop).
+        m = max(0.5 * cw, min(64, (e - s) / 8)) + 16
         a, b = int(s + m), int(e - m - (2 * cw if last else 0))
-        if b - a < max(8 * cw, 64):
+        if b - a < max(min_cycles * cw, 64):
             est.append(None)
             continue
         # The frequency whose least-squares sinusoid fits best, over windows of a few whole
@@ -270,6 +271,8 @@ def main():
     ap.add_argument("--kmeans", type=int, default=12,
                     help="how many clusterings it must write (0: a dump without the k-means part)")
     ap.add_argument("--args", nargs="*", default=[], help="arguments of the dump program after the folder")
+    ap.add_argument("--min-cycles", type=int, default=8,
+                    help="the fewest whole carrier cycles inside a hop for its frequency to be measured")
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as tmp:
         r = subprocess.run([args.dump, tmp] + args.args, capture_output=True, text=True)
@@ -296,7 +299,7 @@ def main():
             with open(os.path.join(tmp, name + ".json")) as fh:
                 meta = json.load(fh)
             x = np.fromfile(os.path.join(tmp, name + ".u16"), dtype="<u2")
-            errors += check(meta, x)
+            errors += check(meta, x, args.min_cycles)
     for e in errors:
         print("FAIL", e)
     return 1 if errors else 0

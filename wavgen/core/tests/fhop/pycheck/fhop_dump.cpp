@@ -18,6 +18,7 @@
 #include "wavgen/core/KMeans.h"
 #include "wavgen/core/CScriptPlayer.h"
 #include "wavgen/core/RetCode.h"
+#include "wavgen/core/tests/DumpFiles.h"
 #include "wavgen/core/tests/fhop/FreqHopChecks.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
 
@@ -32,17 +33,8 @@ struct Design {
   double timeTol, freqTol, phaseGap;
 };
 
-std::string Num(double x) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.17g", x);
-  return b;
-}
-
-std::string List(const std::vector<double>& v) {
-  std::string s = "[";
-  for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + Num(v[i]);
-  return s + "]";
-}
+using testing::FreqHopCheckJson;
+using testing::WriteU16;
 
 bool Dump(const Design& d, const std::string& dir) {
   testing::ModConstsFixture f;
@@ -64,22 +56,11 @@ bool Dump(const Design& d, const std::string& dir) {
     return false;
   }
   const std::vector<uint16_t> s = p.Expand(uint64_t{1} << 26);
-  std::ofstream bin(dir + "/" + d.name + ".u16", std::ios::binary);
-  for (uint16_t v : s) {
-    const unsigned char le[2] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>(v >> 8)};
-    bin.write(reinterpret_cast<const char*>(le), 2);
-  }
-  std::vector<double> iFreqs;
-  for (const auto& sect : hop.UDSections()) iFreqs.push_back(static_cast<double>(sect.IFreq));
-  std::ofstream js(dir + "/" + d.name + ".json");
-  js << "{\"name\": \"" << d.name << "\", \"freqs\": " << List(d.freqs) << ", \"times\": " << List(d.times)
-     << ", \"ifreqs\": " << List(iFreqs) << ", \"time_tol\": " << Num(d.timeTol)
-     << ", \"freq_tol\": " << Num(d.freqTol) << ", \"phase_gap\": " << Num(d.phaseGap)
-     << ", \"sclk\": " << Num(hop.GetSclk()) << ", \"n_dups\": " << hop.GetNumDuplicates()
-     << ", \"data_len\": " << hop.GetTotDataLen() << ", \"samples\": " << s.size() << "}\n";
+  std::ofstream(dir + "/" + d.name + ".json")
+      << FreqHopCheckJson(d.name, hop, d.freqs, d.times, d.timeTol, d.freqTol, d.phaseGap, s.size());
   std::cout << d.name << ": sclk " << hop.GetSclk() << ", " << hop.GetNumDuplicates() << " passes, " << s.size()
             << " samples\n";
-  return static_cast<bool>(bin) && static_cast<bool>(js);
+  return WriteU16(s, dir + "/" + d.name + ".u16");
 }
 
 std::string RatioText(const KMeans::RatioT& r) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "wavgen/core/CScriptPlayer.h"
+#include "wavgen/core/tests/DumpFiles.h"
 #include "wavgen/modulation/CModAm.h"
 #include "wavgen/modulation/CModChirp.h"
 #include "wavgen/modulation/CModFm.h"
@@ -25,11 +26,8 @@ namespace {
 
 using namespace KavorElectronics::WavGen;
 
-std::string Num(double x) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.17g", x);
-  return b;
-}
+using testing::Num;
+using testing::WriteU16;
 
 // The fields of one design in JSON, in the order they were added.
 class Fields {
@@ -58,11 +56,6 @@ bool Dump(CModWave& w, const std::string& name, const std::string& kind, Fields 
     return false;
   }
   const std::vector<uint16_t>& s = p.segments[0];
-  std::ofstream bin(dir + "/" + name + ".u16", std::ios::binary);
-  for (uint16_t v : s) {
-    const unsigned char le[2] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>(v >> 8)};
-    bin.write(reinterpret_cast<const char*>(le), 2);
-  }
   fields.Add("name", name)
       .Add("kind", kind)
       .Add("sclk", w.GetSclk())
@@ -75,7 +68,7 @@ bool Dump(CModWave& w, const std::string& name, const std::string& kind, Fields 
   std::ofstream js(dir + "/" + name + ".json");
   js << fields.Json();
   std::cout << name << ": sclk " << w.GetSclk() << ", " << s.size() << " points\n";
-  return static_cast<bool>(bin) && static_cast<bool>(js);
+  return WriteU16(s, dir + "/" + name + ".u16") && static_cast<bool>(js);
 }
 
 struct AmSpec {

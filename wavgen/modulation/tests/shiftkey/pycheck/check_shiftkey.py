@@ -7,32 +7,11 @@ reference amplitude), the FSK design of the list 0,1,1,0 at 1e4 symbols/s as hop
 (check_fhop.py: 2 MHz and 1 MHz stretches of 200 us alternately, each within the time and
 frequency tolerances).
 """
-import argparse
 import os
-import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CORE = os.path.join(HERE, "..", "..", "..", "..", "core", "tests")
-
-
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--dump", required=True, help="the arb_wavgen_shiftkey_dump program")
-    args = ap.parse_args()
-    py = sys.executable
-    runs = [
-        [py, os.path.join(CORE, "aphop", "pycheck", "check_aphop.py"), "--dump", args.dump, "--args", "ask"],
-        [py, os.path.join(CORE, "fhop", "pycheck", "check_fhop.py"), "--dump", args.dump, "--designs", "fsk_0110",
-         "--kmeans", "0", "--args", "fsk"],
-    ]
-    failed = 0
-    for cmd in runs:
-        r = subprocess.run(cmd)
-        failed += r.returncode != 0
-    print("%d passed, %d failed" % (len(runs) - failed, failed))
-    return 1 if failed else 0
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+import hop_checks  # noqa: E402
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(hop_checks.run(__doc__, aphop="ask", fhop="fsk", fhop_designs="fsk_0110"))
