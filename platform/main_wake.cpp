@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/clock.h"
@@ -10,11 +11,11 @@
 namespace platform {
 namespace {
 
-// A pipe: a write to it wakes its reader as a hand-over (the kernel may run the woken
-// main thread on the writer's processor at once), where a counter descriptor would wake
-// it on a processor of its own. Both ends are non-blocking. Opened before main runs, so
-// a signal handler never has to open it; -1 until then and when the kernel refused (the
-// wait then only passes time).
+// The raised event is a flag; the pipe only wakes a main thread that sleeps on it. A
+// write to a pipe hands over to the waiting reader (the kernel may run the woken main
+// thread on the writer's processor at once). Both ends are non-blocking. Opened before
+// main runs, so a signal handler never has to open it; -1 until then and when the kernel
+// refused (the wait then only passes time).
 constinit int g_wakeRead = -1;
 constinit int g_wakeWrite = -1;
 [[maybe_unused]] const bool g_wakeOpened = [] {
@@ -25,34 +26,44 @@ constinit int g_wakeWrite = -1;
   }
   return true;
 }();
+// Lock-free, so a signal handler may set them. The raiser sets `pending` before it looks
+// at `sleeping`, the waiter sets `sleeping` before it looks at `pending` again: one of
+// the two always sees the other, so a raising is never left unseen in a sleep.
+constinit std::atomic<bool> g_pending{false};
+constinit std::atomic<bool> g_sleeping{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void drainPipe() {
+  char buf[256];
+  while (::read(g_wakeRead, buf, sizeof buf) == static_cast<ssize_t>(sizeof buf)) {
+  }
+}
 
 }  // namespace
 
 void raiseMainWake() {
-  if (g_wakeWrite < 0) return;
+  g_pending.store(true);
+  if (g_wakeWrite < 0 || !g_sleeping.load()) return;
   const int saved = errno;
   const char one = 1;
   (void)!::write(g_wakeWrite, &one, 1);  // a full pipe is already a pending wake-up
   errno = saved;
 }
 
-bool takeMainWake() {
-  if (g_wakeRead < 0) return false;
-  // One read takes every raising but when more than a buffer full are pending.
-  char buf[256];
-  ssize_t n = ::read(g_wakeRead, buf, sizeof buf);
-  const bool raised = n > 0;
-  while (n == static_cast<ssize_t>(sizeof buf)) n = ::read(g_wakeRead, buf, sizeof buf);
-  return raised;
-}
+bool takeMainWake() { return g_pending.exchange(false); }
 
 bool waitMainWake(std::uint32_t ms) {
-  if (g_wakeRead < 0) {
-    sleepMs(ms);
-    return false;
+  if (g_pending.exchange(false)) return true;
+  g_sleeping.store(true);
+  if (!g_pending.load()) {
+    if (g_wakeRead < 0) {
+      sleepMs(ms);
+    } else if (waitReadableMs(g_wakeRead, ms)) {
+      drainPipe();
+    }
   }
-  // A raised event leaves the descriptor readable, so the wait returns at once for it.
-  return waitReadableMs(g_wakeRead, ms) && takeMainWake();
+  g_sleeping.store(false);
+  return g_pending.exchange(false);
 }
 
 }  // namespace platform

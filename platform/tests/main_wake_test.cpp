@@ -56,6 +56,29 @@ TEST_F(MainWakeTest, RaisingsBeforeTheWaitAreKeptAndTakenTogether) {
   EXPECT_FALSE(platform::takeMainWake());  // both were taken by the one wait
 }
 
+// A raising that races with the start of the wait (before, while or after the waiter
+// goes to sleep) is never left unseen: each of many raised waits ends long before its
+// time-out.
+TEST_F(MainWakeTest, RaisingRacingTheStartOfTheWaitIsNeverLost) {
+  constexpr int kRounds = 2000;
+  std::atomic<int> round{0};
+  std::thread raiser([&] {
+    for (int r = 1; r <= kRounds; ++r) {
+      while (round.load() < r) std::this_thread::yield();
+      platform::raiseMainWake();
+    }
+  });
+  const auto start = Steady::now();
+  int woken = 0;
+  for (int r = 1; r <= kRounds; ++r) {
+    round.store(r);
+    woken += platform::waitMainWake(10'000) ? 1 : 0;
+  }
+  raiser.join();
+  EXPECT_EQ(woken, kRounds);
+  EXPECT_LT(Steady::now() - start, std::chrono::seconds(5));
+}
+
 TEST_F(MainWakeTest, VirtualClockPassesTheTimeWithoutWaiting) {
   platform::VirtualClock clock;
   platform::ScopedClock scope(clock);

@@ -2,6 +2,7 @@
 // process (its main loop with its idle wait, the session thread, the manager, the
 // translator and the executor; "*IDN?" reads the serial number from the simulated EEPROM
 // every time), beside a plain echo server driven by the same client in the same run.
+// Every server runs in a process of its own, as arbmain does.
 // The client sends one message and waits for its answer before it sends the next.
 //
 // Each arbmain row carries "vs_echo": its rate divided by the echo row's rate of this
@@ -79,73 +80,66 @@ bool RoundTrip(int fd, const std::string& message, std::string& answer) {
   return true;
 }
 
-// The baseline: a server that sends back every byte it receives.
-class EchoServer {
+// A listening socket on a free loopback port, served by a child process of its own (as
+// arbmain is a process of its own, so a round trip crosses processes in every row).
+class ChildServer {
  public:
-  EchoServer() {
-    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+  template <typename Serve>
+  explicit ChildServer(Serve serve) {
+    const int listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(m_listen, 1);
+    ::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listenFd, 1);
     socklen_t size = sizeof addr;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &size);
+    ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &size);
     m_port = ntohs(addr.sin_port);
-    m_thread = std::thread([this] {
-      const int fd = ::accept(m_listen, nullptr, nullptr);
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      const int fd = ::accept(listenFd, nullptr, nullptr);
       const int one = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      char buf[4096];
-      ssize_t n;
-      while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) ::send(fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+      serve(fd);
       ::close(fd);
-    });
+      ::_exit(0);
+    }
+    ::close(listenFd);
   }
-  ~EchoServer() {
-    m_thread.join();
-    ::close(m_listen);
+  ~ChildServer() {
+    if (m_pid > 0) ::waitpid(m_pid, nullptr, 0);
   }
   int port() const { return m_port; }
 
  private:
-  int m_listen = -1;
   int m_port = 0;
-  std::thread m_thread;
+  pid_t m_pid = -1;
 };
+
+// The baseline: a server that sends back every byte it receives.
+void Echo(int fd) {
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) ::send(fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+}
 
 // The floor of a server built as arbmain is: a receiving thread that reads the socket and
 // hands each line over a pipe to a second thread, which answers "1" - the shape of the
 // session thread and the main loop, without the instrument. Its rate beside the plain
 // echo shows what the hand-over itself costs on this machine.
-class HandOffServer {
+class HandOff {
  public:
-  HandOffServer() {
-    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(m_listen, 1);
-    socklen_t size = sizeof addr;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &size);
-    m_port = ntohs(addr.sin_port);
-    if (::pipe2(m_pipe, O_NONBLOCK | O_CLOEXEC) != 0) m_pipe[0] = m_pipe[1] = -1;
-    m_answerer = std::thread([this] { answer(); });
-    m_receiver = std::thread([this] { receive(); });
-  }
-  ~HandOffServer() {
-    m_receiver.join();
-    m_answerer.join();
+  explicit HandOff(int fd) : m_fd(fd) {
+    if (::pipe2(m_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    std::thread answerer([this] { answer(); });
+    receive();
+    answerer.join();
     ::close(m_pipe[0]);
     ::close(m_pipe[1]);
-    ::close(m_listen);
   }
-  int port() const { return m_port; }
 
  private:
   void receive() {
-    m_fd = ::accept(m_listen, nullptr, nullptr);
     char buf[3008];
     for (;;) {
       pollfd p{m_fd, POLLIN, 0};
@@ -190,18 +184,13 @@ class HandOffServer {
       char buf[256];
       (void)!::read(m_pipe[0], buf, sizeof buf);
     }
-    ::close(m_fd);
   }
 
-  int m_listen = -1;
-  int m_port = 0;
-  int m_fd = -1;
+  int m_fd;
   int m_pipe[2] = {-1, -1};
   std::mutex m_mutex;
   long m_lines = 0;
   bool m_done = false;
-  std::thread m_answerer;
-  std::thread m_receiver;
 };
 
 // One arbmain process under a private root on free ports, started once for the run and
@@ -294,7 +283,7 @@ double RunClient(benchmark::State& state, int port, const std::string& message) 
 }
 
 void BM_EchoServerBaseline(benchmark::State& state) {
-  EchoServer echo;
+  ChildServer echo(Echo);
   g_echoRate = RunClient(state, echo.port(), "*OPC?\n");
 }
 BENCHMARK(BM_EchoServerBaseline)->UseRealTime();
@@ -303,7 +292,7 @@ BENCHMARK(BM_EchoServerBaseline)->UseRealTime();
 double g_handOffRate = 0;
 
 void BM_HandOffServerBaseline(benchmark::State& state) {
-  HandOffServer server;
+  ChildServer server([](int fd) { HandOff{fd}; });
   g_handOffRate = RunClient(state, server.port(), "*OPC?\n");
   if (g_echoRate > 0) state.counters["vs_echo"] = g_handOffRate / g_echoRate;
 }
