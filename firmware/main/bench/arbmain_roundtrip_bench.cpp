@@ -9,7 +9,9 @@
 // run, and "vs_handoff": divided by the rate of a server of arbmain's shape (a receiving
 // thread handing each line to an answering thread) without the instrument. The
 // executor's share of a round trip (the command callback alone, in this process) is
-// measured last.
+// measured last. The "InTurns" rows alternate bursts to the echo server and to arbmain
+// on two connections of one client and give the median of the bursts' ratios (the
+// hand-over server's row the same way).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -29,6 +32,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CInstrument.h"
@@ -313,6 +317,71 @@ BENCHMARK(BM_ArbmainOpcQuery)->UseRealTime();
 
 void BM_ArbmainIdnQuery(benchmark::State& state) { ArbmainRoundTrip(state, "*IDN?\n"); }
 BENCHMARK(BM_ArbmainIdnQuery)->UseRealTime();
+
+// On a loaded machine the rate of one row drifts between rows. Here the client's
+// connections to an echo server and to arbmain take turns in bursts, and "vs_echo" is
+// the median of the bursts' ratios, so both sides of each ratio met the same load.
+constexpr int kBurst = 50;
+
+double BurstSeconds(int fd, const std::string& message, std::string& answer) {
+  const auto start = Clock::now();
+  for (int i = 0; i < kBurst; ++i) {
+    if (!RoundTrip(fd, message, answer)) return -1;
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Bursts to the server on `port` in turns with bursts to an echo server.
+void InTurnsWithEcho(benchmark::State& state, int port, const std::string& message) {
+  ChildServer echo(Echo);
+  const int echoFd = Connect(echo.port());
+  const int arbFd = Connect(port);
+  std::vector<double> ratios;
+  double echoSeconds = 0;
+  double arbSeconds = 0;
+  std::string answer;
+  for (auto _ : state) {
+    const double e = BurstSeconds(echoFd, message, answer);
+    const double a = BurstSeconds(arbFd, message, answer);
+    if (e <= 0 || a <= 0) {
+      state.SkipWithError("round trip failed");
+      break;
+    }
+    echoSeconds += e;
+    arbSeconds += a;
+    ratios.push_back(e / a);
+  }
+  if (echoFd >= 0) ::close(echoFd);
+  if (arbFd >= 0) ::close(arbFd);
+  if (ratios.empty()) return;
+  std::sort(ratios.begin(), ratios.end());
+  const double rounds = static_cast<double>(ratios.size()) * kBurst;
+  state.counters["server_per_s"] = rounds / arbSeconds;
+  state.counters["echo_per_s"] = rounds / echoSeconds;
+  state.counters["vs_echo"] = ratios[ratios.size() / 2];
+  state.counters["vs_echo_p25"] = ratios[ratios.size() / 4];
+  state.counters["vs_echo_p75"] = ratios[ratios.size() * 3 / 4];
+}
+
+void ArbmainInTurnsWithEcho(benchmark::State& state, const std::string& message) {
+  if (!Arbmain().ready()) {
+    state.SkipWithError("arbmain did not start");
+    return;
+  }
+  InTurnsWithEcho(state, Arbmain().port(), message);
+}
+
+void BM_HandOffServerInTurns(benchmark::State& state) {
+  ChildServer server([](int fd) { HandOff{fd}; });
+  InTurnsWithEcho(state, server.port(), "*OPC?\n");
+}
+BENCHMARK(BM_HandOffServerInTurns)->UseRealTime()->Iterations(400);
+
+void BM_ArbmainOpcQueryInTurns(benchmark::State& state) { ArbmainInTurnsWithEcho(state, "*OPC?\n"); }
+BENCHMARK(BM_ArbmainOpcQueryInTurns)->UseRealTime()->Iterations(400);
+
+void BM_ArbmainIdnQueryInTurns(benchmark::State& state) { ArbmainInTurnsWithEcho(state, "*IDN?\n"); }
+BENCHMARK(BM_ArbmainIdnQueryInTurns)->UseRealTime()->Iterations(400);
 
 // The executor's share: the command callback alone, on an instrument built in this
 // process as start-up builds it.
