@@ -390,8 +390,15 @@ long CRemIntf::processFifoCmd(CIntf* intf) {
     lockSystem();
     m_cmd[0] = '\0';
     m_answer[0] = '\0';
-    intf->Read(m_cmd, kMsgSize);
+    const long length = intf->Read(m_cmd, kMsgSize);
     m_cmd[kMsgSize - 1] = '\0';
+    // The message is text for the callback, which reads up to its first NUL, while the
+    // interface framed it (and any block header in it) on all its bytes: a NUL byte is
+    // read as a space, which keeps every byte where the interface saw it and, like NUL,
+    // is no digit, quote or separator, so both find the same block header.
+    if (length > 0 && static_cast<unsigned long>(length) < kMsgSize) {
+      std::replace(m_cmd, m_cmd + length, '\0', ' ');
+    }
     const std::string_view text(m_cmd);
     const std::size_t hash = FindBlockHeader(text);
     if (hash == std::string_view::npos) {

@@ -2,6 +2,7 @@
 // Fakes for the interface manager's tests: an interface whose state, messages and block
 // delivery the test scripts, a receive buffer that records what reaches it, and a
 // command callback that records the texts it executes.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -85,7 +86,10 @@ class FakeIntf : public CIntf {
     }
     const std::string msg = messages.front();
     messages.pop_front();
-    std::snprintf(buf, size, "%s", msg.c_str());
+    // Every byte, NUL included, as a session delivers it.
+    const std::size_t n = std::min(msg.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buf, msg.data(), n);
+    buf[n] = '\0';
     return static_cast<long>(msg.size());
   }
   uint32_t GetState() override {

@@ -123,6 +123,27 @@ TEST_F(ManagerTest, BlockRouting) {
   }
 }
 
+// A NUL byte would end the callback's text, while the session framed the block on all
+// the bytes. Read as a space it keeps both in step: the block is received, never left to
+// a session that waits for its buffer for ever; and dropping it instead would make
+// "#", NUL, "1" a header the session never saw.
+TEST_F(ManagerTest, NulBytesOfAMessageAreReadAsSpaces) {
+  FakeIntf* s = addSession();
+  s->messages.push_back(std::string(":TRAC\0:DATA #14", 16));
+  s->blockData = "ABCD";
+  mgr.poll();
+  EXPECT_EQ(s->setBufferSizes, std::vector<unsigned long>{4});
+  EXPECT_EQ(memBuffer.bytes, "ABCD");
+  EXPECT_TRUE(CallbackLog::texts().empty());
+
+  s->messages.push_back(std::string("*RST#\0" "1;:TRAC #14", 17));
+  s->messages.push_back(std::string("*IDN\0?", 6));
+  mgr.poll();
+  mgr.poll();
+  EXPECT_EQ(s->setBufferSizes, (std::vector<unsigned long>{4, 4}));
+  EXPECT_EQ(CallbackLog::texts(), (std::vector<std::string>{"*RST# 1;", "*IDN ?"}));
+}
+
 TEST_F(ManagerTest, ZeroLengthHeaderReceivesNothingButAnswers) {
   FakeIntf intf(&mgr, IFC_TYPE_GPIB);
   intf.messages = {"*IDN?;:SEQ:DATA #0"};
