@@ -53,8 +53,9 @@ class ArbMain:
         self.lines = []
 
     def __enter__(self):
+        # Log lines may quote raw bytes (a blank EEPROM field): they must not end the reading.
         self.proc = subprocess.Popen(self.args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                     env=self.env)
+                                     errors="replace", env=self.env)
         return self
 
     def __exit__(self, *exc):
@@ -103,6 +104,31 @@ class ArbMain:
     def stop(self, sig=signal.SIGTERM, timeout=30.0):
         self.proc.send_signal(sig)
         return self.proc.wait(timeout=timeout)
+
+
+class VisaInstrument:
+    """arbmain on a root prepared by `prepare(root)`, with a pyvisa session."""
+
+    def __init__(self, prepare=None):
+        self.arb = ArbMain()
+        if prepare is not None:
+            prepare(self.arb.root.name)
+
+    def __enter__(self):
+        import pyvisa
+        self.arb.__enter__()
+        self.arb.wait_port(self.arb.scpi_port)
+        self.rm = pyvisa.ResourceManager("@py")
+        self.inst = self.rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % self.arb.scpi_port,
+                                          read_termination="\n", write_termination="\n", timeout=10000)
+        return self
+
+    def __exit__(self, *exc):
+        self.inst.close()
+        self.arb.__exit__(*exc)
+
+    def query(self, text):
+        return self.inst.query(text)
 
 
 def hwsim_path():
