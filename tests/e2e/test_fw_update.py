@@ -181,9 +181,11 @@ class FirmwareUpdateTest(unittest.TestCase):
                 tar = make_tar([("firmware", "dir", None), ("firmware/install.sh", "file", INSTALL_SH)] + extra)
                 package = sign(self.keys.name, self.key, 1, tar)
                 with self.start() as arb:
-                    arb.wait_port(arb.scpi_port)
-                    before = listing(arb.root.name)
                     with arb.connect(arb.scpi_port) as s:
+                        # The first answer comes once start-up has written all it writes.
+                        s.sendall(b"*IDN?\n")
+                        recv_until(s, b"\n")
+                        before = listing(arb.root.name)
                         s.sendall(block(package))
                         code, out = self.finish(arb)
                     self.assertEqual(code, 0, out)
