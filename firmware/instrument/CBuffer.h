@@ -46,9 +46,6 @@ struct tBufferDevAPI {
   int (*writeDwlData)(const void* data, unsigned long size) = nullptr;
   // Queues an error row for the current sender.
   void (*addError)(long row) = nullptr;
-  // Whether a firmware image may be staged in "/tmp/firmware.bin": only once
-  // packages are verified before anything in them runs.
-  bool acceptFirmwareFile = false;
 };
 
 // Installs the entries (copied); null restores the empty set.

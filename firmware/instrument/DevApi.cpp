@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::uint16_t kRowUndefined = 115;
 constexpr std::uint16_t kRowNotImplemented = 116;
-constexpr std::uint16_t kRowSystemUpdateFailed = 98;
 constexpr std::uint16_t kRowRemoteIntf = 107;
 
 // GUI command ids.
@@ -239,23 +238,6 @@ std::uint16_t dev_SetDwlDatParams(std::uint16_t type, std::uint16_t mode) {
   if (gb_pCInstrument == nullptr) return kRowUndefined;
   gb_pCInstrument->SetDwlDatParams(type, mode);
   return 0;
-}
-
-// ---- updates -------------------------------------------------------------------------------------
-
-int dev_PrepareFwUpdate(const void*, unsigned long) {
-  // A firmware package is staged only once packages can be verified before anything in
-  // them runs; until then every package is refused.
-  LOG_ERR("%s() (line %d): firmware packages cannot be verified: refused.\n", __func__, __LINE__);
-  dev_AddError(kRowSystemUpdateFailed);
-  return -1;
-}
-
-int dev_PrepareFpgaUpdate(const void*, unsigned long) {
-  // No FPGA programmer exists in this build.
-  LOG_ERR("%s() (line %d): no FPGA programmer.\n", __func__, __LINE__);
-  dev_AddError(kRowSystemUpdateFailed);
-  return -1;
 }
 
 }  // extern "C"

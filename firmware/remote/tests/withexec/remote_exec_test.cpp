@@ -95,7 +95,7 @@ TEST_F(RemoteExecTest, CommonCommandsAndErrorsOverTheSocket) {
 
 TEST_F(RemoteExecTest, BlocksWithoutATargetAreRefusedOnceAndConsumed) {
   Client c(port());
-  for (const char* message : {":TRAC:DATA #15AB\nC\n", ":SEQ:DATA #14*RST", ":SYST:FIRM:DATA #13xyz"}) {
+  for (const char* message : {":TRAC:DATA #15AB\nC\n", ":SEQ:DATA #14*RST"}) {
     SCOPED_TRACE(message);
     c.send(std::string("*CLS\n") + message + "\n*OPC?\n");
     EXPECT_EQ(c.line(), "1");
@@ -107,6 +107,11 @@ TEST_F(RemoteExecTest, BlocksWithoutATargetAreRefusedOnceAndConsumed) {
     EXPECT_EQ(error, "0, No error");
     EXPECT_GE(refusals, 1);
   }
+  // A firmware block that is no signed package: refused once, the staged file deleted.
+  c.send("*CLS\n:SYST:FIRM:DATA #13xyz\n*OPC?\n");
+  EXPECT_EQ(c.line(), "1");
+  EXPECT_EQ(c.query(":SYST:ERR?"), "-325, System update failed");
+  EXPECT_EQ(c.query(":SYST:ERR?"), "0, No error");
   EXPECT_FALSE(std::filesystem::exists(m_root / "tmp" / "firmware.bin"));
 }
 
