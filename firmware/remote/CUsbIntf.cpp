@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 
@@ -221,7 +222,18 @@ void CUsbIntf::ThreadMain() {
 void CUsbIntf::waitForInput(int ms) {
   pollfd fds[2] = {{m_hDevice.load(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
   if (fds[0].fd < 0) return;
-  ::poll(fds, 2, ms);
+  const std::uint64_t blocks = m_blockEnds.load();
+  if (::poll(fds, 2, ms) <= 0 || (fds[0].revents & POLLIN) == 0) return;
+  uint32_t status = 0;
+  if (usb::ioctl(fds[0].fd, usb::kGetDrvStatus, &status) != 0 ||
+      (status & (usb::kStatusInput | usb::kStatusError)) != 0) {
+    return;  // text or an error (or a failure the next poll reports)
+  }
+  // The driver has something, but neither text nor an error: a block's data, which is
+  // the main thread's. Wait until that block has ended.
+  std::unique_lock<std::mutex> lock(m_blockMutex);
+  m_blockCv.wait_for(lock, std::chrono::milliseconds(ms),
+                     [&] { return m_blockEnds.load() != blocks || IsTimeToExit(); });
 }
 
 int CUsbIntf::WaitForEvent() {
@@ -467,6 +479,7 @@ int32_t CUsbIntf::SetBuffer(unsigned long total) {
   {
     std::lock_guard<std::mutex> lock(m_blockMutex);
     m_blockMode.store(false);
+    ++m_blockEnds;
   }
   m_blockCv.notify_all();
   m_pManager->signalEvent();

@@ -76,7 +76,8 @@ class CUsbIntf final : public CIntf, public COSThread {
   void queueLine();
   // CQueue::kOk, kFull (exit while full) or kTooLong.
   int enqueue(const char* text, unsigned long len);
-  // Waits up to `ms` for the driver's input or the exit flag.
+  // Waits up to `ms` for the driver's text or error, or the exit flag (while a block's
+  // data waits for the main thread, until that block has ended).
   void waitForInput(int ms);
   // Block transfer steps; false when a request failed (logged, crash and exit flags set).
   bool request(unsigned long code, void* arg, const char* name, int line);
@@ -101,6 +102,7 @@ class CUsbIntf final : public CIntf, public COSThread {
   int m_wakeFd = -1;
   std::mutex m_blockMutex;
   std::condition_variable m_blockCv;
+  std::atomic<std::uint64_t> m_blockEnds{0};  // blocks ended so far
 
   // Worker thread only: the line being received, whether it is being dropped (too long)
   // and whether line ends and blanks are being skipped.

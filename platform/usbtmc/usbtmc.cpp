@@ -23,7 +23,18 @@ namespace {
 struct Segment {
   bool block = false;
   std::string bytes;
+  std::size_t taken = 0;     // bytes at the front already handed to the device
   std::size_t arriving = 0;  // block bytes still to come from the host
+
+  std::size_t left() const { return bytes.size() - taken; }
+  const char* next() const { return bytes.data() + taken; }
+  void take(std::size_t n) {
+    taken += n;
+    if (taken == bytes.size()) {
+      bytes.clear();
+      taken = 0;
+    }
+  }
 };
 
 class Model {
@@ -76,10 +87,10 @@ class Model {
 
   // Pops empty text segments: true when text can be read.
   bool hasText() {
-    while (!input.empty() && !input.front().block && input.front().bytes.empty() && input.size() > 1) {
+    while (!input.empty() && !input.front().block && input.front().left() == 0 && input.size() > 1) {
       input.pop_front();
     }
-    return !input.empty() && !input.front().block && !input.front().bytes.empty();
+    return !input.empty() && !input.front().block && input.front().left() != 0;
   }
   bool inBlock() const { return !input.empty() && input.front().block; }
 
@@ -87,18 +98,21 @@ class Model {
   void prepareSlice() {
     if (!inBlock() || sliceReady || stalled) return;
     Segment& b = input.front();
-    if (b.bytes.empty()) return;
-    slice = std::min({sliceSize, b.bytes.size(), kWindowSize});
-    std::memcpy(m_window, b.bytes.data(), slice);
-    b.bytes.erase(0, slice);
+    if (b.left() == 0) return;
+    slice = std::min({sliceSize, b.left(), kWindowSize});
+    std::memcpy(m_window, b.next(), slice);
+    b.take(slice);
     sliceReady = true;
-    sliceEob = b.bytes.empty() && b.arriving == 0;
+    sliceEob = b.left() == 0 && b.arriving == 0;
   }
 
   // Ends the front block; what is left of it (also still to come) is dropped.
   void endBlock() {
     if (!inBlock()) return;
     if (input.size() == 1) discard = input.front().arriving;
+    // The block's storage is kept for the next block (no allocation per block).
+    m_spare.swap(input.front().bytes);
+    m_spare.clear();
     input.pop_front();
     sliceReady = false;
     sliceEob = false;
@@ -111,7 +125,7 @@ class Model {
     bool want = errorPending || hasText();
     if (!want && inBlock()) {
       const Segment& b = input.front();
-      want = sliceReady || (!stalled && !b.bytes.empty());
+      want = sliceReady || (!stalled && b.left() != 0);
     }
     if (want == m_readable) return;
     std::uint64_t v = 1;
@@ -139,9 +153,13 @@ class Model {
       bytes.remove_prefix(n);
     }
     if (bytes.empty()) return;
-    std::string text = held + std::string(bytes);
-    held.clear();
-    std::string_view rest(text);
+    std::string joined;
+    if (!held.empty()) {
+      joined = held + std::string(bytes);
+      held.clear();
+      bytes = joined;
+    }
+    std::string_view rest(bytes);
     while (!rest.empty()) {
       const std::size_t hash = FindBlockHeader(rest);
       if (hash == std::string_view::npos) {
@@ -171,6 +189,8 @@ class Model {
       Segment b;
       b.block = true;
       const std::size_t n = std::min(length, rest.size());
+      b.bytes.swap(m_spare);
+      b.bytes.reserve(length);
       b.bytes.assign(rest.substr(0, n));
       b.arriving = length - n;
       rest.remove_prefix(n);
@@ -187,6 +207,7 @@ class Model {
 
   int m_memFd = -1;
   unsigned char* m_window = nullptr;
+  std::string m_spare;
   bool m_readable = false;
 };
 
@@ -343,10 +364,10 @@ ssize_t read(int fd, void* buf, std::size_t size) {
   if (checkFd(m, fd) != 0) return -1;
   if (buf == nullptr && size != 0) return fail(EFAULT);
   if (!m.hasText()) return fail(EAGAIN);
-  std::string& text = m.input.front().bytes;
-  const std::size_t n = std::min(size, text.size());
-  std::memcpy(buf, text.data(), n);
-  text.erase(0, n);
+  Segment& text = m.input.front();
+  const std::size_t n = std::min(size, text.left());
+  std::memcpy(buf, text.next(), n);
+  text.take(n);
   m.updateReadable();
   return static_cast<ssize_t>(n);
 }

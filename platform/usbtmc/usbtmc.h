@@ -31,7 +31,7 @@
 namespace platform::usbtmc {
 
 inline constexpr const char* kDevicePath = "/dev/usbtmcd";
-inline constexpr std::size_t kWindowSize = 64 * 1024;
+inline constexpr std::size_t kWindowSize = 256 * 1024;
 
 // Request numbers.
 inline constexpr unsigned long kGetDrvStatus = 1;

@@ -89,7 +89,7 @@ void BM_UsbSetBuffer1MB(benchmark::State& state) {
   usb.Close();
   platform::usbtmc::detachHost();
 }
-BENCHMARK(BM_UsbSetBuffer1MB)->UseRealTime();
+BENCHMARK(BM_UsbSetBuffer1MB);
 
 }  // namespace
 
