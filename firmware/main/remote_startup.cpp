@@ -98,6 +98,13 @@ int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddr
     const int32_t servers = g_servers->Start(config, gb_pRemIntf);
     if (result == IF_SUCCESS) result = servers;
   }
+  // A saved selection of interfaces that this build does not have serves nobody: report
+  // it like an interface that failed to start.
+  bool served = (typeMask & (IFC_TYPE_LXI | IFC_TYPE_TCPIP)) != 0;
+  for (unsigned bit = 1; bit <= 0x40 && !served; bit <<= 1) {
+    if ((typeMask & bit) != 0 && gb_pRemIntf->find(nullptr, static_cast<int>(bit)) != nullptr) served = true;
+  }
+  if (result == IF_SUCCESS && !served) result = IF_FAILED;
   if (result != IF_SUCCESS) {
     LOG_ERR("%s() (line %d): failed to initialize remote interface(s) (type=0x%0x).\n", __func__, __LINE__,
             static_cast<unsigned>(typeMask));
