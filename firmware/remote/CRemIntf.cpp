@@ -104,6 +104,10 @@ void CRemIntf::setDeviceAPIs(const tREMINTR_DevAPIList_struct* list) {
   m_devApi = list != nullptr ? *list : tREMINTR_DevAPIList_struct{};
 }
 
+uint16_t CRemIntf::getDevBitsOpts(uint16_t mask) const {
+  return m_devApi.getDevBitsOpts != nullptr ? m_devApi.getDevBitsOpts(mask) : 0;
+}
+
 void CRemIntf::lockSystem() {
   if (m_api.lockSystem) m_api.lockSystem();
 }

@@ -54,6 +54,8 @@ struct tREMINTR_DevAPIList_struct {
   // Called (from any thread) whenever the manager's event is raised, so that a main
   // loop waiting on an event of its own wakes up.
   void (*wakeMainLoop)() = nullptr;
+  // The device-option bits of `mask` that are set (GetDevBitsOpts).
+  uint16_t (*getDevBitsOpts)(uint16_t mask) = nullptr;
 };
 
 class CRemIntf {
@@ -95,6 +97,8 @@ class CRemIntf {
   // Reports an interface error through the installed function.
   void setError(int type, unsigned long err);
   void RedrowGuiLxiStatus();
+  // The device-option bits of `mask` that are set; 0 without the installed function.
+  uint16_t getDevBitsOpts(uint16_t mask) const;
 
   // Registers an interface in the first free slot: 0, or -1 when all are in use.
   int add(CIntf* intf);

@@ -51,6 +51,7 @@ class ArbMain:
                      "--no-boot-wait", *extra_args]
         self.proc = None
         self.lines = []
+        self._pending = ""
 
     def __enter__(self):
         # Log lines may quote raw bytes (a blank EEPROM field): they must not end the reading.
@@ -68,17 +69,26 @@ class ArbMain:
             self.root.cleanup()
 
     def wait_line(self, predicate, timeout=30.0):
-        """Reads standard output until a line satisfies predicate; returns it."""
+        """Reads standard output until a line satisfies predicate; returns it. The pipe is
+        read in raw chunks: several lines that arrive together are all seen (a buffered
+        reader would keep the later ones where select() no longer reports them)."""
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.proc.stdout], [], [], 0.2)
-            if ready:
-                line = self.proc.stdout.readline()
-                if line == "":
-                    break
+        while True:
+            while "\n" in self._pending:
+                line, self._pending = self._pending.split("\n", 1)
+                line += "\n"
                 self.lines.append(line)
                 if predicate(line):
                     return line
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                break
+            ready, _, _ = select.select([self.proc.stdout], [], [], min(0.2, remaining))
+            if ready:
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                self._pending += chunk.decode(errors="replace")
             elif self.proc.poll() is not None:
                 break
         raise AssertionError("no matching line; output so far:\n" + "".join(self.lines))

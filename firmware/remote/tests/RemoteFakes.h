@@ -39,6 +39,7 @@ class FakeBuffer : public CBuffer {
   int WriteBlockToBuffer(const unsigned char* data, unsigned long length) override {
     std::lock_guard<std::mutex> lock(m);
     bytes.append(reinterpret_cast<const char*>(data), length);
+    ++writes;
     return writeResult;
   }
   int EndOfBuffer() override {
@@ -50,6 +51,7 @@ class FakeBuffer : public CBuffer {
   void Clear() {
     prepared.clear();
     bytes.clear();
+    writes = 0;
     types.clear();
     ends = 0;
   }
@@ -57,6 +59,7 @@ class FakeBuffer : public CBuffer {
   std::mutex m;
   std::vector<unsigned long> prepared;
   std::string bytes;
+  int writes = 0;
   std::vector<int> types;
   int ends = 0;
   int prepareResult = 0;
