@@ -117,28 +117,39 @@ class ArbMain:
 
 
 class VisaInstrument:
-    """arbmain on a root prepared by `prepare(root)`, with a pyvisa session."""
+    """arbmain on a root prepared by `prepare(root)`, with `env(root)` added to its
+    environment, and one pyvisa socket session to its SCPI port."""
 
-    def __init__(self, prepare=None):
+    def __init__(self, prepare=None, env=None, timeout=10000):
         self.arb = ArbMain()
         if prepare is not None:
             prepare(self.arb.root.name)
+        if env is not None:
+            self.arb.env = {**os.environ, **env(self.arb.root.name)}
+        self.timeout = timeout
 
     def __enter__(self):
-        import pyvisa
         self.arb.__enter__()
-        self.arb.wait_port(self.arb.scpi_port)
-        self.rm = pyvisa.ResourceManager("@py")
-        self.inst = self.rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % self.arb.scpi_port,
-                                          read_termination="\n", write_termination="\n", timeout=10000)
+        try:
+            self.arb.wait_port(self.arb.scpi_port)
+            self.rm, self.inst = open_visa(self.arb.scpi_port, self.timeout)
+        except BaseException:
+            self.arb.__exit__(None, None, None)
+            raise
         return self
 
     def __exit__(self, *exc):
-        self.inst.close()
-        self.arb.__exit__(*exc)
+        try:
+            self.inst.close()
+            self.rm.close()
+        finally:
+            self.arb.__exit__(*exc)
 
     def query(self, text):
         return self.inst.query(text)
+
+    def error(self):
+        return self.query(":SYST:ERR?")
 
 
 def hwsim_path():
