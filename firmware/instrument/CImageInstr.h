@@ -30,6 +30,7 @@
 #include "firmware/instrument/SUPDATE_FLAG.h"
 #include "firmware/wavemem/CControlBits.h"
 #include "firmware/wavemem/CadvSeqInf.h"
+#include "firmware/wavemem/CDwlAdapter.h"
 #include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/CseqInf.h"
 #include "firmware/wavemem/IDwlArbMem.h"
@@ -166,6 +167,7 @@ class CImageInstr : public IDwlArbMem {
   CCompensation m_clkComp;     // analog banks
   CCompensation m_clkCompDig;  // digital bank
   std::array<std::uint16_t, 2> m_activeMarker{};  // by part, 0 or 1
+  CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
 
  private:
   ISequenceInputs* m_seqInputs = nullptr;

@@ -101,6 +101,7 @@ void CInstrument::initImageObjects() {
   img.m_syncOut.init();
   img.m_sampleClock.init();
   img.m_settings.init();
+  img.m_dwlAdapter.Init(&img);
   img.m_digitalPods.setPwrUpInf(&img);  // power-up state of both digital pods
 }
 

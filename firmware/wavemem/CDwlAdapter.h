@@ -26,14 +26,17 @@
 // started the download waits; the adapter takes no lock.
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "firmware/wavemem/DWM_MODE.h"
+#include "firmware/wavemem/IDwlAdapter.h"
 
 class CImageInstr;
+class CsegInf;
 struct CDwlAdapterPeer;
 
-class CDwlAdapter {
+class CDwlAdapter : public IDwlAdapter {
  public:
   // States of the download.
   enum DwlState : std::uint32_t { DWL_STATE_OFF = 0, DWL_STATE_ON = 1, DWL_STATE_ERR = 2 };
@@ -41,9 +44,22 @@ class CDwlAdapter {
   // Points per channel and part of both staging buffers.
   static constexpr std::uint32_t kBuffCapacity = 1024;
 
-  // Error rows of the selectors.
+  // Error rows.
+  static constexpr std::uint16_t kRowSettingsConflict = 16;
+  static constexpr std::uint16_t kRowReceiveFault = 75;
+  static constexpr std::uint16_t kRowDwlSettingsConflict = 108;
+  static constexpr std::uint16_t kRowUndefined = 115;
+  static constexpr std::uint16_t kRowNotImplemented = 116;
   static constexpr std::uint16_t kRowAssertionFailed = 117;
+  static constexpr std::uint16_t kRowRejected = 119;
+  static constexpr std::uint16_t kRowNotApplicable = 121;
   static constexpr std::uint16_t kRowIllegalArgument = 123;
+
+  // Data ports of the channel pairs and of the digital data; none for other channels.
+  static constexpr std::uint16_t kPortPart0 = 0x1404;
+  static constexpr std::uint16_t kPortPart1 = 0x1804;
+  static constexpr std::uint16_t kPortDigital = 0x0104;
+  static constexpr std::uint16_t kNoPort = 0xFFFF;
 
   // A staging area of two equal parts used alternately: a writer fills the active part,
   // sends it and switches to the other. The block holds 4 x capacity words, zero-filled
@@ -93,10 +109,64 @@ class CDwlAdapter {
                                                               std::uint32_t& consumed);
   using WrBlockFunc = std::uint16_t (CDwlAdapter::*)(const std::uint16_t* words, std::uint32_t n);
 
+  // Idle: state off, data format 0, no mode, no buffers, no writers.
   CDwlAdapter() = default;
-  virtual ~CDwlAdapter() = default;
-  CDwlAdapter(const CDwlAdapter&) = delete;
-  CDwlAdapter& operator=(const CDwlAdapter&) = delete;
+  ~CDwlAdapter() override = default;
+
+  // Binds the adapter to the instrument image; data format 0, download state reset.
+  void Init(CImageInstr* image);
+  // Releases both buffers and returns to idle (off, no mode, counters 0, slots empty).
+  void ResetTmpInfo();
+  static const char* DwlModeToStr(std::uint32_t mode) { return DwmModeToStr(static_cast<std::uint16_t>(mode)); }
+  static const char* DwlStateToStr(std::uint32_t state);
+  std::uint32_t GetDwlState() const { return dwlState; }
+
+  // --- IDwlArbMem: segment tables and sequence tables go to the image; segment data
+  // takes the adapter's streaming path ---
+  std::uint16_t prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
+                                std::uint16_t firstSeg, const std::uint32_t* lengths) override;
+  // Starts a download of the segment's length converted to stream words.
+  std::uint16_t prepareDownloadSeg(std::uint16_t chan, std::uint16_t seg, std::uint32_t len,
+                                   std::uint16_t modeWord) override;
+  std::uint16_t downloadBlock(std::uint16_t chan, std::uint32_t n, const std::uint16_t* bufA,
+                              const std::uint16_t* bufB) override;
+  std::uint16_t downloadDigitalBlock(std::uint16_t chan, std::uint32_t n, const std::uint32_t* words) override;
+  // Ends the download (the arguments play no part).
+  void endDownload(std::uint16_t chan, std::uint16_t code) override;
+  std::uint16_t writeSeqTable(std::uint16_t chan, std::uint16_t seqNo, const DWL_SEQ_TBL_INF* table,
+                              std::uint32_t count) override;
+
+  // --- IDwlAdapter ---
+  std::uint32_t GetDataFormat() const override { return datFormat; }
+  std::uint16_t SetDataFormat(std::uint32_t format) override;
+  std::uint16_t GetArbMemInFlashEn() const override { return 0; }
+  std::uint16_t SetArbMemInFlashEn(std::uint16_t flag) override { return flag == 0 ? 0 : 2; }
+  std::uint16_t StartWrArbMem(std::uint32_t len, std::uint16_t modeWord, std::uint16_t chan,
+                              std::uint16_t seg) override;
+  std::uint16_t WrArbMemBlock(const std::uint16_t* data, std::uint32_t n) override;
+  std::uint16_t EndWrArbMem() override;
+  std::FILE* GetWavFile(std::uint16_t) override { return nullptr; }
+  std::uint16_t ReadArbMemory(std::uint16_t part, std::uint16_t seg, std::uint32_t start, std::uint32_t count,
+                              std::uint16_t* dst) override;
+
+  // Ends a download whose stream did not arrive complete, without a verdict: what was not
+  // flushed is dropped, the segments are closed at the image and the adapter is idle.
+  // Nothing happens while off. Always 0.
+  std::uint16_t AbortWrArbMem();
+
+  // --- port primitives ---
+  // n words to the port, one register write each, counted in hwWrCount.
+  std::uint16_t WrDatBlockToHw(std::uint16_t port, const std::uint16_t* words, std::uint32_t n);
+  // Six words of 0 (not counted): the end of every burst.
+  static std::uint16_t WrStamPtsToHw(std::uint16_t port);
+  // n words, each read twice keeping the second.
+  static std::uint16_t RdDataFromHw(std::uint16_t port, std::uint16_t n, std::uint16_t* dst);
+  // The data port of a channel: 1, 2 part 0, 3, 4 part 1, 5 digital; 0xFFFF otherwise.
+  static std::uint16_t GetHwCsAddr(std::uint16_t chan);
+  // value into count points of pair index (digital: half) idx of a part, count clamped
+  // to the capacity; the clamped count (0 for an unknown layout).
+  static std::uint32_t ResetWavBuffDat(WavBuff& buffer, std::uint16_t part, std::uint16_t idx, std::uint16_t value,
+                                       std::uint32_t count);
 
   // --- accessors of the download state ---
   static bool IsValidChanNo(std::uint16_t chan) { return chan >= 1 && chan <= 5; }
@@ -171,6 +241,52 @@ class CDwlAdapter {
 
  private:
   friend struct CDwlAdapterPeer;
+
+  // --- segment preparation (the hardware is always written in combined groups) ---
+  std::uint16_t DoPrepareDwlWavSeg(std::uint16_t seg, std::uint32_t points, std::uint16_t writeMode,
+                                   bool prepSegTbl);
+  std::uint16_t DoPrepareDwlDigSeg(std::uint16_t seg, std::uint32_t points, std::uint16_t writeMode,
+                                   bool prepSegTbl);
+
+  // --- prefix writers: the lead-in, then their block writer takes over ---
+  std::uint16_t WrSegPrefix1(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrSegPrefix2(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrSegPrefix4(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrSegPrefix5(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrDigPrefix(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrDigPrefix1(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrDigPrefix2(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrDigPrefix3(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrDigPrefix5(const std::uint16_t* words, std::uint32_t n);
+
+  // --- block writers ---
+  std::uint16_t WrWavBlock1(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrWavBlock2(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrWavBlock4(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrWavBlock5(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrDigBlock1(const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t WrDigBlock3(const std::uint16_t* words, std::uint32_t n);
+
+  // Shared by the block writers (the Part's steps, per writer kind).
+  struct BlockRules;
+  std::uint16_t RunWavBlock(const BlockRules& rules, const std::uint16_t* words, std::uint32_t n);
+  std::uint16_t RunDigBlock(const BlockRules& rules, const std::uint16_t* words, std::uint32_t n);
+  // The merge writer's flush at the cursor and the read-back of the next part.
+  void MergeFlush(std::uint16_t idx, std::uint16_t port);
+  // Lead-in values of the first sample of a channel.
+  std::uint16_t WaveLeadIn(std::uint16_t v) const;
+  std::uint16_t DigLeadIn(std::uint16_t v) const;
+  // The segment table of the running download's part, and its scratch entry.
+  CsegInf& SegTable(std::uint16_t part) const;
+  // Opens a memory window through the image's user-wave writer; false when it did not open.
+  bool OpenWindow(std::uint16_t part, std::uint16_t seg, std::uint16_t rwMode) const;
+  // Passes words to the wave and then the digital block writer (those set); a row.
+  std::uint16_t PassToWriters(const std::uint16_t* words, std::uint32_t n);
+  // The row read back from the hardware (the flash holds no waveforms: 121).
+  std::uint16_t ReadArbMemFromHw(std::uint16_t part, std::uint16_t seg, std::uint32_t start, std::uint32_t count,
+                                 std::uint16_t* dst);
+  // Ends the image's segments with the code (digital first).
+  void CloseSegments(std::uint16_t waveCode, std::uint16_t digCode);
 
   // --- state of the running download, in this order ---
   CImageInstr* m_pimage = nullptr;

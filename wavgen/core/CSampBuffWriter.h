@@ -21,6 +21,15 @@ class CSampBuffWriter : public ISampBuffWriter {
   // Also true when no buffer is bound.
   bool IsFull() const override { return pNext_ >= pEnd_; }
 
+  // Direct writing for fast writers: the samples the bound buffer still takes, and the
+  // next n slots (n <= Room()), which the caller fills with StoreSampleLE.
+  uint32_t Room() const { return pNext_ < pEnd_ ? static_cast<uint32_t>(pEnd_ - pNext_) : 0; }
+  uint16_t* Take(uint32_t n) {
+    uint16_t* p = pNext_;
+    pNext_ += n;
+    return p;
+  }
+
  private:
   uint16_t* pNext_ = nullptr;
   uint16_t* pEnd_ = nullptr;

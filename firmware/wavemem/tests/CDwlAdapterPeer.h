@@ -15,4 +15,7 @@ struct CDwlAdapterPeer {
   static std::uint16_t& dwlFlags(CDwlAdapter& a) { return a.dwlFlags; }
   static CDwlAdapter::AddToBuffFunc& addToWavBuff(CDwlAdapter& a) { return a.addToWavBuff; }
   static CDwlAdapter::AddToBuffFunc& addToDigBuff(CDwlAdapter& a) { return a.addToDigBuff; }
+  static std::uint32_t hwWrExpected(CDwlAdapter& a) { return a.hwWrExpected; }
+  static std::uint16_t resCount(CDwlAdapter& a) { return a.resCount; }
+  static std::uint32_t dwlDatLen(CDwlAdapter& a) { return a.dwlDatLen; }
 };

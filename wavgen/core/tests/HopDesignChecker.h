@@ -37,6 +37,8 @@ struct DesignCheckOptions {
   bool markerAtStart = true;
   // How the design is played (chunk size, prefix, block sink).
   ModCore::PlayOptions play{};
+  // False: only the layout is checked, nothing is played (for very long designs).
+  bool playSamples = true;
 };
 
 struct DesignCheck {
@@ -116,7 +118,7 @@ inline DesignCheck CheckDesign(ModScript& script, const ModCore::IMCConsts& cc, 
   if (playedLen != script.GetTotDataLen()) {
     fault("played length " + num(playedLen) + " differs from the data length " + num(script.GetTotDataLen()));
   }
-  if (!d.ok()) return d;
+  if (!d.ok() || !opt.playSamples) return d;
 
   // Samples, as a unit writes them.
   d.played = ModCore::CScriptPlayer(opt.play).Play(script);

@@ -23,19 +23,21 @@ struct ModConstsFixture {
     uint32_t maxSeqLines = 49152;
   };
 
-  // The values the instrument image gives its constants at start-up.
-  static CBaseConsts InstrumentConsts() {
+  // The values the instrument image gives its constants at start-up (a test may ask for
+  // another memory granularity or sequencer repeat limit).
+  static CBaseConsts InstrumentConsts(uint8_t ptsPerAddr = 16, uint32_t maxSeqStepRepeats = 16000000) {
     static constexpr float kMinVpp[] = {0.05f, 0.05f, 0.025f, 0.025f};
     static constexpr float kMaxVpp[] = {2.0f, 4.0f, 1.0f, 2.0f};
     static constexpr float kMinOffs[] = {-1.0f, -1.0f, -1.0f, -1.0f};
     static constexpr float kMaxOffs[] = {1.0f, 1.0f, 1.0f, 1.0f};
     static constexpr float kWin[] = {2.0f, 3.0f, 1.5f, 2.0f};
-    return CBaseConsts(75e6, 2.3e9, 12, 16, 16, 192, 3, 16000000, 4, kMinVpp, kMaxVpp, kMinOffs, kMaxOffs,
-                       kWin);
+    return CBaseConsts(75e6, 2.3e9, 12, ptsPerAddr, 16, 192, 3, maxSeqStepRepeats, 4, kMinVpp, kMaxVpp, kMinOffs,
+                       kMaxOffs, kWin);
   }
 
   ModConstsFixture() : ModConstsFixture(Memory{}) {}
-  explicit ModConstsFixture(Memory m) : device(InstrumentConsts()) {
+  explicit ModConstsFixture(Memory m, uint8_t ptsPerAddr = 16, uint32_t maxSeqStepRepeats = 16000000)
+      : device(InstrumentConsts(ptsPerAddr, maxSeqStepRepeats)) {
     if (bounds.Init(device, m.capacity, m.maxNumSegs, m.maxSeqLines) == 2) {
       throw std::invalid_argument("ModConstsFixture: unusable memory capacity");
     }
