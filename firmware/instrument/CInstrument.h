@@ -179,6 +179,12 @@ class CInstrument {
   std::uint16_t StorePwrupSetup();
   // The device-state record as Base64 text: 0, or row 115 when buf is too small.
   std::uint16_t GetDevState(char* buf, std::uint32_t size) const;
+  // One line of a table or of the instrument information as text (:TABLe:LINE:READ?):
+  // the line kind and number are the command's two arguments, part and user channel
+  // those the query frame determined. 0, or the error row (text empty; 123 for a null
+  // command).
+  std::uint16_t GetTableLineStr(const CEXE_CMD* cmd, std::uint16_t part, std::uint16_t channel,
+                                signed char* text, std::uint32_t size);
   const StDevGuiInfo& guiInfo() const { return m_guiInfo; }
   const StDwlDatParms& dwlDatParms() const { return m_dwlParms; }
   void SetDwlDatParams(std::uint16_t type, std::uint16_t mode) {
@@ -266,6 +272,8 @@ class CInstrument {
   // Sends the prepared coupling record after a change when the forwarding code is 1:
   // `n` bytes (0, 1, 2 or 8) of `arg` go into its first value.
   void forwardSetting(ExecContext& ctx, const void* arg, std::size_t n);
+  // The table-line query.
+  bool doTableLineQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
   bool doPendingCommand(const CEXE_CMD& cmd);
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);

@@ -12,6 +12,7 @@
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/IGuiCtrl.h"
 #include "firmware/remotecore/IntfCodes.h"
+#include "firmware/storage/CEpromData.h"
 
 IGuiCtrl* gb_pGUICtrl = nullptr;
 
@@ -183,10 +184,11 @@ std::uint16_t dev_GetHwVers(std::uint16_t* rev) {
 }
 
 std::int32_t dev_GetHwVersion(char* buf, std::int32_t size) {
-  if (buf == nullptr) size = 0;
-  if (size > 0) buf[0] = '\0';
-  notImplemented(__func__);  // the hardware description comes with the EEPROM fields
-  return -1;
+  if (buf == nullptr || size <= 0) return 0;
+  buf[0] = '\0';
+  const int result = CEpromData::getHwDescr(buf, static_cast<std::uint32_t>(size));
+  if (result < 0) return result;
+  return static_cast<std::int32_t>(std::strlen(buf));
 }
 
 std::uint32_t dev_GetDPodGuiRdOffset() {

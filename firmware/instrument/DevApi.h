@@ -61,6 +61,8 @@ std::uint16_t dev_GetActiveChannel();
 std::uint32_t dev_GetArbMemSize();
 void dev_SetArbMemSize(std::uint32_t points);
 std::uint16_t dev_GetHwVers(std::uint16_t* rev);
+// The hardware description "<hardware version>/<FPGA version>": its length (0 without a
+// buffer), or the negative result of the EEPROM reader.
 std::int32_t dev_GetHwVersion(char* buf, std::int32_t size);
 std::uint32_t dev_GetDPodGuiRdOffset();
 void dev_SetDPodGuiRdOffset(std::uint32_t offset);
@@ -93,6 +95,9 @@ std::uint8_t dev_IsRemoteIntfLocked();
 void dev_LockRemoteIntf(bool lock);
 std::uint32_t dev_GetLanState(std::uint32_t* state, std::uint32_t* ip, std::uint32_t* mask, std::uint32_t* gateway);
 std::int32_t dev_GetMacAddress(char* buf, std::int32_t size);
+// LAN identification attribute 0 MAC, 1 address, 2 netmask, 3 gateway: its length, or -1
+// (no LAN interface, or the attribute failed).
+std::int32_t dev_GetLxiAttribute(std::int32_t which, char* buf, std::int32_t size);
 std::uint8_t dev_GetGpibPrimAddress();
 std::uint16_t dev_SetGpibPrimAddress(std::uint8_t address);
 std::uint16_t dev_GetRemoteIntfSavedInfo(S_RemIntfSavedInfo* info);

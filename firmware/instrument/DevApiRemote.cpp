@@ -63,6 +63,11 @@ std::int32_t dev_GetMacAddress(char* buf, std::int32_t size) {
   return static_cast<std::int32_t>(std::strlen(buf));
 }
 
+std::int32_t dev_GetLxiAttribute(std::int32_t, char* buf, std::int32_t size) {
+  if (buf != nullptr && size > 0) buf[0] = '\0';
+  return -1;  // no LAN interface
+}
+
 std::uint8_t dev_GetGpibPrimAddress() { return kDefaultGpibAddress; }
 
 std::uint16_t dev_SetGpibPrimAddress(std::uint8_t) { return kRowRemoteIntf; }

@@ -1,6 +1,6 @@
 // The forwarding decision taken at the head of every setting while two instruments are
 // coupled.
-#include "firmware/instrument/CFastCmdConverter.h"
+#include "firmware/foundation/CFastCmdConverter.h"
 #include "firmware/instrument/CInstrument.h"
 
 std::int16_t CInstrument::prepareCmdCode4Slave(std::uint16_t linkStatus, CEXE_CMD* cmd, fastCmd_t* fast) {

@@ -125,13 +125,13 @@ long main_init(const AppOptions& options) {
       }
     }
 
-    // FPGA programmer, interface manager with its interfaces, USB drive manager and the
-    // coupling link come with their own modules; their globals stay null.
+    // FPGA programmer, USB-TMC interface, USB drive manager and the coupling link come
+    // with their own modules; their globals stay null.
     progress(80);
     progress(85);
     gb_pGUICtrl->startup();
     progress(90);
-    RemoteStartup(options, saved.typeMask, idn);
+    RemoteStartup(options, saved.typeMask, saved.gpibAddress, idn);
     progress(95);
     SetMainInitFinished(true);
     return kStatusRunning;

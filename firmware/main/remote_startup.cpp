@@ -11,10 +11,12 @@
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/CTableBuffer.h"
 #include "firmware/instrument/DevApi.h"
+#include "firmware/remote/CGpibIntf.h"
 #include "firmware/remote/CRemIntf.h"
 #include "firmware/remote/CScpiServers.h"
 
 CRemIntf* gb_pRemIntf = nullptr;
+CGpibIntf* gb_pGpibIntf = nullptr;
 CBuffer* gb_pBuffers[2] = {nullptr, nullptr};
 
 namespace {
@@ -48,8 +50,11 @@ void RemoteCreateBuffers() {
   gb_pBuffers[1] = new CTableBuffer(CTableBuffer::kDefaultSize);
 }
 
-int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, const char* idn) {
+int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddress, const char* idn) {
   gb_pRemIntf = CRemIntf::init(&CommandCallback, gb_pBuffers);
+  // The device interfaces; the manager starts those of the mask.
+  gb_pGpibIntf = new CGpibIntf(gpibAddress, nullptr, gb_pRemIntf);
+  if (gb_pRemIntf->add(gb_pGpibIntf) != 0) LOG_ERR("%s() (line %d): failed to add GPIB Interface.\n", __func__, __LINE__);
   tREMINTR_APIList_struct api;
   api.lockSystem = [] { return static_cast<long>(dev_LockGuiSystem()); };
   api.unlockSystem = [] { return static_cast<long>(dev_UnlockGuiSystem()); };
@@ -99,8 +104,10 @@ void RemoteStop() {
   if (gb_pRemIntf != nullptr) {
     gb_pRemIntf->SignalTimeToExit();
     gb_pRemIntf = nullptr;
-    CRemIntf::close();
+    CRemIntf::close();  // closes every interface and joins its thread
   }
+  delete gb_pGpibIntf;
+  gb_pGpibIntf = nullptr;
 }
 
 void RemoteDeleteBuffers() {

@@ -3,17 +3,31 @@
 // delivery the test scripts, a receive buffer that records what reaches it, and a
 // command callback that records the texts it executes.
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "firmware/instrument/CBuffer.h"
 #include "firmware/remote/CRemIntf.h"
 
 namespace remote_test {
+
+// Waits (for real, bounded generously) until `done` holds; the threads under test
+// normally need microseconds.
+inline bool WaitUntil(const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 
 class FakeBuffer : public CBuffer {
  public:

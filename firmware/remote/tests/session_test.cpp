@@ -21,17 +21,6 @@ using namespace remote_test;
 
 namespace {
 
-// Waits (for real, bounded generously) until `done` holds; the threads under test
-// normally need microseconds.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {

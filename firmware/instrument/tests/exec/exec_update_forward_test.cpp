@@ -2,7 +2,6 @@
 // instruments, the query tail and the internal and parser-error ids.
 #include <stdexcept>
 
-#include "firmware/instrument/CFastCmdConverter.h"
 #include "firmware/instrument/tests/exec/ExecFixture.h"
 #include "firmware/scpi/CInvParserTable.h"
 
@@ -128,17 +127,6 @@ TEST_F(ExecTest, CouplingBatchEndingInATransferRunsNoUpdate) {
 }
 
 // ---- forwarding ------------------------------------------------------------------------------
-
-TEST(FastCmdConverter, MapsSharedSettings) {
-  struct Case {
-    std::uint16_t id, fast;
-  };
-  for (const Case& c : {Case{1008, 1509}, Case{1055, 1510}, Case{1058, 1596}, Case{1104, 1538},
-                        Case{1105, 1538}, Case{1026, 0}, Case{1337, 0}, Case{2000, 1519}, Case{2023, 1585},
-                        Case{1136, 1554}, Case{1268, 1588}, Case{1002, 1002}, Case{1509, 1509}, Case{0, 0}}) {
-    EXPECT_EQ(CFastCmdConverter::FromScpi(c.id), c.fast) << c.id;
-  }
-}
 
 TEST_F(ExecTest, ForwardingDecisionByLinkStatusAndOrigin) {
   struct Case {

@@ -15,15 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "firmware/hardware/CCntrlReg.h"
-#include "firmware/instrument/CArbitraryMemoryBuffer.h"
-#include "firmware/instrument/CInstrument.h"
-#include "firmware/instrument/CTableBuffer.h"
-#include "firmware/instrument/DevApi.h"
-#include "firmware/remote/CRemIntf.h"
 #include "firmware/remote/CScpiServers.h"
-#include "platform/clock.h"
-#include "platform/instrument_paths.h"
+#include "firmware/remote/tests/withexec/ExecRig.h"
 
 namespace {
 
@@ -70,61 +63,24 @@ class Client {
   std::string m_pending;
 };
 
-class RemoteExecTest : public ::testing::Test {
+class RemoteExecTest : public remote_test::ExecRig {
  protected:
   void SetUp() override {
-    m_root = std::filesystem::temp_directory_path() / ("arb_remote_exec_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(m_root);
-    platform::setInstrumentRoot(m_root);
-    ASSERT_EQ(CCntrlReg::initMsgBasePort(), 0);
-    gb_pCInstrument = new CInstrument();
-    gb_pCInstrument->init(true);
-    tBufferDevAPI api;
-    api.addError = &dev_AddError;
-    SetBufferDevAPI(&api);
-    m_manager = std::make_unique<CRemIntf>(
-        [](const char* m, char* a, unsigned long n) -> long { return SendToParser(m, a, static_cast<uint32_t>(n)); },
-        m_buffers);
-    tREMINTR_APIList_struct ext;
-    ext.reportError = [](unsigned short type, long err) { dev_LogRemIntfError(type, err); };
-    m_manager->setExternalAPIs(&ext);
+    ExecRig::SetUp();
     CScpiServers::Config config;
     config.scpiPort = 0;
     config.telnetPort = 0;
     config.address = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(m_servers.Start(config, m_manager.get()), IF_SUCCESS);
-    m_loop = std::thread([this] {
-      while (!m_stop) {
-        m_manager->poll();
-        if (!m_manager->lastTurnHadWork()) m_manager->waitForEvent(20);
-      }
-    });
+    startLoop();
   }
   void TearDown() override {
     m_servers.Stop();
-    m_stop = true;
-    m_manager->signalEvent();
-    m_loop.join();
-    m_manager.reset();
-    SetBufferDevAPI(nullptr);
-    delete gb_pCInstrument;
-    gb_pCInstrument = nullptr;
-    CCntrlReg::closeMsgBasePort();
-    std::filesystem::remove_all(m_root);
+    ExecRig::TearDown();
   }
   int port() { return m_servers.rawServer()->getBoundPort(); }
 
-  // The executor's pauses (EEPROM timing, hardware settling) pass on a virtual clock.
-  platform::VirtualClock m_clock;
-  platform::ScopedClock m_clockScope{m_clock};
-  std::filesystem::path m_root;
-  CArbitraryMemoryBuffer m_memBuffer;
-  CTableBuffer m_tableBuffer{CTableBuffer::kDefaultSize};
-  CBuffer* m_buffers[2] = {&m_memBuffer, &m_tableBuffer};
-  std::unique_ptr<CRemIntf> m_manager;
   CScpiServers m_servers;
-  std::atomic<bool> m_stop{false};
-  std::thread m_loop;
 };
 
 TEST_F(RemoteExecTest, CommonCommandsAndErrorsOverTheSocket) {

@@ -1,4 +1,4 @@
-#include "firmware/instrument/CFastCmdConverter.h"
+#include "firmware/foundation/CFastCmdConverter.h"
 
 #include <algorithm>
 #include <array>
@@ -36,10 +36,29 @@ constexpr bool sortedById() {
 }
 static_assert(sortedById(), "the fast-id map is sorted by command id");
 
+// Command ids of the fast ids 1508 .. 1595, by fast id; 0 where a fast id names no command.
+constexpr std::uint16_t kFirstFastCmd = 1508;
+constexpr std::array<std::uint16_t, 88> kCmdIds = {
+    1060, 1008, 1055, 1054, 1056, 1057, 0,    0,    1026, 1016, 1021, 2000,             // 1508-1519
+    1022, 1023, 1039, 1042, 1041, 1040, 1024, 1025, 1030, 1031, 1032, 1033,             // 1520-1531
+    1034, 1035, 1037, 0,    1226, 1095, 1105, 0,    1101, 1111, 1119, 1120,             // 1532-1543
+    1124, 1126, 1128, 1130, 1131, 0,    1132, 1138, 1139, 1137, 1136, 1146,             // 1544-1555
+    1147, 1152, 1155, 1156, 1160, 1161, 1165, 1166, 1167, 1170, 1171, 1173,             // 1556-1567
+    1174, 1175, 1230, 1231, 1239, 1232, 1233, 1247, 1248, 1241, 1242, 1243,             // 1568-1579
+    1244, 1245, 1246, 1229, 1015, 2023, 1249, 1259, 1268, 1267, 1250, 1251,             // 1580-1591
+    1252, 1255, 1256, 1257,                                                             // 1592-1595
+};
+
 }  // namespace
 
 std::uint16_t CFastCmdConverter::FromScpi(std::uint16_t id) {
   const auto it = std::lower_bound(kFastIds.begin(), kFastIds.end(), id,
                                    [](const Entry& e, std::uint16_t v) { return e.first < v; });
   return (it != kFastIds.end() && it->first == id) ? it->second : id;
+}
+
+std::uint16_t CFastCmdConverter::ToScpi(std::uint16_t id) {
+  if (id < kFirstFastCmd || id >= kFirstFastCmd + kCmdIds.size()) return id;
+  const std::uint16_t cmd = kCmdIds[id - kFirstFastCmd];
+  return cmd != 0 ? cmd : id;
 }

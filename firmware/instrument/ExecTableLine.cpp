@@ -1,0 +1,188 @@
+// One line of a table or of the instrument information as text (:TABLe:LINE:READ?): the
+// kind of line and its number come from the query's two arguments, one table maps each
+// kind to the owner that writes the text.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "firmware/foundation/Log.h"
+#include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/DevApi.h"
+
+namespace {
+
+constexpr std::uint16_t kIdTableLineRead = 1269;
+
+constexpr std::uint16_t kRowUndefined = 115;
+constexpr std::uint16_t kRowNotImplemented = 116;
+constexpr std::uint16_t kRowOverflow = 120;
+constexpr std::uint16_t kRowNotApplicable = 121;
+constexpr std::uint16_t kRowIllegalArgument = 123;
+
+// Line kinds beyond the download data types.
+enum : std::uint16_t {
+  kKindFlashField = 25,
+  kKindLxiAttribute = 26,
+  kKindHwVersion = 27,
+  kKindDevState = 28,
+  kKindLogFirst = 200,
+  kKindLogLast = 203,
+  kKindOsMemory = 204,
+};
+
+// Pod parameter lines: the count line 0, then 14 lines per selected pod.
+constexpr std::uint32_t kPodLines = 14;
+// Flash fields that a line number may name, by their letter's code.
+constexpr const char kFlashFieldLetters[] = "DISFMEHBANGRLTCVP";
+// LAN identification attributes 0 MAC, 1 address, 2 netmask, 3 gateway.
+constexpr std::uint32_t kLxiAttributes = 4;
+
+struct LineRequest {
+  CInstrument& instr;
+  std::uint16_t kind;
+  std::uint32_t line;
+  std::uint16_t part;
+  std::uint16_t channel;
+  char* text;
+  std::uint32_t size;
+};
+
+// A text formatted here, or a length given back by a device or log function, must fit.
+std::uint16_t fitLength(long length, std::uint32_t size) {
+  return length < 0 || static_cast<unsigned long>(length) >= size ? kRowOverflow : 0;
+}
+
+std::uint16_t format(const LineRequest& r, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+std::uint16_t format(const LineRequest& r, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  const int n = std::vsnprintf(r.text, r.size, fmt, ap);
+  va_end(ap);
+  return fitLength(n, r.size);
+}
+
+std::uint16_t sequenceLine(const LineRequest& r) {
+  const CseqInf& seq = r.instr.image().m_seqInf[r.part & 1];
+  return seq.GetSeqLineStr(seq.getActiveSequencer(), r.line, r.text, r.size);
+}
+
+std::uint16_t advSequenceLine(const LineRequest& r) {
+  return r.instr.image().m_advSeqInf[r.part & 1].GetAdvSeqLineStr(r.line, r.text, r.size);
+}
+
+// The pattern and modulation units of the parts, and the read-back of the digital data,
+// are not part of this build: their lines are not implemented.
+std::uint16_t missingOwnerLine(const LineRequest&) { return kRowNotImplemented; }
+
+std::uint16_t digitalDataLine(const LineRequest& r) {
+  if (r.instr.GetDevDigitalOpt() != 1) return kRowNotApplicable;
+  return missingOwnerLine(r);
+}
+
+std::uint16_t podParameterLine(const LineRequest& r) {
+  if (r.instr.GetDevDigitalOpt() != 1) return kRowNotApplicable;
+  const CDigitalPodManag& pods = r.instr.image().m_digitalPods;
+  const std::uint32_t lines = pods.getSelectedPod() == CDigitalPodManag::kBothPods ? 2 * kPodLines : kPodLines;
+  if (r.line == 0) return format(r, "%u", static_cast<unsigned>(lines));
+  if (r.line > lines) return kRowNotApplicable;
+  const S_DigPodDwellEntry& e = pods.getParamTable(static_cast<std::uint16_t>(r.line));
+  return format(r, "%0.3g,%0.3f,%0.3f,%d", e.delay, static_cast<double>(e.high), static_cast<double>(e.low),
+                static_cast<int>(e.state));
+}
+
+std::uint16_t flashFieldLine(const LineRequest& r) {
+  if (r.line == 0 || r.line > 0xFF || std::strchr(kFlashFieldLetters, static_cast<int>(r.line)) == nullptr) {
+    return kRowNotApplicable;
+  }
+  return fitLength(dev_ReadFlashParam(static_cast<char>(r.line), r.text, r.size), r.size);
+}
+
+std::uint16_t lxiAttributeLine(const LineRequest& r) {
+  if (r.line >= kLxiAttributes) return kRowNotApplicable;
+  return fitLength(dev_GetLxiAttribute(static_cast<std::int32_t>(r.line), r.text, static_cast<std::int32_t>(r.size)),
+                   r.size);
+}
+
+std::uint16_t hwVersionLine(const LineRequest& r) {
+  return fitLength(dev_GetHwVersion(r.text, static_cast<std::int32_t>(r.size)), r.size);
+}
+
+std::uint16_t devStateLine(const LineRequest& r) { return r.instr.GetDevState(r.text, r.size); }
+
+std::uint16_t logLine(const LineRequest& r) {
+  const int kind = r.kind - kKindLogFirst;
+  return CLogUtils::GetLogLine(r.line, r.text, r.size, kind) == 0 ? 0 : kRowNotApplicable;
+}
+
+std::uint16_t osMemoryLine(const LineRequest& r) {
+  return fitLength(r.instr.GetOSMemUseageInfo(r.text, r.size), r.size);
+}
+
+using LineFn = std::uint16_t (*)(const LineRequest&);
+struct KindRange {
+  std::uint16_t first;
+  std::uint16_t last;
+  LineFn fn;
+};
+
+// Every kind not listed here has no line text.
+constexpr KindRange kKinds[] = {
+    {DDT_SEQ_TBL, DDT_SEQ_TBL, sequenceLine},
+    {DDT_ASEQ_TBL, DDT_ASEQ_TBL, advSequenceLine},
+    {DDT_FAST_PATTERN_TBL, DDT_PATT_PREDEF_DATA, missingOwnerLine},
+    {DDT_DIG_OUT_DATA, DDT_DIG_OUT_DATA, digitalDataLine},
+    {DDT_CH_PARAM_TBL, DDT_GUI_CH_PARAM_TBL, podParameterLine},
+    {DDT_ASK_TBL, DDT_NQAM_USR_TBL, missingOwnerLine},
+    {kKindFlashField, kKindFlashField, flashFieldLine},
+    {kKindLxiAttribute, kKindLxiAttribute, lxiAttributeLine},
+    {kKindHwVersion, kKindHwVersion, hwVersionLine},
+    {kKindDevState, kKindDevState, devStateLine},
+    {kKindLogFirst, kKindLogLast, logLine},
+    {kKindOsMemory, kKindOsMemory, osMemoryLine},
+};
+
+LineFn lineFunction(std::uint16_t kind) {
+  for (const auto& k : kKinds) {
+    if (kind >= k.first && kind <= k.last) return k.fn;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::uint16_t CInstrument::GetTableLineStr(const CEXE_CMD* cmd, std::uint16_t part, std::uint16_t channel,
+                                           signed char* text, std::uint32_t size) {
+  if (cmd == nullptr) return kRowIllegalArgument;
+  if (text == nullptr) size = 0;
+  char* out = reinterpret_cast<char*>(text);
+  if (size != 0) out[0] = '\0';
+  std::uint16_t row = 0;
+  try {
+    const LineRequest r{*this, cmd->arg[0].usVal, cmd->arg[1].ulVal, part, channel, out, size};
+    const LineFn fn = lineFunction(r.kind);
+    row = fn != nullptr ? fn(r) : kRowNotImplemented;
+  } catch (const std::exception& e) {
+    LOG_ERR("CImageInstr::%s() (line %d): %s.\n", "GetTableLineStr", __LINE__, e.what());
+  } catch (...) {
+    LOG_ERR("CImageInstr::%s() (line %d): unknown exception.\n", "GetTableLineStr", __LINE__);
+  }
+  if (row == kRowNotApplicable) {
+    if (size < 3) return kRowUndefined;
+    std::memcpy(out, "NA", 3);
+    return 0;
+  }
+  if (row != 0 && size != 0) out[0] = '\0';
+  return row;
+}
+
+bool CInstrument::doTableLineQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out) {
+  if (cmd.id != kIdTableLineRead) return false;
+  const std::uint16_t row = GetTableLineStr(&cmd, ctx.settingPart, ctx.userChannel, out.buf, out.len);
+  if (row == 0) {
+    out.count = out.len != 0 ? static_cast<std::int32_t>(std::strlen(reinterpret_cast<const char*>(out.buf))) : 0;
+  } else {
+    out.notApplicable(row, __LINE__);
+  }
+  return true;
+}

@@ -1,0 +1,139 @@
+// Table and information lines as text (:TABLe:LINE:READ?).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "firmware/instrument/tests/cmds/CmdsFixture.h"
+#include "firmware/remotecore/CIEEE4882.h"
+
+namespace cmds_test {
+namespace {
+
+class TableLineTest : public CmdsTest {
+ protected:
+  struct Line {
+    std::uint16_t row;
+    std::string text;
+  };
+  // One line through GetTableLineStr with a buffer of `size` bytes.
+  Line line(std::uint16_t kind, std::uint32_t number, std::uint32_t size = 512) {
+    CEXE_CMD c;
+    c.id = 1269;
+    c.SetQuery(true);
+    c.arg[0].usVal = kind;
+    c.arg[1].ulVal = number;
+    std::vector<signed char> buf(size + 1, 'x');
+    Line out;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    out.row = instr->GetTableLineStr(&c, 0, 1, size != 0 ? buf.data() : nullptr, size);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(buf[size], 'x') << "wrote past the buffer";
+    if (size != 0) out.text = std::string(reinterpret_cast<const char*>(buf.data()));
+    return out;
+  }
+  void withDigitalOption() {
+    auto w = rig.fpga.eepromWords();
+    w[4] = static_cast<std::uint16_t>((w[4] & 0x00FF) | ('1' << 8));
+    rig.fpga.setEepromWords(w);
+    img().m_devOpts.Init();
+    ASSERT_EQ(instr->GetDevDigitalOpt(), 1);
+  }
+};
+
+TEST_F(TableLineTest, KindsWithoutALineText) {
+  for (std::uint16_t kind : {0, 1, 10, 11, 12, 23, 24, 29, 199, 205, 65535}) {
+    const Line l = line(kind, 0);
+    EXPECT_EQ(l.row, 116) << kind;
+    EXPECT_EQ(l.text, "") << kind;
+  }
+  // Owners that this build does not have: pattern units, modulation units.
+  for (std::uint16_t kind : {4, 5, 6, 13, 16, 22}) EXPECT_EQ(line(kind, 1).row, 116) << kind;
+}
+
+TEST_F(TableLineTest, PodParameterLines) {
+  EXPECT_EQ(line(8, 0).text, "NA");  // no digital board
+  EXPECT_EQ(line(9, 1).text, "NA");
+  EXPECT_EQ(line(7, 0).text, "NA");
+  withDigitalOption();
+  struct Case {
+    std::uint16_t pod;
+    std::uint16_t kind;
+    std::uint32_t number;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 8, 0, "14"},  {1, 8, 0, "14"}, {2, 8, 0, "28"},  {2, 9, 0, "28"}, {0, 8, 15, "NA"},
+      {1, 9, 15, "NA"}, {2, 8, 28, "0,0.500,0.000,0"}, {2, 8, 29, "NA"}, {0, 8, 14, "0,0.500,0.000,0"},
+  };
+  for (const auto& c : cases) {
+    img().m_digitalPods.selectPort(c.pod);
+    const Line l = line(c.kind, c.number);
+    EXPECT_EQ(l.row, 0) << c.pod << " " << c.kind << " " << c.number;
+    EXPECT_EQ(l.text, c.text) << c.pod << " " << c.kind << " " << c.number;
+  }
+  // An entry with every field set: its double, its two floats and its state.
+  img().m_digitalPods.selectPort(0);
+  ASSERT_EQ(img().m_digitalPods.setHighLevel(1.25f, 3), 1);
+  ASSERT_EQ(img().m_digitalPods.setLowLevel(-0.5f, 3), 1);
+  ASSERT_EQ(img().m_digitalPods.setDelayLineVal(1.5e-9, 3), 1);
+  ASSERT_EQ(img().m_digitalPods.setBitOutputState(3, 1), 1);
+  EXPECT_EQ(line(8, 3).text, "1.5e-09,1.250,-0.500,1");
+  // The digital data read-back is not part of this build.
+  EXPECT_EQ(line(7, 0).row, 116);
+}
+
+TEST_F(TableLineTest, InformationLines) {
+  EXPECT_EQ(line(27, 0).text, "C/2.5");
+  EXPECT_EQ(line(28, 0).text.size(), 8u);  // the device-state record in Base64
+  EXPECT_EQ(line(204, 0).text.rfind("[VMS=", 0), 0u);
+  // The flash store and the LAN interface are not part of this build.
+  EXPECT_EQ(line(25, 'A').row, 120);
+  EXPECT_EQ(line(25, 'Z').text, "NA");
+  EXPECT_EQ(line(25, 'A' + 256).text, "NA");
+  EXPECT_EQ(line(26, 0).row, 120);
+  EXPECT_EQ(line(26, 3).row, 120);
+  EXPECT_EQ(line(26, 4).text, "NA");
+  // The operation log: its line count, then a line beyond the count fails.
+  const Line count = line(200, 0);
+  EXPECT_EQ(count.row, 0);
+  EXPECT_FALSE(count.text.empty());
+  EXPECT_EQ(line(200, 1000000).text, "NA");
+}
+
+TEST_F(TableLineTest, SequenceLines) {
+  EXPECT_EQ(line(2, 0).text, "0");
+  EXPECT_EQ(line(2, 1).text, "NA");  // the owner's "not applicable" becomes a text
+  EXPECT_EQ(line(3, 0).text, "0");
+}
+
+TEST_F(TableLineTest, BufferSizes) {
+  EXPECT_EQ(line(27, 0, 7).text, "C/2.5");
+  EXPECT_EQ(line(27, 0, 6).row, 120);
+  EXPECT_EQ(line(2, 0, 1).row, 120);  // "0" needs two bytes
+  EXPECT_EQ(line(25, 'Z', 3).text, "NA");
+  EXPECT_EQ(line(25, 'Z', 2).row, 115);
+  EXPECT_EQ(line(25, 'Z', 0).row, 115);
+  EXPECT_EQ(line(27, 0, 0).row, 120);
+  EXPECT_EQ(instr->GetTableLineStr(nullptr, 0, 1, nullptr, 0), 123);
+}
+
+TEST_F(TableLineTest, QueryAnswersAndFailureRows) {
+  CIEEE4882& st = *CIEEE4882::GetInstance();
+  EXPECT_EQ(send(":TABL:LINE:READ 27,0?"), "C/2.5");
+  EXPECT_EQ(st.GetESRReg() & 0x04, 0);
+  EXPECT_EQ(send(":TABL:LINE:READ 1,0?"), "N/A");
+  EXPECT_EQ(st.GetESRReg() & 0x04, 0x04);
+  EXPECT_EQ(send(":TABL:LINE:READ 25,90?"), "NA");
+  EXPECT_EQ(st.GetESRReg() & 0x04, 0);
+  EXPECT_EQ(errors(), std::vector<int>{});
+  // No setting form.
+  send(":TABL:LINE:READ 1,0");
+  EXPECT_FALSE(errors().empty());
+}
+
+}  // namespace
+}  // namespace cmds_test

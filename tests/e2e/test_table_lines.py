@@ -1,0 +1,75 @@
+"""Table and information lines over ":TABL:LINE:READ?": the hardware description from the
+simulated EEPROM and FPGA, failure answers and the status they leave, the operation log."""
+import subprocess
+import unittest
+
+import arbproc
+
+
+def hwsim_eeprom(root, *args):
+    subprocess.run([arbproc.build_path("platform", "hwsim"), "eeprom", "--root", root, *args], check=True,
+                   capture_output=True, timeout=60)
+
+
+class Instrument:
+    """arbmain on a root prepared by `prepare(root)`, with a pyvisa session."""
+
+    def __init__(self, prepare=None):
+        self.arb = arbproc.ArbMain()
+        if prepare is not None:
+            prepare(self.arb.root.name)
+
+    def __enter__(self):
+        import pyvisa
+        self.arb.__enter__()
+        self.arb.wait_port(self.arb.scpi_port)
+        self.rm = pyvisa.ResourceManager("@py")
+        self.inst = self.rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % self.arb.scpi_port,
+                                          read_termination="\n", write_termination="\n", timeout=10000)
+        return self
+
+    def __exit__(self, *exc):
+        self.inst.close()
+        self.arb.__exit__(*exc)
+
+    def query(self, text):
+        return self.inst.query(text)
+
+
+class TableLinesTest(unittest.TestCase):
+    def test_hardware_description(self):
+        with Instrument(lambda root: hwsim_eeprom(root, "--serial", "1234", "--hw-version", "C")) as i:
+            self.assertEqual(i.query(":TABL:LINE:READ 27,0?"), "C/2.5")
+        with Instrument() as i:
+            self.assertEqual(i.query(":TABL:LINE:READ 27,0?"), "TBD/2.5")
+
+    def test_failure_answers_and_status(self):
+        with Instrument() as i:
+            self.assertEqual(i.query("*CLS;:TABL:LINE:READ 1,0?"), "N/A")
+            self.assertEqual(i.query("*ESR?"), "4")
+            self.assertEqual(i.query(":SYST:ERR?"), "0, No error")
+            self.assertEqual(i.query("*CLS;:TABL:LINE:READ 25,90?"), "NA")
+            self.assertEqual(i.query("*ESR?"), "0")
+            # A line the owner has not got is a text too, without a query error.
+            self.assertEqual(i.query(":TABL:LINE:READ 2,0?;:TABL:LINE:READ 2,1?;*ESR?"), "0;NA;0")
+
+    def test_pod_parameter_lines(self):
+        with Instrument(lambda root: hwsim_eeprom(root, "--serial", "1", "--digital-option", "1")) as i:
+            # Both pods are selected at power-up.
+            self.assertEqual(i.query(":TABL:LINE:READ 8,0?"), "28")
+            self.assertEqual(i.query(":TABL:LINE:READ 9,28?"), "0,0.500,0.000,0")
+            self.assertEqual(i.query(":TABL:LINE:READ 8,29?"), "NA")
+        with Instrument() as i:
+            self.assertEqual(i.query(":TABL:LINE:READ 8,0?"), "NA")  # no digital board
+
+    def test_operation_log_lines(self):
+        with Instrument() as i:
+            count = int(i.query(":TABL:LINE:READ 200,0?"))
+            self.assertGreater(count, 0)
+            with open(i.arb.root.name + "/log/log.txt", encoding="latin-1") as f:
+                first = f.readline().rstrip()
+            self.assertEqual(i.query(":TABL:LINE:READ 200,1?"), first.replace(";", ","))
+
+
+if __name__ == "__main__":
+    arbproc.main()
