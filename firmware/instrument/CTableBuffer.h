@@ -27,6 +27,8 @@ class CTableBuffer final : public CBuffer {
   // Overflow or a count other than announced: row 107, the file deleted, -1. Else
   // type 1: 100; type 0: the owner's result. Always leaves counters and type at 0.
   int EndOfBuffer() override;
+  // Abandons the block: a partial firmware file is removed, counters and type to 0.
+  void AbortBuffer() override;
   void setDataBufferType(int type) override { m_dataBufferType = type; }
   int GetType() const override { return 1; }
 

@@ -78,6 +78,8 @@ std::int32_t dev_GetLEDsState();
 int dev_StartWrArbMem(unsigned long words, unsigned long mode);
 int dev_WrArbMemBlock(const void* data, unsigned long words);
 int dev_EndWrArbMem();
+// Abandons the transfer of a block that did not arrive complete.
+int dev_AbortWrArbMem();
 int dev_WriteDwlData(const void* data, unsigned long size);
 void dev_GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode);
 std::uint16_t dev_SetDwlDatParams(std::uint16_t type, std::uint16_t mode);

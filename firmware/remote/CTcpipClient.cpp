@@ -448,6 +448,12 @@ void CTcpipClient::ThreadMain() {
 }
 
 void CTcpipClient::cleanup() {
+  // Closed before the block ends: a block wait that sees the block end also sees the
+  // session gone, never a short block of an open session.
+  {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_closed = true;
+  }
   {
     std::lock_guard<std::mutex> lock(m_binMutex);
     m_binState = 0;
@@ -458,10 +464,6 @@ void CTcpipClient::cleanup() {
   // The descriptor stays open until Close: a peer that only ended its sending half
   // still receives the answers to the messages it sent.
   CLanSyncLock::GetInstance()->DecreaseNumTcpipClients();
-  {
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    m_closed = true;
-  }
   if (m_pManager != nullptr) m_pManager->signalEvent();
 }
 

@@ -44,6 +44,7 @@ class FakeBuffer : public CBuffer {
     ++ends;
     return endResult;
   }
+  void AbortBuffer() override { ++aborts; }
   void setDataBufferType(int t) override { types.push_back(t); }
   int GetType() const override { return 0; }
   void Clear() {
@@ -51,6 +52,7 @@ class FakeBuffer : public CBuffer {
     bytes.clear();
     types.clear();
     ends = 0;
+    aborts = 0;
   }
 
   std::mutex m;
@@ -58,6 +60,7 @@ class FakeBuffer : public CBuffer {
   std::string bytes;
   std::vector<int> types;
   int ends = 0;
+  int aborts = 0;
   int prepareResult = 0;
   int writeResult = 0;
   int endResult = 0;
