@@ -217,6 +217,16 @@ int dev_EndWrArbMem() { return gb_pCInstrument != nullptr ? gb_pCInstrument->End
 
 int dev_AbortWrArbMem() { return gb_pCInstrument != nullptr ? gb_pCInstrument->AbortWrArbMem() : -1; }
 
+tBufferDevAPI dev_BufferDevAPI() {
+  tBufferDevAPI api;
+  api.startWrArbMem = &dev_StartWrArbMem;
+  api.wrArbMemBlock = &dev_WrArbMemBlock;
+  api.endWrArbMem = &dev_EndWrArbMem;
+  api.abortWrArbMem = [] { dev_AbortWrArbMem(); };
+  api.addError = &dev_AddError;
+  return api;
+}
+
 int dev_WriteDwlData(const void*, unsigned long) {
   if (gb_pCInstrument == nullptr) return -1;
   notImplemented(__func__);  // table downloads come with the table path

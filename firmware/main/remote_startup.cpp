@@ -41,15 +41,9 @@ std::vector<std::string> SplitIdn(const char* idn) {
 }  // namespace
 
 void RemoteCreateBuffers() {
-  // Only the targets this build has: errors are queued and sample words stream into
-  // arbitrary memory; table owners and firmware staging refuse their blocks with row
-  // 116 until they exist.
-  tBufferDevAPI api;
-  api.startWrArbMem = &dev_StartWrArbMem;
-  api.wrArbMemBlock = &dev_WrArbMemBlock;
-  api.endWrArbMem = &dev_EndWrArbMem;
-  api.abortWrArbMem = [] { dev_AbortWrArbMem(); };
-  api.addError = &dev_AddError;
+  // Only the targets this build has: table owners and firmware staging refuse their
+  // blocks with row 116 until they exist.
+  const tBufferDevAPI api = dev_BufferDevAPI();
   SetBufferDevAPI(&api);
   gb_pBuffers[0] = new CArbitraryMemoryBuffer();
   gb_pBuffers[1] = new CTableBuffer(CTableBuffer::kDefaultSize);

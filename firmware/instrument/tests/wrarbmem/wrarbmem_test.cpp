@@ -57,12 +57,7 @@ class WrArbMemTest : public DwlAdapterTest {
     return v;
   }
   void installEntries() {
-    tBufferDevAPI api;
-    api.startWrArbMem = &dev_StartWrArbMem;
-    api.wrArbMemBlock = &dev_WrArbMemBlock;
-    api.endWrArbMem = &dev_EndWrArbMem;
-    api.abortWrArbMem = [] { dev_AbortWrArbMem(); };
-    api.addError = &dev_AddError;
+    const tBufferDevAPI api = dev_BufferDevAPI();
     SetBufferDevAPI(&api);
   }
 };
