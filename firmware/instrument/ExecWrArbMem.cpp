@@ -31,6 +31,20 @@ constexpr std::uint16_t kMarkerSourceUser = 1;
 // Words handed over per call when a block does not start on a word boundary.
 constexpr std::size_t kAlignedChunk = 2048;
 
+// Runs one stream operation: an exception is logged (in the image's name, whose
+// download it is) and queues nothing; the operation's result is always 0.
+template <typename Body>
+int Guarded(const char* func, int line, Body&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    LOG_ERR("CImageInstr::%s() (line %d): %s.\n", func, line, e.what());
+  } catch (...) {
+    LOG_ERR("CImageInstr::%s() (line %d): unknown exception.\n", func, line);
+  }
+  return 0;
+}
+
 }  // namespace
 
 // ---- the kind of the next transfer ------------------------------------------------------
@@ -71,7 +85,8 @@ void CInstrument::logDwlError(const char* func, int line, std::uint16_t row) {
 }
 
 int CInstrument::StartWrArbMem(unsigned long wordCount, unsigned long /*ignored*/) {
-  try {
+  const char* func = __func__;
+  return Guarded(func, __LINE__, [&] {
     CImageInstr& img = *m_image;
     std::uint16_t row = 0;
     std::uint16_t chan = 0;
@@ -103,18 +118,14 @@ int CInstrument::StartWrArbMem(unsigned long wordCount, unsigned long /*ignored*
     }
     if (row != 0) {
       AddError(row);
-      logDwlError(__func__, __LINE__, row);
+      logDwlError(func, __LINE__, row);
     }
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
-  } catch (...) {
-    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
-  }
-  return 0;
+  });
 }
 
 int CInstrument::WrArbMemBlock(const void* data, unsigned long wordCount) {
-  try {
+  const char* func = __func__;
+  return Guarded(func, __LINE__, [&] {
     CDwlAdapter& adapter = m_image->m_dwlAdapter;
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::uint16_t row = 0;
@@ -135,18 +146,14 @@ int CInstrument::WrArbMemBlock(const void* data, unsigned long wordCount) {
     if (row != 0) {
       resetDwlContext();
       // A download that fails on every later block reports its row once.
-      if (AddErrorForOnce(m_currSender, row)) logDwlError(__func__, __LINE__, row);
+      if (AddErrorForOnce(m_currSender, row)) logDwlError(func, __LINE__, row);
     }
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
-  } catch (...) {
-    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
-  }
-  return 0;
+  });
 }
 
 int CInstrument::DoEndWrArbMem(bool noUpdate) {
-  try {
+  const char* func = __func__;
+  return Guarded(func, __LINE__, [&] {
     CImageInstr& img = *m_image;
     const std::uint16_t row = img.m_dwlAdapter.EndWrArbMem();
     std::uint16_t part = 0;
@@ -160,28 +167,19 @@ int CInstrument::DoEndWrArbMem(bool noUpdate) {
       if (!noUpdate) updateHw();
     } else {
       AddError(row);
-      logDwlError(__func__, __LINE__, row);
+      logDwlError(func, __LINE__, row);
     }
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
-  } catch (...) {
-    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
-  }
-  return 0;
+  });
 }
 
 int CInstrument::AbortWrArbMem() {
-  try {
+  const char* func = __func__;
+  return Guarded(func, __LINE__, [&] {
     CImageInstr& img = *m_image;
     img.m_dwlAdapter.AbortWrArbMem();
     if (m_dwlParms.type == DDT_ARB_WAVE) requestWaveMarkers(img.getFirmwareActivePart() & 1);
     resetDwlContext();
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
-  } catch (...) {
-    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
-  }
-  return 0;
+  });
 }
 
 // ---- IDwlArbMem -----------------------------------------------------------------------

@@ -3,8 +3,6 @@ lxi-tools, plain sockets): arbmain records its register accesses (ARB_FPGA_TRACE
 hwsim shows where the blocks landed in the simulated memory after it stopped."""
 import os
 import random
-import re
-import socket
 import struct
 import subprocess
 import time
@@ -12,43 +10,8 @@ import unittest
 
 import arbproc
 
-UNIT = re.compile(r"^\s*(\d+):((?: [0-9A-F]{4})+)$")
-BURST = re.compile(r"^\s+burst at \d+: units from (\d+) \(stop (\d+)\), (\d+) words, overrun (\d+)$")
-BANK = re.compile(r"^== memory of bank (\d):")
-DUMP = re.compile(r"^== bank (\d) units")
-
 SEGMENT_1 = 2061  # lead-in unit of user segment 1 (192 points: 13 units)
 SEGMENT_2 = 2074
-
-
-def read_memory(trace, dumps):
-    """Units of the dumped ranges by bank, and the bursts of every bank."""
-    args = [arbproc.hwsim_path(), "trace", trace, "--memory"]
-    for bank, unit, count in dumps:
-        args += ["--dump", str(bank), str(unit), str(count)]
-    out = subprocess.run(args, capture_output=True, text=True, timeout=120)
-    if out.returncode != 0:
-        raise AssertionError(out.stderr)
-    units = {0: {}, 1: {}, 2: {}}
-    bursts = {0: [], 1: [], 2: []}
-    bank = dump_bank = None
-    for line in out.stdout.splitlines():
-        m = BANK.match(line)
-        if m:
-            bank = int(m.group(1))
-            continue
-        m = DUMP.match(line)
-        if m:
-            dump_bank = int(m.group(1))
-            continue
-        m = BURST.match(line)
-        if m and bank is not None:
-            bursts[bank].append(tuple(int(g) for g in m.groups()))
-            continue
-        m = UNIT.match(line)
-        if m and dump_bank is not None:
-            units[dump_bank][int(m.group(1))] = [int(w, 16) for w in m.group(2).split()]
-    return units, bursts
 
 
 def remote_words(rng, n=192):
@@ -90,7 +53,7 @@ class Traced:
 
     def stop_and_read(self, dumps):
         self.test.assertEqual(self.arb.stop(), 0)
-        return read_memory(self.trace, dumps)
+        return arbproc.read_memory(self.trace, dumps)
 
 
 class WaveDownloadTest(unittest.TestCase):
