@@ -100,6 +100,7 @@ class WaveDownloadTest(unittest.TestCase):
                 out = subprocess.run(["lxi", "scpi", "-r", "-a", "127.0.0.1", "-p", str(arb.port), "-t", "20",
                                       command], capture_output=True, text=True, timeout=60)
                 return out.stdout.strip()
+            lxi(":TRAC:DEF 1,192")  # segment 2 comes after it in memory
             lxi(":TRAC:DEF 2,192;:TRAC:SEL 2;:TRAC:DATA #3384" + payload)
             self.assertEqual(lxi(":TRAC:DEF 2?"), "2  192")
             with arb.connect() as s:
