@@ -103,6 +103,12 @@ int CTableBuffer::EndOfBuffer() {
   return result;
 }
 
+void CTableBuffer::AbortBuffer() {
+  // Only a block that may stage the file has created it.
+  if (m_dataBufferType == 1 && GetBufferDevAPI().acceptFirmwareFile) std::remove(FirmwarePath().c_str());
+  Reset();
+}
+
 void CTableBuffer::Reset() {
   m_received = 0;
   m_expected = 0;

@@ -51,10 +51,9 @@ std::vector<std::string> SplitIdn(const char* idn) {
 }  // namespace
 
 void RemoteCreateBuffers() {
-  // Only the targets this build has: errors are queued; arbitrary-memory streaming,
-  // table owners and firmware staging refuse their blocks with row 116 until they exist.
-  tBufferDevAPI api;
-  api.addError = &dev_AddError;
+  // Only the targets this build has: table owners and firmware staging refuse their
+  // blocks with row 116 until they exist.
+  const tBufferDevAPI api = dev_BufferDevAPI();
   SetBufferDevAPI(&api);
   gb_pBuffers[0] = new CArbitraryMemoryBuffer();
   gb_pBuffers[1] = new CTableBuffer(CTableBuffer::kDefaultSize);

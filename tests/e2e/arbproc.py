@@ -1,6 +1,7 @@
 """Starts arbmain as a real process for end-to-end tests: a private root and free ports."""
 import argparse
 import os
+import re
 import select
 import signal
 import socket
@@ -169,6 +170,44 @@ def open_visa(port, timeout=10000):
         rm.close()
         raise
     return rm, inst
+
+
+UNIT_LINE = re.compile(r"^\s*(\d+):((?: [0-9A-F]{4})+)$")
+BURST_LINE = re.compile(r"^\s+burst at \d+: units from (\d+) \(stop (\d+)\), (\d+) words, overrun (\d+)$")
+BANK_LINE = re.compile(r"^== memory of bank (\d):")
+DUMP_LINE = re.compile(r"^== bank (\d) units")
+
+
+def read_memory(trace, dumps):
+    """The simulated memory after a traced run: the units of each dumped range
+    (bank, first unit, count) by bank and unit, and the bursts of every bank as
+    (start unit, stop unit, words, overrun)."""
+    args = [hwsim_path(), "trace", trace, "--memory"]
+    for bank, unit, count in dumps:
+        args += ["--dump", str(bank), str(unit), str(count)]
+    out = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        raise AssertionError(out.stderr)
+    units = {0: {}, 1: {}, 2: {}}
+    bursts = {0: [], 1: [], 2: []}
+    bank = dump_bank = None
+    for line in out.stdout.splitlines():
+        m = BANK_LINE.match(line)
+        if m:
+            bank = int(m.group(1))
+            continue
+        m = DUMP_LINE.match(line)
+        if m:
+            dump_bank = int(m.group(1))
+            continue
+        m = BURST_LINE.match(line)
+        if m and bank is not None:
+            bursts[bank].append(tuple(int(g) for g in m.groups()))
+            continue
+        m = UNIT_LINE.match(line)
+        if m and dump_bank is not None:
+            units[dump_bank][int(m.group(1))] = [int(w, 16) for w in m.group(2).split()]
+    return units, bursts
 
 
 def run_traced(test, commands, read):

@@ -46,6 +46,7 @@ class FakeBuffer : public CBuffer {
     ++ends;
     return endResult;
   }
+  void AbortBuffer() override { ++aborts; }
   void setDataBufferType(int t) override { types.push_back(t); }
   int GetType() const override { return 0; }
   void Clear() {
@@ -54,6 +55,7 @@ class FakeBuffer : public CBuffer {
     writes = 0;
     types.clear();
     ends = 0;
+    aborts = 0;
   }
 
   std::mutex m;
@@ -62,6 +64,7 @@ class FakeBuffer : public CBuffer {
   int writes = 0;
   std::vector<int> types;
   int ends = 0;
+  int aborts = 0;
   int prepareResult = 0;
   int writeResult = 0;
   int endResult = 0;
