@@ -104,8 +104,8 @@ int CTableBuffer::EndOfBuffer() {
 }
 
 void CTableBuffer::AbortBuffer() {
-  // Only a block that may stage the file has created it.
-  if (m_dataBufferType == 1 && GetBufferDevAPI().acceptFirmwareFile) std::remove(FirmwarePath().c_str());
+  // A firmware block staged its file when it was prepared: an abandoned one leaves none.
+  if (m_dataBufferType == 1) std::remove(FirmwarePath().c_str());
   Reset();
 }
 

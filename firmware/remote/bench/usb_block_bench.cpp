@@ -31,6 +31,7 @@ class CountingBuffer final : public CBuffer {
     return 0;
   }
   int EndOfBuffer() override { return 0; }
+  void AbortBuffer() override { count = 0; }
   void setDataBufferType(int) override {}
   int GetType() const override { return 0; }
   unsigned long count = 0;
