@@ -11,11 +11,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from gen_shapes_golden import sine  # noqa: E402  (the transcription of the shapes)
 
 
-def read_memory(trace):
-    dumps = []
-    for bank in (0, 1):
-        dumps += [(bank, 0, 15), (bank, 2048, 13)]
-    return arbproc.read_memory(trace, dumps)
+def read_memory(trace, ranges=((0, 15), (2048, 13))):
+    """The units of both banks in the ranges (first unit, count) and the bursts written."""
+    return arbproc.read_memory(trace, [(bank, first, count) for bank in (0, 1) for first, count in ranges])
 
 
 class StandardWaveTest(unittest.TestCase):
