@@ -216,16 +216,6 @@ int dev_EndWrArbMem() { return gb_pCInstrument != nullptr ? gb_pCInstrument->End
 
 int dev_AbortWrArbMem() { return gb_pCInstrument != nullptr ? gb_pCInstrument->AbortWrArbMem() : -1; }
 
-tBufferDevAPI dev_BufferDevAPI() {
-  tBufferDevAPI api;
-  api.startWrArbMem = &dev_StartWrArbMem;
-  api.wrArbMemBlock = &dev_WrArbMemBlock;
-  api.endWrArbMem = &dev_EndWrArbMem;
-  api.abortWrArbMem = [] { dev_AbortWrArbMem(); };
-  api.addError = &dev_AddError;
-  return api;
-}
-
 int dev_WriteDwlData(const void*, unsigned long) {
   if (gb_pCInstrument == nullptr) return -1;
   notImplemented(__func__);  // table downloads come with the table path
@@ -241,3 +231,13 @@ std::uint16_t dev_SetDwlDatParams(std::uint16_t type, std::uint16_t mode) {
 }
 
 }  // extern "C"
+
+tBufferDevAPI dev_BufferDevAPI() {
+  tBufferDevAPI api;
+  api.startWrArbMem = &dev_StartWrArbMem;
+  api.wrArbMemBlock = &dev_WrArbMemBlock;
+  api.endWrArbMem = &dev_EndWrArbMem;
+  api.abortWrArbMem = [] { dev_AbortWrArbMem(); };
+  api.addError = &dev_AddError;
+  return api;
+}

@@ -81,10 +81,6 @@ int dev_WrArbMemBlock(const void* data, unsigned long words);
 int dev_EndWrArbMem();
 // Abandons the transfer of a block that did not arrive complete.
 int dev_AbortWrArbMem();
-// The receive buffers' entries into the executor that this build has: errors are queued
-// and sample words stream into arbitrary memory (tables and firmware staging have none
-// yet, so their blocks are refused).
-tBufferDevAPI dev_BufferDevAPI();
 int dev_WriteDwlData(const void* data, unsigned long size);
 void dev_GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode);
 std::uint16_t dev_SetDwlDatParams(std::uint16_t type, std::uint16_t mode);
@@ -115,3 +111,8 @@ std::uint16_t dev_SetGpibPrimAddress(std::uint8_t address);
 std::uint16_t dev_GetRemoteIntfSavedInfo(S_RemIntfSavedInfo* info);
 
 }  // extern "C"
+
+// The receive buffers' entries into the executor that this build has: errors are queued
+// and sample words stream into arbitrary memory (tables and firmware staging have none
+// yet, so their blocks are refused).
+tBufferDevAPI dev_BufferDevAPI();
