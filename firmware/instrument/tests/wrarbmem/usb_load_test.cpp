@@ -29,10 +29,7 @@ class UsbLoadTest : public DwlAdapterTest {
  protected:
   void SetUp() override {
     DwlAdapterTest::SetUp();
-    for (std::uint16_t part = 0; part < 2; ++part) {
-      img().m_segInf[part].init(0);
-      img().m_segInf[part].setActiveUserSegment(kSeg);
-    }
+    activateUserSegment(kSeg);
     const tBufferDevAPI api = dev_BufferDevAPI();
     SetBufferDevAPI(&api);
     ASSERT_TRUE(platform::usb_port::plugUsbStick());
