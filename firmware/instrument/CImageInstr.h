@@ -28,6 +28,7 @@
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"
+#include "firmware/storage/CStoreManag.h"
 #include "firmware/wavemem/CControlBits.h"
 #include "firmware/wavemem/CadvSeqInf.h"
 #include "firmware/wavemem/CDwlAdapter.h"
@@ -180,6 +181,7 @@ class CImageInstr : public IDwlArbMem {
   // Set when an operation of the image caught a failure; the executor reports it once.
   CFailureMark m_failureMark;
   CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
+  CStoreManag m_storeManag;  // setups stored and recalled
 
  private:
   ISequenceInputs* m_seqInputs = nullptr;

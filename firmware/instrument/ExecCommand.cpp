@@ -36,6 +36,7 @@ void CInstrument::doCommand(CEXE_CMD cmd) {
       return;
     if (doTraceCommand(ctx, cmd)) return;
     if (doLanCommand(ctx, cmd)) return;
+    if (doStoreCommand(ctx, cmd)) return;
     if (doStdWaveCommand(ctx, cmd)) return;
     if (doPendingCommand(cmd)) return;
     AddError(1);

@@ -27,6 +27,7 @@
 #include "firmware/foundation/build_info.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
+#include "platform/instrument_paths.h"
 #include "platform/panel_state.h"
 #include "platform/shutdown_signals.h"
 
@@ -109,6 +110,8 @@ long main_init(const AppOptions& options) {
     S_RemIntfSavedInfo saved{};
     dev_GetRemoteIntfSavedInfo(&saved);
 
+    // The instrument's internal storage partition (setups) is a folder under the root.
+    platform::instrumentPathForWrite("/media/storage/");
     gb_pCInstrument = new CInstrument();
     gb_pCInstrument->init(true);
     progress(65);
