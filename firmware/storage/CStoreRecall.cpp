@@ -54,11 +54,15 @@ class LanAccess {
   throw CError(row, static_cast<std::uint32_t>(line), text);
 }
 
+CStoreRecall::StatfsFn g_statfs = nullptr;
+
 std::string CellName(unsigned short cell) { return "SETUP" + std::to_string(cell); }
 
 bool IsHostDir(const std::string& host) { return CPathUtils::GetFileState(host, CPathUtils::FS_DIR) != 0; }
 
 }  // namespace
+
+void CStoreRecall::setStatfsForTest(StatfsFn fn) { g_statfs = fn; }
 
 CStoreRecall::CStoreRecall() : m_pInvParserTable(&CInvParserTable::GetInstance()) {}
 
@@ -115,7 +119,7 @@ std::uint16_t CStoreRecall::Store(CImageInstr& image, strcOpt_t option, const ch
     if (CPathUtils::GetFileState(old, 0xA3) != 0) std::remove(old.c_str());  // a file or an empty folder only
 
     struct statfs fs {};
-    if (::statfs(hostTarget.c_str(), &fs) != 0) Fail(kRowMassStorage, __LINE__, std::strerror(errno));
+    if ((g_statfs != nullptr ? g_statfs : &::statfs)(hostTarget.c_str(), &fs) != 0) Fail(kRowMassStorage, __LINE__, std::strerror(errno));
     const double available = static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize);
     const double required = 1.2 * (2.0 * m_waveBytesTotal) + 10000.0;
     if (available < required) Fail(kRowSizeOutOfRange, __LINE__);
@@ -131,18 +135,7 @@ std::uint16_t CStoreRecall::Store(CImageInstr& image, strcOpt_t option, const ch
     m_archiveInfo.dataType = option;
 
     std::uint16_t row = 0;
-    if (ReportOprSubProc(10, 90)) {
-      switch (option) {
-        case 0: break;
-        case 1: row = DoStoreConfig(image, date); break;
-        case 2: row = DoStoreWave(image, date); break;
-        case 3:
-          row = DoStoreWave(image, date);
-          if (row == 0) row = DoStoreConfig(image, date);
-          break;
-        default: row = kRowAssertion; break;
-      }
-    }
+    if (ReportOprSubProc(10, 90)) row = m_contentWriter ? m_contentWriter(m_workDir) : StoreContent(image, option, date);
     if (row == 0 && IsCanceled()) row = kRowAborted;
     if (row != 0) Fail(row, __LINE__);
     row = WriteArchiveInfo(m_archiveInfo, name.c_str(), date.c_str());
@@ -152,6 +145,19 @@ std::uint16_t CStoreRecall::Store(CImageInstr& image, strcOpt_t option, const ch
     LOG_INF("End of CStoreRecall::%s() (line %d): %s.\n", "Store", __LINE__, GetErrMsgStr(0));
     return 0;
   });
+}
+
+std::uint16_t CStoreRecall::StoreContent(CImageInstr& image, strcOpt_t option, const std::string& date) {
+  switch (option) {
+    case 0: return 0;
+    case 1: return DoStoreConfig(image, date);
+    case 2: return DoStoreWave(image, date);
+    case 3: {
+      const std::uint16_t row = DoStoreWave(image, date);
+      return row != 0 ? row : DoStoreConfig(image, date);
+    }
+    default: return kRowAssertion;
+  }
 }
 
 std::uint16_t CStoreRecall::Restore(CImageInstr& image, strcOpt_t option, const char* path, unsigned short cell,

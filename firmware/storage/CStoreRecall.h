@@ -14,7 +14,10 @@
 //
 // Paths are instrument paths (ending in '/'); they are resolved under the instrument
 // root before any file is touched. Results are error rows (0 success).
+#include <sys/statfs.h>
+
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -70,9 +73,26 @@ class CStoreRecall : private CWavSampConv {
   // "TEMP/SETUP<n>.old" whose "SETUP<n>" is missing goes back.
   static void RecoverCells(const std::string& hostTarget);
 
+  // Test seams: the file-system figures of the free-space check (null: statfs), and a
+  // writer that stands for the content of a store in the working folder (null: the
+  // content writers).
+  using StatfsFn = int (*)(const char* path, struct statfs* fs);
+  static void setStatfsForTest(StatfsFn fn);
+  // Whether files and folders are synced to the storage (tests of the renames turn it
+  // off to run quickly; a killed process loses nothing either way).
+  static void setDurableForTest(bool durable) { s_durable = durable; }
+  static bool durable() { return s_durable; }
+  using ContentWriterFn = std::function<std::uint16_t(const std::string& workDir)>;
+  void setContentWriterForTest(ContentWriterFn fn) { m_contentWriter = std::move(fn); }
+
   // The working folder of the last operation (host path).
   const std::string& workDir() const { return m_workDir; }
   static bool m_bFirstTimeInitialized;
+
+ private:
+  static inline bool s_durable = true;
+
+ public:
 
  protected:
   // Content of an archive (the setup script, sequence and table files, the waveform
@@ -100,6 +120,8 @@ class CStoreRecall : private CWavSampConv {
   // The common frame of the four operations.
   template <typename Body>
   std::uint16_t Frame(const char* opName, std::uint16_t defaultRow, IProgressMonitor* monitor, Body&& body);
+  // The content of `option` written into the working folder.
+  std::uint16_t StoreContent(CImageInstr& image, strcOpt_t option, const std::string& date);
   // 116 while a content reader of `option` does not exist, checked before anything is
   // reset; 0 when the archive needs none.
   std::uint16_t RecallContentMissing(strcOpt_t option);
@@ -114,4 +136,5 @@ class CStoreRecall : private CWavSampConv {
   std::uint32_t m_waveBytesTotal = 0;
   std::uint32_t m_waveBytesDone = 0;
   ILogger* m_pLogger = nullptr;
+  ContentWriterFn m_contentWriter;
 };

@@ -48,12 +48,14 @@ bool ExistsNoFollow(const std::string& host) {
 }
 
 void SyncPath(const std::string& host) {
+  if (!CStoreRecall::durable()) return;
   const UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.valid()) ::fsync(fd.get());
 }
 
 // Every file below `host` and every folder, synced to the storage.
 void SyncTree(const std::string& host) {
+  if (!CStoreRecall::durable()) return;
   const UniqueFd fd(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return;
   DIR* dir = ::fdopendir(::dup(fd.get()));

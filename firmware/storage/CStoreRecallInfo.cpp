@@ -36,7 +36,8 @@ std::uint16_t CStoreRecall::WriteArchiveInfo(const SetupArchiveInfo& info, const
     const std::size_t heading = text.find("\n\n") + 2;
     if (std::fwrite(text.data(), 1, heading, f) != heading) throw CError(kRowOpen, __LINE__, std::strerror(errno));
     const std::size_t rest = text.size() - heading;
-    if (std::fwrite(text.data() + heading, 1, rest, f) != rest || std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0) {
+    if (std::fwrite(text.data() + heading, 1, rest, f) != rest || std::fflush(f) != 0 ||
+        (durable() && ::fsync(::fileno(f)) != 0)) {
       throw CError(kRowWrite, __LINE__, std::strerror(errno));
     }
     const int closed = std::fclose(f);
