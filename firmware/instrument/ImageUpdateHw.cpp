@@ -52,6 +52,16 @@ std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t p
       f.setMarkerField(0);
     }
 
+    // 16. The built-in user waveform, built in the user-waveform mode only. A build
+    // that fails leaves the segment as it was and reports its row to the sender.
+    if (f.isPending(UPD_USER_WAVE)) {
+      const std::uint16_t row = fm == 1 ? m_userWave[p].createUserWaveForm(this, p) : 0;
+      f.clear(UPD_USER_WAVE);
+      f.setMarkerField(0);
+      if (row != 0) return row;
+      if (fm == 1) f.raise(UPD_SET_DEVICE);
+    }
+
     // 17. The dummy segment, in any function mode.
     if (f.isPending(UPD_DUMMY_WAVE)) {
       stdWave.CreateDummyWave(p, this);
