@@ -23,6 +23,7 @@
 #include "firmware/remote/CSwUtilLan.h"
 #include "firmware/storage/CEpromData.h"
 #include "firmware/storage/CFlashData.h"
+#include "firmware/storage/CUsbFlashDrive.h"
 #include "firmware/foundation/build_info.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
@@ -132,13 +133,14 @@ long main_init(const AppOptions& options) {
       }
     }
 
-    // FPGA programmer and USB drive manager come with their own modules; their globals
-    // stay null.
+    // The FPGA programmer comes with its own module; its global stays null.
     progress(80);
     progress(85);
     gb_pGUICtrl->startup();
     progress(90);
     RemoteStartup(options, saved.typeMask, saved.gpibAddress, idn);
+    gb_pUsbFlashDrive = CUsbFlashDrive::init();
+    gb_pUsbFlashDrive->setBufferInterface(gb_pBuffers[0]);
     progress(95);
     CSwUtil::setServedScpiPort(options.scpiPort);
     if (const int r = CSwUtil::generat_idntification_xml(); r < 0) {
@@ -172,12 +174,13 @@ LoopEnd RunMainLoop() {
   std::uint64_t nextFacts = 0;
   for (;;) {
     bool busy = false;
-    // The remote interfaces first; the USB drive manager joins them here once it exists.
+    // The remote interfaces first, then the USB drive.
     const long remote = RemotePoll(&busy);
     if (remote == kStatusFirmware || remote == kStatusFpgaUpdated) {
       end.status = remote;
       return end;
     }
+    if (gb_pUsbFlashDrive != nullptr) gb_pUsbFlashDrive->poll();
     if (gb_pGUICtrl != nullptr) busy = gb_pGUICtrl->poll() || busy;
     busy = CouplingPoll() || busy;
     if (IsTimeToRestartApp()) {
@@ -207,10 +210,12 @@ void free_recources() {
     CInstrument* instr = gb_pCInstrument;
     gb_pCInstrument = nullptr;
     gb_pFlashData = nullptr;
+    gb_pUsbFlashDrive = nullptr;
     LOG_INF("Beginning of %s() (line %d).\n", __func__, __LINE__);
     // Worker threads are stopped and joined before anything they use is freed; the
     // serial link is signalled with the remote interfaces.
     RemoteStop();
+    CUsbFlashDrive::close();
     delete instr;
     CCntrlReg::closeMsgBasePort();
     CFlashData::Close();

@@ -7,6 +7,7 @@
 //   hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature]
 //                    [--dump BANK UNIT COUNT]
 //   hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]
+//   hwsim usb [--root DIR] plug stick | unplug
 //
 // "eeprom" writes or shows the EEPROM file of an instrument root, so a new instrument
 // gets an identity (serial number, board revision, options). "trace" replays a trace
@@ -17,7 +18,9 @@
 // and the temperature readings left out). "flash" shows, blanks or appends records of
 // the flash parameter partition (the simulated "/dev/mtd3") with its own reader of the
 // record format: the newest text of each field, the spots in use and whether region B
-// holds a compaction.
+// holds a compaction. "usb" plugs a memory stick into the USB host port (the kernel's
+// device files, the system's mount of it at "/media/disk") or unplugs the device (the
+// stick's folder and files stay, as a stick keeps them).
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -35,6 +38,7 @@
 #include "platform/instrument_paths.h"
 #include "platform/nor_flash_sim.h"
 #include "platform/sim_flash_records.h"
+#include "platform/usb_port.h"
 
 using namespace platform::fpga;
 
@@ -47,7 +51,8 @@ int usage() {
       "                    [--device-options N] [--calibration-date D-M-YYYY]\n"
       "       hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature]\n"
       "                        [--dump BANK UNIT COUNT]\n"
-      "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n",
+      "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n"
+      "       hwsim usb [--root DIR] plug stick | unplug\n",
       stderr);
   return 2;
 }
@@ -359,11 +364,37 @@ int traceCommand(int argc, char** argv) {
 
 }  // namespace
 
+int usbCommand(int argc, char** argv) {
+  std::string action;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--root" && i + 1 < argc) {
+      platform::setInstrumentRoot(argv[++i]);
+    } else if (a == "plug" && action.empty() && i + 1 < argc && std::string(argv[i + 1]) == "stick") {
+      action = a;
+      ++i;
+    } else if (a == "unplug" && action.empty()) {
+      action = a;
+    } else {
+      return usage();
+    }
+  }
+  if (action.empty()) return usage();
+  std::string error;
+  const bool ok = action == "plug" ? platform::usb_port::plugUsbStick(&error) : platform::usb_port::unplugUsbDevice(&error);
+  if (!ok) {
+    std::fprintf(stderr, "hwsim: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string cmd = argv[1];
   if (cmd == "eeprom") return eepromCommand(argc - 2, argv + 2);
   if (cmd == "flash") return flashCommand(argc - 2, argv + 2);
   if (cmd == "trace") return traceCommand(argc - 2, argv + 2);
+  if (cmd == "usb") return usbCommand(argc - 2, argv + 2);
   return usage();
 }
