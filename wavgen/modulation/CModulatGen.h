@@ -118,6 +118,9 @@ class CModulatGen : public IDwlDatManag, public virtual IWavParams, public virtu
   uint16_t SetParam(uint16_t id, const _ALL_TYPE_* value, uint16_t* err) override;
   int GetParam(uint16_t id, signed char* text, uint32_t size, S_GenAtt* att, uint16_t* err) const override;
   uint16_t GetParam(uint16_t id, _ALL_TYPE_* value) const override;
+  // The value a parameter's setter reads: 1 an 8-bit integer, 2 a 16-bit integer, 4 a
+  // float, 8 a double; 0 for an id without a value (1122) or no parameter.
+  static uint8_t ParamValueWidth(uint16_t id);
 
   // ---- tables (CModulatGenTables.cpp) ----
   uint16_t UpdateTable(DataDownloadType type, const void* data, uint32_t len, bool native, uint16_t& err) override;

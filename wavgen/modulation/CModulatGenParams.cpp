@@ -191,6 +191,19 @@ uint16_t ScpiId(uint16_t id) { return id >= 1500 && id <= 1596 ? CFastCmdConvert
 
 }  // namespace
 
+uint8_t CModulatGen::ParamValueWidth(uint16_t id) {
+  const ModulatParamAccess::Row* r = ModulatParamAccess::Find(ScpiId(id));
+  if (r == nullptr) return 0;
+  switch (r->value) {
+    case Val::kU8: return 1;
+    case Val::kU16: return 2;
+    case Val::kFloat: return 4;
+    case Val::kDouble: return 8;
+    case Val::kNone: break;
+  }
+  return 0;
+}
+
 uint16_t CModulatGen::SetSetupMode(uint8_t mode) {
   if (mode > 1) return 2;
   const bool wasIn = setupMode_ != 0;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "firmware/foundation/CEXE_CMD.h"
+#include "firmware/scpi/CCONVERT_COMMAND.h"
 #include "firmware/scpi/S_GenAtt.h"
+#include "firmware/scpi/ScpiTableLookup.h"
 #include "wavgen/core/CScriptPlayer.h"
 #include "wavgen/modulation/CModulatGen.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
@@ -88,6 +90,27 @@ TEST(ModulatGen, FreshGeneratorAnswersItsDefaults) {
   none.raw = 0x1234;
   EXPECT_EQ(t.g.GetParam(1149, &none), 39);
   EXPECT_EQ(none.raw, 0u);
+}
+
+// The width each setter reads is the width the SCPI converter stores for the command.
+TEST(ModulatGen, ValueWidthsAreTheConvertersWidths) {
+  int checked = 0;
+  for (uint16_t id = 1119; id <= 1178; ++id) {
+    const uint8_t width = CModulatGen::ParamValueWidth(id);
+    if (width == 0) continue;
+    const CMD_INF* inf = scpi::FindScpiCmdInf(id);
+    ASSERT_NE(inf, nullptr) << id;
+    const uint32_t conv = inf->descriptor[0] & 31u;
+    uint8_t stored = 0;
+    if (conv == kConvU8Digit || conv == kConvU8Digit18) stored = 1;
+    if (conv == kConvU16Digits || conv == kConvU16) stored = 2;
+    if (conv == kConvFloat || conv == kConvFloat13 || conv == kConvFloat14) stored = 4;
+    if (conv == kConvDouble) stored = 8;
+    EXPECT_EQ(width, stored) << id;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 49);  // every parameter id; 1122 takes no value
+  EXPECT_EQ(CModulatGen::ParamValueWidth(1122), 0);
 }
 
 TEST(ModulatGen, ParameterEdgeCases) {
