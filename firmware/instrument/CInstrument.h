@@ -264,6 +264,12 @@ class CInstrument {
   bool doClockQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   bool doAmplCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doAmplQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // User segments of the arbitrary memory (ExecTrace).
+  bool doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // After a change of the part's segment table: its sequences are placed anew and the
+  // advanced sequence must be written again (requests 3.01 and 3.02).
+  void segmentTableChanged(std::uint16_t part);
   void writeOutputCoupling(std::uint16_t channel);
   void referenceChange(SUpdateRequest r);
   void changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd);
