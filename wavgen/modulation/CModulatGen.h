@@ -106,8 +106,9 @@ class CModulatGen : public IDwlDatManag, public virtual IWavParams, public virtu
   // N-PSK and N-QAM: the object's answer; other types 2 for on, 0 for off.
   uint16_t SetIqCompatibility(ModulatType type, bool on);
   bool IsHiIqCompatibility(ModulatType type) const;
+  // The active object (virtual: a test seam).
   IModWaveBase* GetActModWave();
-  const IModWaveBase* GetActModWave() const;
+  virtual const IModWaveBase* GetActModWave() const;
   static const char* ModulatTypeToStr(ModulatType type);
   // One line on the designed script(s); buf, or an empty text for no buffer.
   const char* GetWavScriptStr(char* buf, uint32_t size) const;
