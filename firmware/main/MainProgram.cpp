@@ -20,6 +20,7 @@
 #include "firmware/main/HeadlessGuiCtrl.h"
 #include "firmware/main/Signals.h"
 #include "firmware/main/Watchdog.h"
+#include "firmware/remote/CSwUtilLan.h"
 #include "firmware/storage/CEpromData.h"
 #include "firmware/storage/CFlashData.h"
 #include "firmware/foundation/build_info.h"
@@ -131,14 +132,18 @@ long main_init(const AppOptions& options) {
       }
     }
 
-    // FPGA programmer, USB-TMC interface and USB drive manager come with their own
-    // modules; their globals stay null.
+    // FPGA programmer and USB drive manager come with their own modules; their globals
+    // stay null.
     progress(80);
     progress(85);
     gb_pGUICtrl->startup();
     progress(90);
     RemoteStartup(options, saved.typeMask, saved.gpibAddress, idn);
     progress(95);
+    CSwUtil::setServedScpiPort(options.scpiPort);
+    if (const int r = CSwUtil::generat_idntification_xml(); r < 0) {
+      LOG_ERR("%s() (line %d): CSwUtil::generat_idntification_xml() failed with err=%d\n", __func__, __LINE__, r);
+    }
     SetMainInitFinished(true);
     return kStatusRunning;
   } catch (const std::exception& e) {
@@ -245,8 +250,7 @@ int DeviceShutdown() {
   LOG_INF("%s() (line %d): thread-id=0x%04lX, sigNum=%d (%s).\n", "shutdown_device_handler", __LINE__,
           static_cast<unsigned long>(::syscall(SYS_gettid)), SIGUSR1, SignalNameText(SIGUSR1));
   if (gb_pGUICtrl != nullptr) gb_pGUICtrl->drawLogo(0, 3);
-  LOG_INF("%s() (line %d): the service-discovery host name is not written (no LAN files in this build).\n",
-          "shutdown_device_handler", __LINE__);
+  CSwUtil::setMdnsHostName();
   dev_SetGuiMode(0);
   if (IsMainInitFinished() && gb_pCInstrument != nullptr) gb_pCInstrument->StorePwrupSetup();
   LOG_INF("%s() (line %d) will now shutdown the device.\n", "shutdown_device_handler", __LINE__);
