@@ -1,8 +1,10 @@
 // The modulation generator: per type with its defaults, a design plus playing every
 // segment of its script(s) through a 1024-sample sink (ns per sample written), beside a
-// memcpy of the same number of samples in 1024-sample blocks in the same run.
+// memcpy of the same number of samples (from a source of that length) into the same sink
+// in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -32,46 +34,63 @@ uint64_t WriteAll(WriteSegs& script, std::vector<uint16_t>& buf) {
   return written;
 }
 
+// A generator of the benchmarked type with its defaults.
+struct DefaultGen {
+  CBaseConsts consts = testing::ModConstsFixture::InstrumentConsts();
+  CModulatGen g{0, consts, 16000000, 1000, 49152, nullptr};
+  explicit DefaultGen(int64_t type) {
+    g.SetIqCompatibility(MT_NPSK, true);
+    g.SetIqCompatibility(MT_NQAM, true);
+    g.SetModulatType(static_cast<uint16_t>(type));
+  }
+  // Designs afresh and plays every segment of the script(s); the samples written, 0 on a
+  // failed design.
+  uint64_t DesignAndWrite(std::vector<uint16_t>& buf) {
+    g.ClearTempInfo();
+    if (g.DesignWave(0, 0) != 0) return 0;
+    if (!g.IsIQModulatWav()) return WriteAll(*g.GetSegsWriter(IWavGen::kSingleScript), buf);
+    return WriteAll(*g.GetSegsWriter(0), buf) + WriteAll(*g.GetSegsWriter(1), buf);
+  }
+};
+
+// Seconds per sample as a counter (shown in ns).
+benchmark::Counter PerSample(uint64_t samples) {
+  return benchmark::Counter(static_cast<double>(samples),
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_ModGenDesignAndWrite(benchmark::State& state) {
-  const CBaseConsts consts = testing::ModConstsFixture::InstrumentConsts();
-  CModulatGen g(0, consts, 16000000, 1000, 49152, nullptr);
-  g.SetIqCompatibility(MT_NPSK, true);
-  g.SetIqCompatibility(MT_NQAM, true);
-  g.SetModulatType(static_cast<uint16_t>(state.range(0)));
+  DefaultGen d(state.range(0));
   std::vector<uint16_t> buf(1024);
   uint64_t samples = 0;
   for (auto _ : state) {
-    g.ClearTempInfo();
-    if (g.DesignWave(0, 0) != 0) {
+    samples = d.DesignAndWrite(buf);
+    if (samples == 0) {
       state.SkipWithError("design failed");
       return;
     }
-    samples = 0;
-    if (g.IsIQModulatWav()) {
-      samples += WriteAll(*g.GetSegsWriter(0), buf);
-      samples += WriteAll(*g.GetSegsWriter(1), buf);
-    } else {
-      samples += WriteAll(*g.GetSegsWriter(IWavGen::kSingleScript), buf);
-    }
   }
   state.counters["samples"] = static_cast<double>(samples);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * samples));
+  state.counters["per_sample"] = PerSample(samples);
 }
-BENCHMARK(BM_ModGenDesignAndWrite)->ArgName("type")->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModGenDesignAndWrite)->ArgName("type")->DenseRange(0, 10)->Unit(benchmark::kMicrosecond);
 
-// memcpy of 16 M samples through a 1024-sample block.
+// The baseline of each type: memcpy of as many samples as its design writes, from a source
+// of that length into the same 1024-sample sink, block by block.
 void BM_ModGenMemcpyBaseline(benchmark::State& state) {
   constexpr uint32_t kBlock = 1024;
-  const uint64_t n = 16000000;
-  std::vector<uint16_t> src(kBlock, 0x123), dst(kBlock);
+  std::vector<uint16_t> dst(kBlock);
+  const uint64_t n = DefaultGen(state.range(0)).DesignAndWrite(dst);
+  std::vector<uint16_t> src(n, 0x123);
   for (auto _ : state) {
     for (uint64_t k = 0; k < n; k += kBlock) {
-      std::memcpy(dst.data(), src.data(), kBlock * sizeof(uint16_t));
+      std::memcpy(dst.data(), src.data() + k, std::min<uint64_t>(kBlock, n - k) * sizeof(uint16_t));
       benchmark::DoNotOptimize(dst.data());
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+  state.counters["samples"] = static_cast<double>(n);
+  state.counters["per_sample"] = PerSample(n);
 }
-BENCHMARK(BM_ModGenMemcpyBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModGenMemcpyBaseline)->ArgName("type")->DenseRange(0, 10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
