@@ -11,13 +11,14 @@
 // would; the few closer ones take the exact code.
 #include <algorithm>
 #include <cmath>
+#include <math.h>  // sincos
 #include <cstdint>
 
 namespace KavorElectronics::WavGen {
 
 struct SineCodes {
   static constexpr uint32_t kBlock = 32;
-  static constexpr uint32_t kAnchorBlocks = 8;
+  static constexpr uint32_t kAnchorBlocks = 32;
   static constexpr double kGuard = 1e-6;
 
   // Codes of the points first .. first + count - 1 into out. level(sine) is the value a
@@ -33,8 +34,9 @@ struct SineCodes {
     double ck[kBlock + 1];
     sk[0] = 0.0;
     ck[0] = 1.0;
-    const double sd = std::sin(step);
-    const double cd = std::cos(step);
+    double sd = 0.0;
+    double cd = 1.0;
+    ::sincos(step, &sd, &cd);
     for (uint32_t j = 1; j <= k; ++j) {
       sk[j] = sk[j - 1] * cd + ck[j - 1] * sd;
       ck[j] = ck[j - 1] * cd - sk[j - 1] * sd;
@@ -44,9 +46,7 @@ struct SineCodes {
     uint32_t n = first;
     for (uint32_t block = 0; count > 0; ++block) {
       if (block % kAnchorBlocks == 0) {
-        const double x = static_cast<double>(n) * step + phase;
-        s0 = std::sin(x);
-        c0 = std::cos(x);
+        ::sincos(static_cast<double>(n) * step + phase, &s0, &c0);
       }
       const uint32_t m = std::min(count, k);
       // Separate simple loops, so that each vectorises.

@@ -47,7 +47,7 @@ struct AnySink {
 // the sink takes them; the next point to write.
 template <class Sink, class Fill>
 uint32_t WriteBlocks(Sink& sink, uint32_t i, uint32_t end, Fill&& fill) {
-  constexpr uint32_t kRun = 256;
+  constexpr uint32_t kRun = 1024;
   uint16_t codes[kRun];
   while (i < end && !sink.IsFull()) {
     const uint32_t n = std::min({end - i, kRun, sink.Room()});
