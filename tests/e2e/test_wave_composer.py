@@ -69,9 +69,15 @@ class WaveComposerTest(unittest.TestCase):
             # The data download selects itself; only the download's own refusal follows.
             v.inst.write_binary_values(":DIG:DATA ", [0] * 192, datatype="I")
             self.assertEqual(v.query("*OPC?"), "1")
-            first = v.query(":SYST:ERR?")
-            self.assertNotEqual(first, "0, No error")
-            self.assertEqual(v.query(":SYST:ERR?"), "0, No error")
+            errors = []
+            while True:
+                e = v.query(":SYST:ERR?")
+                if e == "0, No error":
+                    break
+                errors.append(e)
+                self.assertLess(len(errors), 10)
+            # The download refuses the digital channel once; the command adds nothing.
+            self.assertEqual(errors.count("-891, not implemented"), 1, errors)
             self.assertEqual(v.query(":DIG:LINE 1;:SYST:ERR?"), "-100, Command error")
             self.assertEqual(v.query(":DIG:LINE?"), "N/A")
 
@@ -79,18 +85,24 @@ class WaveComposerTest(unittest.TestCase):
         with arbproc.VisaInstrument(prepare=digital_option, env=traced, timeout=30000) as v:
             self.assertEqual(v.query(":DIG:PORT 2;:DIG:PORT?"), "2")
             self.assertEqual(v.query(":DIG:RES;:DIG:PORT?"), "BOTH")
-            self.assertEqual(v.query("*OPC?"), "1")
-            before = len(decode_now(v))
+            # The pods power up with a level per line; the common level is written in the
+            # common mode.
+            self.assertEqual(v.query(":DIG:VOLT:MOD COMM;*OPC?"), "1")
+            common = decode_now(v)
             self.assertEqual(v.query(":DIG:VOLT:HIGH 1;:DIG:VOLT:HIGH?"), "1.000")
             self.assertEqual(v.query(":SYST:ERR?"), "0, No error")
             self.assertEqual(v.query(":DIG:LINE 1;:SYST:ERR?"), "-100, Command error")
             self.assertEqual(v.query(":DIG:LINE?"), "N/A")
             trains, _ = decode(stop_and_trace(self, v))
-        new = trains[before:]
+        new = trains[len(common):]
         for pod in (0, 1):
-            kinds = {t["kind"] for t in new if t["pod"] == pod}
-            self.assertIn("offset DACs", kinds, new)
-            self.assertTrue(any(k.startswith("attenuator") for k in kinds), new)
+            mine = [t for t in new if t["pod"] == pod]
+            self.assertIn("offset DACs", [t["kind"] for t in mine], new)
+            atten = [t["text"] for t in mine if t["kind"].startswith("attenuator")]
+            self.assertEqual(len(atten), 14, mine)
+            # The amplitude of 1 V to 0 V is not that of the power-up 0.5 V to 0 V.
+            previous = [t["text"] for t in common if t["pod"] == pod and t["kind"].startswith("attenuator")]
+            self.assertNotEqual(atten, previous[-14:])
 
 
 def decode_now(v):
