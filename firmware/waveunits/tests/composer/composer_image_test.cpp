@@ -9,20 +9,10 @@
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
 #include "firmware/wavemem/DWM_MODE.h"
 #include "firmware/waveunits/CWaveComposer.h"
+#include "firmware/waveunits/tests/composer/SineGolden.h"
 
 namespace composer_test {
 namespace {
-
-struct Golden {
-  const char* label;
-  std::uint32_t points, cycles;
-  float level1, level2, phase;
-  int width;
-  std::vector<std::uint16_t> codes;
-};
-const Golden kGoldens[] = {
-#include "firmware/waveunits/tests/composer/sine_golden.inc"
-};
 
 class ComposerImageTest : public cmds_test::CmdsTest {
  protected:
@@ -33,7 +23,7 @@ class ComposerImageTest : public cmds_test::CmdsTest {
 TEST_F(ComposerImageTest, SineIntoUserSegmentThroughTheAdapter) {
   constexpr std::uint32_t kPoints = 4096;
   constexpr std::uint32_t kStart = 2061;  // first unit of user segment 1 (table entry 3)
-  const Golden& sine = kGoldens[0];
+  const SineGolden& sine = sineGoldens().at(0);
   ASSERT_EQ(sine.points, kPoints);
   ASSERT_EQ(composer().SetNumOfPoints(kPoints), 1);
   ASSERT_EQ(composer().StartComposeWave(1, 3, DWM_DUPLICATE, mem(), 0x200), 0);

@@ -20,6 +20,7 @@
 #include "firmware/waveunits/CSincWaveWriter.h"
 #include "firmware/waveunits/CSquareWaveWriter.h"
 #include "firmware/waveunits/CTriagleWaveWriter.h"
+#include "firmware/waveunits/tests/composer/SineGolden.h"
 #include "platform/random.h"
 
 namespace {
@@ -38,22 +39,8 @@ Codes all(CWaveWriter& w, std::uint32_t chunk = 1024) {
   return out;
 }
 
-struct Golden {
-  const char* label;
-  std::uint32_t points, cycles;
-  float level1, level2, phase;
-  int width;
-  Codes codes;
-};
-const std::vector<Golden>& goldens() {
-  static const std::vector<Golden> g = {
-#include "firmware/waveunits/tests/composer/sine_golden.inc"
-  };
-  return g;
-}
-
 TEST(ShapeWriters, SineAgainstIndependentEvaluation) {
-  for (const Golden& g : goldens()) {
+  for (const composer_test::SineGolden& g : composer_test::sineGoldens()) {
     SCOPED_TRACE(g.label);
     CSinWaveWriter w(g.points, g.cycles, g.level1, g.level2, g.phase, static_cast<WPT_BITS>(g.width));
     const Codes got = all(w);
