@@ -8,16 +8,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <vector>
 
 #include "firmware/hardware/CCntrlReg.h"
-#include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/bench/BenchExecutor.h"
 #include "firmware/waveunits/bench/HeapCounter.h"
-#include "platform/clock.h"
-#include "platform/fpga/eeprom_image.h"
-#include "platform/fpga/sim_rig.h"
 
 namespace {
 
@@ -26,30 +21,13 @@ constexpr std::uint16_t kSeg = 3;
 constexpr std::uint32_t kBlockWords = CHardArbMem::kBlockGroups * 32;
 
 // An executor on the simulated FPGA with the segment defined, made once for the run.
-struct Instrument {
+struct Instrument : bench_rig::BenchExecutor {
   Instrument() {
-    CCntrlReg::initMsgBasePort();
-    rig.fpga.setEepromWords(platform::fpga::factoryEeprom(platform::fpga::FactoryIdentity{}));
-    instr = std::make_unique<CInstrument>();
-    instr->setSerialReader([]() { return std::optional<std::uint32_t>(1234u); });
-    gb_pCInstrument = instr.get();
-    instr->image().m_devOpts.Init();
-    instr->init(false);
     CsegInf& table = img().m_segInf[0];
     table.initUserTable(4);
     defined = table.defineEntry(kSeg, kPoints) == 0;
     table.setActiveUserSegment(kSeg);
   }
-  ~Instrument() {
-    gb_pCInstrument = nullptr;
-    CCntrlReg::closeMsgBasePort();
-  }
-  CImageInstr& img() { return instr->image(); }
-
-  platform::VirtualClock clock;
-  platform::ScopedClock clockScope{clock};
-  platform::fpga::SimRig rig;
-  std::unique_ptr<CInstrument> instr;
   bool defined = false;
 };
 
