@@ -23,8 +23,10 @@
 #include "firmware/hardware/CparalleleInfProg.h"
 #include "firmware/hardware/CsyncOut.h"
 #include "firmware/hardware/ICalibData.h"
+#include "firmware/instrument/CCouple.h"
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/CFailureMark.h"
+#include "firmware/instrument/CXInstCouple.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"
@@ -168,6 +170,8 @@ class CImageInstr : public IDwlArbMem {
   CCompensation m_clkComp;     // analog banks
   CCompensation m_clkCompDig;  // digital bank
   std::array<std::uint16_t, 2> m_activeMarker{};  // by part, 0 or 1
+  CCouple m_couple{3};            // coupling of the two parts
+  CXInstCouple m_xInstCouple{3};  // coupling with a second instrument
   KavorElectronics::WavGen::CBaseConsts m_baseConsts;  // device constants of every waveform generator
   // Set when an operation of the image caught a failure; the executor reports it once.
   CFailureMark m_failureMark;

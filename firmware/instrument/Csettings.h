@@ -28,6 +28,9 @@ class Csettings {
   void setMustUpSclk(std::uint16_t part, std::uint16_t v) { m_mustUpSclk[part] = v; }
   void setMustUpRef(std::uint16_t part, std::uint16_t v) { m_mustUpRef[part] = v; }
   void setMustUpSrc(std::uint16_t part, std::uint16_t v) { m_mustUpSrc[part] = v; }
+  std::uint16_t getMustUpSclk(std::uint16_t part) const { return m_mustUpSclk[part]; }
+  std::uint16_t getMustUpRef(std::uint16_t part) const { return m_mustUpRef[part]; }
+  std::uint16_t getMustUpSrc(std::uint16_t part) const { return m_mustUpSrc[part]; }
   void setSlopetype(std::uint16_t part, std::uint16_t v) { m_slopeType[part] = v; }
   void setHWsyncMode(std::uint16_t part, std::uint16_t v) { m_HWsyncMode[part] = v; }
   void setHWTrgSlope(std::uint16_t part, std::uint16_t v) { m_HWTrgSlope[part] = v; }
