@@ -4,7 +4,6 @@
 
 namespace {
 const CNoSequenceInputs kNoSequenceInputs;
-const CNoCouplingInputs kNoCouplingInputs;
 CNoRepTriggerInputs gNoRepTriggerInputs;
 CNoModulationMarkerInputs gNoModulationMarkerInputs;
 constexpr std::uint32_t kSeqPoolNodes = 0xC000;
@@ -62,7 +61,7 @@ const ISequenceInputs& CImageInstr::sequenceInputs() const {
 
 const ICouplingInputs& CImageInstr::couplingInputs() const {
   if (m_couplingInputs != nullptr) return *m_couplingInputs;
-  return kNoCouplingInputs;
+  return m_couplingView;
 }
 
 IRepTriggerInputs& CImageInstr::repTriggerInputs() {

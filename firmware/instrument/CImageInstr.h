@@ -52,6 +52,19 @@
 #include "firmware/waveunits/CUserExtWave.h"
 #include "wavgen/core/CBaseConsts.h"
 
+// The coupling inputs as the image's own coupling objects give them (used while no other
+// inputs are connected).
+class CCouplingObjectsView final : public ICouplingInputs {
+ public:
+  CCouplingObjectsView(const CCouple& couple, const CXInstCouple& xInst) : m_couple(couple), m_xInst(xInst) {}
+  std::uint16_t xInstCoupleStatus() const override { return m_xInst.getStatus(); }
+  std::uint16_t partsCoupleState() const override { return m_couple.getState(); }
+
+ private:
+  const CCouple& m_couple;
+  const CXInstCouple& m_xInst;
+};
+
 class CImageInstr : public IDwlArbMem {
  public:
   // Gives the four sequence node pools their nodes (part 0 sequences, part 0 advanced,
@@ -180,6 +193,7 @@ class CImageInstr : public IDwlArbMem {
  private:
   ISequenceInputs* m_seqInputs = nullptr;
   ICouplingInputs* m_couplingInputs = nullptr;
+  CCouplingObjectsView m_couplingView{m_couple, m_xInstCouple};
   IRepTriggerInputs* m_repTriggerInputs = nullptr;
   IModulationMarkerInputs* m_modMarkerInputs = nullptr;
   void initPartMarkers(std::uint16_t part, std::uint16_t mode, bool full);

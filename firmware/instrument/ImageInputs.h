@@ -4,9 +4,9 @@
 // inter-instrument coupling, the repetition period and the marker of each part's
 // modulation unit.
 // Those objects connect themselves to the image; until one is connected the image
-// answers with the power-up state of the object it stands for (no coupling, automatic
-// advance, bus control and jump source, coherent timing, once count 1, no
-// repetition period, no marker).
+// answers with the power-up state of the object it stands for (automatic advance, bus
+// control and jump source, coherent timing, once count 1, no repetition period, no
+// marker), and the coupling from its own coupling objects.
 #include <cstdint>
 #include <optional>
 
@@ -64,11 +64,6 @@ class CNoSequenceInputs final : public ISequenceInputs {
   std::uint32_t advSeqOnceCount(std::uint16_t) const override { return 1; }
   std::uint16_t segJumpSource(std::uint16_t) const override { return 0; }
   std::uint16_t segJumpTiming(std::uint16_t) const override { return 0; }
-};
-
-class CNoCouplingInputs final : public ICouplingInputs {
- public:
-  std::uint16_t xInstCoupleStatus() const override { return 0; }
 };
 
 class CNoRepTriggerInputs final : public IRepTriggerInputs {

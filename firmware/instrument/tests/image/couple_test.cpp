@@ -253,4 +253,20 @@ TEST_F(CoupleImageTest, ChannelCouplingDuringSynchronisation) {
   EXPECT_EQ(image().m_couple.getState(), 1);
 }
 
+TEST_F(CoupleImageTest, ExecutorReadsTheCouplingObjects) {
+  image().m_couple.setState(1);
+  ASSERT_EQ(image().setActiveChannel(3), 1);
+  send(":FREQ:RAST 1.2e9");
+  // Coupled parts: part 0 takes the setting for both.
+  EXPECT_EQ(image().m_sampleClock.getSclkVal(0), 1.2e9);
+  EXPECT_EQ(image().m_sampleClock.getSclkVal(1), 1e9);
+  EXPECT_EQ(send(":FREQ:RAST?"), "1.20000000000e+09");
+  // A synchronised slave refuses settings from SCPI.
+  image().m_xInstCouple.setMode(1);
+  image().m_xInstCouple.setState(1, 2);
+  image().m_xInstCouple.turnOnDevicesSynch(&image());
+  ASSERT_EQ(image().m_xInstCouple.getStatus(), 2);
+  EXPECT_EQ(send(":FREQ:RAST 1.1e9;:SYST:ERR?"), "-221, Settings conflict");
+}
+
 }  // namespace
