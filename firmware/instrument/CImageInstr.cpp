@@ -78,3 +78,18 @@ bool CImageInstr::isXInstSlave() const {
   const std::uint16_t s = couplingInputs().xInstCoupleStatus();
   return s == 2 || s == 4;
 }
+
+namespace {
+constexpr std::uint16_t kFirstGeneratorMode = 4;
+constexpr std::uint16_t kLastGeneratorMode = 6;
+}  // namespace
+
+CWavGenUnit* CImageInstr::generatorUnit(std::uint16_t mode, std::uint16_t part) const {
+  if (mode < kFirstGeneratorMode || mode > kLastGeneratorMode) return nullptr;
+  return m_generatorUnits[mode - kFirstGeneratorMode][part & 1];
+}
+
+void CImageInstr::connectGeneratorUnit(std::uint16_t mode, std::uint16_t part, CWavGenUnit* unit) {
+  if (mode < kFirstGeneratorMode || mode > kLastGeneratorMode) return;
+  m_generatorUnits[mode - kFirstGeneratorMode][part & 1] = unit;
+}

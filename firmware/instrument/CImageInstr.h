@@ -52,6 +52,8 @@
 #include "firmware/waveunits/CUserExtWave.h"
 #include "wavgen/core/CBaseConsts.h"
 
+class CWavGenUnit;
+
 // The coupling inputs as the image's own coupling objects give them (used while no other
 // inputs are connected).
 class CCouplingObjectsView final : public ICouplingInputs {
@@ -135,6 +137,12 @@ class CImageInstr : public IDwlArbMem {
   // Inter-instrument coupling status 2 or 4: this instrument follows its partner.
   bool isXInstSlave() const;
 
+  // --- generator units ---
+  // The unit of a generator mode (4 modulation, 5 digital pulse, 6 pattern) of a part;
+  // null for another mode and while that mode's units are not connected.
+  CWavGenUnit* generatorUnit(std::uint16_t mode, std::uint16_t part) const;
+  void connectGeneratorUnit(std::uint16_t mode, std::uint16_t part, CWavGenUnit* unit);
+
   // --- members, in construction order (by part: index 0/1; by firmware channel: 0..3) ---
   CDevOpts m_devOpts;              // installed options and main-board revision
   CCntrlReg m_serialCsReg;         // shadow of 0x20, the chip select of the serial trains
@@ -206,5 +214,6 @@ class CImageInstr : public IDwlArbMem {
   // The amplitude calibration byte of channel c for its voltage-limit calibration index.
   std::uint8_t amplCalByte(std::uint16_t c) const;
 
+  std::array<std::array<CWavGenUnit*, 2>, 3> m_generatorUnits{};  // by generator mode 4..6, then part
   const ICalibData* m_calibData = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/ke_util.h"
 #include "firmware/hardware/CCntrlReg.h"
+#include "firmware/instrument/CImageFuncModeUnits.h"
 #include "firmware/instrument/LanAccGuard.h"
 #include "firmware/remotecore/CIEEE4882.h"
 
@@ -20,7 +21,10 @@ CInstrument::CInstrument()
         return m_image->doUpdateHardware(&flags, part);
       }),
       m_readSerial(ReadEepromSerial),
-      m_readOptions(ReadEepromOptions) {}
+      m_readOptions(ReadEepromOptions) {
+  m_imageUnits = std::make_unique<CImageFuncModeUnits>(*m_image);
+  m_funcModeUnits = m_imageUnits.get();
+}
 
 CInstrument::~CInstrument() = default;
 

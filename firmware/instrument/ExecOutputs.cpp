@@ -63,8 +63,7 @@ void CInstrument::writeOutputCoupling(std::uint16_t channel) {
 
 void CInstrument::onChangeActFuncModule(std::uint16_t oldPart, std::uint16_t oldMode, std::uint16_t newPart,
                                         std::uint16_t newMode) {
-  // Only the generator units act on a module change; without them there is nothing to do.
-  if (m_funcModeUnits != nullptr) m_funcModeUnits->onChangeActFuncModule(*this, oldPart, oldMode, newPart, newMode);
+  m_funcModeUnits->onChangeActFuncModule(*this, oldPart, oldMode, newPart, newMode);
 }
 
 bool CInstrument::doOutputCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
