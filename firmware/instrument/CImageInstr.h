@@ -54,19 +54,6 @@
 
 class CWavGenUnit;
 
-// The coupling inputs as the image's own coupling objects give them (used while no other
-// inputs are connected).
-class CCouplingObjectsView final : public ICouplingInputs {
- public:
-  CCouplingObjectsView(const CCouple& couple, const CXInstCouple& xInst) : m_couple(couple), m_xInst(xInst) {}
-  std::uint16_t xInstCoupleStatus() const override { return m_xInst.getStatus(); }
-  std::uint16_t partsCoupleState() const override { return m_couple.getState(); }
-
- private:
-  const CCouple& m_couple;
-  const CXInstCouple& m_xInst;
-};
-
 class CImageInstr : public IDwlArbMem {
  public:
   // Gives the four sequence node pools their nodes (part 0 sequences, part 0 advanced,
@@ -125,14 +112,8 @@ class CImageInstr : public IDwlArbMem {
   std::uint16_t writeSeqTable(std::uint16_t chan, std::uint16_t seqNo, const DWL_SEQ_TBL_INF* table,
                               std::uint32_t count) override;
 
-  // --- inputs from the sequence tables, the coupling and the modulation units ---
-  void connectSequenceInputs(ISequenceInputs* in) { m_seqInputs = in; }
-  void connectCouplingInputs(ICouplingInputs* in) { m_couplingInputs = in; }
-  void connectRepTriggerInputs(IRepTriggerInputs* in) { m_repTriggerInputs = in; }
+  // --- the marker of the modulation units' designs ---
   void connectModulationMarkerInputs(IModulationMarkerInputs* in) { m_modMarkerInputs = in; }
-  const ISequenceInputs& sequenceInputs() const;
-  const ICouplingInputs& couplingInputs() const;
-  IRepTriggerInputs& repTriggerInputs();
   IModulationMarkerInputs& modulationMarkers();
   // Inter-instrument coupling status 2 or 4: this instrument follows its partner.
   bool isXInstSlave() const;
@@ -199,10 +180,6 @@ class CImageInstr : public IDwlArbMem {
   CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
 
  private:
-  ISequenceInputs* m_seqInputs = nullptr;
-  ICouplingInputs* m_couplingInputs = nullptr;
-  CCouplingObjectsView m_couplingView{m_couple, m_xInstCouple};
-  IRepTriggerInputs* m_repTriggerInputs = nullptr;
   IModulationMarkerInputs* m_modMarkerInputs = nullptr;
   void initPartMarkers(std::uint16_t part, std::uint16_t mode, bool full);
   void initOutputNumbers(std::uint16_t part);
