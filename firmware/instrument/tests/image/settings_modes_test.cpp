@@ -269,7 +269,7 @@ TEST_F(ModesFixture, TriggerSourceRepetitiveTrigger) {
   image.connectGeneratorUnit(4, 1, nullptr);
   EXPECT_EQ(s().setHWSourceType(1, &image), 19);
   image.connectGeneratorUnit(4, 1, &modulation[1]);
-  gen.repThrows = true;
+  gen.repThrows = 1;
   testing::internal::CaptureStderr();
   EXPECT_EQ(s().setHWSourceType(1, &image), 0xFFFF);
   const std::string err = testing::internal::GetCapturedStderr();
