@@ -72,6 +72,14 @@ DWORD_FIELDS retriggerNumber(const COperatingMode& op, std::uint32_t lead) {
   return COperatingMode::computeTrigDelay(count > lead ? count - lead : 0);
 }
 
+// The trigger-delay number brought up to date; true when it changed.
+bool refreshTrigDelay(COperatingMode& op) {
+  const DWORD_FIELDS n = op.computeTrigDelay();
+  if (n.dw == op.getHWtrigDelVal()) return false;
+  op.setHwTrigDelNb(n);
+  return true;
+}
+
 template <class T, class V>
 void storeChanged(T& field, V value, std::uint16_t& change) {
   if (field != static_cast<T>(value)) {
@@ -460,13 +468,6 @@ std::uint16_t Csettings::updateSettingsVariables(std::uint16_t part, std::uint16
     change = actualizeSettingsVariables(p, image);
     storeChanged(m_HWOperatingMode[p], setHWOperatingMode(p, image), change);
     storeChanged(m_HWSourceType[p], setHWSourceType(p, image), change);
-    auto refreshTrigDelay = [&] {
-      const DWORD_FIELDS n = op.computeTrigDelay();
-      if (n.dw != op.getHWtrigDelVal()) {
-        op.setHwTrigDelNb(n);
-        change = 1;
-      }
-    };
     if (m_HWSourceType[p] == kRetriggerSource) {
       // 4. The internal timer re-triggers: no trigger-delay number of its own.
       storeChanged(m_HWOperatingMode[p], kRetriggerOpMode, change);
@@ -477,10 +478,10 @@ std::uint16_t Csettings::updateSettingsVariables(std::uint16_t part, std::uint16
       }
     } else {
       // 5, 6.
-      if (m_HWOperatingMode[p] == 7 || m_HWOperatingMode[p] == 8) refreshTrigDelay();
+      if ((m_HWOperatingMode[p] == 7 || m_HWOperatingMode[p] == 8) && refreshTrigDelay(op)) change = 1;
       if (m_HWOperatingMode[p] == 11 && m_advanceMode[p] == 2 && m_HWSourceType[p] == 2 && op.getDelay() != 0) {
         m_mustWriteTrigDel[p] = 1;
-        refreshTrigDelay();
+        if (refreshTrigDelay(op)) change = 1;
       } else {
         m_mustWriteTrigDel[p] = 0;
       }
@@ -553,11 +554,7 @@ std::uint16_t Csettings::updateSettingsVariables(CImageInstr* image) {
         COperatingMode& op = image->m_operatingMode[p];
         if (m_HWOperatingMode[p] == 11 && m_advanceMode[p] == 2 && m_HWSourceType[0] == 2 && op.getDelay() != 0) {
           m_mustWriteTrigDel[p] = 1;
-          const DWORD_FIELDS n = op.computeTrigDelay();
-          if (n.dw != op.getHWtrigDelVal()) {
-            op.setHwTrigDelNb(n);
-            change = 1;
-          }
+          if (refreshTrigDelay(op)) change = 1;
         } else {
           m_mustWriteTrigDel[p] = 0;
         }
