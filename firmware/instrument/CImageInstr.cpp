@@ -3,9 +3,6 @@
 #include "firmware/instrument/ChannelMap.h"
 
 namespace {
-const CNoSequenceInputs kNoSequenceInputs;
-const CNoCouplingInputs kNoCouplingInputs;
-CNoRepTriggerInputs gNoRepTriggerInputs;
 CNoModulationMarkerInputs gNoModulationMarkerInputs;
 constexpr std::uint32_t kSeqPoolNodes = 0xC000;
 }  // namespace
@@ -68,28 +65,13 @@ const ICalibData& CImageInstr::calib() const {
   return m_calib;
 }
 
-const ISequenceInputs& CImageInstr::sequenceInputs() const {
-  if (m_seqInputs != nullptr) return *m_seqInputs;
-  return kNoSequenceInputs;
-}
-
-const ICouplingInputs& CImageInstr::couplingInputs() const {
-  if (m_couplingInputs != nullptr) return *m_couplingInputs;
-  return kNoCouplingInputs;
-}
-
-IRepTriggerInputs& CImageInstr::repTriggerInputs() {
-  if (m_repTriggerInputs != nullptr) return *m_repTriggerInputs;
-  return gNoRepTriggerInputs;
-}
-
 IModulationMarkerInputs& CImageInstr::modulationMarkers() {
   if (m_modMarkerInputs != nullptr) return *m_modMarkerInputs;
   return gNoModulationMarkerInputs;
 }
 
 bool CImageInstr::isXInstSlave() const {
-  const std::uint16_t s = couplingInputs().xInstCoupleStatus();
+  const std::uint16_t s = m_xInstCouple.getStatus();
   return s == 2 || s == 4;
 }
 

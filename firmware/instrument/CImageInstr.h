@@ -23,8 +23,10 @@
 #include "firmware/hardware/CparalleleInfProg.h"
 #include "firmware/hardware/CsyncOut.h"
 #include "firmware/hardware/ICalibData.h"
+#include "firmware/instrument/CCouple.h"
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/CFailureMark.h"
+#include "firmware/instrument/CXInstCouple.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"
@@ -119,14 +121,8 @@ class CImageInstr : public IDwlArbMem {
   std::uint16_t writeSeqTable(std::uint16_t chan, std::uint16_t seqNo, const DWL_SEQ_TBL_INF* table,
                               std::uint32_t count) override;
 
-  // --- inputs from the sequence tables, the coupling and the modulation units ---
-  void connectSequenceInputs(ISequenceInputs* in) { m_seqInputs = in; }
-  void connectCouplingInputs(ICouplingInputs* in) { m_couplingInputs = in; }
-  void connectRepTriggerInputs(IRepTriggerInputs* in) { m_repTriggerInputs = in; }
+  // --- the marker of the modulation units' designs ---
   void connectModulationMarkerInputs(IModulationMarkerInputs* in) { m_modMarkerInputs = in; }
-  const ISequenceInputs& sequenceInputs() const;
-  const ICouplingInputs& couplingInputs() const;
-  IRepTriggerInputs& repTriggerInputs();
   IModulationMarkerInputs& modulationMarkers();
   // Inter-instrument coupling status 2 or 4: this instrument follows its partner.
   bool isXInstSlave() const;
@@ -195,6 +191,8 @@ class CImageInstr : public IDwlArbMem {
   CCompensation m_clkComp;     // analog banks
   CCompensation m_clkCompDig;  // digital bank
   std::array<std::uint16_t, 2> m_activeMarker{};  // by part, 0 or 1
+  CCouple m_couple{3};            // coupling of the two parts
+  CXInstCouple m_xInstCouple{3};  // coupling with a second instrument
   KavorElectronics::WavGen::CBaseConsts m_baseConsts;  // device constants of every waveform generator
   // Set when an operation of the image caught a failure; the executor reports it once.
   CFailureMark m_failureMark;
@@ -202,9 +200,6 @@ class CImageInstr : public IDwlArbMem {
   CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
 
  private:
-  ISequenceInputs* m_seqInputs = nullptr;
-  ICouplingInputs* m_couplingInputs = nullptr;
-  IRepTriggerInputs* m_repTriggerInputs = nullptr;
   IModulationMarkerInputs* m_modMarkerInputs = nullptr;
   void initPartMarkers(std::uint16_t part, std::uint16_t mode, bool full);
   void initOutputNumbers(std::uint16_t part);

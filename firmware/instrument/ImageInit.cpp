@@ -98,6 +98,8 @@ void CImageInstr::init(std::uint16_t mode) {
     m_digitalWave.init();  // 24
     m_userExtWave.init(mode);
     m_syncOut.init();
+    m_couple.init(mode);
+    m_xInstCouple.init(mode);
     {  // 25
       _SSCLK_COMPUTE_2_ nb{};
       CSclk::computeDDSNb(kPowerUpSclk, &nb);
@@ -119,6 +121,7 @@ void CImageInstr::init(std::uint16_t mode) {
       slewFromZero(m_skewDelay[1], CDelays::computeDelayNumber(std::int16_t{0}, 0.0), point(partChannel(1), 19));
       m_markerDelay[1].sendHwValue(CDelays::computeDelayNumber(std::int16_t{0}, point(partChannel(1), 31)), this);
       slewFromZero(m_coupleSkewDelay, CDelays::computeDelayNumber(std::int16_t{0}, 0.0), point(partChannel(1), 34));
+      m_couple.setSkewCalib(point(partChannel(1), 34));
     }
     {  // 32
       _SSCLK_COMPUTE_2_ nb{};

@@ -20,7 +20,7 @@ constexpr RampCheck kRampChecks[] = {
 
 // The run mode that decides on a burst: part 0's while the parts are coupled.
 std::uint16_t burstRunMode(const CImageInstr& img, std::uint16_t part) {
-  const std::uint16_t q = img.couplingInputs().partsCoupleState() == 1 ? 0 : part;
+  const std::uint16_t q = img.m_couple.getState() == 1 ? 0 : part;
   return img.m_operatingMode[q].getRunMode();
 }
 
