@@ -8,26 +8,39 @@ namespace {
 
 bool writeServiceFile(const std::string& instrumentFile, const std::string& text) {
   try {
-    return replaceFileAtomically(instrumentPathForWrite(instrumentFile), text, 0644);
+    return replaceFileAtomically(instrumentPathForWrite(instrumentFile), text, 0755);
   } catch (...) {
     return false;
   }
 }
 
+// The form of the daemon's sample service files: the service group with the name, one
+// service with its type, port and text records.
 std::string serviceFile(const std::string& name, const char* type, const std::string& records) {
   return "<?xml version=\"1.0\" standalone='no'?><!--*-nxml-*-->\n"
          "<!DOCTYPE service-group SYSTEM \"avahi-service.dtd\">\n"
-         "<!-- Announced by the RV5730D; rewritten when its description changes. -->\n"
-         "<service-group>\n"
-         "  <name replace-wildcards=\"yes\">" + xmlEscape(name) + "</name>\n"
-         "  <service>\n"
-         "    <type>" + std::string(type) + "</type>\n"
-         "    <port>80</port>\n" + records +
-         "  </service>\n"
-         "</service-group>\n";
+         "\n"
+         "\t<!--\n"
+         "\t  Written by the arbitrary waveform generator from its identity fields and the\n"
+         "\t  user's device description; rewritten whenever these change. Changes made by\n"
+         "\t  hand are lost at the next rewrite.\n"
+         "\t-->\n"
+         "\n"
+         "\t<!-- See avahi.service(5) for more information about this configuration file -->\n"
+         "\n"
+         "\t<service-group>\n"
+         "\n"
+         "\t\t<name replace-wildcards=\"yes\">" + xmlEscape(name) + "</name>\n"
+         "\n"
+         "\t<service>\n"
+         "   \t\t<type>" + std::string(type) + "</type>\n"
+         "   \t\t<port>80</port>\n" + records +
+         "\t</service>\n"
+         "\n"
+         "   </service-group>\n";
 }
 
-std::string txt(const std::string& record) { return "    <txt-record>" + xmlEscape(record) + "</txt-record>\n"; }
+std::string txt(const std::string& record) { return "   \t\t<txt-record>" + xmlEscape(record) + "</txt-record>\n"; }
 
 }  // namespace
 
@@ -55,15 +68,18 @@ std::string xmlEscape(const std::string& text) {
 
 int writeLxiServiceFiles(const LxiServiceInfo& info) {
   int written = 0;
+  bool failed = false;
   const std::string lxi = serviceFile(info.name, "_lxi._tcp",
                                       txt("txtvers=1") + txt("model=" + info.model) +
                                           txt("serialnumber=" + info.serialNumber) +
                                           txt("firmwareversion=" + info.firmwareVersion) +
-                                          txt("manufacturer=Kavor Electronics"));
-  if (writeServiceFile("/etc/avahi/services/2_lxi.service", lxi)) ++written;
+                                          txt("manufacturer=" + info.manufacturer));
+  if (writeServiceFile("/etc/avahi/services/2_lxi.service", lxi)) written += static_cast<int>(lxi.size());
+  else failed = true;
   const std::string http = serviceFile(info.name, "_http._tcp", txt("txtvers=1") + txt("path=/"));
-  if (writeServiceFile("/etc/avahi/services/1_http.service", http)) ++written;
-  return written;
+  if (writeServiceFile("/etc/avahi/services/1_http.service", http)) written += static_cast<int>(http.size());
+  else failed = true;
+  return failed ? -1 : written;
 }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 // "/etc/avahi/services/1_http.service" (service "_http._tcp", port 80, text records
 // txtvers and path), with the description as the service name. Every value is
 // XML-escaped (bytes above 127 as Latin-1 character references, control characters
-// dropped). Each file replaces the old one by rename.
+// dropped). Each file replaces the old one by rename, with mode 0755.
 #include <string>
 
 namespace platform {
@@ -15,9 +15,11 @@ struct LxiServiceInfo {
   std::string model;
   std::string serialNumber;
   std::string firmwareVersion;
+  std::string manufacturer = "Kavor Electronics";
 };
 
-// Writes both files; the number written (a file that cannot be written is skipped).
+// Writes both files: the characters written to both together, or -1 when either could
+// not be written (the other is still written).
 int writeLxiServiceFiles(const LxiServiceInfo& info);
 
 // Text for an XML element or attribute.

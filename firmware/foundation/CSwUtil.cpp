@@ -1,5 +1,6 @@
 #include "firmware/foundation/CSwUtil.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace CSwUtil {
@@ -12,6 +13,12 @@ uint32_t findGCD(uint32_t a, uint32_t b) {
     b = r;
   }
   return a;
+}
+
+void makeXmultipleOfY(uint32_t& x, uint32_t y) {
+  if (y == 0) return;
+  const uint64_t m = (static_cast<uint64_t>(x) + y - 1) / y * y;
+  x = m <= UINT32_MAX ? static_cast<uint32_t>(m) : UINT32_MAX - UINT32_MAX % y;
 }
 
 }  // namespace CSwUtil

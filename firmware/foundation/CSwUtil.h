@@ -12,4 +12,8 @@ namespace CSwUtil {
 // Greatest common divisor by Euclid's algorithm; gcd(a, 0) = a, gcd(0, 0) = 0.
 uint32_t findGCD(uint32_t a, uint32_t b);
 
+// x becomes the smallest multiple of y not below x, (x + y - 1) / y * y; a multiple that
+// 32 bits cannot hold gives the largest one they can. y == 0 leaves x alone.
+void makeXmultipleOfY(uint32_t& x, uint32_t y);
+
 }  // namespace CSwUtil

@@ -122,6 +122,9 @@ class CInstrument {
   const SUPDATE_FLAG& updateFlag(std::uint16_t part) const { return m_updFlag[part & 1u]; }
   // Standard-waveform rebuild and both amplitude/offset requests in both parts.
   void SetStdWaveUpdateFlags();
+  // The image initialised again under the LAN access lock, then the standard-waveform
+  // requests (the reset without the dummy wave: option changes, end of calibration).
+  void reinitImage();
   // The requests after a setup recall, in both parts, and the clock and reference rewrite.
   void SetUpdateFlagsAfterRecall();
 
@@ -199,10 +202,11 @@ class CInstrument {
   void setSerialReader(SerialReaderFn fn) { m_readSerial = std::move(fn); }
   void setOptionsReader(OptionsReaderFn fn) { m_readOptions = std::move(fn); }
   // The coupling link's sender of records to the coupled instrument (none: nothing is
-  // sent) and the waveform units a function-mode change works on (none: the change is
-  // refused as not implemented).
+  // sent) and the waveform units a function-mode change works on (none: the image's own).
   void setFastCmdSender(FastCmdSenderFn fn) { m_sendFastCmd = std::move(fn); }
-  void connectFuncModeUnits(IFuncModeUnits* units) { m_funcModeUnits = units; }
+  void connectFuncModeUnits(IFuncModeUnits* units) {
+    m_funcModeUnits = units != nullptr ? units : m_imageUnits.get();
+  }
   // Writes the output state of a firmware channel to the hardware: the control-train bit
   // or the output path, then the output LED.
   void AfterSetOutputState(int channel);
@@ -264,6 +268,15 @@ class CInstrument {
   bool doClockQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   bool doAmplCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doAmplQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Standard waveform: frequency, shapes and the sample clock of the last build (ExecStdWave).
+  bool doStdWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doStdWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // User segments of the arbitrary memory (ExecTrace).
+  bool doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // After a change of the part's segment table: its sequences are placed anew and the
+  // advanced sequence must be written again (requests 3.01 and 3.02).
+  void segmentTableChanged(std::uint16_t part);
   void writeOutputCoupling(std::uint16_t channel);
   void referenceChange(SUpdateRequest r);
   void changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd);
@@ -274,14 +287,17 @@ class CInstrument {
   void forwardSetting(ExecContext& ctx, const void* arg, std::size_t n);
   // The table-line query.
   bool doTableLineQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // The LAN fields and the device description (ExecLan).
+  bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
   bool doPendingCommand(const CEXE_CMD& cmd);
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
 
   ExecContext makeContext() const;
+  // The update passes of part 0, then part 1 (updateHw without the failure report).
+  void updateParts();
   void resetInstrument();   // *RST and :RESet
-  void initImageObjects();  // the image's own initialisation, as far as it exists
-  void initMarkers();       // both markers of each part: settings, delay calibration, level DACs
   void answerErrorQuery(QueryOut& out);
   void answerOptions(QueryOut& out);
   void answerIdentification(QueryOut& out);
@@ -300,6 +316,7 @@ class CInstrument {
   StDwlDatParms m_dwlParms;
 
   FastCmdSenderFn m_sendFastCmd;
+  std::unique_ptr<IFuncModeUnits> m_imageUnits;
   IFuncModeUnits* m_funcModeUnits = nullptr;
   UpdateHardwareFn m_updateHardware;
   SerialReaderFn m_readSerial;

@@ -87,7 +87,12 @@ int dev_PrepareFwUpdate(const void* data, unsigned long size);
 int dev_PrepareFpgaUpdate(const void* data, unsigned long size);
 
 // ---- remote interfaces and flash parameters ----
+// The field's length (truncated text when it is size or more), 0 when absent, negative
+// for an unknown letter or without store.
 std::int32_t dev_ReadFlashParam(char code, char* buf, std::uint32_t size);
+// Writes one field to flash and to the store's image: 0 (also when unchanged), 105 for a
+// null text, 106 for a letter that is no field, 123 for a refused text or without store.
+std::uint16_t dev_WriteFlashParam(char code, const char* text);
 std::uint16_t dev_GetRemoteIntfType();
 std::uint16_t dev_SetRemoteIntfType(std::uint16_t type);
 std::uint16_t dev_SaveRemoteIntfSettings();

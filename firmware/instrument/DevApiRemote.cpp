@@ -1,12 +1,13 @@
 // The device API of the remote-interface settings, the LAN and the flash parameters.
-// The interface manager, its interfaces and the flash store come with their own modules;
-// until they exist each function answers its fallback.
+// The interface manager and its interfaces come with their own modules; until they exist
+// each function answers its fallback.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/DevApi.h"
+#include "firmware/storage/CFlashData.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ std::atomic<std::uint8_t> g_remoteLocked{0};
 std::atomic<std::uint8_t> g_emulatorType{0};
 
 constexpr std::uint16_t kRowFlashRead = 104;
+constexpr std::uint16_t kRowFlashWrite = 105;
+constexpr std::uint16_t kRowInvalidFlashCode = 106;
+constexpr std::uint16_t kRowIllegalArgument = 123;
+// Letters of the flash fields that can be written.
+constexpr const char* kFlashLetters = "ABCDEFGHILMNPRSTV";
 constexpr std::uint16_t kRowRemoteIntf = 107;
 constexpr std::uint16_t kRowAssertion = 117;
 constexpr std::uint16_t kTypeLxi = 2;
@@ -28,9 +34,26 @@ extern "C" {
 std::int32_t dev_ReadFlashParam(char code, char* buf, std::uint32_t size) {
   if (buf == nullptr) size = 0;
   if (size != 0) buf[0] = '\0';
-  // No flash parameter store exists in this build.
-  LOG_ERR("%s() (line %d): code=%c, err=%ld.\n", __func__, __LINE__, code != 0 ? code : '?', -1L);
-  return -1;
+  CFlashData* store = gb_pFlashData;
+  const long r = store != nullptr ? store->GetField(code, buf, size) : -1;
+  if (r < 0) {
+    LOG_ERR("%s() (line %d): code=%c, err=%ld.\n", __func__, __LINE__, code != 0 ? code : '?', r);
+  } else if (static_cast<unsigned long>(r) >= size) {
+    LOG_WRN("%s() (line %d): buffer too short (code=%c, length=%ld, buffLen=%lu).\n", __func__, __LINE__, code, r,
+            static_cast<unsigned long>(size));
+  }
+  return static_cast<std::int32_t>(r);
+}
+
+std::uint16_t dev_WriteFlashParam(char code, const char* text) {
+  if (text == nullptr) return kRowFlashWrite;
+  CFlashData* store = gb_pFlashData;
+  if (store == nullptr) return kRowIllegalArgument;
+  const int r = store->SetField(code, text);
+  if (r == 1) return 0;
+  if (r == 0) return store->SetFieldInSharedData(code, text) == 0 ? 0 : kRowIllegalArgument;
+  const bool known = code != '\0' && std::strchr(kFlashLetters, code) != nullptr;
+  return known ? kRowIllegalArgument : kRowInvalidFlashCode;
 }
 
 std::uint16_t dev_GetRemoteIntfType() { return kTypeGpib; }  // no interface manager

@@ -149,12 +149,25 @@ bool CInstrument::doInternalQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOu
       m_dwlParms.type = DDT_FAST_PATTERN_TBL;
       m_dwlParms.mode = DAT_SRC_NATIVE;
       return true;
+    case kIdSegDef: {
+      const CsegInf& table = m_image->m_segInf[ctx.settingPart & 1];
+      const CRAMSegEntry* e = table.GetRamSegEntry(table.getActiveUserSegment());
+      out.take(CSwUtil::GetU32Respond(e != nullptr && e->isDefined() ? e->getLength() : 0, out.buf, out.len,
+                                      out.att(), false));
+      return true;
+    }
+    case kIdSegLast: {
+      const std::uint16_t last = m_image->m_segInf[ctx.settingPart & 1].getLastDefinedSegment() - 2;
+      out.take(CSwUtil::GetU16Respond(last == 0 ? 1 : last, out.buf, out.len, out.att(), false));
+      return true;
+    }
+    case kIdArbMemFree:
+      out.take(CSwUtil::GetU32Respond(m_image->m_segInf[ctx.settingPart & 1].getFreeArbMem(), out.buf, out.len,
+                                      out.att(), false));
+      return true;
     case kIdStdWavePoints:
     case kIdStdSclk:
-    case kIdSegDef:
-    case kIdSegLast:
-    case kIdArbMemFree:
-      // Standard waveforms and the segment tables come with their own modules.
+      // Standard waveforms come with their own module.
       out.notApplicable(116, __LINE__);
       return true;
     default:

@@ -24,8 +24,6 @@ constexpr std::array<std::uint16_t, 20> kFastIdsWithoutCase = {
 // Settings accepted and ignored.
 constexpr std::array<std::uint16_t, 4> kIgnoredIds = {1011, 1012, 1013, 1014};
 
-bool isLanNumberId(std::uint16_t id) { return id >= 2120 && id <= 2122; }
-
 template <std::size_t N>
 bool contains(const std::array<std::uint16_t, N>& a, std::uint16_t id) {
   return std::find(a.begin(), a.end(), id) != a.end();
@@ -42,8 +40,6 @@ bool CInstrument::doPendingCommand(const CEXE_CMD& cmd) {
     pending = meta != 0 && !CInvParserTable::IsReadOnly(meta);
   } else if (id >= kFirstFastId && id <= kLastFastId) {
     pending = !contains(kFastIdsWithoutCase, id);
-  } else if (isLanNumberId(id)) {
-    pending = true;
   }
   if (!pending) return false;
   LOG_WRN("CInstrument::%s() (line %d): command id=%u (%s) not implemented.\n", "doCommand", __LINE__,
@@ -57,8 +53,6 @@ bool CInstrument::doPendingQuery(const CEXE_CMD& cmd, QueryOut& out) {
   bool pending = false;
   if (id >= kFirstScpiId && id <= kLastScpiId) {
     pending = CInvParserTable::HasQuery(CInvParserTable::GetInstance().GetScpiCmdMetaInfo(id));
-  } else if (isLanNumberId(id)) {
-    pending = true;
   }
   if (!pending) return false;
   out.notApplicable(116, __LINE__);

@@ -22,3 +22,19 @@ void HeadlessGuiCtrl::setPos(int position, int) {
   m_progress.push_back(position);
   LOG_INF("CGUICtrl::%s() (line %d): progress %d.\n", __func__, __LINE__, position);
 }
+
+int HeadlessGuiCtrl::sendGuiCmdMsg(std::uint16_t id, long param) {
+  constexpr std::uint16_t kLock = 102, kUnlock = 103, kMode = 112;
+  // Every remote message locks the panel and the end of a turn lets it go: only the
+  // changes are logged. Attribute refreshes and the busy symbol are not logged.
+  bool logged = id == kMode;
+  if ((id == kLock && !m_remoteLocked) || (id == kUnlock && m_remoteLocked)) {
+    m_remoteLocked = id == kLock;
+    logged = true;
+  }
+  if (logged) {
+    LOG_INF("CGUICtrl::%s() (line %d): GUI command %u, argument %ld: no front panel.\n", __func__, __LINE__,
+            static_cast<unsigned>(id), param);
+  }
+  return -1;
+}

@@ -1,6 +1,8 @@
 #pragma once
 // The GUI controller of a build without a front panel: it logs the boot progress and the
-// start screens, and it has no GUI command handler.
+// start screens, and it has no GUI command handler: the changes of the panel's state (the
+// lock for remote use and back to local when the state changes, screens on or off) are
+// logged, and every command answers -1.
 #include <vector>
 
 #include "firmware/instrument/IGuiCtrl.h"
@@ -12,7 +14,7 @@ class HeadlessGuiCtrl final : public IGuiCtrl, private IProgressBar {
   IProgressBar* getProgressBarObject() override { return this; }
   void drawErrorSymbol() override;
   void drawLogo(std::uint16_t picture, std::uint8_t flags) override;
-  int sendGuiCmdMsg(std::uint16_t, long) override { return -1; }
+  int sendGuiCmdMsg(std::uint16_t id, long param) override;
 
   // The positions the progress bar was set to.
   const std::vector<int>& progress() const { return m_progress; }
@@ -24,4 +26,5 @@ class HeadlessGuiCtrl final : public IGuiCtrl, private IProgressBar {
 
   std::vector<int> m_progress;
   bool m_errorSymbol = false;
+  bool m_remoteLocked = false;
 };

@@ -20,6 +20,9 @@
 #include "firmware/main/HeadlessGuiCtrl.h"
 #include "firmware/main/Signals.h"
 #include "firmware/main/Watchdog.h"
+#include "firmware/remote/CSwUtilLan.h"
+#include "firmware/storage/CEpromData.h"
+#include "firmware/storage/CFlashData.h"
 #include "firmware/foundation/build_info.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
@@ -98,7 +101,8 @@ long main_init(const AppOptions& options) {
     }
     RemoteCreateBuffers();
     progress(20);
-    // No flash parameter store exists in this build.
+    gb_pFlashData = CFlashData::Init();
+    if (gb_pFlashData != nullptr) gb_pFlashData->SetEeprom(new CEpromData());
     progress(30);
 
     S_RemIntfSavedInfo saved{};
@@ -111,6 +115,9 @@ long main_init(const AppOptions& options) {
     char idn[64] = "";
     SendToParser("*IDN?", idn, sizeof idn);
     LOG_INF("%s() (line %d): IDN string: '%s'.\n", __func__, __LINE__, idn);
+    if (gb_pFlashData != nullptr && gb_pFlashData->ParseIdnString(idn) != 0) {
+      LOG_ERR("%s() (line %d): failed to update FLASH fields.\n", __func__, __LINE__);
+    }
 
     if (options.skipBootWait) {
       LOG_INF("%s() (line %d): the start-up wait is skipped.\n", __func__, __LINE__);
@@ -125,14 +132,18 @@ long main_init(const AppOptions& options) {
       }
     }
 
-    // FPGA programmer, USB-TMC interface, USB drive manager and the coupling link come
-    // with their own modules; their globals stay null.
+    // FPGA programmer, USB-TMC interface and USB drive manager come with their own
+    // modules; their globals stay null.
     progress(80);
     progress(85);
     gb_pGUICtrl->startup();
     progress(90);
     RemoteStartup(options, saved.typeMask, saved.gpibAddress, idn);
     progress(95);
+    CSwUtil::setServedScpiPort(options.scpiPort);
+    if (const int r = CSwUtil::generat_idntification_xml(); r < 0) {
+      LOG_ERR("%s() (line %d): CSwUtil::generat_idntification_xml() failed with err=%d\n", __func__, __LINE__, r);
+    }
     SetMainInitFinished(true);
     return kStatusRunning;
   } catch (const std::exception& e) {
@@ -161,14 +172,14 @@ LoopEnd RunMainLoop() {
   std::uint64_t nextFacts = 0;
   for (;;) {
     bool busy = false;
-    // The remote interfaces first; the USB drive manager and the coupling link join
-    // them here once they exist.
+    // The remote interfaces first; the USB drive manager joins them here once it exists.
     const long remote = RemotePoll(&busy);
     if (remote == kStatusFirmware || remote == kStatusFpgaUpdated) {
       end.status = remote;
       return end;
     }
     if (gb_pGUICtrl != nullptr) busy = gb_pGUICtrl->poll() || busy;
+    busy = CouplingPoll() || busy;
     if (IsTimeToRestartApp()) {
       end.status = kStatusRestart;
       return end;
@@ -195,12 +206,14 @@ void free_recources() {
     SetMainInitFinished(false);
     CInstrument* instr = gb_pCInstrument;
     gb_pCInstrument = nullptr;
+    gb_pFlashData = nullptr;
     LOG_INF("Beginning of %s() (line %d).\n", __func__, __LINE__);
-    // Worker threads are stopped and joined before anything they use is freed (the
-    // serial link joins the remote interfaces here once it exists).
+    // Worker threads are stopped and joined before anything they use is freed; the
+    // serial link is signalled with the remote interfaces.
     RemoteStop();
     delete instr;
     CCntrlReg::closeMsgBasePort();
+    CFlashData::Close();
     RemoteDeleteBuffers();
     LOG_INF("End of %s() (line %d)\n", __func__, __LINE__);
     std::fflush(nullptr);
@@ -237,8 +250,7 @@ int DeviceShutdown() {
   LOG_INF("%s() (line %d): thread-id=0x%04lX, sigNum=%d (%s).\n", "shutdown_device_handler", __LINE__,
           static_cast<unsigned long>(::syscall(SYS_gettid)), SIGUSR1, SignalNameText(SIGUSR1));
   if (gb_pGUICtrl != nullptr) gb_pGUICtrl->drawLogo(0, 3);
-  LOG_INF("%s() (line %d): the service-discovery host name is not written (no LAN files in this build).\n",
-          "shutdown_device_handler", __LINE__);
+  CSwUtil::setMdnsHostName();
   dev_SetGuiMode(0);
   if (IsMainInitFinished() && gb_pCInstrument != nullptr) gb_pCInstrument->StorePwrupSetup();
   LOG_INF("%s() (line %d) will now shutdown the device.\n", "shutdown_device_handler", __LINE__);

@@ -11,12 +11,16 @@
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/CTableBuffer.h"
 #include "firmware/instrument/DevApi.h"
+#include "firmware/remote/CAsrlIntf.h"
+#include "firmware/remote/CCoupling.h"
 #include "firmware/remote/CGpibIntf.h"
 #include "firmware/remote/CRemIntf.h"
 #include "firmware/remote/CScpiServers.h"
 
 CRemIntf* gb_pRemIntf = nullptr;
 CGpibIntf* gb_pGpibIntf = nullptr;
+CAsrlIntf* gp_pAsrlIntf = nullptr;
+CCoupling* gb_pCoupling = nullptr;
 CBuffer* gb_pBuffers[2] = {nullptr, nullptr};
 
 namespace {
@@ -83,11 +87,30 @@ int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddr
     const int32_t servers = g_servers->Start(config, gb_pRemIntf);
     if (result == IF_SUCCESS) result = servers;
   }
+  // A saved selection of interfaces that this build does not have serves nobody: report
+  // it like an interface that failed to start.
+  bool served = (typeMask & (IFC_TYPE_LXI | IFC_TYPE_TCPIP)) != 0;
+  for (unsigned bit = 1; bit <= 0x40 && !served; bit <<= 1) {
+    if ((typeMask & bit) != 0 && gb_pRemIntf->find(nullptr, static_cast<int>(bit)) != nullptr) served = true;
+  }
+  if (result == IF_SUCCESS && !served) result = IF_FAILED;
   if (result != IF_SUCCESS) {
     LOG_ERR("%s() (line %d): failed to initialize remote interface(s) (type=0x%0x).\n", __func__, __LINE__,
             static_cast<unsigned>(typeMask));
   }
+  RemoteStartCoupling();
   return result;
+}
+
+void RemoteStartCoupling() {
+  // The serial link is the coupling link's device; its input wakes the idle main loop.
+  gp_pAsrlIntf = new CAsrlIntf();
+  gp_pAsrlIntf->setReadyNotify(&AppWakeNotify);
+  gb_pCoupling = CCoupling::init();
+  gb_pCoupling->setCallback(&CouplingAttributeCallback);
+  if (gb_pCoupling->setDevice(gp_pAsrlIntf) != 0) {
+    LOG_ERR("%s() (line %d): failed to set Coupling device.\n", __func__, __LINE__);
+  }
 }
 
 long RemotePoll(bool* worked) {
@@ -98,16 +121,27 @@ long RemotePoll(bool* worked) {
   return status;
 }
 
+bool CouplingPoll() {
+  if (gb_pCoupling == nullptr) return false;
+  gb_pCoupling->poll();
+  return gb_pCoupling->lastPollHadWork();
+}
+
 void RemoteStop() {
   if (g_servers) g_servers->Stop();
   g_servers.reset();
+  if (gb_pRemIntf != nullptr) gb_pRemIntf->SignalTimeToExit();
+  if (gp_pAsrlIntf != nullptr) gp_pAsrlIntf->SignalTimeToExit();
   if (gb_pRemIntf != nullptr) {
-    gb_pRemIntf->SignalTimeToExit();
     gb_pRemIntf = nullptr;
     CRemIntf::close();  // closes every interface and joins its thread
   }
+  gb_pCoupling = nullptr;
+  CCoupling::close();
   delete gb_pGpibIntf;
   gb_pGpibIntf = nullptr;
+  delete gp_pAsrlIntf;  // closes the port
+  gp_pAsrlIntf = nullptr;
 }
 
 void RemoteDeleteBuffers() {

@@ -14,11 +14,17 @@
 
 class CRemIntf;
 class CGpibIntf;
+class CAsrlIntf;
+class CCoupling;
 
 // The manager, null while it does not exist.
 extern CRemIntf* gb_pRemIntf;
 // The GPIB device interface, registered with the manager; null while it does not exist.
 extern CGpibIntf* gb_pGpibIntf;
+// The serial link to a coupled instrument and the coupling link that uses it; null while
+// they do not exist.
+extern CAsrlIntf* gp_pAsrlIntf;
+extern CCoupling* gb_pCoupling;
 // Element 0 the arbitrary-memory buffer, element 1 the table buffer of 800000 bytes.
 extern CBuffer* gb_pBuffers[2];
 
@@ -28,14 +34,22 @@ void RemoteCreateBuffers();
 // (GPIB at `gpibAddress`), installs its device-API operations, starts the remote
 // interfaces of `typeMask` and, when the mask holds the LAN (LXI or TCPIP), the SCPI
 // servers on the ports of `options`; the prompt session's banner names the maker, model
-// and serial of `idn` (an "*IDN?" answer). 0 or the first interface error.
+// and serial of `idn` (an "*IDN?" answer); last the coupling link (RemoteStartCoupling).
+// 0 or the first interface error.
 int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddress, const char* idn);
+// Creates the serial link and the coupling link with the executor's coupling callback,
+// and opens the port (a missing port is logged; the link then sends nothing).
+void RemoteStartCoupling();
+// One receive turn of the coupling link (after the GUI step): true when it executed a
+// block, so the loop turns again at once.
+bool CouplingPoll();
 // One manager turn (0 without a manager): 100 firmware, 101 FPGA updated, else 0 or
 // the last message's result. `worked` (when given) tells whether the turn found work,
 // so the loop turns again at once instead of waiting.
 long RemotePoll(bool* worked = nullptr);
-// Stops the servers and shuts the manager down (sessions closed and joined), then
-// deletes the device interfaces.
+// Stops the servers, signals the manager and the serial link, shuts the manager down
+// (sessions closed and joined), closes the coupling link, then deletes the device
+// interfaces and the serial link.
 void RemoteStop();
 // Deletes the receive buffers.
 void RemoteDeleteBuffers();

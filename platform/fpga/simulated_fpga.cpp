@@ -140,6 +140,11 @@ std::vector<std::uint16_t> SimulatedFpga::writesTo(std::uint16_t address) const 
   return out;
 }
 
+std::uint64_t SimulatedFpga::accessCount() const {
+  std::lock_guard lock(mutex_);
+  return seq_;
+}
+
 std::uint64_t SimulatedFpga::logDropped() const {
   std::lock_guard lock(mutex_);
   return log_.dropped();

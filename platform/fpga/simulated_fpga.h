@@ -65,6 +65,8 @@ class SimulatedFpga {
   std::vector<Access> writes() const;
   std::vector<std::uint16_t> writesTo(std::uint16_t address) const;
   std::uint64_t logDropped() const;
+  // Running number of the last logged access (0 before the first).
+  std::uint64_t accessCount() const;
   void clearLog();  // access log, trains, table-port entries and records, bursts
 
   std::uint16_t slot(std::uint16_t address) const;

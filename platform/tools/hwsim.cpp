@@ -4,14 +4,20 @@
 //   hwsim eeprom [--root DIR | --file PATH] blank
 //   hwsim eeprom [--root DIR | --file PATH] --serial N [--hw-version V] [--memory-option 0|1|2]
 //                [--digital-option 0|1] [--device-options N] [--calibration-date D-M-YYYY]
-//   hwsim trace FILE [--log] [--trains] [--tables] [--memory] [--temperature]
+//   hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature]
 //                    [--dump BANK UNIT COUNT]
+//   hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]
 //
 // "eeprom" writes or shows the EEPROM file of an instrument root, so a new instrument
 // gets an identity (serial number, board revision, options). "trace" replays a trace
 // recorded with ARB_FPGA_TRACE=FILE and prints what the FPGA saw: decoded trains,
 // table-port records, written memory ranges with their bursts, the temperature-sensor
-// reads and the write log.
+// reads and the write log; "--events" prints the writes one event per line as the
+// firmware's unit tests print them (trains and table records decoded, the EEPROM port
+// and the temperature readings left out). "flash" shows, blanks or appends records of
+// the flash parameter partition (the simulated "/dev/mtd3") with its own reader of the
+// record format: the newest text of each field, the spots in use and whether region B
+// holds a compaction.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -24,8 +30,11 @@
 #include "platform/fpga/pod_trains.h"
 #include "platform/fpga/serial_trains.h"
 #include "platform/fpga/simulated_fpga.h"
+#include "platform/fpga/trace_events.h"
 #include "platform/fpga/trace_file.h"
 #include "platform/instrument_paths.h"
+#include "platform/nor_flash_sim.h"
+#include "platform/sim_flash_records.h"
 
 using namespace platform::fpga;
 
@@ -36,8 +45,9 @@ int usage() {
       "usage: hwsim eeprom [--root DIR | --file PATH] show | blank |\n"
       "                    --serial N [--hw-version V] [--memory-option 0|1|2] [--digital-option 0|1]\n"
       "                    [--device-options N] [--calibration-date D-M-YYYY]\n"
-      "       hwsim trace FILE [--log] [--trains] [--tables] [--memory] [--temperature]\n"
-      "                        [--dump BANK UNIT COUNT]\n",
+      "       hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature]\n"
+      "                        [--dump BANK UNIT COUNT]\n"
+      "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n",
       stderr);
   return 2;
 }
@@ -154,9 +164,82 @@ int eepromCommand(int argc, char** argv) {
   return 0;
 }
 
+// A field text with bytes outside printable ASCII as \xNN.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+int flashCommand(int argc, char** argv) {
+  std::string file;
+  std::string action;
+  std::vector<std::pair<char, std::string>> records;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--root" && i + 1 < argc) {
+      platform::setInstrumentRoot(argv[++i]);
+    } else if (a == "--file" && i + 1 < argc) {
+      file = argv[++i];
+    } else if ((a == "show" || a == "blank") && action.empty()) {
+      action = a;
+    } else if (a == "set" && action.empty()) {
+      action = a;
+      // ID TEXT pairs up to the end or the next option.
+      while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+        if (i + 2 >= argc || std::strlen(argv[i + 1]) != 1) return usage();
+        records.emplace_back(argv[i + 1][0], argv[i + 2]);
+        i += 2;
+      }
+      if (records.empty()) return usage();
+    } else {
+      return usage();
+    }
+  }
+  if (action.empty()) return usage();
+  if (file.empty()) file = platform::instrumentPathForWrite(platform::NorFlashSim::kInstrumentPath);
+  if (action == "blank" || (action == "set" && !platform::readFlashFile(file))) {
+    if (!platform::blankFlashFile(file, platform::NorFlashSim::kSize)) {
+      std::fprintf(stderr, "hwsim: cannot write %s\n", file.c_str());
+      return 1;
+    }
+  }
+  if (action == "set" && !platform::appendFlashRecords(file, records)) {
+    std::fprintf(stderr, "hwsim: cannot append the records to %s (field letter, text of at most 30 characters, "
+                         "room in the region)\n", file.c_str());
+    return 1;
+  }
+  const auto view = platform::readFlashFile(file);
+  if (!view) {
+    std::fprintf(stderr, "hwsim: no flash partition in %s\n", file.c_str());
+    return 1;
+  }
+  std::printf("file: %s\n", file.c_str());
+  for (const char* f = platform::kFlashFieldLetters; *f != '\0'; ++f) {
+    const auto it = view->fields.find(*f);
+    if (it != view->fields.end()) std::printf("%c: %s\n", *f, printable(it->second).c_str());
+  }
+  std::printf("spots in use: %u of %u\n", view->spotsInUse, platform::kFlashRegionSize / platform::kFlashSpotSize);
+  if (view->regionBSpots == 0) {
+    std::printf("region B: empty\n");
+  } else {
+    std::printf("region B: %u records, %s\n", view->regionBSpots,
+                view->regionBCommitted ? "a committed compaction" : "an unfinished compaction");
+  }
+  return 0;
+}
+
 int traceCommand(int argc, char** argv) {
   if (argc < 1) return usage();
-  bool log = false, trains = false, tables = false, memory = false, temperature = false;
+  bool log = false, events = false, trains = false, tables = false, memory = false, temperature = false;
   struct Dump {
     int bank;
     std::uint32_t unit, count;
@@ -172,13 +255,14 @@ int traceCommand(int argc, char** argv) {
       i += 3;
     }
     else if (a == "--log") log = true;
+    else if (a == "--events") events = true;
     else if (a == "--trains") trains = true;
     else if (a == "--tables") tables = true;
     else if (a == "--memory") memory = true;
     else if (a == "--temperature") temperature = true;
     else return usage();
   }
-  if (!log && !trains && !tables && !memory && !temperature && dumps.empty()) {
+  if (!log && !events && !trains && !tables && !memory && !temperature && dumps.empty()) {
     trains = tables = memory = temperature = true;
   }
   const auto accesses = readTrace(argv[0]);
@@ -197,6 +281,9 @@ int traceCommand(int argc, char** argv) {
       std::printf("%8" PRIu64 " %s 0x%04X = 0x%04X\n", a.seq, a.kind == Access::Kind::Write ? "W" : "R",
                   a.address, a.value);
     }
+  }
+  if (events) {
+    for (const auto& line : formatEvents(*accesses)) std::printf("%s\n", line.c_str());
   }
   if (trains) {
     const auto list = fpga.trains();
@@ -276,6 +363,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string cmd = argv[1];
   if (cmd == "eeprom") return eepromCommand(argc - 2, argv + 2);
+  if (cmd == "flash") return flashCommand(argc - 2, argv + 2);
   if (cmd == "trace") return traceCommand(argc - 2, argv + 2);
   return usage();
 }

@@ -35,9 +35,12 @@ class ArbMain:
     """One arbmain process; use as a context manager. `serial` gives the simulated
     EEPROM a serial number before the start."""
 
-    def __init__(self, extra_args=(), env=None, serial=None):
+    def __init__(self, extra_args=(), env=None, serial=None, root=None):
         self.env = None if env is None else {**os.environ, **env}
-        self.root = tempfile.TemporaryDirectory(prefix="arbroot_")
+        # A given root (a TemporaryDirectory) outlives this process, so a second process
+        # can start on the same root.
+        self.own_root = root is None
+        self.root = tempfile.TemporaryDirectory(prefix="arbroot_") if root is None else root
         if serial is not None:
             give_serial(self.root.name, serial)
         self.scpi_port = free_port()
@@ -50,8 +53,9 @@ class ArbMain:
         self.lines = []
 
     def __enter__(self):
+        # Log lines may quote raw bytes (a blank EEPROM field): they must not end the reading.
         self.proc = subprocess.Popen(self.args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                     env=self.env)
+                                     errors="replace", env=self.env)
         return self
 
     def __exit__(self, *exc):
@@ -60,7 +64,8 @@ class ArbMain:
             self.proc.wait(timeout=30)
         self.proc.stdout.close()
         self.proc.stderr.close()
-        self.root.cleanup()
+        if self.own_root:
+            self.root.cleanup()
 
     def wait_line(self, predicate, timeout=30.0):
         """Reads standard output until a line satisfies predicate; returns it."""
@@ -101,9 +106,48 @@ class ArbMain:
         return self.proc.wait(timeout=timeout)
 
 
+class VisaInstrument:
+    """arbmain on a root prepared by `prepare(root)`, with a pyvisa session."""
+
+    def __init__(self, prepare=None):
+        self.arb = ArbMain()
+        if prepare is not None:
+            prepare(self.arb.root.name)
+
+    def __enter__(self):
+        import pyvisa
+        self.arb.__enter__()
+        self.arb.wait_port(self.arb.scpi_port)
+        self.rm = pyvisa.ResourceManager("@py")
+        self.inst = self.rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % self.arb.scpi_port,
+                                          read_termination="\n", write_termination="\n", timeout=10000)
+        return self
+
+    def __exit__(self, *exc):
+        self.inst.close()
+        self.arb.__exit__(*exc)
+
+    def query(self, text):
+        return self.inst.query(text)
+
+
 def hwsim_path():
     """The hwsim tool of the build that holds arbmain."""
     return os.path.normpath(os.path.join(os.path.dirname(ARBMAIN), "..", "..", "platform", "hwsim"))
+
+
+def open_visa(port, timeout=10000):
+    """A pyvisa-py resource manager and a VISA socket session to the SCPI port of arbmain
+    (the caller closes both)."""
+    import pyvisa
+    rm = pyvisa.ResourceManager("@py")
+    try:
+        inst = rm.open_resource("TCPIP::127.0.0.1::%d::SOCKET" % port, read_termination="\n",
+                                write_termination="\n", timeout=timeout)
+    except BaseException:
+        rm.close()
+        raise
+    return rm, inst
 
 
 def run_traced(test, commands, read):

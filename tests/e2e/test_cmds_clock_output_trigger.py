@@ -4,8 +4,6 @@ import socket
 import time
 import unittest
 
-import pyvisa
-
 import arbproc
 
 
@@ -27,10 +25,7 @@ class ScpiSession:
         self.arb = arbproc.ArbMain().__enter__()
         try:
             wait_for_port(self.arb.scpi_port)
-            self.rm = pyvisa.ResourceManager("@py")
-            self.inst = self.rm.open_resource(
-                "TCPIP::127.0.0.1::%d::SOCKET" % self.arb.scpi_port,
-                read_termination="\n", write_termination="\n", timeout=10000)
+            self.rm, self.inst = arbproc.open_visa(self.arb.scpi_port)
         except BaseException:
             self.arb.__exit__(None, None, None)
             raise

@@ -56,8 +56,9 @@ class RemoteTest(unittest.TestCase):
             inst.write("*CLS;*ESE 0")
             inst.write(':SYST:IP:HOST "x;*ESE 8"')
             self.assertEqual(inst.query("*ESE?"), "0")  # no "*ESE 8" ran
-            # The host-name setting got the text and refused it on its own (not built yet).
-            self.assertEqual(inst.query(":SYST:ERR?"), "-891, not implemented")
+            # The host-name setting got the whole text and refused it: ';' is no host-name
+            # character.
+            self.assertEqual(inst.query(":SYST:ERR?"), "-898, illegal argument")
             self.assertEqual(inst.query(":SYST:ERR?"), "0, No error")
             inst.write('*ESE 0;:SYST:IP:HOST "a?b"')
             self.assertEqual(inst.query("*OPC?"), "1")  # the first answer: none came before

@@ -17,10 +17,12 @@ BURST = re.compile(r"^\s+burst at \d+: units from (\d+) \(stop (\d+)\), (\d+) wo
 BANK = re.compile(r"^== memory of bank (\d):")
 
 
-def read_memory(trace):
+def read_memory(trace, dumps=((0, 15), (2048, 13))):
+    """The units of both banks in the ranges (first unit, count) and the bursts written."""
     args = [arbproc.hwsim_path(), "trace", trace, "--memory"]
     for bank in (0, 1):
-        args += ["--dump", str(bank), "0", "15", "--dump", str(bank), "2048", "13"]
+        for first, count in dumps:
+            args += ["--dump", str(bank), str(first), str(count)]
     out = subprocess.run(args, capture_output=True, text=True, timeout=120)
     if out.returncode != 0:
         raise AssertionError(out.stderr)

@@ -11,29 +11,7 @@ def hwsim_eeprom(root, *args):
                    capture_output=True, timeout=60)
 
 
-class Instrument:
-    """arbmain on a root prepared by `prepare(root)`, with a pyvisa session."""
-
-    def __init__(self, prepare=None):
-        self.arb = arbproc.ArbMain()
-        if prepare is not None:
-            prepare(self.arb.root.name)
-
-    def __enter__(self):
-        import pyvisa
-        self.arb.__enter__()
-        self.arb.wait_port(self.arb.scpi_port)
-        self.rm = pyvisa.ResourceManager("@py")
-        self.inst = self.rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % self.arb.scpi_port,
-                                          read_termination="\n", write_termination="\n", timeout=10000)
-        return self
-
-    def __exit__(self, *exc):
-        self.inst.close()
-        self.arb.__exit__(*exc)
-
-    def query(self, text):
-        return self.inst.query(text)
+Instrument = arbproc.VisaInstrument
 
 
 class TableLinesTest(unittest.TestCase):

@@ -93,7 +93,9 @@ class LanWithFakeInstrumentTest(unittest.TestCase):
             b.open(self.web.url)
             b.wait_text("Web-Enabled AWG", frame="content")
             b.eval("document.querySelector('frame[name=content]').contentWindow.location.href='get_lan_config.fcgi'")
+            # the heading shows before the rest of the page has arrived: wait for the row
             text = b.wait_text("Current Network Configuration", frame="content")
+            text = b.wait_text("127.0.0.1", frame="content")
             self.assertRegex(text, r"IP Address\s+127\.0\.0\.1")
             b.click("input[name=modConfig]", frame="content")
             b.wait_text("User Login", frame="content")

@@ -246,4 +246,16 @@ TEST(SwUtil, GreatestCommonDivisor) {
   for (const auto& c : cases) EXPECT_EQ(CSwUtil::findGCD(c.a, c.b), c.gcd) << c.a << "," << c.b;
 }
 
+TEST(SwUtil, MakeXMultipleOfY) {
+  struct Case {
+    uint32_t x, y, result;
+  } cases[] = {{0, 192, 0},     {1, 192, 192},   {192, 192, 192}, {193, 192, 384},
+               {17, 16, 32},    {5, 0, 5},       {4294967295u, 16, 4294967280u}};
+  for (const auto& c : cases) {
+    uint32_t x = c.x;
+    CSwUtil::makeXmultipleOfY(x, c.y);
+    EXPECT_EQ(x, c.result) << c.x << "," << c.y;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
+#include <utility>
 
 #include "firmware/foundation/CFastCmdConverter.h"
 
@@ -18,18 +20,35 @@ TEST(FastCmdConverter, MapsSharedSettings) {
   }
 }
 
+// The whole map of fast ids to the commands they stand for.
+constexpr std::pair<std::uint16_t, std::uint16_t> kFastToCommand[] = {
+    {1508, 1060}, {1509, 1008}, {1510, 1055}, {1511, 1054}, {1512, 1056}, {1513, 1057}, {1516, 1026},
+    {1517, 1016}, {1518, 1021}, {1519, 2000}, {1520, 1022}, {1521, 1023}, {1522, 1039}, {1523, 1042},
+    {1524, 1041}, {1525, 1040}, {1526, 1024}, {1527, 1025}, {1528, 1030}, {1529, 1031}, {1530, 1032},
+    {1531, 1033}, {1532, 1034}, {1533, 1035}, {1534, 1037}, {1536, 1226}, {1537, 1095}, {1538, 1105},
+    {1540, 1101}, {1541, 1111}, {1542, 1119}, {1543, 1120}, {1544, 1124}, {1545, 1126}, {1546, 1128},
+    {1547, 1130}, {1548, 1131}, {1550, 1132}, {1551, 1138}, {1552, 1139}, {1553, 1137}, {1554, 1136},
+    {1555, 1146}, {1556, 1147}, {1557, 1152}, {1558, 1155}, {1559, 1156}, {1560, 1160}, {1561, 1161},
+    {1562, 1165}, {1563, 1166}, {1564, 1167}, {1565, 1170}, {1566, 1171}, {1567, 1173}, {1568, 1174},
+    {1569, 1175}, {1570, 1230}, {1571, 1231}, {1572, 1239}, {1573, 1232}, {1574, 1233}, {1575, 1247},
+    {1576, 1248}, {1577, 1241}, {1578, 1242}, {1579, 1243}, {1580, 1244}, {1581, 1245}, {1582, 1246},
+    {1583, 1229}, {1584, 1015}, {1585, 2023}, {1586, 1249}, {1587, 1259}, {1588, 1268}, {1589, 1267},
+    {1590, 1250}, {1591, 1251}, {1592, 1252}, {1593, 1255}, {1594, 1256}, {1595, 1257},
+};
+
 TEST(FastCmdConverter, FastIdsBackToTheirCommands) {
-  struct Case {
-    std::uint16_t fast, id;
-  };
-  for (const Case& c : {Case{1508, 1060}, Case{1516, 1026}, Case{1517, 1016}, Case{1519, 2000}, Case{1522, 1039},
-                        Case{1536, 1226}, Case{1538, 1105}, Case{1540, 1101}, Case{1542, 1119}, Case{1550, 1132},
-                        Case{1572, 1239}, Case{1584, 1015}, Case{1585, 2023}, Case{1595, 1257},
-                        // Fast ids that name no command, command ids and other values stay.
-                        Case{1500, 1500}, Case{1507, 1507}, Case{1514, 1514}, Case{1515, 1515},
-                        Case{1535, 1535}, Case{1539, 1539}, Case{1549, 1549}, Case{1596, 1596},
-                        Case{1597, 1597}, Case{1499, 1499}, Case{1119, 1119}, Case{0, 0}, Case{0xFFFF, 0xFFFF}}) {
-    EXPECT_EQ(CFastCmdConverter::ToScpi(c.fast), c.id) << c.fast;
+  std::set<std::uint16_t> listed;
+  for (const auto& [fast, id] : kFastToCommand) {
+    EXPECT_EQ(CFastCmdConverter::ToScpi(fast), id) << fast;
+    listed.insert(fast);
+  }
+  EXPECT_EQ(listed.size(), 83u);
+  // Every other value stays as it is: the link's own records 1500-1507, 1596, the
+  // unassigned fast ids 1514, 1515, 1535, 1539, 1549, and all command ids.
+  for (std::uint32_t v = 0; v <= 0xFFFF; ++v) {
+    if (listed.count(static_cast<std::uint16_t>(v)) == 0) {
+      ASSERT_EQ(CFastCmdConverter::ToScpi(static_cast<std::uint16_t>(v)), v) << v;
+    }
   }
 }
 

@@ -249,8 +249,10 @@ TEST_F(ExecTest, InternalSettingsAndQueries) {
   };
   const Case cases[] = {
       {2003, 3, 17, "1"},   {2003, 2, 0, "2"},   {2000, 2, 0, "0"},    {2000, 7, 18, "0"},
-      {2000, 0, 0, "0"},  // the run mode itself is derived by the hardware update    {2001, 0, 1, "N/A"}, {2002, 0, 1, "50.000"}, {2010, 0, 1, "N/A"},
-      {2022, 0, 1, "N/A"},  {2062, 0, 116, "N/A"}, {2120, 0, 116, "N/A"}, {2024, 0, 1, "N/A"},
+      // The run mode itself is derived by the hardware update; this image has no memory
+      // behind its segment tables.
+      {2000, 0, 0, "0"},    {2001, 0, 1, "N/A"}, {2002, 0, 1, "50.000"}, {2010, 0, 1, "N/A"},
+      {2022, 0, 1, "0"},    {2062, 0, 116, "N/A"}, {2024, 0, 1, "N/A"},
       {1011, 0, 0, "N/A"},
   };
   signed char buf[64];
