@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev
+  libssl-dev libarchive-dev
   # VXI-11 server: rpcgen and libtirpc to build, rpcbind (the portmapper) to run
   libtirpc-dev rpcsvc-proto rpcbind
   # web pages: libfcgi to build; lighttpd, spawn-fcgi and cgi-fcgi to run; Chromium and

@@ -80,16 +80,17 @@ void CInstrument::AddErrorFor(sender_t sender, long row) {
   if (row != 0) CIEEE4882::GetInstance()->OnAddErrQueue(recorded);
 }
 
-void CInstrument::AddErrorForOnce(sender_t sender, long row) {
+bool CInstrument::AddErrorForOnce(sender_t sender, long row) {
   std::uint16_t recorded = 0;
   {
     std::lock_guard<std::mutex> lock(m_errMutex);
     IErrBuff& q = *m_errBuff[sender & 1];
-    if (q.LastAdded() == ErrBuffNormalizeRow(row)) return;
+    if (q.LastAdded() == ErrBuffNormalizeRow(row)) return false;
     q.Append(row);
     recorded = q.LastAdded();
   }
   if (row != 0) CIEEE4882::GetInstance()->OnAddErrQueue(recorded);
+  return true;
 }
 
 std::uint16_t CInstrument::GetLastAddedError() const { return GetLastCmdError(m_currSender); }

@@ -1,11 +1,17 @@
 #include "firmware/instrument/CTableBuffer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "firmware/foundation/Log.h"
+#include "firmware/storage/UpdatePackage.h"
 #include "platform/instrument_paths.h"
 
 namespace {
@@ -32,15 +38,12 @@ int CTableBuffer::PrepareBuffer(unsigned long length, bufmode_t /*mode*/) {
   m_overflow = 0;
   const tBufferDevAPI& api = GetBufferDevAPI();
   if (m_dataBufferType == 1) {
-    if (!api.acceptFirmwareFile) {
-      LOG_WRN_AT("CTableBuffer::", "firmware images are not accepted, block of %lu bytes refused.\n",
-                 length);
-      QueueRow(kRowNotImplemented);
-      return -1;
-    }
-    FILE* f = std::fopen(platform::instrumentPathForWrite(kFirmwareFile).c_str(), "w+b");
-    if (f == nullptr) return -1;
-    std::fclose(f);
+    // Created or truncated, never through a link, readable by the owner only.
+    const int fd = ::open(platform::instrumentPathForWrite(kFirmwareFile).c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    ::fchmod(fd, 0600);
+    ::close(fd);
     return 0;
   }
   if (api.writeDwlData == nullptr) {
@@ -54,14 +57,18 @@ int CTableBuffer::PrepareBuffer(unsigned long length, bufmode_t /*mode*/) {
 int CTableBuffer::WriteBlockToBuffer(const unsigned char* data, unsigned long length) {
   if (data == nullptr) length = 0;
   if (m_dataBufferType == 1) {
-    FILE* f = std::fopen(FirmwarePath().c_str(), "a+b");
-    if (f == nullptr) return -1;
-    const size_t written = length ? std::fwrite(data, 1, length, f) : 0;
-    if (written < length) {
-      std::fclose(f);
-      return -1;
+    const int fd = ::open(FirmwarePath().c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    for (unsigned long done = 0; done < length;) {
+      const ssize_t n = ::write(fd, data + done, length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(fd);
+        return -1;
+      }
+      done += static_cast<unsigned long>(n);
     }
-    if (std::fclose(f) != 0) return -1;
+    if (::close(fd) != 0) return -1;
     m_received += static_cast<uint32_t>(length);
     return 0;
   }
@@ -81,13 +88,25 @@ int CTableBuffer::EndOfBuffer() {
     if (m_dataBufferType == 1) std::remove(FirmwarePath().c_str());
     result = -1;
   } else if (m_dataBufferType == 1) {
-    result = 100;
+    // A package that fails its check is deleted; the instrument goes on serving.
+    if (CheckStagedUpdatePackage(FirmwarePath(), UpdatePackageKind::Firmware)) {
+      result = 100;
+    } else {
+      QueueRow(kRowSystemUpdateFailed);
+      result = -1;
+    }
   } else {
     const tBufferDevAPI& api = GetBufferDevAPI();
     result = api.writeDwlData != nullptr ? api.writeDwlData(m_memory.get(), m_received) : -1;
   }
   Reset();
   return result;
+}
+
+void CTableBuffer::AbortBuffer() {
+  // A firmware block staged its file when it was prepared: an abandoned one leaves none.
+  if (m_dataBufferType == 1) std::remove(FirmwarePath().c_str());
+  Reset();
 }
 
 void CTableBuffer::Reset() {

@@ -11,22 +11,26 @@ class CTableBuffer final : public CBuffer {
   static constexpr unsigned long kDefaultSize = 800000;
   static constexpr long kRowRemoteIntfErr = 107;
   static constexpr long kRowNotImplemented = 116;
+  static constexpr long kRowSystemUpdateFailed = 98;
   // The firmware file, under the instrument root.
   static constexpr const char* kFirmwareFile = "/tmp/firmware.bin";
 
   // Allocates `size` bytes; when that fails the size is 0 and every table overflows.
   explicit CTableBuffer(unsigned long size);
 
-  // Starts a block: counters cleared. Type 1 creates (truncates) the firmware file;
-  // -1 when it cannot, or with row 116 when firmware files are not accepted in this
-  // build. Type 0 without a table owner: row 116, -1.
+  // Starts a block: counters cleared. Type 1 creates (truncates) the firmware file
+  // (mode 0600, not through a link); -1 when it cannot. Type 0 without a table owner:
+  // row 116, -1.
   int PrepareBuffer(unsigned long length, bufmode_t mode) override;
   // Type 1 appends to the file (-1 on a failure); type 0 copies into memory while the
   // count stays below the size, else sets the overflow flag and drops the piece (0).
   int WriteBlockToBuffer(const unsigned char* data, unsigned long length) override;
   // Overflow or a count other than announced: row 107, the file deleted, -1. Else
-  // type 1: 100; type 0: the owner's result. Always leaves counters and type at 0.
+  // type 1: the package check (refused: row 98, the file deleted, -1; good: 100);
+  // type 0: the owner's result. Always leaves counters and type at 0.
   int EndOfBuffer() override;
+  // Abandons the block: a partial firmware file is removed, counters and type to 0.
+  void AbortBuffer() override;
   void setDataBufferType(int type) override { m_dataBufferType = type; }
   int GetType() const override { return 1; }
 

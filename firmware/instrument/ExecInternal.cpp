@@ -13,6 +13,8 @@
 namespace {
 
 constexpr std::uint16_t kIdErrorQuery = 1270;
+constexpr std::uint16_t kIdFirmwareData = 1324;
+constexpr std::uint16_t kIdFpgaData = 1325;
 constexpr std::uint16_t kIdDeferredErrorQuery = 9998;
 
 // Parser-error ids and the rows they stand for.
@@ -64,9 +66,21 @@ enum : std::uint16_t {
 // ---- the error query ---------------------------------------------------------------------
 
 bool CInstrument::doSystemCommand(ExecContext&, const CEXE_CMD& cmd) {
-  if (cmd.id != kIdErrorQuery) return false;
-  AddError(1);
-  return true;
+  switch (cmd.id) {
+    case kIdErrorQuery:
+      AddError(1);
+      return true;
+    case kIdFirmwareData:  // the block that follows is a firmware package
+      m_dwlParms.type = DDT_UPDATE_FIRMWARE;
+      m_dwlParms.mode = DAT_SRC_PC;
+      return true;
+    case kIdFpgaData:  // the block that follows is an FPGA package
+      m_dwlParms.type = DDT_UPDATE_FPGA;
+      m_dwlParms.mode = DAT_SRC_PC;
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool CInstrument::doSystemQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& out) {

@@ -9,6 +9,7 @@
 
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/IGuiCtrl.h"
+#include "firmware/storage/CFwUpdater.h"
 #include "platform/clock.h"
 
 std::vector<int> FwProgressReader::feed(std::string_view chunk) const {
@@ -31,9 +32,10 @@ std::vector<int> FwProgressReader::feed(std::string_view chunk) const {
   return numbers;
 }
 
-FwInstallerProc RefuseUnverifiedPackage() {
-  LOG_ERR("%s() (line=%d): the firmware package cannot be verified: no installer runs.\n", __func__, __LINE__);
-  return {};
+FwInstallerProc StartFwUpdateProc() {
+  FwInstallerProc proc;
+  proc.pid = CFwUpdater::RunFwUpdateProc(&proc.fd);
+  return proc;
 }
 
 void launch_fw_updater(const FwInstallerStart& start) {
@@ -64,7 +66,13 @@ void launch_fw_updater(const FwInstallerStart& start) {
       const ssize_t n = ::read(proc.fd, buf, sizeof buf - 1);
       if (n <= 0) break;
       buf[n] = '\0';
-      LOG_INF("%s() (line=%d): read from pipe: %s\n", __func__, __LINE__, buf);
+      // Values end with a zero byte; several may come in one read: all of them are logged.
+      std::string shown(buf, static_cast<std::size_t>(n));
+      while (!shown.empty() && shown.back() == '\0') shown.pop_back();
+      for (char& c : shown) {
+        if (c == '\0') c = ' ';
+      }
+      LOG_INF("%s() (line=%d): read from pipe: %s\n", __func__, __LINE__, shown.c_str());
       for (int v : reader.feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
         value = v;
         if (v >= 0 && v <= 100 && bar != nullptr) bar->setPos(v, 30);

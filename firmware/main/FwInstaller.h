@@ -22,8 +22,8 @@ struct FwInstallerProc {
 };
 using FwInstallerStart = std::function<FwInstallerProc()>;
 
-// The installer start of this build: packages cannot be verified yet, so none starts.
-FwInstallerProc RefuseUnverifiedPackage();
+// The installer start of this build: CFwUpdater::RunFwUpdateProc.
+FwInstallerProc StartFwUpdateProc();
 
 // Runs the installer and shows its progress on the GUI controller's bar.
-void launch_fw_updater(const FwInstallerStart& start = RefuseUnverifiedPackage);
+void launch_fw_updater(const FwInstallerStart& start = StartFwUpdateProc);

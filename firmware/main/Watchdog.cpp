@@ -1,40 +1,23 @@
 #include "firmware/main/Watchdog.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
-#include <exception>
-#include <string>
 
 #include "firmware/foundation/Log.h"
+#include "firmware/storage/CFwUpdater.h"
 #include "platform/clock.h"
-#include "platform/instrument_paths.h"
-
-extern char** environ;
 
 namespace {
 std::atomic<pid_t> m_watchdogPid{-1};
 }  // namespace
 
 pid_t StartWatchdog() {
-  std::string path;
-  try {
-    path = platform::instrumentPath("/opt/kavor/watchdog.sh");
-  } catch (const std::exception& e) {
-    LOG_ERR("%s() (line %d): %s.\n", __func__, __LINE__, e.what());
-    return -1;
-  }
-  if (::access(path.c_str(), X_OK) != 0) {
-    LOG_INF("%s() (line %d): no watchdog script.\n", __func__, __LINE__);
-    return -1;
-  }
-  char* argv[] = {path.data(), nullptr};
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    LOG_ERR("%s() (line %d): the watchdog could not be started.\n", __func__, __LINE__);
+  const pid_t pid = CFwUpdater::RunFwWatchdogProc();
+  if (pid < 0) {
+    LOG_INF("%s() (line %d): no watchdog runs.\n", __func__, __LINE__);
     return -1;
   }
   m_watchdogPid.store(pid);

@@ -3,7 +3,8 @@
 // it to restart the application, SIGUSR2 tells it of any other end.
 #include <sys/types.h>
 
-// Starts the script when it is executable under the instrument root; its pid, or -1.
+// Starts the script through the shell (CFwUpdater::RunFwWatchdogProc) when it is
+// executable under the instrument root, and keeps its pid; the pid, or -1.
 pid_t StartWatchdog();
 // Sends a signal to the running watchdog: 0, or -1 (none runs, or kill failed).
 int SignalWatchdog(int sig);

@@ -19,34 +19,16 @@ def golden_without_waits():
         return [line.rstrip("\n") for line in f if not line.startswith("wait ")]
 
 
-class Session:
+class Session(arbproc.VisaInstrument):
     """arbmain on a fresh root (serial 1, board revision C) with its FPGA trace, and one
     VISA socket session to its SCPI port."""
 
-    def __enter__(self):
-        self.arb = arbproc.ArbMain()
-        subprocess.run([arbproc.hwsim_path(), "eeprom", "--root", self.arb.root.name, "--serial", "1",
-                        "--hw-version", "C"], check=True, capture_output=True, timeout=60)
+    def __init__(self):
+        super().__init__(prepare=lambda root: subprocess.run(
+            [arbproc.hwsim_path(), "eeprom", "--root", root, "--serial", "1", "--hw-version", "C"],
+            check=True, capture_output=True, timeout=60),
+            env=lambda root: {"ARB_FPGA_TRACE": os.path.join(root, "trace.bin")}, timeout=20000)
         self.trace = os.path.join(self.arb.root.name, "trace.bin")
-        self.arb.env = {**os.environ, "ARB_FPGA_TRACE": self.trace}
-        self.arb.__enter__()
-        try:
-            self.arb.wait_port(self.arb.scpi_port)
-            self.rm, self.inst = arbproc.open_visa(self.arb.scpi_port, timeout=20000)
-        except BaseException:
-            self.arb.__exit__(None, None, None)
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        try:
-            self.inst.close()
-            self.rm.close()
-        finally:
-            self.arb.__exit__(*exc)
-
-    def query(self, text):
-        return self.inst.query(text)
 
     def traced_query(self, text):
         """The answer of one message and the event lines of the accesses it made."""

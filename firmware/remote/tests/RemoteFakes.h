@@ -39,26 +39,32 @@ class FakeBuffer : public CBuffer {
   int WriteBlockToBuffer(const unsigned char* data, unsigned long length) override {
     std::lock_guard<std::mutex> lock(m);
     bytes.append(reinterpret_cast<const char*>(data), length);
+    ++writes;
     return writeResult;
   }
   int EndOfBuffer() override {
     ++ends;
     return endResult;
   }
+  void AbortBuffer() override { ++aborts; }
   void setDataBufferType(int t) override { types.push_back(t); }
   int GetType() const override { return 0; }
   void Clear() {
     prepared.clear();
     bytes.clear();
+    writes = 0;
     types.clear();
     ends = 0;
+    aborts = 0;
   }
 
   std::mutex m;
   std::vector<unsigned long> prepared;
   std::string bytes;
+  int writes = 0;
   std::vector<int> types;
   int ends = 0;
+  int aborts = 0;
   int prepareResult = 0;
   int writeResult = 0;
   int endResult = 0;

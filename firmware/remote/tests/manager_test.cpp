@@ -21,6 +21,12 @@ class ManagerTest : public ::testing::Test {
     DevLog::Reset();
     DevLog::Install(mgr);
   }
+  // Every prepared block was ended or abandoned, exactly once.
+  void TearDown() override {
+    for (FakeBuffer* b : {&memBuffer, &tableBuffer}) {
+      EXPECT_EQ(static_cast<std::size_t>(b->ends + b->aborts), b->prepared.size());
+    }
+  }
   // An interface owned by the test (not of type TCPIP, so the manager never deletes it).
   FakeIntf* addDevice(uint16_t type = IFC_TYPE_GPIB) {
     devices.push_back(std::make_unique<FakeIntf>(&mgr, type, "GPIB"));
@@ -115,6 +121,7 @@ TEST_F(ManagerTest, BlockRouting) {
     EXPECT_EQ(c.buffer->bytes, "ABCD");
     EXPECT_EQ(c.buffer->types, std::vector<int>{c.dataType});
     EXPECT_EQ(c.buffer->ends, 1);
+    EXPECT_EQ(c.buffer->aborts, 0);
     std::vector<std::pair<unsigned short, unsigned short>> dwl;
     if (c.dwlType != 0) dwl.emplace_back(c.dwlType, 2);
     dwl.emplace_back(0, 2);  // reset after every block
@@ -170,6 +177,7 @@ TEST_F(ManagerTest, ShortBlockCommitsNothingAndIsReportedOnce) {
   EXPECT_EQ(mgr.processFifoCmd(&intf), IF_ERROR_INV_LENGTH);
   EXPECT_EQ(memBuffer.bytes, "AB");
   EXPECT_EQ(memBuffer.ends, 0);
+  EXPECT_EQ(memBuffer.aborts, 1);
   EXPECT_EQ(DevLog::errors(), (std::vector<std::pair<unsigned short, long>>{{IFC_TYPE_GPIB, IF_ERROR_INV_LENGTH}}));
 }
 
@@ -182,6 +190,7 @@ TEST_F(ManagerTest, RefusedBufferConsumesTheBlockWithoutEndOrExtraReport) {
   EXPECT_EQ(memBuffer.bytes, "");
   EXPECT_EQ(mgr.getRecvBinBlockSz(), 4u);
   EXPECT_EQ(memBuffer.ends, 0);
+  EXPECT_EQ(memBuffer.aborts, 1);
   EXPECT_TRUE(DevLog::errors().empty());
 }
 
@@ -197,6 +206,7 @@ TEST_F(ManagerTest, StalledBlockTimesOutOnTheClockSeam) {
   EXPECT_EQ(mgr.processFifoCmd(&intf), IF_FAILED);
   EXPECT_EQ(intf.cancelSeconds, std::vector<int>{5});
   EXPECT_EQ(memBuffer.ends, 0);  // a cancelled block is not committed
+  EXPECT_EQ(memBuffer.aborts, 1);
   EXPECT_EQ(DevLog::errors(), (std::vector<std::pair<unsigned short, long>>{{IFC_TYPE_GPIB, IF_FAILED}}));
   EXPECT_EQ(mgr.getActIOBuff(), nullptr);
 }
@@ -231,8 +241,33 @@ TEST_F(ManagerTest, SessionClosingMidBlockDropsTheBufferAndUnlocks) {
   intf.onGetState = [&] { intf.closed = true; };
   EXPECT_EQ(mgr.processFifoCmd(&intf), 0);
   EXPECT_EQ(memBuffer.ends, 0);
+  EXPECT_EQ(memBuffer.aborts, 1);
   EXPECT_EQ(DevLog::unlocks(), 1);
   EXPECT_TRUE(DevLog::errors().empty());
+}
+
+TEST_F(ManagerTest, CompleteBlockOfASessionThatLeftAtOnceIsEnded) {
+  FakeIntf intf(&mgr, IFC_TYPE_TCPIP);
+  intf.messages = {":TRAC #14"};
+  intf.blockData = "ABCD";
+  intf.stayInBlock = true;  // the session goes before it reports the block done
+  intf.onGetState = [&] { intf.closed = true; };
+  EXPECT_EQ(mgr.processFifoCmd(&intf), 0);
+  EXPECT_EQ(memBuffer.bytes, "ABCD");
+  EXPECT_EQ(memBuffer.ends, 1);
+  EXPECT_EQ(memBuffer.aborts, 0);
+  EXPECT_TRUE(DevLog::errors().empty());
+}
+
+TEST_F(ManagerTest, FailedPieceAbandonsTheBlockWithItsStatus) {
+  FakeIntf intf(&mgr, IFC_TYPE_GPIB);
+  memBuffer.writeResult = -1;
+  intf.messages = {":TRAC #14"};
+  intf.blockData = "ABCD";
+  EXPECT_EQ(mgr.processFifoCmd(&intf), -1);
+  EXPECT_EQ(memBuffer.ends, 0);
+  EXPECT_EQ(memBuffer.aborts, 1);
+  EXPECT_EQ(mgr.getActIOBuff(), nullptr);
 }
 
 TEST_F(ManagerTest, FailedSetBufferIsReported) {

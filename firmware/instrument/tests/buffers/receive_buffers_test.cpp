@@ -12,6 +12,7 @@
 
 #include "firmware/instrument/CArbitraryMemoryBuffer.h"
 #include "firmware/instrument/CTableBuffer.h"
+#include "firmware/storage/tests/update/PackageMaker.h"
 #include "platform/instrument_paths.h"
 
 namespace {
@@ -131,10 +132,7 @@ TEST_F(BuffersTest, TargetsThisBuildLacksRefuseWithRow116) {
   CTableBuffer table(16);
   table.setDataBufferType(0);
   EXPECT_EQ(table.PrepareBuffer(8, 1), -1);
-  table.setDataBufferType(1);  // firmware files are not accepted yet
-  EXPECT_EQ(table.PrepareBuffer(8, 1), -1);
-  EXPECT_FALSE(std::filesystem::exists(firmwareFile()));
-  EXPECT_EQ(Recorder::get().rows, (std::vector<long>{116, 116, 116}));
+  EXPECT_EQ(Recorder::get().rows, (std::vector<long>{116, 116}));
 }
 
 TEST_F(BuffersTest, TableSizeLimit) {
@@ -178,24 +176,46 @@ TEST_F(BuffersTest, TableOwnerResultAndShortBlock) {
   EXPECT_EQ(Recorder::get().table, "xyz");
 }
 
-TEST_F(BuffersTest, FirmwareFileWhenAccepted) {
-  api.acceptFirmwareFile = true;
-  SetBufferDevAPI(&api);
+TEST_F(BuffersTest, FirmwarePackageIsCheckedAtItsEnd) {
+  update_test::TestKey key;
+  update_test::installKey(root, key);
+  const std::string good =
+      update_test::makePackage(key, 1, update_test::makeTar({update_test::file("firmware/install.sh", "exit 0\n")}));
   CTableBuffer table(16);
-  table.setDataBufferType(1);
-  ASSERT_EQ(table.PrepareBuffer(6, 1), 0);
-  feed(table, "pack");
-  feed(table, "ag");
-  EXPECT_EQ(table.EndOfBuffer(), 100);
+  auto send = [&](const std::string& bytes, unsigned long announced) {
+    table.setDataBufferType(1);
+    EXPECT_EQ(table.PrepareBuffer(announced, 1), 0);
+    feed(table, bytes.substr(0, bytes.size() / 2));
+    feed(table, bytes.substr(bytes.size() / 2));
+    return table.EndOfBuffer();
+  };
+  // A good package in two pieces: 100, the file stays, owner-only.
+  EXPECT_EQ(send(good, good.size()), 100);
   std::ifstream in(firmwareFile(), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "packag");
-  // A firmware block that ends short leaves no file behind.
-  table.setDataBufferType(1);
-  ASSERT_EQ(table.PrepareBuffer(6, 1), 0);
-  feed(table, "pa");
-  EXPECT_EQ(table.EndOfBuffer(), -1);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), good);
+  EXPECT_EQ(std::filesystem::status(firmwareFile()).permissions(), std::filesystem::perms::owner_read |
+                                                                        std::filesystem::perms::owner_write);
+  EXPECT_TRUE(Recorder::get().rows.empty());
+  // A block that ends short: 107, no file.
+  EXPECT_EQ(send(good.substr(0, 10), good.size()), -1);
   EXPECT_FALSE(std::filesystem::exists(firmwareFile()));
-  EXPECT_EQ(Recorder::get().rows, std::vector<long>{107});
+  // A package that fails its check: 98, no file.
+  std::string bad = good;
+  bad[5] = static_cast<char>(bad[5] ^ 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(send(bad, bad.size()), -1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(std::filesystem::exists(firmwareFile()));
+  EXPECT_EQ(Recorder::get().rows, (std::vector<long>{107, 98}));
+  // A link planted at the file's name is not followed.
+  const auto target = root / "victim";
+  std::ofstream(target) << "keep";
+  std::filesystem::create_symlink(target, firmwareFile());
+  table.setDataBufferType(1);
+  EXPECT_EQ(table.PrepareBuffer(4, 1), -1);
+  table.Reset();
+  std::ifstream victim(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep");
 }
 
 }  // namespace

@@ -45,7 +45,6 @@ TEST(DevApiFallbacks, WithoutExecutorOrGui) {
   EXPECT_EQ(dev_LockGuiSystem(), -1);
   EXPECT_EQ(dev_SetGuiMode(1), -1);
   EXPECT_EQ(dev_DispErrMsg(17), -1);
-  EXPECT_EQ(dev_PrepareFwUpdate("x", 1), -1);
   EXPECT_EQ(dev_PrepareFpgaUpdate(nullptr, 0), -1);
   // Remote interfaces and flash store of this build.
   EXPECT_EQ(dev_GetRemoteIntfType(), 16);
@@ -169,9 +168,6 @@ TEST(DevApi, ForwardsToTheExecutorAndTheGui) {
   dev_GetDwlDatParams(&type, &mode);
   EXPECT_EQ(type, DDT_GUI_CH_PARAM_TBL);
   EXPECT_EQ(mode, DAT_SRC_PC);
-
-  EXPECT_EQ(dev_PrepareFwUpdate("x", 1), -1);  // refused: no verified packages yet
-  EXPECT_EQ(instr->GetLastCmdError(SENDER_REMOTE), 98);
 
   struct Msg {
     int (*fn)();

@@ -1,0 +1,88 @@
+// The device API's update functions: a firmware or FPGA package handed over whole is
+// staged in its file under the root's "/tmp/" and checked before anything uses it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <string>
+
+#include "firmware/foundation/Log.h"
+#include "firmware/instrument/DevApi.h"
+#include "firmware/storage/CFwUpdater.h"
+#include "firmware/storage/UpdatePackage.h"
+#include "platform/instrument_paths.h"
+
+namespace {
+
+constexpr std::uint16_t kRowSystemUpdateFailed = 98;
+constexpr int kStatusFirmwareStaged = 100;
+
+enum class StageStep { Done, Open, Write, Close };
+
+// Writes the package to hostPath: created or truncated, not through a link, mode 0600
+// (nothing executes the file itself).
+StageStep stageFile(const std::string& hostPath, const void* data, unsigned long size) {
+  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return StageStep::Open;
+  ::fchmod(fd, 0600);
+  const auto* at = static_cast<const unsigned char*>(data);
+  unsigned long left = data != nullptr ? size : 0;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return StageStep::Write;
+    }
+    at += n;
+    left -= static_cast<unsigned long>(n);
+  }
+  return ::close(fd) == 0 ? StageStep::Done : StageStep::Close;
+}
+
+}  // namespace
+
+extern "C" {
+
+int dev_PrepareFwUpdate(const void* data, unsigned long size) {
+  if (data == nullptr) size = 0;
+  int result = -1;
+  try {
+    const std::string path = platform::instrumentPathForWrite(CFwUpdater::kFirmwareFile);
+    switch (stageFile(path, data, size)) {
+      case StageStep::Open:
+        LOG_ERR("%s() (line %d) failed to open \"%s\" for writing\n", __func__, __LINE__, CFwUpdater::kFirmwareFile);
+        break;
+      case StageStep::Write:
+        LOG_ERR("%s() (line %d) failed to write data to file\n", __func__, __LINE__);
+        break;
+      case StageStep::Close:
+        LOG_ERR("%s() (line %d) failed to close file (disk full).\n", __func__, __LINE__);
+        break;
+      case StageStep::Done:
+        if (CheckStagedUpdatePackage(path, UpdatePackageKind::Firmware)) result = kStatusFirmwareStaged;
+        break;
+    }
+    if (result != kStatusFirmwareStaged) ::unlink(path.c_str());
+  } catch (const std::exception& e) {
+    LOG_ERR("%s() (line %d): %s.\n", __func__, __LINE__, e.what());
+  } catch (...) {
+    LOG_ERR("%s() (line %d): unknown exception.\n", __func__, __LINE__);
+  }
+  if (result != kStatusFirmwareStaged) {
+    dev_AddError(kRowSystemUpdateFailed);
+    return -1;
+  }
+  return result;
+}
+
+int dev_PrepareFpgaUpdate(const void*, unsigned long) {
+  // No FPGA programmer exists in this build.
+  LOG_ERR("%s() (line %d): no FPGA programmer.\n", __func__, __LINE__);
+  dev_AddError(kRowSystemUpdateFailed);
+  return -1;
+}
+
+}  // extern "C"
