@@ -654,6 +654,7 @@ long CLxiIntf::startServers() {
     server = std::make_unique<CTcpipServer>(port, banner ? m_manufacturer.c_str() : nullptr,
                                             banner ? m_model.c_str() : nullptr, banner ? m_serial.c_str() : nullptr,
                                             m_config.bindAddress, m_config.manager);
+    server->setNetIf(m_seams.netIf);
     if (const int32_t r = server->Init(); r != 0) {
       LOG_WRN("CLxiIntf::%s() (line=%d): error %ld at line %ld\n", "startServers", __LINE__, static_cast<long>(r),
               static_cast<long>(port));
