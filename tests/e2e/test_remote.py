@@ -26,14 +26,14 @@ class RemoteTest(unittest.TestCase):
         cls.arb.__exit__(None, None, None)
 
     def raw(self):
-        return self.arb.connect(self.arb.scpi_port)
+        return self.served_session()
 
     def served_session(self):
         """A raw session that the instrument serves. The manager's slots hold the LAN, GPIB
         and USB interfaces and three sessions; a session that an earlier test closed frees
         its slot at the manager's next turn, so a refused session is opened again."""
         for _ in range(200):
-            s = self.raw()
+            s = self.arb.connect(self.arb.scpi_port)
             try:
                 s.sendall(b"*OPC?\n")
                 if recv_until(s, b"\n") == b"1\n":
@@ -127,7 +127,7 @@ class RemoteTest(unittest.TestCase):
         plans = [["*IDN?" if i % (k + 3) == 0 else "*OPC?" for i in range(count)] for k in range(3)]
         results = [None] * 3
 
-        sessions = [self.served_session() for _ in range(3)]
+        sessions = [self.raw() for _ in range(3)]
 
         def run(k):
             with sessions[k] as s:
