@@ -25,6 +25,7 @@
 #include "firmware/storage/CFlashData.h"
 #include "firmware/storage/CUsbFlashDrive.h"
 #include "firmware/foundation/build_info.h"
+#include "platform/net/SimNetwork.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/panel_state.h"
@@ -80,6 +81,8 @@ long main_init(const AppOptions& options) {
     SetAppRestartTime(-1);
     CLogUtils::MakeLogDir();
     CLogUtils::ConnectCommandRunnerLog();
+    // The recorded network tools act on the simulated "eth0" of the root.
+    platform::SimNetwork::registerWithRunner();
     register_signal_handlers(true);
     StartWatchdog();
 
@@ -138,11 +141,11 @@ long main_init(const AppOptions& options) {
     progress(85);
     gb_pGUICtrl->startup();
     progress(90);
-    RemoteStartup(options, saved.typeMask, saved.gpibAddress, idn);
+    CSwUtil::setServedScpiPort(options.scpiPort);
+    RemoteStartup(options, saved.typeMask, saved.gpibAddress);
     gb_pUsbFlashDrive = CUsbFlashDrive::init();
     gb_pUsbFlashDrive->setBufferInterface(gb_pBuffers[0]);
     progress(95);
-    CSwUtil::setServedScpiPort(options.scpiPort);
     if (const int r = CSwUtil::generat_idntification_xml(); r < 0) {
       LOG_ERR("%s() (line %d): CSwUtil::generat_idntification_xml() failed with err=%d\n", __func__, __LINE__, r);
     }

@@ -8,6 +8,7 @@
 //                    [--dump BANK UNIT COUNT]
 //   hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]
 //   hwsim usb [--root DIR] plug stick | unplug
+//   hwsim net --root DIR [show | KEY=VALUE ...]
 //
 // "eeprom" writes or shows the EEPROM file of an instrument root, so a new instrument
 // gets an identity (serial number, board revision, options). "trace" replays a trace
@@ -20,7 +21,9 @@
 // record format: the newest text of each field, the spots in use and whether region B
 // holds a compaction. "usb" plugs a memory stick into the USB host port (the kernel's
 // device files, the system's mount of it at "/media/disk") or unplugs the device (the
-// stick's folder and files stay, as a stick keeps them).
+// stick's folder and files stay, as a stick keeps them). "net" shows the simulated Ethernet link of a root ("/sim/net.conf":
+// mac, cable, dhcp, lease, stations) and the interface's state, or changes keys of the
+// file; a running instrument sees the change at its next look.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -36,6 +39,7 @@
 #include "platform/fpga/trace_events.h"
 #include "platform/fpga/trace_file.h"
 #include "platform/instrument_paths.h"
+#include "platform/net/SimNetwork.h"
 #include "platform/nor_flash_sim.h"
 #include "platform/sim_flash_records.h"
 #include "platform/usb_port.h"
@@ -52,7 +56,9 @@ int usage() {
       "       hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature]\n"
       "                        [--dump BANK UNIT COUNT]\n"
       "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n"
-      "       hwsim usb [--root DIR] plug stick | unplug\n",
+      "       hwsim usb [--root DIR] plug stick | unplug\n"
+      "       hwsim net --root DIR [show | mac=XX:XX:XX:XX:XX:XX | cable=0|1 | dhcp=ADDR/MASK|none |\n"
+      "                             lease=SECONDS | stations=ADDR,...]...\n",
       stderr);
   return 2;
 }
@@ -362,6 +368,34 @@ int traceCommand(int argc, char** argv) {
   return 0;
 }
 
+int netCommand(int argc, char** argv) {
+  std::string root;
+  std::vector<std::pair<std::string, std::string>> settings;
+  bool show = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--root" && i + 1 < argc) {
+      root = argv[++i];
+    } else if (arg == "show") {
+      show = true;
+    } else if (const auto eq = arg.find('='); eq != std::string::npos) {
+      settings.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
+    } else {
+      return usage();
+    }
+  }
+  if (root.empty()) return usage();
+  platform::setInstrumentRoot(root);
+  if (!settings.empty()) {
+    if (const auto error = platform::SimNetwork::writeSettings(settings)) {
+      std::fprintf(stderr, "hwsim net: %s\n", error->c_str());
+      return 1;
+    }
+  }
+  if (show || settings.empty()) std::fputs(platform::SimNetwork::instance().describe().c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int usbCommand(int argc, char** argv) {
@@ -396,5 +430,6 @@ int main(int argc, char** argv) {
   if (cmd == "flash") return flashCommand(argc - 2, argv + 2);
   if (cmd == "trace") return traceCommand(argc - 2, argv + 2);
   if (cmd == "usb") return usbCommand(argc - 2, argv + 2);
+  if (cmd == "net") return netCommand(argc - 2, argv + 2);
   return usage();
 }
