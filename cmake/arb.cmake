@@ -13,6 +13,46 @@ if(ARB_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# arb_executable(<name> SOURCES ... [LIBS ...])
+# A program of the build: its sources, the warnings and its libraries.
+function(arb_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  arb_target_options(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+endfunction()
+
+# The fuzz configuration (clang): every target carries libFuzzer's coverage
+# instrumentation, so a fuzz target can link the libraries as they are.
+if(ARB_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# arb_fuzz_target(<name> SOURCES ... LIBS ... DICT <file> CORPUS <dir> [SECONDS <n>] [MAX_LEN <n>])
+# A libFuzzer program (fuzz configuration only). Its CTest entry runs it for SECONDS
+# (default 5) from the seed corpus, writing what it finds into the build tree; the
+# program's own output is dropped (sanitizer reports still appear).
+function(arb_fuzz_target name)
+  if(NOT ARB_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "DICT;CORPUS;SECONDS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_SECONDS)
+    set(A_SECONDS 5)
+  endif()
+  if(NOT A_MAX_LEN)
+    set(A_MAX_LEN 400)
+  endif()
+  arb_executable(${name} SOURCES ${A_SOURCES} LIBS ${A_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${found})
+  add_test(NAME ${name}
+           COMMAND ${name} -max_total_time=${A_SECONDS} -seed=1 -max_len=${A_MAX_LEN} -close_fd_mask=3
+                   -dict=${A_DICT} ${found} ${A_CORPUS})
+  set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 120)
+endfunction()
+
 # arb_library(<name> SOURCES ... [LIBS ...])
 # One static library per module folder.
 function(arb_library name)
@@ -28,9 +68,7 @@ endfunction()
 # A GoogleTest executable whose cases are registered with CTest under the label "unit".
 function(arb_unit_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
-  arb_target_options(${name})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  arb_executable(${name} SOURCES ${A_SOURCES} LIBS ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -44,9 +82,7 @@ function(arb_benchmark name)
     return()
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
-  arb_target_options(${name})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  arb_executable(${name} SOURCES ${A_SOURCES} LIBS ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
 # arb_e2e_test(<name> COMMAND ...)

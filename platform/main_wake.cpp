@@ -1,8 +1,9 @@
 #include "platform/main_wake.h"
 
-#include <sys/eventfd.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/clock.h"
@@ -10,36 +11,59 @@
 namespace platform {
 namespace {
 
-// Opened before main runs, so a signal handler never has to open it; -1 until then and
-// when the kernel refused (the wait then only passes time).
-constinit int g_wakeFd = -1;
+// The raised event is a flag; the pipe only wakes a main thread that sleeps on it. A
+// write to a pipe hands over to the waiting reader (the kernel may run the woken main
+// thread on the writer's processor at once). Both ends are non-blocking. Opened before
+// main runs, so a signal handler never has to open it; -1 until then and when the kernel
+// refused (the wait then only passes time).
+constinit int g_wakeRead = -1;
+constinit int g_wakeWrite = -1;
 [[maybe_unused]] const bool g_wakeOpened = [] {
-  g_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    g_wakeRead = fds[0];
+    g_wakeWrite = fds[1];
+  }
   return true;
 }();
+// Lock-free, so a signal handler may set them. The raiser sets `pending` before it looks
+// at `sleeping`, the waiter sets `sleeping` before it looks at `pending` again: one of
+// the two always sees the other, so a raising is never left unseen in a sleep.
+constinit std::atomic<bool> g_pending{false};
+constinit std::atomic<bool> g_sleeping{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void drainPipe() {
+  char buf[256];
+  while (::read(g_wakeRead, buf, sizeof buf) == static_cast<ssize_t>(sizeof buf)) {
+  }
+}
 
 }  // namespace
 
 void raiseMainWake() {
-  if (g_wakeFd < 0) return;
+  g_pending.store(true);
+  if (g_wakeWrite < 0 || !g_sleeping.load()) return;
   const int saved = errno;
-  const std::uint64_t one = 1;
-  (void)!::write(g_wakeFd, &one, sizeof one);  // a full counter is already a pending wake-up
+  const char one = 1;
+  (void)!::write(g_wakeWrite, &one, 1);  // a full pipe is already a pending wake-up
   errno = saved;
 }
 
-bool takeMainWake() {
-  std::uint64_t count = 0;
-  return g_wakeFd >= 0 && ::read(g_wakeFd, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
-}
+bool takeMainWake() { return g_pending.exchange(false); }
 
 bool waitMainWake(std::uint32_t ms) {
-  if (g_wakeFd < 0) {
-    sleepMs(ms);
-    return false;
+  if (g_pending.exchange(false)) return true;
+  g_sleeping.store(true);
+  if (!g_pending.load()) {
+    if (g_wakeRead < 0) {
+      sleepMs(ms);
+    } else if (waitReadableMs(g_wakeRead, ms)) {
+      drainPipe();
+    }
   }
-  // A raised event leaves the descriptor readable, so the wait returns at once for it.
-  return waitReadableMs(g_wakeFd, ms) && takeMainWake();
+  g_sleeping.store(false);
+  return g_pending.exchange(false);
 }
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 #pragma once
 // The wake-up event of the main thread: any thread or signal handler raises it, and the
 // main loop, when a turn found no work, blocks on it (through the clock seam) until it
-// is raised or the loop's time-out has passed. Raising it only writes a counter, so it is
-// async-signal-safe; raisings that come before the wait are kept, never lost.
+// is raised or the loop's time-out has passed. Raising it sets a flag and, only while the
+// main thread sleeps, writes one byte to a pipe, so it is async-signal-safe; raisings
+// that come before the wait are kept, never lost.
 
 #include <cstdint>
 

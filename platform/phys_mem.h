@@ -3,6 +3,7 @@
 // maps "/dev/mem"; a PC build maps the simulated FPGA instead. The port layer makes the
 // same open / map / access / unmap / close calls on either backend, so its checks and
 // messages are the same on both.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,11 @@ class IPhysMem {
   // One uncached 32-bit bus cycle at base + offset (offset a multiple of 4).
   virtual void store32(void* base, std::uint32_t offset, std::uint32_t value) = 0;
   virtual std::uint32_t load32(void* base, std::uint32_t offset) = 0;
+  // count bus cycles to the same register, one per value in order (a data port fed with
+  // a run of words); the same as that many store32 calls.
+  virtual void store32Run(void* base, std::uint32_t offset, const std::uint16_t* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) store32(base, offset, values[i]);
+  }
 };
 
 // The instrument's backend: mmap of a memory device ("/dev/mem" on the board).

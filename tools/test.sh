@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the sanitizer configuration and runs every test (labels unit and e2e), after a
-# short run of the parser's fuzz target (clang's libFuzzer).
+# short run of each fuzz target (clang's libFuzzer): the SCPI translator, the executor on
+# the simulated instrument and a session's byte stream.
 # Extra arguments go to ctest for the main run and skip the fuzz run, e.g. tools/test.sh -L unit
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -18,6 +18,12 @@ std::uint16_t CCntrlReg::readWord(std::uint16_t address, std::uint16_t* destinat
 
 void CCntrlReg::writeWordBuffer(std::uint16_t address, const std::uint16_t* source, std::uint32_t byteCount,
                                 std::uint16_t flags) {
+  if ((flags & kStepSource) != 0 && (flags & kStepAddress) == 0) {
+    // A run of words into one register (a data port): one bus transaction.
+    sysport_outw_run(m_hIO, source, (byteCount + 1) / 2, address);
+    if ((flags & kTrailingZeros) != 0) write_stam(address);
+    return;
+  }
   for (std::uint32_t i = 0; i < byteCount; i += 2) {
     sysport_outw(m_hIO, *source, address);
     if ((flags & kStepSource) != 0) ++source;

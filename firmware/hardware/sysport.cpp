@@ -122,6 +122,16 @@ void sysport_outw(SYSPORT_HANDLE handle, std::uint16_t value, std::uint16_t addr
   platform::physMem().store32(handle->base, offset, value);
 }
 
+void sysport_outw_run(SYSPORT_HANDLE handle, const std::uint16_t* values, std::size_t count, std::uint16_t address) {
+  if (count == 0) return;
+  const std::uint32_t offset = address & ~3u;
+  if (handle == nullptr || handle->base == nullptr || offset + 4 > handle->length) {
+    for (std::size_t i = 0; i < count; ++i) noteUnmapped("sysport_outw");
+    return;
+  }
+  platform::physMem().store32Run(handle->base, offset, values, count);
+}
+
 std::uint16_t sysport_inw(SYSPORT_HANDLE handle, std::uint16_t address) {
   const std::uint32_t offset = address & ~3u;
   if (handle == nullptr || handle->base == nullptr || offset + 4 > handle->length) {

@@ -2,6 +2,7 @@
 // Low-level ports: physical windows of the board's memory bus (the FPGA register window)
 // mapped through the platform's physical-memory backend, and 16-bit register access
 // through them. A window handle is a pointer to one of four table slots.
+#include <cstddef>
 #include <cstdint>
 
 struct SYSPORT {
@@ -23,6 +24,9 @@ void sysport_close(SYSPORT_HANDLE handle);
 
 // One 32-bit store of the zero-extended value into the register's slot (address & ~3).
 void sysport_outw(SYSPORT_HANDLE handle, std::uint16_t value, std::uint16_t address);
+// count such stores of the values, in order, to the same register (a data port fed with
+// a run of words).
+void sysport_outw_run(SYSPORT_HANDLE handle, const std::uint16_t* values, std::size_t count, std::uint16_t address);
 // One 32-bit load of the register's slot; its low 16 bits.
 std::uint16_t sysport_inw(SYSPORT_HANDLE handle, std::uint16_t address);
 

@@ -41,3 +41,10 @@ int CArbitraryMemoryBuffer::EndOfBuffer() {
   m_oddByte = 0;
   return api.endWrArbMem != nullptr ? api.endWrArbMem() : -1;
 }
+
+void CArbitraryMemoryBuffer::AbortBuffer() {
+  const tBufferDevAPI& api = GetBufferDevAPI();
+  m_dataBufferType = 0;
+  m_oddByte = 0;
+  if (api.abortWrArbMem != nullptr) api.abortWrArbMem();
+}

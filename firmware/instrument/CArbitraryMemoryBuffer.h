@@ -19,6 +19,8 @@ class CArbitraryMemoryBuffer final : public CBuffer {
   int WriteBlockToBuffer(const unsigned char* data, unsigned long length) override;
   // Ends the download (a byte still held back is dropped); its result. Type back to 0.
   int EndOfBuffer() override;
+  // Abandons the download: the held byte is dropped, the type goes back to 0.
+  void AbortBuffer() override;
   void setDataBufferType(int type) override { m_dataBufferType = type; }
   int GetType() const override { return 0; }
 

@@ -3,7 +3,10 @@
 // manager selects a buffer by the message's data keyword and sets its data type; the
 // interface hands the block over (PrepareBuffer on the main thread, WriteBlockToBuffer
 // per received piece, on the interface's thread for LAN sessions), and the main thread
-// ends it with EndOfBuffer, whose result is the block's final status.
+// ends it with EndOfBuffer, whose result is the block's final status. A prepared block
+// that does not arrive complete (short, timed out, cancelled, a failed piece, a session
+// that went away) is ended with AbortBuffer instead: every prepared block gets exactly
+// one of the two.
 //
 // The buffers pass their data on to the executor through the device API; the entries
 // they use are installed at start-up (SetBufferDevAPI). An entry that is not installed
@@ -26,6 +29,9 @@ class CBuffer {
   virtual int WriteBlockToBuffer(const unsigned char* data, unsigned long length) = 0;
   // The block is complete; the result is its final status (100: a firmware image).
   virtual int EndOfBuffer() = 0;
+  // The block did not arrive complete: what it started is abandoned without a verdict
+  // (nothing is committed, nothing is reported) and the buffer is idle again.
+  virtual void AbortBuffer() = 0;
   // What the next block holds (arbitrary memory: 0 samples, 1 digital data; table
   // buffer: 0 a table, 1 the firmware image).
   virtual void setDataBufferType(int type) = 0;
@@ -42,6 +48,8 @@ struct tBufferDevAPI {
   int (*wrArbMemBlock)(const void* data, unsigned long words) = nullptr;
   // Ends the arbitrary-memory transfer.
   int (*endWrArbMem)() = nullptr;
+  // Abandons the arbitrary-memory transfer of a block that did not arrive complete.
+  void (*abortWrArbMem)() = nullptr;
   // Hands a complete table to its owner: 0 taken, -1 refused (row queued).
   int (*writeDwlData)(const void* data, unsigned long size) = nullptr;
   // Queues an error row for the current sender.

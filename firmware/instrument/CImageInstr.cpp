@@ -50,41 +50,9 @@ CArbWaveBase* CImageInstr::setActiveWavePtr(std::uint16_t shape) {
   }
 }
 
-void CImageInstr::resetActiveChannel() {
-  const SChannelPlace& p = kUserChannelMap[0];
-  m_userActiveChannel = 1;
-  m_firmwareActivePart = p.part;
-  m_firmwareActiveChanPart = p.chanInPart;
-  m_firmwareActiveChannel = p.firmwareChannel;
-  m_activeMarker.fill(0);
-}
-
 const ICalibData& CImageInstr::calib() const {
   if (m_calibData != nullptr) return *m_calibData;
-  return m_calibDefaults;
-}
-
-void CImageInstr::initHardwareObjects() {
-  m_serialCsReg.initCntrlRegParam(0x20, 0);
-  m_parallel.init();
-  m_trainPartA.init(&m_serialCsReg, getMainBoardRev());
-  m_trainPartB.init(&m_serialCsReg, getMainBoardRev());
-  m_trimmerTrain[0].init(&m_serialCsReg, 0x1008, 16, 0);
-  m_trimmerTrain[1].init(&m_serialCsReg, 0x100C, 16, 0);
-  m_clkCompDelay[0].init(0x1028);
-  m_clkCompDelay[1].init(0x1070);
-  m_markerDelay[0].init(0x1040);
-  m_markerDelay[1].init(0x1074);
-  m_skewDelay[0].init(0x1044);
-  m_skewDelay[1].init(0x1078);
-  m_coupleSkewDelay.init(0x106C);
-  m_hardwareObjectsReady = true;
-}
-
-void CImageInstr::initCalibration() {
-  m_calib.init();
-  m_calib.readCalibValues();
-  connectCalibData(&m_calib);
+  return m_calib;
 }
 
 const ISequenceInputs& CImageInstr::sequenceInputs() const {
@@ -110,4 +78,19 @@ IModulationMarkerInputs& CImageInstr::modulationMarkers() {
 bool CImageInstr::isXInstSlave() const {
   const std::uint16_t s = couplingInputs().xInstCoupleStatus();
   return s == 2 || s == 4;
+}
+
+namespace {
+constexpr std::uint16_t kFirstGeneratorMode = 4;
+constexpr std::uint16_t kLastGeneratorMode = 6;
+}  // namespace
+
+CWavGenUnit* CImageInstr::generatorUnit(std::uint16_t mode, std::uint16_t part) const {
+  if (mode < kFirstGeneratorMode || mode > kLastGeneratorMode) return nullptr;
+  return m_generatorUnits[mode - kFirstGeneratorMode][part & 1];
+}
+
+void CImageInstr::connectGeneratorUnit(std::uint16_t mode, std::uint16_t part, CWavGenUnit* unit) {
+  if (mode < kFirstGeneratorMode || mode > kLastGeneratorMode) return;
+  m_generatorUnits[mode - kFirstGeneratorMode][part & 1] = unit;
 }

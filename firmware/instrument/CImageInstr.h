@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "firmware/hardware/CCalib.h"
-#include "firmware/hardware/CCalibDefaults.h"
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/hardware/CCompensation.h"
 #include "firmware/hardware/CDDSInf.h"
@@ -25,6 +24,7 @@
 #include "firmware/hardware/CsyncOut.h"
 #include "firmware/hardware/ICalibData.h"
 #include "firmware/instrument/CDevOpts.h"
+#include "firmware/instrument/CFailureMark.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"
@@ -48,6 +48,9 @@
 #include "firmware/waveunits/CStdWaveManag.h"
 #include "firmware/waveunits/CDigitalWaveManag.h"
 #include "firmware/waveunits/CUserExtWave.h"
+#include "wavgen/core/CBaseConsts.h"
+
+class CWavGenUnit;
 
 class CImageInstr : public IDwlArbMem {
  public:
@@ -66,23 +69,24 @@ class CImageInstr : public IDwlArbMem {
   std::uint16_t getFirmwareActivePart() const { return m_firmwareActivePart; }
   std::uint16_t getfirmwareActiveChanPart() const { return m_firmwareActiveChanPart; }
   std::uint16_t getFirmwareActiveChannel() const { return m_firmwareActiveChannel; }
-  // The power-up selection: user channel 1 and marker 0 of both parts.
-  void resetActiveChannel();
-
   // Main-board revision (0 and 1 are revision B, 2 C, 3 D), from the options record.
   std::uint16_t getMainBoardRev() const { return m_devOpts.GetMainBoardRev(); }
 
-  // The calibration data in use: the factory calibration once connected, until then
-  // the defaults of a blank EEPROM.
+  // Brings every setting and the hardware into the power-up state: mode 0 full, 1 one
+  // calibration step (the calibration buffers, the active channel, the calibrated delays,
+  // the output numbers and the compensation ranges are left alone), 5 full with the
+  // store manager left alone. A failure is logged, ends the initialisation early and
+  // sets the failure mark.
+  void init(std::uint16_t mode);
+
+  // The calibration data the hardware classes read: the factory calibration (m_calib),
+  // or, for tests of the hardware classes, another object connected in its place.
   void connectCalibData(const ICalibData* calib) { m_calibData = calib; }
   const ICalibData& calib() const;
-  // Reads the factory calibration from the EEPROM and puts it in use (start-up).
-  void initCalibration();
-  bool isFactoryCalibrationInUse() const { return m_calibData == &m_calib; }
-  // Gives the register bank, the serial trains and the delay lines their registers and
-  // strobes and writes the bank's power-up values (start-up, once the window is open).
-  void initHardwareObjects();
-  bool areHardwareObjectsReady() const { return m_hardwareObjectsReady; }
+
+  // Writes the computed amplitude and offset numbers of firmware channel 0..3 (with the
+  // new on/off algorithm only while the output is on).
+  void WriteAmplOffsNumbers(int channel);
 
   // The hardware update of one part: its pending requests in their fixed order, each
   // cleared as it is handled. 0 when done (also after an exception, which is logged and
@@ -117,6 +121,12 @@ class CImageInstr : public IDwlArbMem {
   IModulationMarkerInputs& modulationMarkers();
   // Inter-instrument coupling status 2 or 4: this instrument follows its partner.
   bool isXInstSlave() const;
+
+  // --- generator units ---
+  // The unit of a generator mode (4 modulation, 5 digital pulse, 6 pattern) of a part;
+  // null for another mode and while that mode's units are not connected.
+  CWavGenUnit* generatorUnit(std::uint16_t mode, std::uint16_t part) const;
+  void connectGeneratorUnit(std::uint16_t mode, std::uint16_t part, CWavGenUnit* unit);
 
   // --- members, in construction order (by part: index 0/1; by firmware channel: 0..3) ---
   CDevOpts m_devOpts;              // installed options and main-board revision
@@ -158,7 +168,6 @@ class CImageInstr : public IDwlArbMem {
   std::array<COutput, 4> m_output{};  // by firmware channel
   CoutputHard m_outputHard;
   CsyncOut m_syncOut;
-  CCalibDefaults m_calibDefaults;  // calibration defaults, read until the factory block is connected
   CCalib m_calib;                  // the factory calibration in the EEPROM
   std::uint16_t m_userActiveChannel = 1;
   std::uint16_t m_firmwareActivePart = 0;
@@ -167,6 +176,9 @@ class CImageInstr : public IDwlArbMem {
   CCompensation m_clkComp;     // analog banks
   CCompensation m_clkCompDig;  // digital bank
   std::array<std::uint16_t, 2> m_activeMarker{};  // by part, 0 or 1
+  KavorElectronics::WavGen::CBaseConsts m_baseConsts;  // device constants of every waveform generator
+  // Set when an operation of the image caught a failure; the executor reports it once.
+  CFailureMark m_failureMark;
   CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
 
  private:
@@ -174,6 +186,16 @@ class CImageInstr : public IDwlArbMem {
   ICouplingInputs* m_couplingInputs = nullptr;
   IRepTriggerInputs* m_repTriggerInputs = nullptr;
   IModulationMarkerInputs* m_modMarkerInputs = nullptr;
+  void initPartMarkers(std::uint16_t part, std::uint16_t mode, bool full);
+  void initOutputNumbers(std::uint16_t part);
+  // A calibrated delay line put on number `zero` at once, then slewed (forced) to the
+  // number of its calibration value.
+  void slewFromZero(CDelays& line, std::int16_t zero, std::int16_t calibration);
+  // The part's standard-waveform manager reset, each channel on the object of its shape.
+  void initStdWave(std::uint16_t part);
+  // The amplitude calibration byte of channel c for its voltage-limit calibration index.
+  std::uint8_t amplCalByte(std::uint16_t c) const;
+
+  std::array<std::array<CWavGenUnit*, 2>, 3> m_generatorUnits{};  // by generator mode 4..6, then part
   const ICalibData* m_calibData = nullptr;
-  bool m_hardwareObjectsReady = false;
 };

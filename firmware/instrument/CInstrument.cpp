@@ -7,6 +7,7 @@
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/ke_util.h"
 #include "firmware/hardware/CCntrlReg.h"
+#include "firmware/instrument/CImageFuncModeUnits.h"
 #include "firmware/instrument/LanAccGuard.h"
 #include "firmware/remotecore/CIEEE4882.h"
 
@@ -20,7 +21,10 @@ CInstrument::CInstrument()
         return m_image->doUpdateHardware(&flags, part);
       }),
       m_readSerial(ReadEepromSerial),
-      m_readOptions(ReadEepromOptions) {}
+      m_readOptions(ReadEepromOptions) {
+  m_imageUnits = std::make_unique<CImageFuncModeUnits>(*m_image);
+  m_funcModeUnits = m_imageUnits.get();
+}
 
 CInstrument::~CInstrument() = default;
 
@@ -37,7 +41,7 @@ void CInstrument::init(bool rebuildStdWaves) {
   try {
     {
       LanAccGuard lan;
-      initImageObjects();
+      m_image->init(0);
     }
     if (rebuildStdWaves) {
       SetStdWaveUpdateFlags();
@@ -55,76 +59,12 @@ void CInstrument::init(bool rebuildStdWaves) {
   }
 }
 
-void CInstrument::initImageObjects() {
-  // The parameter objects that the image holds so far, to their power-up values.
-  CImageInstr& img = *m_image;
-  if (CCntrlReg::isWindowOpen()) {
-    img.m_devOpts.Init();  // options and board revision from the EEPROM
-    if (!img.areHardwareObjectsReady()) img.initHardwareObjects();
-    // The factory calibration is read once; a reset keeps what is in use.
-    if (!img.isFactoryCalibrationInUse()) img.initCalibration();
+void CInstrument::reinitImage() {
+  {
+    LanAccGuard lan;
+    m_image->init(0);
   }
-  const std::uint16_t rev = img.getMainBoardRev();
-  img.resetActiveChannel();
-  for (auto& arm : img.m_arm) arm.init();
-  initMarkers();
-  for (auto& mode : img.m_operatingMode) mode.init(rev);
-  // The sequence node pools, then the segment table and the sequence tables of each
-  // part, the sequence tables on the part's pools.
-  for (std::size_t part = 0; part < 2; ++part) {
-    img.m_seqNodePool[part].Reset();
-    img.m_advSeqNodePool[part].Reset();
-  }
-  for (std::uint8_t part = 0; part < 2; ++part) {
-    img.m_segInf[part].init(0);
-    img.m_seqInf[part].init(part, &img.m_seqNodePool[part]);
-    img.m_advSeqInf[part].init(part, &img.m_advSeqNodePool[part]);
-  }
-  for (std::uint8_t ch = 0; ch < img.m_output.size(); ++ch) img.m_output[ch].init(ch);
-  // The standard shape objects with per-channel parameters.
-  img.m_dc.init();
-  img.m_exponent.init();
-  img.m_gauss.init();
-  img.m_ramp.init();
-  img.m_sinc.init();
-  img.m_sine.init();
-  img.m_square.init();
-  img.m_triangle.init();
-  // The standard-waveform managers of part 0 and part 1, each channel on the shape
-  // object of its shape.
-  for (auto& std : img.m_stdWave) {
-    std.init();
-    for (std::uint16_t ch = 0; ch < 2; ++ch) std.setWaveShapePtr(ch, img.setActiveWavePtr(std.getActiveWaveShape(ch)));
-  }
-  img.m_digitalWave.init();
-  img.m_userExtWave.init(0);
-  img.m_syncOut.init();
-  img.m_sampleClock.init();
-  img.m_settings.init();
-  img.m_dwlAdapter.Init(&img);
-  img.m_digitalPods.setPwrUpInf(&img);  // power-up state of both digital pods
-}
-
-void CInstrument::initMarkers() {
-  CImageInstr& img = *m_image;
-  const std::uint16_t rev = img.getMainBoardRev();
-  for (std::uint16_t part = 0; part < 2; ++part) {
-    auto& markers = img.m_markers[part];
-    for (CControlBits& m : markers) m.init(0, rev);
-    // The part's marker delay calibration (point 31 of firmware channel 1 or 3): a
-    // positive value belongs to the second marker, otherwise its negation to the first.
-    const std::int16_t cal = img.calib().getCalibValues(static_cast<std::uint16_t>(2 * part + 1), 30);
-    if (cal > 0) {
-      markers[1].setCalVal(cal);
-    } else {
-      markers[0].setCalVal(static_cast<std::int16_t>(-cal));
-    }
-    // Boards after revision 0 have the marker level DACs.
-    if (rev != 0 && img.areHardwareObjectsReady()) {
-      markers[0].sendLevelHW(0, part, &img);
-      markers[1].sendLevelHW(1, part, &img);
-    }
-  }
+  SetStdWaveUpdateFlags();
 }
 
 void CInstrument::AddError(long row) { AddErrorFor(m_currSender, row); }
@@ -140,16 +80,17 @@ void CInstrument::AddErrorFor(sender_t sender, long row) {
   if (row != 0) CIEEE4882::GetInstance()->OnAddErrQueue(recorded);
 }
 
-void CInstrument::AddErrorForOnce(sender_t sender, long row) {
+bool CInstrument::AddErrorForOnce(sender_t sender, long row) {
   std::uint16_t recorded = 0;
   {
     std::lock_guard<std::mutex> lock(m_errMutex);
     IErrBuff& q = *m_errBuff[sender & 1];
-    if (q.LastAdded() == ErrBuffNormalizeRow(row)) return;
+    if (q.LastAdded() == ErrBuffNormalizeRow(row)) return false;
     q.Append(row);
     recorded = q.LastAdded();
   }
   if (row != 0) CIEEE4882::GetInstance()->OnAddErrQueue(recorded);
+  return true;
 }
 
 std::uint16_t CInstrument::GetLastAddedError() const { return GetLastCmdError(m_currSender); }

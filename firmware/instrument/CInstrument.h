@@ -30,7 +30,7 @@ enum E_DatSrc : std::uint32_t {
   DAT_SRC_PC = 2,      // a remote computer's format
 };
 
-class CInstrument {
+class CInstrument : public IDwlArbMem {
  public:
   // ---- records --------------------------------------------------------------------------
   // Front-panel settings kept by the executor.
@@ -94,7 +94,7 @@ class CInstrument {
   static constexpr int kMaxUpdatePasses = 64 + 16;
 
   CInstrument();
-  virtual ~CInstrument();
+  ~CInstrument() override;
   CInstrument(const CInstrument&) = delete;
   CInstrument& operator=(const CInstrument&) = delete;
 
@@ -109,7 +109,8 @@ class CInstrument {
   void AddErrorFor(sender_t sender, long row);
   // Appends the row unless it is the queue's last-added row already (one check and
   // append under the queue lock, so a burst from several threads leaves one row).
-  void AddErrorForOnce(sender_t sender, long row);
+  // True when the row was appended.
+  bool AddErrorForOnce(sender_t sender, long row);
   std::uint16_t GetLastAddedError() const;
   std::uint16_t GetLastCmdError(sender_t sender) const;
   sender_t GetCurrCmdSender() const { return m_currSender; }
@@ -122,6 +123,9 @@ class CInstrument {
   const SUPDATE_FLAG& updateFlag(std::uint16_t part) const { return m_updFlag[part & 1u]; }
   // Standard-waveform rebuild and both amplitude/offset requests in both parts.
   void SetStdWaveUpdateFlags();
+  // The image initialised again under the LAN access lock, then the standard-waveform
+  // requests (the reset without the dummy wave: option changes, end of calibration).
+  void reinitImage();
   // The requests after a setup recall, in both parts, and the clock and reference rewrite.
   void SetUpdateFlagsAfterRecall();
 
@@ -187,10 +191,38 @@ class CInstrument {
                                 signed char* text, std::uint32_t size);
   const StDevGuiInfo& guiInfo() const { return m_guiInfo; }
   const StDwlDatParms& dwlDatParms() const { return m_dwlParms; }
-  void SetDwlDatParams(std::uint16_t type, std::uint16_t mode) {
-    m_dwlParms.type = static_cast<DataDownloadType>(type);
-    m_dwlParms.mode = static_cast<E_DatSrc>(mode);
-  }
+  // The kind (a DataDownloadType up to DDT_ALL_SEQ_TBL) and source (DAT_SRC_NATIVE or
+  // DAT_SRC_PC) of the next data transfer: 0, or row 18 with nothing changed.
+  std::uint16_t SetDwlDatParams(std::uint16_t type, std::uint16_t mode);
+  void GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode) const;
+
+  // ---- a stream of sample words into arbitrary memory -----------------------------------
+  // A waveform block (download type DDT_ARB_WAVE) goes to the active user segment of the
+  // active channel, digital data (DDT_DIG_OUT_DATA) to the digital memory, through the
+  // image's download adapter. Start, end and abort run on the main thread; the blocks
+  // on the thread that receives them while the main thread waits. Every failure is
+  // queued as an error row: the results are always 0.
+  int StartWrArbMem(unsigned long wordCount, unsigned long ignored);
+  int WrArbMemBlock(const void* data, unsigned long wordCount);
+  int EndWrArbMem() { return DoEndWrArbMem(false); }
+  // Ends the download, raises its update requests and, unless `noUpdate`, runs the
+  // hardware update.
+  int DoEndWrArbMem(bool noUpdate);
+  // Abandons a download whose stream did not arrive complete: nothing is queued and
+  // no update runs; the segment keeps what was already written.
+  int AbortWrArbMem();
+
+  // ---- IDwlArbMem: handed to the image unchanged ----------------------------------------
+  std::uint16_t prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
+                                std::uint16_t firstSeg, const std::uint32_t* lengths) override;
+  std::uint16_t prepareDownloadSeg(std::uint16_t chan, std::uint16_t seg, std::uint32_t len,
+                                   std::uint16_t modeWord) override;
+  std::uint16_t downloadBlock(std::uint16_t chan, std::uint32_t n, const std::uint16_t* bufA,
+                              const std::uint16_t* bufB) override;
+  std::uint16_t downloadDigitalBlock(std::uint16_t chan, std::uint32_t n, const std::uint32_t* words) override;
+  void endDownload(std::uint16_t chan, std::uint16_t code) override;
+  std::uint16_t writeSeqTable(std::uint16_t chan, std::uint16_t seqNo, const DWL_SEQ_TBL_INF* table,
+                              std::uint32_t count) override;
   CImageInstr& image() { return *m_image; }
   const CImageInstr& image() const { return *m_image; }
 
@@ -199,10 +231,11 @@ class CInstrument {
   void setSerialReader(SerialReaderFn fn) { m_readSerial = std::move(fn); }
   void setOptionsReader(OptionsReaderFn fn) { m_readOptions = std::move(fn); }
   // The coupling link's sender of records to the coupled instrument (none: nothing is
-  // sent) and the waveform units a function-mode change works on (none: the change is
-  // refused as not implemented).
+  // sent) and the waveform units a function-mode change works on (none: the image's own).
   void setFastCmdSender(FastCmdSenderFn fn) { m_sendFastCmd = std::move(fn); }
-  void connectFuncModeUnits(IFuncModeUnits* units) { m_funcModeUnits = units; }
+  void connectFuncModeUnits(IFuncModeUnits* units) {
+    m_funcModeUnits = units != nullptr ? units : m_imageUnits.get();
+  }
   // Writes the output state of a firmware channel to the hardware: the control-train bit
   // or the output path, then the output LED.
   void AfterSetOutputState(int channel);
@@ -264,6 +297,9 @@ class CInstrument {
   bool doClockQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   bool doAmplCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doAmplQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Standard waveform: frequency, shapes and the sample clock of the last build (ExecStdWave).
+  bool doStdWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doStdWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // User segments of the arbitrary memory (ExecTrace).
   bool doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
@@ -287,10 +323,16 @@ class CInstrument {
   bool doPendingCommand(const CEXE_CMD& cmd);
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
 
+  // The download contexts of the writers that a stream of the current type uses.
+  void resetDwlContext();
+  // 2.40 / 2.80 of the part for each marker control whose source is the waveform.
+  void requestWaveMarkers(std::uint16_t part);
+  void logDwlError(const char* func, int line, std::uint16_t row);
+
   ExecContext makeContext() const;
+  // The update passes of part 0, then part 1 (updateHw without the failure report).
+  void updateParts();
   void resetInstrument();   // *RST and :RESet
-  void initImageObjects();  // the image's own initialisation, as far as it exists
-  void initMarkers();       // both markers of each part: settings, delay calibration, level DACs
   void answerErrorQuery(QueryOut& out);
   void answerOptions(QueryOut& out);
   void answerIdentification(QueryOut& out);
@@ -309,6 +351,7 @@ class CInstrument {
   StDwlDatParms m_dwlParms;
 
   FastCmdSenderFn m_sendFastCmd;
+  std::unique_ptr<IFuncModeUnits> m_imageUnits;
   IFuncModeUnits* m_funcModeUnits = nullptr;
   UpdateHardwareFn m_updateHardware;
   SerialReaderFn m_readSerial;

@@ -103,6 +103,12 @@ int CTableBuffer::EndOfBuffer() {
   return result;
 }
 
+void CTableBuffer::AbortBuffer() {
+  // A firmware block staged its file when it was prepared: an abandoned one leaves none.
+  if (m_dataBufferType == 1) std::remove(FirmwarePath().c_str());
+  Reset();
+}
+
 void CTableBuffer::Reset() {
   m_received = 0;
   m_expected = 0;

@@ -29,6 +29,8 @@ class CTableBuffer final : public CBuffer {
   // type 1: the package check (refused: row 98, the file deleted, -1; good: 100);
   // type 0: the owner's result. Always leaves counters and type at 0.
   int EndOfBuffer() override;
+  // Abandons the block: a partial firmware file is removed, counters and type to 0.
+  void AbortBuffer() override;
   void setDataBufferType(int type) override { m_dataBufferType = type; }
   int GetType() const override { return 1; }
 

@@ -204,23 +204,17 @@ bool dev_IsPowerUpInitFinished() { return IsMainInitFinished(); }
 
 // ---- binary data -------------------------------------------------------------------------------
 
-int dev_StartWrArbMem(unsigned long, unsigned long) {
-  if (gb_pCInstrument == nullptr) return -1;
-  notImplemented(__func__);  // streaming into arbitrary memory comes with the waveform memory
-  return -1;
+int dev_StartWrArbMem(unsigned long words, unsigned long mode) {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->StartWrArbMem(words, mode) : -1;
 }
 
-int dev_WrArbMemBlock(const void*, unsigned long) {
-  if (gb_pCInstrument == nullptr) return -1;
-  notImplemented(__func__);
-  return -1;
+int dev_WrArbMemBlock(const void* data, unsigned long words) {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->WrArbMemBlock(data, words) : -1;
 }
 
-int dev_EndWrArbMem() {
-  if (gb_pCInstrument == nullptr) return -1;
-  notImplemented(__func__);
-  return -1;
-}
+int dev_EndWrArbMem() { return gb_pCInstrument != nullptr ? gb_pCInstrument->EndWrArbMem() : -1; }
+
+int dev_AbortWrArbMem() { return gb_pCInstrument != nullptr ? gb_pCInstrument->AbortWrArbMem() : -1; }
 
 int dev_WriteDwlData(const void*, unsigned long) {
   if (gb_pCInstrument == nullptr) return -1;
@@ -229,15 +223,21 @@ int dev_WriteDwlData(const void*, unsigned long) {
 }
 
 void dev_GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode) {
-  if (gb_pCInstrument == nullptr) return;
-  if (type != nullptr) *type = static_cast<std::uint16_t>(gb_pCInstrument->dwlDatParms().type);
-  if (mode != nullptr) *mode = static_cast<std::uint16_t>(gb_pCInstrument->dwlDatParms().mode);
+  if (gb_pCInstrument != nullptr) gb_pCInstrument->GetDwlDatParams(type, mode);
 }
 
 std::uint16_t dev_SetDwlDatParams(std::uint16_t type, std::uint16_t mode) {
-  if (gb_pCInstrument == nullptr) return kRowUndefined;
-  gb_pCInstrument->SetDwlDatParams(type, mode);
-  return 0;
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->SetDwlDatParams(type, mode) : kRowUndefined;
 }
 
 }  // extern "C"
+
+tBufferDevAPI dev_BufferDevAPI() {
+  tBufferDevAPI api;
+  api.startWrArbMem = &dev_StartWrArbMem;
+  api.wrArbMemBlock = &dev_WrArbMemBlock;
+  api.endWrArbMem = &dev_EndWrArbMem;
+  api.abortWrArbMem = [] { dev_AbortWrArbMem(); };
+  api.addError = &dev_AddError;
+  return api;
+}

@@ -4,6 +4,7 @@
 // singleton does not exist. Results are error rows (0 success) unless stated.
 #include <cstdint>
 
+#include "firmware/instrument/CBuffer.h"
 #include "firmware/instrument/DevAttArgs.h"
 #include "firmware/instrument/DevCallbackTables.h"
 
@@ -78,6 +79,8 @@ std::int32_t dev_GetLEDsState();
 int dev_StartWrArbMem(unsigned long words, unsigned long mode);
 int dev_WrArbMemBlock(const void* data, unsigned long words);
 int dev_EndWrArbMem();
+// Abandons the transfer of a block that did not arrive complete.
+int dev_AbortWrArbMem();
 int dev_WriteDwlData(const void* data, unsigned long size);
 void dev_GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode);
 std::uint16_t dev_SetDwlDatParams(std::uint16_t type, std::uint16_t mode);
@@ -108,3 +111,8 @@ std::uint16_t dev_SetGpibPrimAddress(std::uint8_t address);
 std::uint16_t dev_GetRemoteIntfSavedInfo(S_RemIntfSavedInfo* info);
 
 }  // extern "C"
+
+// The receive buffers' entries into the executor that this build has: errors are queued
+// and sample words stream into arbitrary memory (tables and firmware staging have none
+// yet, so their blocks are refused).
+tBufferDevAPI dev_BufferDevAPI();

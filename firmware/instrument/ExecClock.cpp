@@ -56,15 +56,14 @@ void CInstrument::referenceChange(SUpdateRequest r) {
 }
 
 void CInstrument::changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd) {
-  if (m_funcModeUnits == nullptr) {
-    // The segment tables, sequences and generator units that a mode change works on do
-    // not exist in this build.
-    LOG_WRN("CInstrument::%s() (line %d): function mode change needs the waveform units.\n", "doCommand",
-            __LINE__);
+  IFuncModeUnits& units = *m_funcModeUnits;
+  if (!units.hasGeneratorUnits(cmd.arg[0].usVal)) {
+    // The generator of that mode does not exist in this build.
+    LOG_WRN("CInstrument::%s() (line %d): function mode %u needs its generator units.\n", "doCommand", __LINE__,
+            static_cast<unsigned>(cmd.arg[0].usVal));
     AddError(116);
     return;
   }
-  IFuncModeUnits& units = *m_funcModeUnits;
   CImageInstr& img = *m_image;
   const std::uint16_t p = ctx.settingPart & 1;
   const std::uint16_t ap = ctx.activePart & 1;

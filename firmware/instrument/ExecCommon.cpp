@@ -33,11 +33,7 @@ enum : std::uint16_t {
 }  // namespace
 
 void CInstrument::resetInstrument() {
-  {
-    LanAccGuard lan;
-    initImageObjects();
-  }
-  SetStdWaveUpdateFlags();
+  reinitImage();
   raiseBoth(UPD_DUMMY_WAVE);
 }
 

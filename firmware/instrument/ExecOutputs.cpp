@@ -58,17 +58,12 @@ void CInstrument::writeOutputCoupling(std::uint16_t channel) {
   CImageInstr& img = *m_image;
   const std::uint8_t cls = img.m_output[channel & 3].getVoltLimitCal();
   img.m_parallel.setHWAmplType(channel, cls, 1);
-  // The baseline trimmer comes from the factory calibration; while it is not connected
-  // the instrument runs on untrimmed defaults and the trimmer keeps its value.
-  if (const auto* calib = dynamic_cast<const CCalib*>(&img.calib())) {
-    calib->writeAmplBaseLineTrimmerValue(channel, static_cast<std::uint16_t>(cls + 1), &img);
-  }
+  img.m_calib.writeAmplBaseLineTrimmerValue(channel, static_cast<std::uint16_t>(cls + 1), &img);
 }
 
 void CInstrument::onChangeActFuncModule(std::uint16_t oldPart, std::uint16_t oldMode, std::uint16_t newPart,
                                         std::uint16_t newMode) {
-  // Only the generator units act on a module change; without them there is nothing to do.
-  if (m_funcModeUnits != nullptr) m_funcModeUnits->onChangeActFuncModule(*this, oldPart, oldMode, newPart, newMode);
+  m_funcModeUnits->onChangeActFuncModule(*this, oldPart, oldMode, newPart, newMode);
 }
 
 bool CInstrument::doOutputCommand(ExecContext& ctx, const CEXE_CMD& cmd) {

@@ -8,7 +8,18 @@
 #include "firmware/instrument/LanAccGuard.h"
 #include "platform/clock.h"
 
+namespace {
+constexpr long kRowUndefinedError = 115;
+}  // namespace
+
 void CInstrument::updateHw() {
+  updateParts();
+  // A failure the image caught (in a reset, a re-programming or an update step) is
+  // reported once, so a half-done operation does not pass as success.
+  if (m_image->m_failureMark.take()) AddError(kRowUndefinedError);
+}
+
+void CInstrument::updateParts() {
   LanAccGuard lan;
   Csettings& settings = m_image->m_settings;
   for (std::uint16_t part = 0; part < 2; ++part) {

@@ -2,8 +2,8 @@
 // What a change of the function mode does to the waveform units of a part: the
 // standard-waveform manager (its shapes and the rebuild marks of its channels), the
 // user segment table with the sequence store, and the generator units that a change of
-// the active function module starts or stops. The units connect themselves to the
-// executor; until they do, the function mode cannot be changed.
+// the active function module starts or stops. The executor works on the image's own
+// units unless others are connected.
 #include <cstdint>
 
 class CInstrument;
@@ -25,4 +25,7 @@ class IFuncModeUnits {
   // generator units raise their requests through the executor.
   virtual void onChangeActFuncModule(CInstrument& exec, std::uint16_t oldPart, std::uint16_t oldMode,
                                      std::uint16_t newPart, std::uint16_t newMode) = 0;
+  // Whether the units of a function mode exist (the generator modes have units of their
+  // own); a mode without them cannot be entered.
+  virtual bool hasGeneratorUnits(std::uint16_t /*mode*/) const { return true; }
 };

@@ -132,8 +132,8 @@ long main_init(const AppOptions& options) {
       }
     }
 
-    // FPGA programmer, USB-TMC interface and USB drive manager come with their own
-    // modules; their globals stay null.
+    // FPGA programmer and USB drive manager come with their own modules; their globals
+    // stay null.
     progress(80);
     progress(85);
     gb_pGUICtrl->startup();

@@ -16,9 +16,12 @@
 #include "firmware/remote/CGpibIntf.h"
 #include "firmware/remote/CRemIntf.h"
 #include "firmware/remote/CScpiServers.h"
+#include "firmware/remote/CUsbIntf.h"
+#include "firmware/hardware/DeviceOptions.h"
 
 CRemIntf* gb_pRemIntf = nullptr;
 CGpibIntf* gb_pGpibIntf = nullptr;
+CUsbIntf* gb_pUsbIntf = nullptr;
 CAsrlIntf* gp_pAsrlIntf = nullptr;
 CCoupling* gb_pCoupling = nullptr;
 CBuffer* gb_pBuffers[2] = {nullptr, nullptr};
@@ -26,6 +29,9 @@ CBuffer* gb_pBuffers[2] = {nullptr, nullptr};
 namespace {
 
 std::unique_ptr<CScpiServers> g_servers;
+
+// Vendor id 0x71C3 in the high half, product id 0x5730 in the low half.
+constexpr std::uint32_t kUsbId = 0x71C35730;
 
 long CommandCallback(const char* message, char* answer, unsigned long size) {
   return SendToParser(message, answer, static_cast<std::uint32_t>(size));
@@ -45,10 +51,9 @@ std::vector<std::string> SplitIdn(const char* idn) {
 }  // namespace
 
 void RemoteCreateBuffers() {
-  // Only the targets this build has: errors are queued; arbitrary-memory streaming,
-  // table owners and firmware staging refuse their blocks with row 116 until they exist.
-  tBufferDevAPI api;
-  api.addError = &dev_AddError;
+  // Only the targets this build has: table owners and firmware staging refuse their
+  // blocks with row 116 until they exist.
+  const tBufferDevAPI api = dev_BufferDevAPI();
   SetBufferDevAPI(&api);
   gb_pBuffers[0] = new CArbitraryMemoryBuffer();
   gb_pBuffers[1] = new CTableBuffer(CTableBuffer::kDefaultSize);
@@ -59,6 +64,10 @@ int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddr
   // The device interfaces; the manager starts those of the mask.
   gb_pGpibIntf = new CGpibIntf(gpibAddress, nullptr, gb_pRemIntf);
   if (gb_pRemIntf->add(gb_pGpibIntf) != 0) LOG_ERR("%s() (line %d): failed to add GPIB Interface.\n", __func__, __LINE__);
+  char serial[64] = "";
+  dev_ReadFlashParam('S', serial, sizeof serial);
+  gb_pUsbIntf = new CUsbIntf("Kavor Electronics", "RV5730D", serial, kUsbId, nullptr, gb_pRemIntf);
+  if (gb_pRemIntf->add(gb_pUsbIntf) != 0) LOG_ERR("%s() (line %d): failed to add USB Interface.\n", __func__, __LINE__);
   tREMINTR_APIList_struct api;
   api.lockSystem = [] { return static_cast<long>(dev_LockGuiSystem()); };
   api.unlockSystem = [] { return static_cast<long>(dev_UnlockGuiSystem()); };
@@ -72,6 +81,7 @@ int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddr
   dev.eraseBusySymbol = [] { return static_cast<long>(dev_EraseGuiHGSymbol()); };
   dev.redrawLxiStatus = [] { return static_cast<long>(dev_RedrawGuiLxiStatus()); };
   dev.wakeMainLoop = &AppWakeNotify;
+  dev.getDevBitsOpts = &GetDevBitsOpts;
   gb_pRemIntf->setDeviceAPIs(&dev);
 
   int32_t result = gb_pRemIntf->startup(typeMask);
@@ -140,6 +150,8 @@ void RemoteStop() {
   CCoupling::close();
   delete gb_pGpibIntf;
   gb_pGpibIntf = nullptr;
+  delete gb_pUsbIntf;
+  gb_pUsbIntf = nullptr;
   delete gp_pAsrlIntf;  // closes the port
   gp_pAsrlIntf = nullptr;
 }

@@ -14,6 +14,7 @@
 
 class CRemIntf;
 class CGpibIntf;
+class CUsbIntf;
 class CAsrlIntf;
 class CCoupling;
 
@@ -21,6 +22,8 @@ class CCoupling;
 extern CRemIntf* gb_pRemIntf;
 // The GPIB device interface, registered with the manager; null while it does not exist.
 extern CGpibIntf* gb_pGpibIntf;
+// The USB-TMC device interface, registered with the manager; null while it does not exist.
+extern CUsbIntf* gb_pUsbIntf;
 // The serial link to a coupled instrument and the coupling link that uses it; null while
 // they do not exist.
 extern CAsrlIntf* gp_pAsrlIntf;
@@ -31,7 +34,7 @@ extern CBuffer* gb_pBuffers[2];
 // Creates both receive buffers and installs the device-API entries they forward to.
 void RemoteCreateBuffers();
 // Creates the manager (command callback SendToParser), registers the device interfaces
-// (GPIB at `gpibAddress`), installs its device-API operations, starts the remote
+// (GPIB at `gpibAddress`, USB-TMC with the flash's serial number), installs its device-API operations, starts the remote
 // interfaces of `typeMask` and, when the mask holds the LAN (LXI or TCPIP), the SCPI
 // servers on the ports of `options`; the prompt session's banner names the maker, model
 // and serial of `idn` (an "*IDN?" answer); last the coupling link (RemoteStartCoupling).

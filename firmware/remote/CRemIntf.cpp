@@ -104,6 +104,10 @@ void CRemIntf::setDeviceAPIs(const tREMINTR_DevAPIList_struct* list) {
   m_devApi = list != nullptr ? *list : tREMINTR_DevAPIList_struct{};
 }
 
+uint16_t CRemIntf::getDevBitsOpts(uint16_t mask) const {
+  return m_devApi.getDevBitsOpts != nullptr ? m_devApi.getDevBitsOpts(mask) : 0;
+}
+
 void CRemIntf::lockSystem() {
   if (m_api.lockSystem) m_api.lockSystem();
 }
@@ -390,8 +394,15 @@ long CRemIntf::processFifoCmd(CIntf* intf) {
     lockSystem();
     m_cmd[0] = '\0';
     m_answer[0] = '\0';
-    intf->Read(m_cmd, kMsgSize);
+    const long length = intf->Read(m_cmd, kMsgSize);
     m_cmd[kMsgSize - 1] = '\0';
+    // The message is text for the callback, which reads up to its first NUL, while the
+    // interface framed it (and any block header in it) on all its bytes: a NUL byte is
+    // read as a space, which keeps every byte where the interface saw it and, like NUL,
+    // is no digit, quote or separator, so both find the same block header.
+    if (length > 0 && static_cast<unsigned long>(length) < kMsgSize) {
+      std::replace(m_cmd, m_cmd + length, '\0', ' ');
+    }
     const std::string_view text(m_cmd);
     const std::size_t hash = FindBlockHeader(text);
     if (hash == std::string_view::npos) {
@@ -503,41 +514,41 @@ long CRemIntf::receiveBinDat(CIntf* intf, unsigned long length) {
         waitEventAfter(seq, 20);
       }
     }
-    if ((state & (IFC_CLOSED | IFC_NEED_RESTART)) == 0) {
-      const bool bufferFine = getIOBuffStatus() == 0;
-      const unsigned long received = getRecvBinBlockSz();
-      if (bufferFine && status == 0 && received != length) {
-        // A block that ended short is never committed; the client learns of it once.
+    // Every announced byte arrived and nothing failed: the block is ended, also when
+    // the connection closed right after it. Any other way out abandons it.
+    const unsigned long received = getRecvBinBlockSz();
+    if (status == 0 && (state & IFC_NEED_RESTART) == 0 && received == length) {
+      eob();
+    } else {
+      // A block that ends as its session goes may show its end before the session's
+      // close: look once more, so a closed session leaves no report behind.
+      if (status == 0 && (state & IFC_CLOSED) == 0) state |= intf->GetState() & IFC_CLOSED;
+      if (status == 0 && (state & (IFC_CLOSED | IFC_NEED_RESTART)) == 0 && getIOBuffStatus() == 0) {
+        // A block that ended short; the client learns of it once.
         LOG_WRN_AT("CRemIntf::", "%s block ended after %lu of %lu bytes.\n", intf->GetName(), received,
                    length);
         status = IF_ERROR_INV_LENGTH;
         setError(type, static_cast<unsigned long>(IF_ERROR_INV_LENGTH));
-        exchActIOBuff(nullptr);
-      } else if (bufferFine && status != 0) {
-        exchActIOBuff(nullptr);  // abandoned: nothing is committed
+      }
+      abortBuffer();
+    }
+    if ((state & IFC_NEED_RESTART) != 0) {
+      if (type == IFC_TYPE_TCPIP) {
+        intf->SignalTimeToExit();  // only that session ends
       } else {
-        eob();
+        Restart(true);
       }
-    } else {
-      exchActIOBuff(nullptr);
-      if ((state & IFC_NEED_RESTART) != 0) {
-        if (type == IFC_TYPE_TCPIP) {
-          intf->SignalTimeToExit();  // only that session ends
-        } else {
-          Restart(true);
-        }
-        LOG_WRN_AT("CRemIntf::", "interface %s needs restart.\n", intf->GetName());
-      }
+      LOG_WRN_AT("CRemIntf::", "interface %s needs restart.\n", intf->GetName());
     }
     if (status == 0) status = getIOBuffStatus();
   } catch (const std::exception& e) {
     LOG_ERR_AT("CRemIntf::", "%s.\n", e.what());
     if (status == 0) status = IF_FAILED;
-    exchActIOBuff(nullptr);
+    abortBuffer();
   } catch (...) {
     LOG_ERR_AT("CRemIntf::", "unknown exception.\n");
     if (status == 0) status = IF_FAILED;
-    exchActIOBuff(nullptr);
+    abortBuffer();
   }
   if (status < 0) LOG_WRN_AT("CRemIntf::", "ended, status=%s.\n", GetIntfErrDesc(status));
   if (m_devApi.setDwlDatParams) m_devApi.setDwlDatParams(kDdtNone, kDwlModeRemote);
@@ -554,6 +565,7 @@ long CRemIntf::prepareBuffer(unsigned long size, bufmode_t mode) {
     LOG_ERR("CRemIntf::%s() (line=%d): m_pIoBuffer is null!\n", __func__, __LINE__);
     return IF_ERR_NO_IO_BUF;
   }
+  m_ioBufferPrepared = true;
   m_ioBuffStatus = m_pIoBuffer->PrepareBuffer(size, mode);
   return 0;
 }
@@ -576,13 +588,29 @@ long CRemIntf::writeBlockToBuffer(const unsigned char* data, unsigned long len) 
 long CRemIntf::eob() {
   std::lock_guard<std::mutex> lock(m_bufMutex);
   CBuffer* buffer = m_pIoBuffer;
+  const bool prepared = m_ioBufferPrepared;
   m_pIoBuffer = nullptr;
+  m_ioBufferPrepared = false;
   if (buffer == nullptr) {
     LOG_WRN_AT("CRemIntf::", "pIoBuffer=NULL.\n");
     return IF_ERR_NO_IO_BUF;
   }
-  if (m_ioBuffStatus == 0) m_ioBuffStatus = buffer->EndOfBuffer();
+  if (!prepared) return 0;
+  if (m_ioBuffStatus == 0) {
+    m_ioBuffStatus = buffer->EndOfBuffer();
+  } else {
+    buffer->AbortBuffer();  // its prepare or a piece failed: the first failure stays the status
+  }
   return 0;
+}
+
+void CRemIntf::abortBuffer() {
+  std::lock_guard<std::mutex> lock(m_bufMutex);
+  CBuffer* buffer = m_pIoBuffer;
+  const bool prepared = m_ioBufferPrepared;
+  m_pIoBuffer = nullptr;
+  m_ioBufferPrepared = false;
+  if (buffer != nullptr && prepared) buffer->AbortBuffer();
 }
 
 void CRemIntf::setIOBuffStatus(long status) {
@@ -613,6 +641,7 @@ unsigned long CRemIntf::getRecvBinBlockSz() const {
 void CRemIntf::setActIOBuff(CBuffer* buffer) {
   std::lock_guard<std::mutex> lock(m_bufMutex);
   m_pIoBuffer = buffer;
+  m_ioBufferPrepared = false;
 }
 
 CBuffer* CRemIntf::getActIOBuff() const {
@@ -624,6 +653,7 @@ CBuffer* CRemIntf::exchActIOBuff(CBuffer* buffer) {
   std::lock_guard<std::mutex> lock(m_bufMutex);
   CBuffer* previous = m_pIoBuffer;
   m_pIoBuffer = buffer;
+  m_ioBufferPrepared = false;
   return previous;
 }
 

@@ -54,6 +54,8 @@ struct tREMINTR_DevAPIList_struct {
   // Called (from any thread) whenever the manager's event is raised, so that a main
   // loop waiting on an event of its own wakes up.
   void (*wakeMainLoop)() = nullptr;
+  // The device-option bits of `mask` that are set (GetDevBitsOpts).
+  uint16_t (*getDevBitsOpts)(uint16_t mask) = nullptr;
 };
 
 class CRemIntf {
@@ -95,6 +97,8 @@ class CRemIntf {
   // Reports an interface error through the installed function.
   void setError(int type, unsigned long err);
   void RedrowGuiLxiStatus();
+  // The device-option bits of `mask` that are set; 0 without the installed function.
+  uint16_t getDevBitsOpts(uint16_t mask) const;
 
   // Registers an interface in the first free slot: 0, or -1 when all are in use.
   int add(CIntf* intf);
@@ -139,8 +143,13 @@ class CRemIntf {
   long prepareBuffer(unsigned long size, bufmode_t mode);
   // Called by an interface's thread for each piece of the block.
   long writeBlockToBuffer(const unsigned char* data, unsigned long len);
-  // Ends the active buffer and leaves none.
+  // Ends the active buffer and leaves none: a prepared buffer whose status is 0 is ended
+  // (EndOfBuffer), one whose prepare or a piece failed is abandoned (AbortBuffer).
   long eob();
+  // Abandons the active buffer of a block that did not arrive complete (AbortBuffer
+  // when it was prepared) and leaves none. Under the buffer mutex, like eob: a piece in
+  // flight finishes first, a later one finds no buffer.
+  void abortBuffer();
 
   void setIOBuffStatus(long status);
   long getIOBuffStatus() const;
@@ -171,6 +180,7 @@ class CRemIntf {
   CIntf* m_slots[kNumSlots] = {};
   CBuffer** m_buffers;
   CBuffer* m_pIoBuffer = nullptr;
+  bool m_ioBufferPrepared = false;  // PrepareBuffer ran on the active buffer
   char m_cmd[kMsgSize] = {};
   char m_answer[kMsgSize] = {};
   tSendToParserFn m_callback;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "firmware/foundation/StringUtils.h"
 #include "firmware/remote/CSwUtilLan.h"
 #include "firmware/remote/LanFieldRead.h"
 #include "firmware/scpi/CSwUtilRespond.h"
@@ -27,10 +28,7 @@ constexpr int kRowIllegalArgument = 123;
 
 std::string trimmed(const char* text) {
   std::string s = text != nullptr ? text : "";
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
+  return StringUtils::Trim(s);
 }
 
 // Copies the text when a buffer is given: false when it does not fit.

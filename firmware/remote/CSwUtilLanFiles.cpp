@@ -1,7 +1,6 @@
 // The files that carry the instrument's LAN identity: web login, device description, the
 // DNS-SD daemon's host-name line and the DNS-SD service files.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "firmware/foundation/Log.h"
 #include "firmware/remote/CSwUtilLan.h"
 #include "firmware/remote/LanFieldRead.h"
+#include "platform/atomic_file.h"
 #include "platform/host_name_label.h"
 #include "platform/instrument_paths.h"
 #include "platform/login_file.h"
@@ -110,25 +110,10 @@ int osReplaceStr(const char* file, const char* pattern, const char* value) {
   in.close();
   struct stat st {};
   const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  std::string tmp = target + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
+  if (!platform::replaceFileAtomically(target, text, mode)) {
     const int err = errno;
-    LOG_WRN("CSwUtil::%s() (line %d): cannot create a temporary file beside \"%s\": errno=%d (%s).\n", __func__,
-            __LINE__, file, err, std::strerror(err));
-    return -1;
-  }
-  bool ok = ::fchmod(fd, mode) == 0;
-  for (std::size_t off = 0; ok && off < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else off += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) ok = false;
-  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    LOG_WRN("CSwUtil::%s() (line %d): \"%s\" could not be replaced; it stays as it was.\n", __func__, __LINE__, file);
+    LOG_WRN("CSwUtil::%s() (line %d): \"%s\" could not be replaced (errno=%d (%s)); it stays as it was.\n",
+            __func__, __LINE__, file, err, std::strerror(err));
     return -1;
   }
   return 0;

@@ -385,7 +385,7 @@ int CTcpipClient::DetachSelfAsLanUser(bool keepUnlessWanted) {
 void CTcpipClient::ThreadMain() {
   CLanSyncLock::GetInstance()->IncreaseNumTcpipClients();
   OnStartThreadRoutine("CTcpipClient");
-  char buf[kRecvChunk];
+  std::vector<char> buf(kBlockRecvChunk);
   try {
     while (!IsTimeToExit()) {
       pollfd fds[2] = {{m_socket, kPollEvents, 0}, {m_wakeFd, POLLIN, 0}};
@@ -412,7 +412,8 @@ void CTcpipClient::ThreadMain() {
       }
       if ((fds[0].revents & (kPollEvents | POLLHUP | POLLERR)) == 0) continue;
       AttachSelfAsLanUser(100, 30);
-      const ssize_t n = ::recv(m_socket, buf, sizeof buf, MSG_DONTWAIT | MSG_NOSIGNAL);
+      const std::size_t size = m_recvMode == kData ? kBlockRecvChunk : kRecvChunk;
+      const ssize_t n = ::recv(m_socket, buf.data(), size, MSG_DONTWAIT | MSG_NOSIGNAL);
       const int err = errno;
       if (n > 0 && !IsTimeToExit()) {
         const long now = static_cast<long>(std::time(nullptr));
@@ -423,7 +424,7 @@ void CTcpipClient::ThreadMain() {
       }
       DetachSelfAsLanUser(false);
       if (n > 0) {
-        consume(buf, static_cast<std::size_t>(n));
+        consume(buf.data(), static_cast<std::size_t>(n));
         continue;
       }
       if (n == 0) {
@@ -448,6 +449,12 @@ void CTcpipClient::ThreadMain() {
 }
 
 void CTcpipClient::cleanup() {
+  // Closed before the block ends: a block wait that sees the block end also sees the
+  // session gone, never a short block of an open session.
+  {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_closed = true;
+  }
   {
     std::lock_guard<std::mutex> lock(m_binMutex);
     m_binState = 0;
@@ -458,10 +465,6 @@ void CTcpipClient::cleanup() {
   // The descriptor stays open until Close: a peer that only ended its sending half
   // still receives the answers to the messages it sent.
   CLanSyncLock::GetInstance()->DecreaseNumTcpipClients();
-  {
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    m_closed = true;
-  }
   if (m_pManager != nullptr) m_pManager->signalEvent();
 }
 

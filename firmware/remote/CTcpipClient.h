@@ -44,6 +44,8 @@ class CTcpipClient final : public CIntf, public COSThread, public CBinaryBlockFo
   static constexpr int kQueueSize = 8;
   static constexpr std::size_t kCacheMax = 512;
   static constexpr std::size_t kRecvChunk = 3008;
+  // Receive size while the bytes of a binary block stream in.
+  static constexpr std::size_t kBlockRecvChunk = 64 * 1024;
   // Longest wait for a client that takes no data before the answer is given up and the
   // session ended.
   static constexpr uint64_t kSendStallLimitMs = 2000;

@@ -15,12 +15,25 @@ namespace {
 // seam (a virtual clock in tests moves only when a test advances it).
 constexpr uint64_t kWaitSliceMs = 10;
 
+// A holder keeps the lock for one send or one register update, much shorter than a
+// sleep on the condition and the wake-up after it. So a waiter first watches for a
+// change of the lock's state for this long before it sleeps.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
+
 // -1 (no limit), 0 or a positive time-out; anything else is refused with EINVAL.
 bool ValidTimeout(long ms, const char* func, int line) {
   if (ms >= -1) return true;
   errno = EINVAL;
   LOG_ERR("CLanSyncLock::%s() (line %d): invalid msTimeout=%ld.\n", func, line, ms);
   return false;
+}
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
 }
 
 uint64_t DeadlineOf(long ms) {
@@ -58,6 +71,15 @@ bool CLanSyncLock::SharedUserMayEnter() const {
 
 template <typename Ready, typename OnWake>
 int CLanSyncLock::WaitFor(std::unique_lock<std::mutex>& lock, uint64_t deadlineMs, Ready ready, OnWake onWake) {
+  if (ready()) return 0;
+  const uint32_t seen = m_changes.load();
+  lock.unlock();
+  const auto spinEnd = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+  while (m_changes.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < spinEnd) {
+    for (int i = 0; i < 32; ++i) CpuRelax();
+  }
+  lock.lock();
+  if (m_changes.load() != seen) onWake();
   while (!ready()) {
     if (deadlineMs == 0) {
       m_cond.wait(lock);
@@ -70,6 +92,11 @@ int CLanSyncLock::WaitFor(std::unique_lock<std::mutex>& lock, uint64_t deadlineM
     onWake();
   }
   return 0;
+}
+
+void CLanSyncLock::Changed() {
+  m_changes.fetch_add(1);
+  m_cond.notify_all();
 }
 
 int CLanSyncLock::AttachLanUser(long msTimeout, int* attached) {
@@ -124,7 +151,7 @@ int CLanSyncLock::DetachLanUser(int* attached) {
     }
     if (m_attachedUsers > 0) --m_attachedUsers;
     if (m_attachedUsers == 0) m_lanAccLevel = LAN_ACC_FREE;
-    m_cond.notify_all();
+    Changed();
     return 0;
   } catch (const std::system_error& e) {
     errno = e.code().value();
@@ -170,7 +197,7 @@ int CLanSyncLock::LockLanAcc(long msTimeout, int level) {
     }
     if (generation == m_generation && m_nLockRequests.load() > 0) --m_nLockRequests;
     // Shared users held back by this request may enter now.
-    if (m_nLockRequests.load() == 0 && result != 0) m_cond.notify_all();
+    if (m_nLockRequests.load() == 0 && result != 0) Changed();
     return result;
   } catch (const std::system_error& e) {
     errno = e.code().value();
@@ -188,7 +215,7 @@ int CLanSyncLock::UnlockLanAcc() {
     }
     m_lanAccLevel = LAN_ACC_FREE;
     m_lockLevel = 0;
-    m_cond.notify_all();
+    Changed();
     return 0;
   } catch (const std::system_error& e) {
     errno = e.code().value();
@@ -257,7 +284,7 @@ int CLanSyncLock::Reset() {
     m_lockLevel = 0;
     m_attachedUsers = 0;
     m_generation = (m_generation == INT32_MAX) ? 1 : m_generation + 1;
-    m_cond.notify_all();
+    Changed();
   }
   ResetNumTcpipClients();
   return 0;

@@ -85,12 +85,16 @@ class CLanSyncLock {
   bool SharedUserMayEnter() const;
   // Waits on the condition until `ready` holds or the deadline passes (deadline 0: no
   // limit). Called with the mutex held. 0 ready, 1 time-out. `onWake` runs after every
-  // wake-up, under the mutex.
+  // wake-up, under the mutex. A short spin for a change of state comes first.
   template <typename Ready, typename OnWake>
   int WaitFor(std::unique_lock<std::mutex>& lock, uint64_t deadlineMs, Ready ready, OnWake onWake);
 
+  // Counts the state changes and wakes the waiters (called with the mutex held).
+  void Changed();
+
   mutable std::mutex m_mutex;
   std::condition_variable m_cond;
+  std::atomic<uint32_t> m_changes{0};  // read without the mutex by a spinning waiter
   int m_lanAccLevel = LAN_ACC_FREE;
   int m_lockLevel = 0;
   int m_attachedUsers = 0;

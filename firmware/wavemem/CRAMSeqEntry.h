@@ -8,6 +8,7 @@
 class CRAMSeqEntry {
  public:
   CRAMSeqEntry() = default;
+  CRAMSeqEntry(const CRAMSeqEntry&) = default;
   CRAMSeqEntry(std::uint16_t step, std::uint16_t segNb, std::uint32_t repeat, std::uint8_t jumpFlag)
       : step(step), segNb(segNb), repeat(repeat), jumpFlag(jumpFlag) {}
 

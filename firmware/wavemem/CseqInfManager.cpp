@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint16_t kRowIllegalValue = 18;
-constexpr std::uint16_t kRowTooManySteps = 73;
 constexpr std::uint16_t kExtJumpSequences = 255;
 constexpr std::uint16_t kExtJumpSeqMode = 4;
 constexpr std::uint16_t kExtJumpAdvMode = 16;

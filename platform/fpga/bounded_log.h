@@ -5,6 +5,7 @@
 // The entries live in a ring that grows up to the capacity and is then overwritten
 // oldest first, so a full record costs one assignment per entry (no allocation). It
 // iterates from the oldest to the newest entry.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -58,6 +59,30 @@ class BoundedLog {
     ring_[head_] = T{std::forward<Args>(args)...};
     head_ = head_ + 1 == ring_.size() ? 0 : head_ + 1;
     ++dropped_;
+  }
+  // Pushes make(0) .. make(n - 1) in order, as n calls of push would (entries that
+  // would be pushed out by later ones of the same run are not made at all).
+  template <typename Make>
+  void pushRun(std::size_t n, Make&& make) {
+    std::size_t i = 0;
+    if (n > capacity_) {
+      i = n - capacity_;  // counted as pushed and at once pushed out again
+      total_ += i;
+      dropped_ += i;
+    }
+    while (i < n && ring_.size() < capacity_) {
+      ring_.push_back(make(i++));
+      ++total_;
+    }
+    while (i < n) {
+      const std::size_t chunk = std::min(n - i, ring_.size() - head_);
+      T* dst = ring_.data() + head_;
+      for (std::size_t k = 0; k < chunk; ++k) dst[k] = make(i + k);
+      head_ = head_ + chunk == ring_.size() ? 0 : head_ + chunk;
+      total_ += chunk;
+      dropped_ += chunk;
+      i += chunk;
+    }
   }
   void clear() {
     ring_.clear();

@@ -89,6 +89,16 @@ void SimPhysMem::store32(void* base, std::uint32_t offset, std::uint32_t value) 
   fpga_.write(offset, static_cast<std::uint16_t>(value & 0xFFFF));
 }
 
+void SimPhysMem::store32Run(void* base, std::uint32_t offset, const std::uint16_t* values, std::size_t count) {
+  const Mapping* m = find(base);
+  if (m == nullptr || offset >= m->length.load(std::memory_order_relaxed)) return;
+  if (m->physical.load(std::memory_order_relaxed) == kSmcPhysicalBase) {
+    IPhysMem::store32Run(base, offset, values, count);
+    return;
+  }
+  fpga_.writeRun(offset, values, count);
+}
+
 std::uint32_t SimPhysMem::load32(void* base, std::uint32_t offset) {
   const Mapping* m = find(base);
   if (m == nullptr || offset >= m->length.load(std::memory_order_relaxed)) return 0xFFFFFFFF;

@@ -33,6 +33,7 @@ class SimPhysMem final : public IPhysMem {
   int closeDevice(int fd) override;
   void store32(void* base, std::uint32_t offset, std::uint32_t value) override;
   std::uint32_t load32(void* base, std::uint32_t offset) override;
+  void store32Run(void* base, std::uint32_t offset, const std::uint16_t* values, std::size_t count) override;
 
   SimulatedFpga& fpga() { return fpga_; }
   int openDescriptors() const;

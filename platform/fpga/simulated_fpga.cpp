@@ -1,5 +1,6 @@
 #include "platform/fpga/simulated_fpga.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform::fpga {
@@ -47,6 +48,7 @@ ModeSnapshot SimulatedFpga::modes(int bank) const {
 }
 
 void SimulatedFpga::logAccess(Access::Kind kind, std::uint16_t address, std::uint16_t value) {
+  flushPendingRuns();
   log_.emplace(seq_, kind, address, value);
   if (config_.observer) config_.observer(log_.back());
 }
@@ -54,7 +56,60 @@ void SimulatedFpga::logAccess(Access::Kind kind, std::uint16_t address, std::uin
 void SimulatedFpga::write(std::uint32_t offset, std::uint16_t value) {
   std::lock_guard lock(mutex_);
   if (offset >= kWindowBytes) return;
+  writeLocked(static_cast<std::uint16_t>(offset & ~3u), value);
+}
+
+void SimulatedFpga::writeRun(std::uint32_t offset, const std::uint16_t* values, std::size_t count) {
+  std::lock_guard lock(mutex_);
+  if (offset >= kWindowBytes || count == 0) return;
   const auto slot = static_cast<std::uint16_t>(offset & ~3u);
+  std::uint16_t off = 0;
+  const int bank = bankOf(slot, &off);
+  if (bank < 0 || off != kDataPort) {
+    for (std::size_t i = 0; i < count; ++i) writeLocked(slot, values[i]);
+    return;
+  }
+  // A data port: the words go to the port's memory as one run. Only the first write can
+  // strobe a pending serial train (later ones find none open).
+  trains_.onWrite(seq_ + 1, slot, values[0]);
+  ports_[bank].onDataWriteRun(values, count);
+  slots_[slot / 4] = values[count - 1];
+  if (pendingCount_ != 0 && pendingSlot_ != slot) flushPendingRuns();
+  if (pendingCount_ == 0) {
+    pendingFirstSeq_ = seq_ + 1;
+    pendingSlot_ = slot;
+  }
+  pendingCount_ += count;
+  const std::size_t capacity = config_.logCapacity == 0 ? 1 : config_.logCapacity;
+  if (count >= capacity) {
+    pendingTail_.assign(values + (count - capacity), values + count);
+  } else {
+    pendingTail_.insert(pendingTail_.end(), values, values + count);
+    // Trimmed now and then, so a stream of short runs copies each word about once.
+    if (pendingTail_.size() > 2 * capacity) {
+      pendingTail_.erase(pendingTail_.begin(), pendingTail_.end() - static_cast<std::ptrdiff_t>(capacity));
+    }
+  }
+  if (config_.observer) {
+    for (std::size_t i = 0; i < count; ++i) config_.observer(Access{seq_ + 1 + i, Access::Kind::Write, slot, values[i]});
+  }
+  seq_ += count;
+}
+
+void SimulatedFpga::flushPendingRuns() const {
+  if (pendingCount_ == 0) return;
+  const std::size_t capacity = config_.logCapacity == 0 ? 1 : config_.logCapacity;
+  const std::size_t kept = std::min(pendingTail_.size(), capacity);
+  const std::size_t base = pendingTail_.size() - kept;
+  const std::uint64_t older = pendingCount_ - kept;  // never made: pushed out at once
+  log_.pushRun(static_cast<std::size_t>(pendingCount_), [&](std::size_t i) {
+    return Access{pendingFirstSeq_ + i, Access::Kind::Write, pendingSlot_, pendingTail_[base + (i - older)]};
+  });
+  pendingCount_ = 0;
+  pendingTail_.clear();
+}
+
+void SimulatedFpga::writeLocked(std::uint16_t slot, std::uint16_t value) {
   ++seq_;
   slots_[slot / 4] = value;
   trains_.onWrite(seq_, slot, value);
@@ -118,12 +173,14 @@ void SimulatedFpga::endBursts() {
 
 std::vector<Access> SimulatedFpga::log() const {
   std::lock_guard lock(mutex_);
+  flushPendingRuns();
   return log_.snapshot();
 }
 
 std::vector<Access> SimulatedFpga::writes() const {
   std::lock_guard lock(mutex_);
   std::vector<Access> out;
+  flushPendingRuns();
   for (const auto& a : log_.entries()) {
     if (a.kind == Access::Kind::Write) out.push_back(a);
   }
@@ -134,20 +191,28 @@ std::vector<std::uint16_t> SimulatedFpga::writesTo(std::uint16_t address) const 
   std::lock_guard lock(mutex_);
   std::vector<std::uint16_t> out;
   const auto slot = static_cast<std::uint16_t>(address & ~3u);
+  flushPendingRuns();
   for (const auto& a : log_.entries()) {
     if (a.kind == Access::Kind::Write && a.address == slot) out.push_back(a.value);
   }
   return out;
 }
 
+std::uint64_t SimulatedFpga::accessCount() const {
+  std::lock_guard lock(mutex_);
+  return seq_;
+}
+
 std::uint64_t SimulatedFpga::logDropped() const {
   std::lock_guard lock(mutex_);
+  flushPendingRuns();
   return log_.dropped();
 }
 
 void SimulatedFpga::clearLog() {
   std::lock_guard lock(mutex_);
   endBursts();
+  flushPendingRuns();
   log_.clear();
   trains_.clear();
   for (auto& t : tables_) t.clear();

@@ -59,12 +59,17 @@ class SimulatedFpga {
   // Bus cycles; offset is the byte offset in the window.
   void write(std::uint32_t offset, std::uint16_t value);
   std::uint16_t read(std::uint32_t offset);
+  // count writes of the values to one register under one lock: the same effects, log
+  // entries and observer calls as that many write calls.
+  void writeRun(std::uint32_t offset, const std::uint16_t* values, std::size_t count);
 
   // --- inspection (the memory inspections end open bursts first) ---
   std::vector<Access> log() const;
   std::vector<Access> writes() const;
   std::vector<std::uint16_t> writesTo(std::uint16_t address) const;
   std::uint64_t logDropped() const;
+  // Running number of the last logged access (0 before the first).
+  std::uint64_t accessCount() const;
   void clearLog();  // access log, trains, table-port entries and records, bursts
 
   std::uint16_t slot(std::uint16_t address) const;
@@ -102,6 +107,9 @@ class SimulatedFpga {
  private:
   static int bankOf(std::uint16_t slot, std::uint16_t* offset);
   void logAccess(Access::Kind kind, std::uint16_t address, std::uint16_t value);
+  void writeLocked(std::uint16_t slot, std::uint16_t value);
+  // Enters the words of the pending data-port runs in the access log.
+  void flushPendingRuns() const;
   void endBursts();
   ModeSnapshot modes(int bank) const;
 
@@ -109,7 +117,16 @@ class SimulatedFpga {
   SimulatedFpgaConfig config_;
   std::vector<std::uint16_t> slots_;
   std::uint64_t seq_ = 0;
-  BoundedLog<Access> log_;
+  // The log is brought up to date before every other access and every inspection, so
+  // the const inspections update it too.
+  mutable BoundedLog<Access> log_;
+  // Words of data-port runs written in a row to one register and not yet in the log:
+  // their count, the number of the first and the newest ones that the log can hold
+  // (a stream costs a copy of its words, not a log entry per word, until it is looked at).
+  mutable std::uint64_t pendingCount_ = 0;
+  mutable std::uint64_t pendingFirstSeq_ = 0;
+  mutable std::uint16_t pendingSlot_ = 0;
+  mutable std::vector<std::uint16_t> pendingTail_;
   SerialTrainMonitor trains_;
   std::array<TablePortMonitor, 3> tables_;
   std::array<DataPort, 3> ports_{DataPort(32), DataPort(32), DataPort(16)};

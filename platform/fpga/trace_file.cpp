@@ -12,7 +12,11 @@ constexpr char kMagic[8] = {'A', 'R', 'B', 'F', 'P', 'G', 'A', '1'};
 
 TraceWriter::TraceWriter(const std::string& hostPath) {
   file_ = std::fopen(hostPath.c_str(), "wb");
-  if (file_ != nullptr) std::fwrite(kMagic, 1, sizeof kMagic, file_);
+  if (file_ == nullptr) return;
+  // Unbuffered: whoever reads the file (a test that cuts it at message boundaries) sees
+  // every access the moment it happened.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  std::fwrite(kMagic, 1, sizeof kMagic, file_);
 }
 
 TraceWriter::~TraceWriter() {
@@ -28,7 +32,7 @@ void TraceWriter::append(const Access& a) {
                                 static_cast<unsigned char>(a.value & 0xFF),
                                 static_cast<unsigned char>(a.value >> 8)};
   std::fwrite(rec, 1, sizeof rec, file_);
-  if (++count_ % 1024 == 0) std::fflush(file_);
+  ++count_;
 }
 
 std::optional<std::vector<Access>> readTrace(const std::string& hostPath) {

@@ -1,6 +1,7 @@
 #pragma once
 // A trace of register-window accesses kept in a host file: a header "ARBFPGA1", then
 // five bytes per access (kind 0 write / 1 read, address and value little-endian). The
+// writer does not buffer: the file holds every access as soon as it was made. The
 // hwsim tool replays a trace into a fresh simulated FPGA to decode what it saw.
 #include <cstdio>
 #include <mutex>

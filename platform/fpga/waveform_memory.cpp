@@ -21,6 +21,27 @@ void SparseMemory::write(std::uint32_t wordIndex, std::uint16_t value) {
   p.written |= std::uint64_t{1} << (unit % kUnitsPerPage);
 }
 
+void SparseMemory::writeRun(std::uint32_t wordIndex, const std::uint16_t* values, std::uint32_t count) {
+  const std::uint32_t pageWords = kUnitsPerPage * wordsPerUnit_;
+  wordIndex %= wordCount();
+  while (count > 0) {
+    const std::uint32_t unit = wordIndex / wordsPerUnit_;
+    Page& p = page(unit / kUnitsPerPage);
+    if (p.words.empty()) p.words.assign(pageWords, 0);
+    const std::uint32_t at = wordIndex % pageWords;
+    const std::uint32_t n = std::min(count, pageWords - at);
+    std::copy(values, values + n, p.words.begin() + at);
+    // The units of [at, at + n) in this page.
+    const std::uint32_t first = at / wordsPerUnit_;
+    const std::uint32_t last = (at + n - 1) / wordsPerUnit_;
+    const std::uint64_t span = last - first + 1 == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (last - first + 1)) - 1);
+    p.written |= span << first;
+    values += n;
+    count -= n;
+    wordIndex = (wordIndex + n) % wordCount();
+  }
+}
+
 std::uint16_t SparseMemory::read(std::uint32_t wordIndex) const {
   wordIndex %= wordCount();
   const std::uint32_t unit = wordIndex / wordsPerUnit_;
@@ -90,6 +111,34 @@ void DataPort::onDataWrite(std::uint16_t value) {
   held_.emplace_back(writePtr_, value);
   writePtr_ = (writePtr_ + 1) % memory_.wordCount();
   if (held_.size() > 6) commitHeld(6);
+}
+
+void DataPort::onDataWriteRun(const std::uint16_t* values, std::size_t count) {
+  if (mode() != Mode::Write || !latched_ || !burst_) {
+    ignoredWrites_ += count;
+    return;
+  }
+  if (count <= 6) {
+    for (std::size_t i = 0; i < count; ++i) onDataWrite(values[i]);
+    return;
+  }
+  // Everything held and all but the run's last six words are committed; those six are
+  // held as single writes would have left them.
+  commitHeld(0);
+  const std::uint32_t total = memory_.wordCount();
+  const std::size_t direct = count - 6;
+  std::size_t done = 0;
+  while (done < direct) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(direct - done, total));
+    memory_.writeRun(writePtr_, values + done, n);
+    writePtr_ = static_cast<std::uint32_t>((std::uint64_t{writePtr_} + n) % total);
+    done += n;
+  }
+  burst_->wordsStored += direct;
+  for (std::size_t i = direct; i < count; ++i) {
+    held_.emplace_back(writePtr_, values[i]);
+    writePtr_ = (writePtr_ + 1) % total;
+  }
 }
 
 std::uint16_t DataPort::onDataRead() {

@@ -35,6 +35,8 @@ class SparseMemory {
   std::uint32_t wordCount() const { return kUnitCount * wordsPerUnit_; }
   // Word index wraps at the end of memory; unwritten words read 0.
   void write(std::uint32_t wordIndex, std::uint16_t value);
+  // count consecutive words from wordIndex (wrapping at the end of memory).
+  void writeRun(std::uint32_t wordIndex, const std::uint16_t* values, std::uint32_t count);
   std::uint16_t read(std::uint32_t wordIndex) const;
   bool unitWritten(std::uint32_t unit) const;
   // Runs of written units, as [first, last] pairs in ascending order.
@@ -83,6 +85,8 @@ class DataPort {
   void onWindowRecord(std::uint32_t start, std::uint32_t stop) { window_ = {start, stop}; }
 
   void onDataWrite(std::uint16_t value);
+  // count port writes in order, the same as that many onDataWrite calls.
+  void onDataWriteRun(const std::uint16_t* values, std::size_t count);
   std::uint16_t onDataRead();
 
   // Ends an open burst (an inspection does this).

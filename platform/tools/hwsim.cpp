@@ -4,7 +4,7 @@
 //   hwsim eeprom [--root DIR | --file PATH] blank
 //   hwsim eeprom [--root DIR | --file PATH] --serial N [--hw-version V] [--memory-option 0|1|2]
 //                [--digital-option 0|1] [--device-options N] [--calibration-date D-M-YYYY]
-//   hwsim trace FILE [--log] [--trains] [--tables] [--memory] [--temperature]
+//   hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature]
 //                    [--dump BANK UNIT COUNT]
 //   hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]
 //
@@ -12,10 +12,12 @@
 // gets an identity (serial number, board revision, options). "trace" replays a trace
 // recorded with ARB_FPGA_TRACE=FILE and prints what the FPGA saw: decoded trains,
 // table-port records, written memory ranges with their bursts, the temperature-sensor
-// reads and the write log. "flash" shows, blanks or appends records of the flash
-// parameter partition (the simulated "/dev/mtd3") with its own reader of the record
-// format: the newest text of each field, the spots in use and whether region B holds a
-// compaction.
+// reads and the write log; "--events" prints the writes one event per line as the
+// firmware's unit tests print them (trains and table records decoded, the EEPROM port
+// and the temperature readings left out). "flash" shows, blanks or appends records of
+// the flash parameter partition (the simulated "/dev/mtd3") with its own reader of the
+// record format: the newest text of each field, the spots in use and whether region B
+// holds a compaction.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include "platform/fpga/pod_trains.h"
 #include "platform/fpga/serial_trains.h"
 #include "platform/fpga/simulated_fpga.h"
+#include "platform/fpga/trace_events.h"
 #include "platform/fpga/trace_file.h"
 #include "platform/instrument_paths.h"
 #include "platform/nor_flash_sim.h"
@@ -42,7 +45,7 @@ int usage() {
       "usage: hwsim eeprom [--root DIR | --file PATH] show | blank |\n"
       "                    --serial N [--hw-version V] [--memory-option 0|1|2] [--digital-option 0|1]\n"
       "                    [--device-options N] [--calibration-date D-M-YYYY]\n"
-      "       hwsim trace FILE [--log] [--trains] [--tables] [--memory] [--temperature]\n"
+      "       hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature]\n"
       "                        [--dump BANK UNIT COUNT]\n"
       "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n",
       stderr);
@@ -236,7 +239,7 @@ int flashCommand(int argc, char** argv) {
 
 int traceCommand(int argc, char** argv) {
   if (argc < 1) return usage();
-  bool log = false, trains = false, tables = false, memory = false, temperature = false;
+  bool log = false, events = false, trains = false, tables = false, memory = false, temperature = false;
   struct Dump {
     int bank;
     std::uint32_t unit, count;
@@ -252,13 +255,14 @@ int traceCommand(int argc, char** argv) {
       i += 3;
     }
     else if (a == "--log") log = true;
+    else if (a == "--events") events = true;
     else if (a == "--trains") trains = true;
     else if (a == "--tables") tables = true;
     else if (a == "--memory") memory = true;
     else if (a == "--temperature") temperature = true;
     else return usage();
   }
-  if (!log && !trains && !tables && !memory && !temperature && dumps.empty()) {
+  if (!log && !events && !trains && !tables && !memory && !temperature && dumps.empty()) {
     trains = tables = memory = temperature = true;
   }
   const auto accesses = readTrace(argv[0]);
@@ -277,6 +281,9 @@ int traceCommand(int argc, char** argv) {
       std::printf("%8" PRIu64 " %s 0x%04X = 0x%04X\n", a.seq, a.kind == Access::Kind::Write ? "W" : "R",
                   a.address, a.value);
     }
+  }
+  if (events) {
+    for (const auto& line : formatEvents(*accesses)) std::printf("%s\n", line.c_str());
   }
   if (trains) {
     const auto list = fpga.trains();

@@ -1,6 +1,7 @@
 """Starts arbmain as a real process for end-to-end tests: a private root and free ports."""
 import argparse
 import os
+import re
 import select
 import signal
 import socket
@@ -51,6 +52,7 @@ class ArbMain:
                      "--no-boot-wait", *extra_args]
         self.proc = None
         self.lines = []
+        self._pending = ""
 
     def __enter__(self):
         # Log lines may quote raw bytes (a blank EEPROM field): they must not end the reading.
@@ -68,17 +70,26 @@ class ArbMain:
             self.root.cleanup()
 
     def wait_line(self, predicate, timeout=30.0):
-        """Reads standard output until a line satisfies predicate; returns it."""
+        """Reads standard output until a line satisfies predicate; returns it. The pipe is
+        read in raw chunks: several lines that arrive together are all seen (a buffered
+        reader would keep the later ones where select() no longer reports them)."""
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.proc.stdout], [], [], 0.2)
-            if ready:
-                line = self.proc.stdout.readline()
-                if line == "":
-                    break
+        while True:
+            while "\n" in self._pending:
+                line, self._pending = self._pending.split("\n", 1)
+                line += "\n"
                 self.lines.append(line)
                 if predicate(line):
                     return line
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                break
+            ready, _, _ = select.select([self.proc.stdout], [], [], min(0.2, remaining))
+            if ready:
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                self._pending += chunk.decode(errors="replace")
             elif self.proc.poll() is not None:
                 break
         raise AssertionError("no matching line; output so far:\n" + "".join(self.lines))
@@ -107,33 +118,96 @@ class ArbMain:
 
 
 class VisaInstrument:
-    """arbmain on a root prepared by `prepare(root)`, with a pyvisa session."""
+    """arbmain on a root prepared by `prepare(root)`, with `env(root)` added to its
+    environment, and one pyvisa socket session to its SCPI port."""
 
-    def __init__(self, prepare=None):
+    def __init__(self, prepare=None, env=None, timeout=10000):
         self.arb = ArbMain()
         if prepare is not None:
             prepare(self.arb.root.name)
+        if env is not None:
+            self.arb.env = {**os.environ, **env(self.arb.root.name)}
+        self.timeout = timeout
 
     def __enter__(self):
-        import pyvisa
         self.arb.__enter__()
-        self.arb.wait_port(self.arb.scpi_port)
-        self.rm = pyvisa.ResourceManager("@py")
-        self.inst = self.rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % self.arb.scpi_port,
-                                          read_termination="\n", write_termination="\n", timeout=10000)
+        try:
+            self.arb.wait_port(self.arb.scpi_port)
+            self.rm, self.inst = open_visa(self.arb.scpi_port, self.timeout)
+        except BaseException:
+            self.arb.__exit__(None, None, None)
+            raise
         return self
 
     def __exit__(self, *exc):
-        self.inst.close()
-        self.arb.__exit__(*exc)
+        try:
+            self.inst.close()
+            self.rm.close()
+        finally:
+            self.arb.__exit__(*exc)
 
     def query(self, text):
         return self.inst.query(text)
+
+    def error(self):
+        return self.query(":SYST:ERR?")
 
 
 def hwsim_path():
     """The hwsim tool of the build that holds arbmain."""
     return os.path.normpath(os.path.join(os.path.dirname(ARBMAIN), "..", "..", "platform", "hwsim"))
+
+
+def open_visa(port, timeout=10000):
+    """A pyvisa-py resource manager and a VISA socket session to the SCPI port of arbmain
+    (the caller closes both)."""
+    import pyvisa
+    rm = pyvisa.ResourceManager("@py")
+    try:
+        inst = rm.open_resource("TCPIP::127.0.0.1::%d::SOCKET" % port, read_termination="\n",
+                                write_termination="\n", timeout=timeout)
+    except BaseException:
+        rm.close()
+        raise
+    return rm, inst
+
+
+UNIT_LINE = re.compile(r"^\s*(\d+):((?: [0-9A-F]{4})+)$")
+BURST_LINE = re.compile(r"^\s+burst at \d+: units from (\d+) \(stop (\d+)\), (\d+) words, overrun (\d+)$")
+BANK_LINE = re.compile(r"^== memory of bank (\d):")
+DUMP_LINE = re.compile(r"^== bank (\d) units")
+
+
+def read_memory(trace, dumps):
+    """The simulated memory after a traced run: the units of each dumped range
+    (bank, first unit, count) by bank and unit, and the bursts of every bank as
+    (start unit, stop unit, words, overrun)."""
+    args = [hwsim_path(), "trace", trace, "--memory"]
+    for bank, unit, count in dumps:
+        args += ["--dump", str(bank), str(unit), str(count)]
+    out = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        raise AssertionError(out.stderr)
+    units = {0: {}, 1: {}, 2: {}}
+    bursts = {0: [], 1: [], 2: []}
+    bank = dump_bank = None
+    for line in out.stdout.splitlines():
+        m = BANK_LINE.match(line)
+        if m:
+            bank = int(m.group(1))
+            continue
+        m = DUMP_LINE.match(line)
+        if m:
+            dump_bank = int(m.group(1))
+            continue
+        m = BURST_LINE.match(line)
+        if m and bank is not None:
+            bursts[bank].append(tuple(int(g) for g in m.groups()))
+            continue
+        m = UNIT_LINE.match(line)
+        if m and dump_bank is not None:
+            units[dump_bank][int(m.group(1))] = [int(w, 16) for w in m.group(2).split()]
+    return units, bursts
 
 
 def run_traced(test, commands, read):

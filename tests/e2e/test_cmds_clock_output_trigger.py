@@ -1,53 +1,11 @@
 """Sample clock, output, amplitude, trigger, arm and run-mode commands over the raw SCPI
 socket with a VISA client (pyvisa with the pyvisa-py backend)."""
-import socket
-import time
 import unittest
-
-import pyvisa
 
 import arbproc
 
 
-def wait_for_port(port, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=1.0):
-                return
-        except OSError:
-            time.sleep(0.1)
-    raise AssertionError("no SCPI socket on port %d" % port)
-
-
-class ScpiSession:
-    """arbmain with one VISA socket session to its SCPI port."""
-
-    def __enter__(self):
-        self.arb = arbproc.ArbMain().__enter__()
-        try:
-            wait_for_port(self.arb.scpi_port)
-            self.rm = pyvisa.ResourceManager("@py")
-            self.inst = self.rm.open_resource(
-                "TCPIP::127.0.0.1::%d::SOCKET" % self.arb.scpi_port,
-                read_termination="\n", write_termination="\n", timeout=10000)
-        except BaseException:
-            self.arb.__exit__(None, None, None)
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        try:
-            self.inst.close()
-            self.rm.close()
-        finally:
-            self.arb.__exit__(*exc)
-
-    def query(self, text):
-        return self.inst.query(text)
-
-    def error(self):
-        return self.query(":SYST:ERR?")
+ScpiSession = arbproc.VisaInstrument
 
 
 class SampleClockTest(unittest.TestCase):

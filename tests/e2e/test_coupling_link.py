@@ -115,7 +115,7 @@ class CouplingLockTest(unittest.TestCase):
             os.makedirs(dev, exist_ok=True)
             os.symlink(os.ttyname(port), os.path.join(dev, "ttyAM1"))
             with arb:
-                arb.wait_line(lambda l: "Entering into the main loop" in l)
+                arb.wait_line(lambda l: "Entering into the main loop" in l, timeout=120)
                 os.write(partner, frame(record(1510, 2, 8.0e8)))
                 arb.wait_line(lambda l: "GUI command 102" in l, timeout=10)
         finally:

@@ -36,17 +36,20 @@ def hwsim(root, *args):
 
 
 def wait_stderr(arb, needle, timeout=30.0):
+    # Raw reads: a line that arrives together with an earlier one must not wait in a
+    # reader's buffer where select() does not see it.
+    fd = arb.proc.stderr.fileno()
     deadline = time.monotonic() + timeout
     seen = ""
     while time.monotonic() < deadline:
-        ready, _, _ = select.select([arb.proc.stderr], [], [], 0.2)
+        ready, _, _ = select.select([fd], [], [], 0.2)
         if ready:
-            line = arb.proc.stderr.readline()
-            if line == "":
+            chunk = os.read(fd, 65536)
+            if not chunk:
                 break
-            seen += line
-            if needle in line:
-                return line
+            seen += chunk.decode(errors="replace")
+            if needle in seen:
+                return seen
     raise AssertionError("no %r on standard error; seen:\n%s" % (needle, seen))
 
 

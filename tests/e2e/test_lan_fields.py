@@ -1,32 +1,19 @@
 """The LAN fields over SCPI (:SYST:IP...), the identification document written at start-up
 and the device description, on a root whose simulated EEPROM holds serial 1234."""
 import os
-import subprocess
 import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ET
 
 import arbproc
-
-
-def hwsim(root, *args):
-    subprocess.run([arbproc.build_path("platform", "hwsim"), *args, "--root", root], check=True,
-                   capture_output=True, timeout=60)
-
-
-class _Root:
-    """A root folder that the test owns."""
-
-    def __init__(self, name):
-        self.name = name
+from test_flash_fields import _Root, hwsim
 
 
 def open_instrument(arb):
-    import pyvisa
-    rm = pyvisa.ResourceManager("@py")
-    return rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % arb.scpi_port,
-                            read_termination="\n", write_termination="\n", timeout=10000)
+    rm, inst = arbproc.open_visa(arb.scpi_port)
+    inst.rm = rm
+    return inst
 
 
 def local_values(path):
@@ -60,6 +47,7 @@ class LanFieldsTest(unittest.TestCase):
                     self.assertEqual(inst.query(":SYST:ERR?"), "0, No error")
                 finally:
                     inst.close()
+                    inst.rm.close()
                 self.assertEqual(arb.stop(), 0)
 
             # The document is the last step of the start, after the servers opened: the
@@ -92,6 +80,7 @@ class LanFieldsTest(unittest.TestCase):
                     self.assertEqual(inst.query(":SYST:INF:DESC?"), "Bench seven")
                 finally:
                     inst.close()
+                    inst.rm.close()
                 self.assertEqual(arb.stop(), 0)
 
 

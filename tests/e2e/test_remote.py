@@ -141,18 +141,19 @@ class RemoteTest(unittest.TestCase):
                     self.assertEqual(answer, "1", "session %d, message %d" % (k, i))
 
     def test_block_split_anywhere_keeps_the_next_message(self):
-        # The block's bytes would be a command error if they were read as text.
-        block = b":TRAC:DATA #15AB\nC\n"
+        # The block's bytes would be command errors if they were read as text; 384 bytes
+        # are a whole waveform for the active segment.
+        header = b":TRAC:DATA #3384"
+        block = header + (b"AB\nC\n:X\n" * 48)
         message = block + b"\n*OPC?\n"
-        for cut in range(1, len(message)):
+        cuts = list(range(1, len(header) + 4)) + [200, len(block) - 1, len(block), len(block) + 1, len(message) - 1]
+        for cut in cuts:
             with self.subTest(cut=cut), self.raw() as s:
                 s.sendall(b"*CLS\n")
                 s.sendall(message[:cut])
                 time.sleep(0.005)
                 s.sendall(message[cut:])
                 self.assertEqual(recv_until(s, b"\n"), b"1\n")
-                # No waveform memory in this build: the block is refused with one error.
-                self.assertEqual(self.query(s, ":SYST:ERR?"), "-891, not implemented")
                 self.assertEqual(self.query(s, ":SYST:ERR?"), "0, No error")
 
     def test_hash_inside_quotes_is_text(self):

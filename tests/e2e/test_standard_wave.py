@@ -1,8 +1,6 @@
 """The standard wave at start-up and after "*RST": arbmain records its register accesses
 (ARB_FPGA_TRACE) and hwsim shows the simulated waveform memory."""
 import os
-import re
-import subprocess
 import sys
 import unittest
 
@@ -12,38 +10,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "tests", "shapes"))
 from gen_shapes_golden import sine  # noqa: E402  (the transcription of the shapes)
 
-UNIT = re.compile(r"^\s*(\d+):((?: [0-9A-F]{4}){32})$")
-BURST = re.compile(r"^\s+burst at \d+: units from (\d+) \(stop (\d+)\), (\d+) words, overrun (\d+)$")
-BANK = re.compile(r"^== memory of bank (\d):")
 
-
-def read_memory(trace):
-    args = [arbproc.hwsim_path(), "trace", trace, "--memory"]
-    for bank in (0, 1):
-        args += ["--dump", str(bank), "0", "15", "--dump", str(bank), "2048", "13"]
-    out = subprocess.run(args, capture_output=True, text=True, timeout=120)
-    if out.returncode != 0:
-        raise AssertionError(out.stderr)
-    units = {0: {}, 1: {}}
-    bursts = {0: [], 1: []}
-    bank = dump_bank = None
-    for line in out.stdout.splitlines():
-        m = BANK.match(line)
-        if m:
-            bank = int(m.group(1))
-            continue
-        m = re.match(r"^== bank (\d) units", line)
-        if m:
-            dump_bank = int(m.group(1))
-            continue
-        m = BURST.match(line)
-        if m and bank is not None:
-            bursts[bank].append(tuple(int(g) for g in m.groups()))
-            continue
-        m = UNIT.match(line)
-        if m and dump_bank is not None:
-            units[dump_bank][int(m.group(1))] = [int(w, 16) for w in m.group(2).split()]
-    return units, bursts
+def read_memory(trace, ranges=((0, 15), (2048, 13))):
+    """The units of both banks in the ranges (first unit, count) and the bursts written."""
+    return arbproc.read_memory(trace, [(bank, first, count) for bank in (0, 1) for first, count in ranges])
 
 
 class StandardWaveTest(unittest.TestCase):

@@ -51,7 +51,7 @@ class KMeans {
   const Candidates* pDB_ = nullptr;
   std::vector<RatioT>* pMeans_ = nullptr;
   std::vector<Cluster>* pClusters_ = nullptr;
-  ::ILogger* pLogger_ = nullptr;  // not owned, never called
+  [[maybe_unused]] ::ILogger* pLogger_ = nullptr;  // not owned, never called
 
   // The candidate clocks of every entry as doubles, worked out once (clocks never change).
   std::vector<std::vector<double>> clocks_;

@@ -111,4 +111,25 @@ uint16_t CShiftKeyMod::CopyShiftKeyModInfo(const CShiftKeyMod& other) {
   return rc;
 }
 
+uint16_t CShiftKeyMod::StoreCwFreq(double& field, double freq, uint16_t row) {
+  if (AlmostEqual(freq, field)) return 0;
+  if (row != ModRow::kOk) {
+    SetLastErr(row);
+    return 2;
+  }
+  field = freq;
+  ClearTempInfo();
+  designNeeded_ = true;
+  return 1;
+}
+
+uint16_t CShiftKeyMod::ValidateTimedList() const {
+  uint16_t row = ValidateSymbolsList(symbolsList_.get(), symbolsListLen_, true);
+  if (row == ModRow::kOk) row = ValidateSymbolsRate(symbolsRate_);
+  if (row == ModRow::kOk && !LessOrAlmostEqual(symbolsListLen_ / symbolsRate_, 10.0)) {
+    row = ModRow::kIllegalArgument;
+  }
+  return row;
+}
+
 }  // namespace KavorElectronics::WavGen

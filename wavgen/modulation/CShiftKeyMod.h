@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "firmware/foundation/CError.h"
 #include "firmware/foundation/ErrorTable.h"
 #include "wavgen/modulation/CDigModData.h"
 #include "wavgen/modulation/IModWaveBase.h"
@@ -57,6 +58,21 @@ class CShiftKeyMod : public CDigModData, public virtual IModWaveBase {
 
  protected:
   uint16_t SetTolerance(float& field, float tol);
+  // A carrier frequency setter: 0 when almost equal to `field`; `row` (the frequency
+  // check's, 0 to accept) stored and 2; else stored, the built wave dropped, 1.
+  uint16_t StoreCwFreq(double& field, double freq, uint16_t row);
+  // A switch: false when equal; else stored, the built wave dropped, true.
+  template <class T>
+  bool StoreSwitch(T& field, T value) {
+    if (field == value) return false;
+    field = value;
+    ClearTempInfo();
+    designNeeded_ = true;
+    return true;
+  }
+  // The list checks of the mapped modulations: the list (77), the rate, and a list that
+  // lasts longer than 10 s (123); the first failing row.
+  uint16_t ValidateTimedList() const;
 
   // The design frame of the keyed modulations: `validate()` gives the parameter check's
   // row (a refusal leaves the previous wave in the engine); then the built wave is dropped
@@ -65,6 +81,17 @@ class CShiftKeyMod : public CDigModData, public virtual IModWaveBase {
   // error row and the flag; a failure stores its row and needs a design.
   template <class Validate, class Build>
   uint16_t RunKeyedDesign(const char* cls, Validate&& validate, Build&& build);
+
+  // The design frame of the mapped modulations (N-PSK, N-QAM): `validate()` gives the
+  // parameter check's row (a refusal touches nothing else); then every engine's design is
+  // dropped and the status starts at 76 ("Modulation build error"); `build()` creates the
+  // map and runs the engine and gives the status. An exception keeps 76 and is logged as
+  // "ERR: <cls>::DesignWave() (line=<n>): Modulation build error (<text>).", where <text>
+  // is the exception's own text for a CError (and, with `anyStdText`, for every standard
+  // exception) and "exception" otherwise. A failure drops the engines' designs again and
+  // stores its row; success clears the row and the flag.
+  template <class Validate, class Build>
+  uint16_t RunMappedDesign(const char* cls, bool anyStdText, Validate&& validate, Build&& build);
 
   uint8_t cwShape_ = 0;
   bool designNeeded_ = true;
@@ -108,6 +135,43 @@ uint16_t CShiftKeyMod::RunKeyedDesign(const char* cls, Validate&& validate, Buil
     designNeeded_ = true;
   }
   return static_cast<uint16_t>(NormalizeErrCode(rc));
+}
+
+template <class Validate, class Build>
+uint16_t CShiftKeyMod::RunMappedDesign(const char* cls, bool anyStdText, Validate&& validate, Build&& build) {
+  constexpr uint16_t kBuildError = 76;
+  const uint16_t row = validate();
+  if (row != 0) {
+    SetLastErr(row);
+    designNeeded_ = true;
+    return static_cast<uint16_t>(NormalizeErrCode(row));
+  }
+  ClearTempInfo();
+  uint16_t status = kBuildError;
+  const auto logFailure = [cls](int line, const char* text) {
+    LOG_ERR("%s::%s() (line=%d): %s (%s).\n", cls, "DesignWave", line, GetErrMsgStr(kBuildError), text);
+  };
+  try {
+    status = build();
+  } catch (const CError& e) {
+    status = kBuildError;
+    logFailure(__LINE__, e.what());
+  } catch (const std::exception& e) {
+    status = kBuildError;
+    logFailure(__LINE__, anyStdText ? e.what() : "exception");
+  } catch (...) {
+    status = kBuildError;
+    logFailure(__LINE__, "exception");
+  }
+  if (status == 0) {
+    ResetLastErr();
+    designNeeded_ = false;
+  } else {
+    ClearTempInfo();
+    SetLastErr(status);
+    designNeeded_ = true;
+  }
+  return static_cast<uint16_t>(NormalizeErrCode(status));
 }
 
 }  // namespace KavorElectronics::WavGen

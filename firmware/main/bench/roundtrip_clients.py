@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Round trips per second of real clients against arbmain, beside the same clients against a
 plain echo server in the same run: a Python socket client ("*OPC?" and "*IDN?", one message
-at a time) and `lxi benchmark -r` ("*IDN?").
+at a time) and `lxi benchmark -r` ("*IDN?"). Each client measures arbmain and the echo
+server in turns (--turns slices each), so a machine whose load drifts compares like with
+like; the figures are the medians.
 
     firmware/main/bench/roundtrip_clients.py --arbmain build/release/firmware/main/arbmain
 
@@ -12,6 +14,7 @@ import argparse
 import re
 import shutil
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -52,24 +55,47 @@ def wait_served(port, timeout=60.0):
     raise SystemExit("port %d is not served" % port)
 
 
-def python_client(port, message, seconds):
+def round_trips(conn, data, seconds):
     """Round trips per second: one message, then its whole answer, then the next."""
-    with socket.create_connection(("127.0.0.1", port)) as c:
-        c.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        data = message.encode() + b"\n"
-        count = 0
-        start = time.perf_counter()
-        end = start + seconds
-        while time.perf_counter() < end:
-            c.sendall(data)
-            answer = b""
-            while not answer.endswith(b"\n"):
-                chunk = c.recv(4096)
-                if not chunk:
-                    raise SystemExit("connection closed")
-                answer += chunk
-            count += 1
-        return count / (time.perf_counter() - start)
+    count = 0
+    start = time.perf_counter()
+    end = start + seconds
+    while time.perf_counter() < end:
+        conn.sendall(data)
+        answer = b""
+        while not answer.endswith(b"\n"):
+            chunk = conn.recv(4096)
+            if not chunk:
+                raise SystemExit("connection closed")
+            answer += chunk
+        count += 1
+    return count / (time.perf_counter() - start)
+
+
+def connect(port):
+    conn = socket.create_connection(("127.0.0.1", port))
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return conn
+
+
+def in_turns(measure_server, measure_echo, turns):
+    """Both sides measured in turns, so each ratio compares two slices of the same load:
+    the medians of the rates and of the ratios."""
+    rates, bases, ratios = [], [], []
+    for _ in range(turns):
+        base = measure_echo()
+        rate = measure_server()
+        rates.append(rate)
+        bases.append(base)
+        ratios.append(rate / base)
+    return statistics.median(rates), statistics.median(bases), statistics.median(ratios)
+
+
+def python_client(port, echo_port, message, seconds, turns):
+    data = message.encode() + b"\n"
+    with connect(port) as server, connect(echo_port) as echo:
+        return in_turns(lambda: round_trips(server, data, seconds / turns),
+                        lambda: round_trips(echo, data, seconds / turns), turns)
 
 
 def lxi_benchmark(port, count):
@@ -86,6 +112,7 @@ def main():
     parser.add_argument("--arbmain", required=True)
     parser.add_argument("--seconds", type=float, default=3.0)
     parser.add_argument("--lxi-count", type=int, default=5000)
+    parser.add_argument("--turns", type=int, default=9)
     args = parser.parse_args()
 
     echo = subprocess.Popen([sys.executable, "-c", ECHO], stdout=subprocess.PIPE, text=True)
@@ -99,15 +126,16 @@ def main():
         wait_served(scpi)
         rows = []
         for message in ("*OPC?", "*IDN?"):
-            base = python_client(echo_port, message, args.seconds)
-            rate = python_client(scpi, message, args.seconds)
-            rows.append(("python socket client %s" % message, rate, base))
+            rows.append(("python socket client %s" % message,)
+                        + python_client(scpi, echo_port, message, args.seconds, args.turns))
         if shutil.which("lxi"):
-            base = lxi_benchmark(echo_port, args.lxi_count)
-            rate = lxi_benchmark(scpi, args.lxi_count)
-            rows.append(("lxi benchmark -r (*IDN?)", rate, base))
-        for name, rate, base in rows:
-            print("%-28s arbmain %9.0f/s   echo %9.0f/s   ratio %.2f" % (name, rate, base, rate / base))
+            count = max(args.lxi_count // args.turns, 100)
+            rows.append(("lxi benchmark -r (*IDN?)",)
+                        + in_turns(lambda: lxi_benchmark(scpi, count), lambda: lxi_benchmark(echo_port, count),
+                                   args.turns))
+        for name, rate, base, ratio in rows:
+            print("%-28s arbmain %9.0f/s   echo %9.0f/s   ratio %.2f (median of %d turns)"
+                  % (name, rate, base, ratio, args.turns))
     finally:
         arb.terminate()
         arb.wait(timeout=30)

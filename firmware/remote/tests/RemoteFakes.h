@@ -2,6 +2,7 @@
 // Fakes for the interface manager's tests: an interface whose state, messages and block
 // delivery the test scripts, a receive buffer that records what reaches it, and a
 // command callback that records the texts it executes.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -38,26 +39,32 @@ class FakeBuffer : public CBuffer {
   int WriteBlockToBuffer(const unsigned char* data, unsigned long length) override {
     std::lock_guard<std::mutex> lock(m);
     bytes.append(reinterpret_cast<const char*>(data), length);
+    ++writes;
     return writeResult;
   }
   int EndOfBuffer() override {
     ++ends;
     return endResult;
   }
+  void AbortBuffer() override { ++aborts; }
   void setDataBufferType(int t) override { types.push_back(t); }
   int GetType() const override { return 0; }
   void Clear() {
     prepared.clear();
     bytes.clear();
+    writes = 0;
     types.clear();
     ends = 0;
+    aborts = 0;
   }
 
   std::mutex m;
   std::vector<unsigned long> prepared;
   std::string bytes;
+  int writes = 0;
   std::vector<int> types;
   int ends = 0;
+  int aborts = 0;
   int prepareResult = 0;
   int writeResult = 0;
   int endResult = 0;
@@ -85,7 +92,10 @@ class FakeIntf : public CIntf {
     }
     const std::string msg = messages.front();
     messages.pop_front();
-    std::snprintf(buf, size, "%s", msg.c_str());
+    // Every byte, NUL included, as a session delivers it.
+    const std::size_t n = std::min(msg.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buf, msg.data(), n);
+    buf[n] = '\0';
     return static_cast<long>(msg.size());
   }
   uint32_t GetState() override {

@@ -21,6 +21,12 @@ class ManagerTest : public ::testing::Test {
     DevLog::Reset();
     DevLog::Install(mgr);
   }
+  // Every prepared block was ended or abandoned, exactly once.
+  void TearDown() override {
+    for (FakeBuffer* b : {&memBuffer, &tableBuffer}) {
+      EXPECT_EQ(static_cast<std::size_t>(b->ends + b->aborts), b->prepared.size());
+    }
+  }
   // An interface owned by the test (not of type TCPIP, so the manager never deletes it).
   FakeIntf* addDevice(uint16_t type = IFC_TYPE_GPIB) {
     devices.push_back(std::make_unique<FakeIntf>(&mgr, type, "GPIB"));
@@ -115,12 +121,34 @@ TEST_F(ManagerTest, BlockRouting) {
     EXPECT_EQ(c.buffer->bytes, "ABCD");
     EXPECT_EQ(c.buffer->types, std::vector<int>{c.dataType});
     EXPECT_EQ(c.buffer->ends, 1);
+    EXPECT_EQ(c.buffer->aborts, 0);
     std::vector<std::pair<unsigned short, unsigned short>> dwl;
     if (c.dwlType != 0) dwl.emplace_back(c.dwlType, 2);
     dwl.emplace_back(0, 2);  // reset after every block
     EXPECT_EQ(DevLog::dwl(), dwl);
     EXPECT_EQ(mgr.getActIOBuff(), nullptr);
   }
+}
+
+// A NUL byte would end the callback's text, while the session framed the block on all
+// the bytes. Read as a space it keeps both in step: the block is received, never left to
+// a session that waits for its buffer for ever; and dropping it instead would make
+// "#", NUL, "1" a header the session never saw.
+TEST_F(ManagerTest, NulBytesOfAMessageAreReadAsSpaces) {
+  FakeIntf* s = addSession();
+  s->messages.push_back(std::string(":TRAC\0:DATA #14", 16));
+  s->blockData = "ABCD";
+  mgr.poll();
+  EXPECT_EQ(s->setBufferSizes, std::vector<unsigned long>{4});
+  EXPECT_EQ(memBuffer.bytes, "ABCD");
+  EXPECT_TRUE(CallbackLog::texts().empty());
+
+  s->messages.push_back(std::string("*RST#\0" "1;:TRAC #14", 17));
+  s->messages.push_back(std::string("*IDN\0?", 6));
+  mgr.poll();
+  mgr.poll();
+  EXPECT_EQ(s->setBufferSizes, (std::vector<unsigned long>{4, 4}));
+  EXPECT_EQ(CallbackLog::texts(), (std::vector<std::string>{"*RST# 1;", "*IDN ?"}));
 }
 
 TEST_F(ManagerTest, ZeroLengthHeaderReceivesNothingButAnswers) {
@@ -149,6 +177,7 @@ TEST_F(ManagerTest, ShortBlockCommitsNothingAndIsReportedOnce) {
   EXPECT_EQ(mgr.processFifoCmd(&intf), IF_ERROR_INV_LENGTH);
   EXPECT_EQ(memBuffer.bytes, "AB");
   EXPECT_EQ(memBuffer.ends, 0);
+  EXPECT_EQ(memBuffer.aborts, 1);
   EXPECT_EQ(DevLog::errors(), (std::vector<std::pair<unsigned short, long>>{{IFC_TYPE_GPIB, IF_ERROR_INV_LENGTH}}));
 }
 
@@ -161,6 +190,7 @@ TEST_F(ManagerTest, RefusedBufferConsumesTheBlockWithoutEndOrExtraReport) {
   EXPECT_EQ(memBuffer.bytes, "");
   EXPECT_EQ(mgr.getRecvBinBlockSz(), 4u);
   EXPECT_EQ(memBuffer.ends, 0);
+  EXPECT_EQ(memBuffer.aborts, 1);
   EXPECT_TRUE(DevLog::errors().empty());
 }
 
@@ -176,6 +206,7 @@ TEST_F(ManagerTest, StalledBlockTimesOutOnTheClockSeam) {
   EXPECT_EQ(mgr.processFifoCmd(&intf), IF_FAILED);
   EXPECT_EQ(intf.cancelSeconds, std::vector<int>{5});
   EXPECT_EQ(memBuffer.ends, 0);  // a cancelled block is not committed
+  EXPECT_EQ(memBuffer.aborts, 1);
   EXPECT_EQ(DevLog::errors(), (std::vector<std::pair<unsigned short, long>>{{IFC_TYPE_GPIB, IF_FAILED}}));
   EXPECT_EQ(mgr.getActIOBuff(), nullptr);
 }
@@ -210,8 +241,33 @@ TEST_F(ManagerTest, SessionClosingMidBlockDropsTheBufferAndUnlocks) {
   intf.onGetState = [&] { intf.closed = true; };
   EXPECT_EQ(mgr.processFifoCmd(&intf), 0);
   EXPECT_EQ(memBuffer.ends, 0);
+  EXPECT_EQ(memBuffer.aborts, 1);
   EXPECT_EQ(DevLog::unlocks(), 1);
   EXPECT_TRUE(DevLog::errors().empty());
+}
+
+TEST_F(ManagerTest, CompleteBlockOfASessionThatLeftAtOnceIsEnded) {
+  FakeIntf intf(&mgr, IFC_TYPE_TCPIP);
+  intf.messages = {":TRAC #14"};
+  intf.blockData = "ABCD";
+  intf.stayInBlock = true;  // the session goes before it reports the block done
+  intf.onGetState = [&] { intf.closed = true; };
+  EXPECT_EQ(mgr.processFifoCmd(&intf), 0);
+  EXPECT_EQ(memBuffer.bytes, "ABCD");
+  EXPECT_EQ(memBuffer.ends, 1);
+  EXPECT_EQ(memBuffer.aborts, 0);
+  EXPECT_TRUE(DevLog::errors().empty());
+}
+
+TEST_F(ManagerTest, FailedPieceAbandonsTheBlockWithItsStatus) {
+  FakeIntf intf(&mgr, IFC_TYPE_GPIB);
+  memBuffer.writeResult = -1;
+  intf.messages = {":TRAC #14"};
+  intf.blockData = "ABCD";
+  EXPECT_EQ(mgr.processFifoCmd(&intf), -1);
+  EXPECT_EQ(memBuffer.ends, 0);
+  EXPECT_EQ(memBuffer.aborts, 1);
+  EXPECT_EQ(mgr.getActIOBuff(), nullptr);
 }
 
 TEST_F(ManagerTest, FailedSetBufferIsReported) {

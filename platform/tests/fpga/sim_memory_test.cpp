@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "platform/fpga/simulated_fpga.h"
@@ -147,6 +148,72 @@ TEST_F(MemoryBurstTest, UnitNumbersWrapAtTwentyOneBits) {
   openWrite(kBank0, (1u << 21) + 3, (1u << 21) + 3);  // the record keeps 21 bits
   writeWords(kBank0, data);
   EXPECT_EQ(fpga.memoryUnits(0, 3, 1), data);
+}
+
+// A run of port words under one call is the same as the words one by one: memory,
+// bursts, held closing zeros, ignored writes and the access log with its numbering.
+TEST(MemoryRunTest, RunsAndSingleWritesLeaveTheSameState) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> runs;  // lengths of the runs the words come in
+    std::size_t logCapacity;
+  };
+  const Case cases[] = {
+      {"short runs across the held words", {1, 2, 3, 5, 7, 6, 100}, 1u << 20},
+      {"one long run", {900}, 1u << 20},
+      {"runs longer than the log", {300, 1, 599}, 64},
+      {"across a page and the end of memory", {2500, 124}, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t total = 0;
+    for (std::size_t n : c.runs) total += n;
+    std::vector<std::uint16_t> words(total + 6, 0);
+    for (std::size_t i = 0; i < total; ++i) words[i] = static_cast<std::uint16_t>(i * 7 + 1);
+    const std::uint32_t start = c.runs.size() == 2 && c.runs[1] == 124 ? (1u << 21) - 40 : 2061;
+
+    platform::fpga::SimulatedFpgaConfig config;
+    config.logCapacity = c.logCapacity;
+    SimulatedFpga single(config), runs(config);
+    for (SimulatedFpga* f : {&single, &runs}) {
+      f->write(kBank0 + 0x04, 0x1111);  // not in write mode: ignored
+      f->write(kBank0 + 0x10, static_cast<std::uint16_t>(0xF642));
+      f->write(kBank0 + 0x10, static_cast<std::uint16_t>(0xF652));
+      const std::uint16_t record[5] = {static_cast<std::uint16_t>(start & 0xFFFF),
+                                       static_cast<std::uint16_t>((start >> 16) & 0x1F), 0, 0, 0};
+      for (auto w : record) f->write(kBank0 + 0x18, w);
+      f->write(kBank0 + 0x10, static_cast<std::uint16_t>(0xF642));
+      f->write(kBank0 + 0x08, 0x0010);
+      f->write(kBank0 + 0x08, 0x0000);
+    }
+    for (std::uint16_t w : words) single.write(kBank0 + 0x04, w);
+    std::size_t at = 0;
+    for (std::size_t n : c.runs) {
+      runs.writeRun(kBank0 + 0x04, words.data() + at, n);
+      at += n;
+    }
+    runs.writeRun(kBank0 + 0x04, words.data() + at, 6);  // the closing zeros
+
+    EXPECT_EQ(runs.logDropped(), single.logDropped());
+    const auto a = single.log(), b = runs.log();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(std::tie(a[i].seq, a[i].kind, a[i].address, a[i].value),
+                std::tie(b[i].seq, b[i].kind, b[i].address, b[i].value))
+          << i;
+    }
+    EXPECT_EQ(runs.slot(kBank0 + 0x04), single.slot(kBank0 + 0x04));
+    EXPECT_EQ(runs.memoryRanges(0), single.memoryRanges(0));
+    const std::uint32_t units = static_cast<std::uint32_t>(total / 32 + 2);
+    EXPECT_EQ(runs.memoryUnits(0, start, units), single.memoryUnits(0, start, units));
+    const auto ba = single.bursts(0), bb = runs.bursts(0);
+    ASSERT_EQ(ba.size(), bb.size());
+    for (std::size_t i = 0; i < ba.size(); ++i) {
+      EXPECT_EQ(std::tie(ba[i].startUnit, ba[i].wordsStored, ba[i].overrun),
+                std::tie(bb[i].startUnit, bb[i].wordsStored, bb[i].overrun));
+    }
+    EXPECT_EQ(runs.ignoredDataWrites(0), single.ignoredDataWrites(0));
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "wavgen/digmod/tests/iq/IQMaps.h"
 #include "wavgen/digmod/tests/iq/LiteralIQSearches.h"
 #include "wavgen/digmod/tests/iq/LiteralIQSelection.h"
+#include "wavgen/modulation/bench/ScriptBench.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
 
 namespace {
@@ -217,40 +218,26 @@ void BM_IQBuildWaveHostile(benchmark::State& state) {
 BENCHMARK(BM_IQBuildWaveHostile)->ArgName("memory")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The writer's plans: 16 M samples per axis (SetWriterBenchPlan) in one segment, or in
-// segments of 4 symbols (an N-symbols-per-segment plan).
-constexpr uint32_t kBlock = 1024;
-
+// segments of 4 symbols (an N-symbols-per-segment plan); every segment of one axis written
+// once per iteration through 1024-sample sinks.
 void BM_IQWriter16M(benchmark::State& state) {
   wg_testing::ModConstsFixture f;
   iqtest::IQProbe e(f.consts, nullptr);
   iqtest::SetWriterBenchPlan(e, static_cast<uint32_t>(state.range(0)));
-  std::vector<uint16_t> buf(kBlock);
-  CSampBuffWriter w;
-  uint64_t samples = 0;
-  for (auto _ : state) {
-    for (const IQAxis axis : {I, Q}) {
-      WriteSegs::SegWrCtx ctx;
-      ctx.pWriter_ = &w;
-      for (uint32_t seg = 0; seg < e.GetNumSegs(axis); ++seg) {
-        e.StartWriteSegment(axis, ctx, seg, false);
-        while (!ctx.IsFinished() && !ctx.ErrorBit()) {
-          w.Init(buf.data(), kBlock);
-          samples += e.WriteSegmentChunk(axis, ctx);
-          benchmark::DoNotOptimize(buf.data());
-        }
-        e.EndWriteSegment(axis, ctx, seg + 1 == e.GetNumSegs(axis));
-      }
-    }
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(samples));
-  state.counters["ns_per_sample"] =
-      benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["points"] = static_cast<double>(samples) / static_cast<double>(state.iterations());
+  KavorElectronics::WavGen::bench::WriteSegmentsLoop(state, e.GetIQModScript(state.range(1) == 0 ? I : Q));
 }
-BENCHMARK(BM_IQWriter16M)->ArgName("symbolsPerSeg")->Arg(256)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IQWriter16M)
+    ->ArgNames({"symbolsPerSeg", "axis"})
+    ->Args({256, 0})
+    ->Args({256, 1})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Unit(benchmark::kMillisecond);
 
+// memcpy of the same 16 M samples through a 1024-sample block.
 void BM_IQWriterMemcpyBaseline(benchmark::State& state) {
-  const uint64_t n = 2ull * 256 * 62496;
+  constexpr uint32_t kBlock = 1024;
+  const uint64_t n = 256ull * 62496;
   std::vector<uint16_t> src(kBlock, 0x123), dst(kBlock);
   for (auto _ : state) {
     for (uint64_t k = 0; k < n; k += kBlock) {
@@ -258,10 +245,8 @@ void BM_IQWriterMemcpyBaseline(benchmark::State& state) {
       benchmark::DoNotOptimize(dst.data());
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
-  state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["points"] = static_cast<double>(n);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 BENCHMARK(BM_IQWriterMemcpyBaseline)->Unit(benchmark::kMillisecond);
 

@@ -12,7 +12,8 @@
 
 namespace KavorElectronics::WavGen::bench {
 
-inline void DesignLoop(benchmark::State& state, IModWaveBase& object) {
+// `counted` is the script whose samples are reported (an I/Q design's axis script).
+inline void DesignLoop(benchmark::State& state, IModWaveBase& object, const ModScript& counted) {
   uint16_t row = 0;
   for (auto _ : state) {
     object.ClearTempInfo();
@@ -20,7 +21,11 @@ inline void DesignLoop(benchmark::State& state, IModWaveBase& object) {
     benchmark::DoNotOptimize(row);
   }
   state.counters["row"] = row;
-  state.counters["samples"] = static_cast<double>(object.GetModScript()->GetTotDataLen());
+  state.counters["samples"] = static_cast<double>(counted.GetTotDataLen());
+}
+
+inline void DesignLoop(benchmark::State& state, IModWaveBase& object) {
+  DesignLoop(state, object, *object.GetModScript());
 }
 
 inline void WriteSegmentsLoop(benchmark::State& state, WriteSegs& script) {

@@ -3,11 +3,11 @@
 // bytes in the same blocks; and the design time of 1000-item tables (us per design).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 #include "wavgen/core/CSampBuffWriter.h"
 #include "wavgen/modulation/bench/ScriptBench.h"
+#include "wavgen/pattern/bench/MemcpyBaseline.h"
 #include "wavgen/pattern/CDcPattern.h"
 #include "wavgen/pattern/CLinPattern.h"
 #include "wavgen/pattern/tests/PattFixture.h"
@@ -65,18 +65,7 @@ void BM_PattMemcpyBaseline(benchmark::State& state) {
     state.SkipWithError("design failed");
     return;
   }
-  const size_t points = b.p.GetSumSegsLen();
-  std::vector<uint16_t> src(points, 0x123), dst(1024);
-  for (auto _ : state) {
-    for (size_t at = 0; at < points; at += 1024) {
-      const size_t n = points - at < 1024 ? points - at : 1024;
-      std::memcpy(dst.data(), src.data() + at, n * sizeof(uint16_t));
-      benchmark::DoNotOptimize(dst.data());
-    }
-    benchmark::ClobberMemory();
-  }
-  state.counters["points"] = static_cast<double>(points);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points));
+  bench::MemcpyLoop(state, b.p.GetSumSegsLen());
 }
 BENCHMARK(BM_PattMemcpyBaseline)->Unit(benchmark::kMillisecond);
 

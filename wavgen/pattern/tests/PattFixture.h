@@ -6,12 +6,14 @@
 //
 //   PattFixture f;
 //   CDcPattern p(f.consts, f.bounds, nullptr);
+//   CMultiLevelPatt m(f.mlConsts, f.bounds, nullptr);
 #include <cstdint>
 #include <stdexcept>
 
 #include "wavgen/core/CArbMemBounds.h"
 #include "wavgen/core/CBaseConsts.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
+#include "wavgen/pattern/CMLPattConsts.h"
 #include "wavgen/pattern/CPattConsts.h"
 
 namespace KavorElectronics::WavGen::testing {
@@ -29,6 +31,7 @@ struct PattFixture {
       throw std::invalid_argument("PattFixture: unusable memory share");
     }
     consts.Init(device);
+    mlConsts.Init(device);
   }
   PattFixture(const PattFixture&) = delete;
   PattFixture& operator=(const PattFixture&) = delete;
@@ -36,6 +39,7 @@ struct PattFixture {
   CBaseConsts device;
   CArbMemBounds bounds;
   CPattConsts consts;
+  CMLPattConsts mlConsts;  // of the multi-level and PRBS patterns
 };
 
 }  // namespace KavorElectronics::WavGen::testing

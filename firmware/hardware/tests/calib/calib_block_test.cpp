@@ -302,15 +302,3 @@ TEST(CalibClockCompensation, DelayNumbers) {
 }
 
 }  // namespace
-
-TEST_F(CalibRigTest, ImageReadsDefaultsUntilTheFactoryBlockIsPutInUse) {
-  auto w = rig.fpga.eepromWords();
-  putByte(w, 10 + 147, 0x12);
-  rig.fpga.setEepromWords(w);
-  CImageInstr fresh;
-  const std::int16_t defaultValue = fresh.calib().getCalibValues(0, 66);
-  EXPECT_NE(defaultValue, 0x12FF);
-  fresh.initCalibration();
-  EXPECT_EQ(fresh.calib().getCalibValues(0, 66), 0x12FF);
-  EXPECT_EQ(&fresh.calib(), static_cast<const ICalibData*>(&fresh.m_calib));
-}

@@ -1,10 +1,12 @@
 #pragma once
 // An instrument image on a simulated FPGA with the chip-select shadow and the part
-// trains set up, and the serial trains read back by strobe.
+// trains set up, the calibration defaults of a blank EEPROM in use, and the serial
+// trains read back by strobe.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "firmware/hardware/CCalibDefaults.h"
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CImageInstr.h"
 #include "platform/clock.h"
@@ -18,6 +20,7 @@ class ImageRigTest : public ::testing::Test {
     image.m_parallel.init();
     image.m_trainPartA.init(&image.m_serialCsReg, 2);
     image.m_trainPartB.init(&image.m_serialCsReg, 2);
+    image.connectCalibData(&defaults);
     rig.fpga.clearLog();
   }
   void TearDown() override { CCntrlReg::closeMsgBasePort(); }
@@ -38,5 +41,6 @@ class ImageRigTest : public ::testing::Test {
   platform::VirtualClock clock;
   platform::ScopedClock clockScope{clock};
   platform::fpga::SimRig rig;
+  CCalibDefaults defaults;
   CImageInstr image;
 };

@@ -14,6 +14,7 @@
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/tests/ExecutorRig.h"
 #include "firmware/remotecore/CIEEE4882.h"
 #include "platform/clock.h"
 #include "platform/fpga/eeprom_image.h"
@@ -115,23 +116,13 @@ class CmdsTest : public ::testing::Test {
   // A fresh executor on a board of the given hardware version ("B" revision 0, "B1"
   // revision 1, "C" revision 2).
   void start(const std::string& hwVersion) {
-    gb_pCInstrument = nullptr;
-    instr.reset();
-    CCntrlReg::closeMsgBasePort();
-    ASSERT_EQ(CCntrlReg::initMsgBasePort(), 0);
-    platform::fpga::FactoryIdentity id;
-    id.hwVersion = hwVersion;
-    rig.fpga.setEepromWords(platform::fpga::factoryEeprom(id));
-    instr = std::make_unique<CInstrument>();
-    instr->setSerialReader([]() { return std::optional<std::uint32_t>(1234u); });
+    ASSERT_NO_FATAL_FAILURE(exec_rig::newExecutor(instr, rig.fpga, hwVersion));
     instr->setFastCmdSender([this](const fastCmd_t& f) { sent.push_back(f); });
-    gb_pCInstrument = instr.get();
     CImageInstr& img = instr->image();
     img.m_devOpts.Init();
     img.connectCouplingInputs(&coupling);
     img.connectSequenceInputs(&sequences);
-    instr->init(false);  // sets up the register bank and the trains as start-up does
-    ASSERT_TRUE(img.areHardwareObjectsReady());
+    instr->init(false);  // the power-up state, as start-up makes it
     // The requests a setting raises stay pending for the checks: an idle update pass.
     instr->setUpdateHardware([](SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; });
     CIEEE4882& st = *CIEEE4882::GetInstance();
@@ -145,11 +136,7 @@ class CmdsTest : public ::testing::Test {
 
   CImageInstr& img() { return instr->image(); }
 
-  std::string send(const std::string& msg) {
-    std::vector<char> buf(1025, 0);
-    SendToParser(msg.c_str(), buf.data(), 1024);
-    return std::string(buf.data());
-  }
+  std::string send(const std::string& msg) { return exec_rig::send(msg); }
 
   // The SCPI numbers of every row in the remote error queue, oldest first; empties it.
   std::vector<int> errors() {

@@ -127,9 +127,7 @@ TEST_F(CmdsTest, NewOutputAlgorithmSwitchesTheOutputPath) {
 }
 
 TEST_F(CmdsTest, CouplingSelectsAmplifierAndTrimmer) {
-  CCalib calib;
-  ASSERT_EQ(calib.readCalibValues(), 0);
-  img().connectCalibData(&calib);
+  const CCalib& calib = img().m_calib;
   FakeUnits units;
   instr->connectFuncModeUnits(&units);
   rig.fpga.clearLog();
@@ -159,15 +157,6 @@ TEST_F(CmdsTest, CouplingSelectsAmplifierAndTrimmer) {
   EXPECT_EQ(rig.fpga.trains()[0].strobe, 0x104C);
   EXPECT_EQ(platform::fpga::bitsMsbFirst(rig.fpga.trains()[0].bits, 0, 8), calib.getBlockByte(1 + 3 * 3 + 1));
   EXPECT_EQ(units.calls, (std::vector<std::string>{"module(1,0,1,0)"}));
-  img().connectCalibData(nullptr);
-}
-
-TEST_F(CmdsTest, CouplingWithoutFactoryCalibrationKeepsTheTrimmer) {
-  img().connectCalibData(nullptr);  // the blank-EEPROM defaults in use
-  send(":OUTP:COUP HV");
-  EXPECT_EQ(rig.fpga.slot(0x1010), 0x00FD);  // firmware channel 1: amplifier bit 1 cleared
-  EXPECT_TRUE(rig.fpga.trains().empty());
-  EXPECT_TRUE(errors().empty());
 }
 
 }  // namespace

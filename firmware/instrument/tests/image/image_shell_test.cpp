@@ -17,7 +17,6 @@ class ActiveChannelTest : public ::testing::TestWithParam<ChannelCase> {};
 TEST_P(ActiveChannelTest, SelectsPartChannelInPartAndFirmwareChannel) {
   const ChannelCase c = GetParam();
   CImageInstr image;
-  image.resetActiveChannel();
   // Start from another channel so that every case is a change.
   const std::uint16_t other = c.user == 3 ? 4 : 3;
   ASSERT_EQ(image.setActiveChannel(other), 1);
@@ -36,7 +35,6 @@ INSTANTIATE_TEST_SUITE_P(ChannelMap, ActiveChannelTest,
 
 TEST(ActiveChannel, OutOfRangeLeavesAllFourFieldsAlone) {
   CImageInstr image;
-  image.resetActiveChannel();
   ASSERT_EQ(image.setActiveChannel(4), 1);
   for (std::uint16_t bad : {std::uint16_t{0}, std::uint16_t{5}, std::uint16_t{0xFFFF}}) {
     EXPECT_EQ(image.setActiveChannel(bad), 2) << bad;
@@ -45,17 +43,6 @@ TEST(ActiveChannel, OutOfRangeLeavesAllFourFieldsAlone) {
     EXPECT_EQ(image.getfirmwareActiveChanPart(), 0);
     EXPECT_EQ(image.getFirmwareActiveChannel(), 2);
   }
-}
-
-TEST(ActiveChannel, ResetSelectsUserChannelOneAndFirstMarkers) {
-  CImageInstr image;
-  image.setActiveChannel(3);
-  image.m_activeMarker = {1, 1};
-  image.resetActiveChannel();
-  EXPECT_EQ(image.getUserActiveChannel(), 1);
-  EXPECT_EQ(image.getFirmwareActiveChannel(), 1);
-  EXPECT_EQ(image.m_activeMarker[0], 0);
-  EXPECT_EQ(image.m_activeMarker[1], 0);
 }
 
 TEST(SettingsCache, InitValues) {

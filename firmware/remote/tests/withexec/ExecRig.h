@@ -1,8 +1,9 @@
 #pragma once
 // The real translator and executor behind a real manager, in one process: the instrument
-// on a temporary root, the receive buffers, the manager with SendToParser as its command
-// callback and the interface-error report of the device API, and a thread that stands
-// for the main loop (it can be held and let go again).
+// on a temporary root and a simulated FPGA, the receive buffers with the program's entries
+// into the executor, the manager with SendToParser as its command callback, the
+// interface-error report and the download kind of the device API, and a thread that
+// stands for the main loop (it can be held and let go again).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "firmware/instrument/DevApi.h"
 #include "firmware/remote/CRemIntf.h"
 #include "platform/clock.h"
+#include "platform/fpga/sim_rig.h"
 #include "platform/instrument_paths.h"
 
 namespace remote_test {
@@ -32,8 +34,7 @@ class ExecRig : public ::testing::Test {
     ASSERT_EQ(CCntrlReg::initMsgBasePort(), 0);
     gb_pCInstrument = new CInstrument();
     gb_pCInstrument->init(true);
-    tBufferDevAPI api;
-    api.addError = &dev_AddError;
+    const tBufferDevAPI api = dev_BufferDevAPI();
     SetBufferDevAPI(&api);
     m_manager = std::make_unique<CRemIntf>(
         [](const char* m, char* a, unsigned long n) -> long { return SendToParser(m, a, static_cast<uint32_t>(n)); },
@@ -41,6 +42,11 @@ class ExecRig : public ::testing::Test {
     tREMINTR_APIList_struct ext;
     ext.reportError = [](unsigned short type, long err) { dev_LogRemIntfError(type, err); };
     m_manager->setExternalAPIs(&ext);
+    tREMINTR_DevAPIList_struct dev;
+    dev.setDwlDatParams = [](unsigned short type, unsigned short mode) {
+      return static_cast<long>(dev_SetDwlDatParams(type, mode));
+    };
+    m_manager->setDeviceAPIs(&dev);
   }
   void TearDown() override {
     stopLoop();
@@ -70,6 +76,7 @@ class ExecRig : public ::testing::Test {
   // The executor's pauses (EEPROM timing, hardware settling) pass on a virtual clock.
   platform::VirtualClock m_clock;
   platform::ScopedClock m_clockScope{m_clock};
+  platform::fpga::SimRig m_rig;  // the memory the blocks land in
   std::filesystem::path m_root;
   CArbitraryMemoryBuffer m_memBuffer;
   CTableBuffer m_tableBuffer{CTableBuffer::kDefaultSize};

@@ -107,13 +107,16 @@ TEST_F(ArbMemTest, LevelWordsOnTheDac) {
 }
 
 TEST_F(ArbMemTest, InitialisationOfTheMarkers) {
-  // Point 31 of part 0 negative, of part 1 positive.
+  // Point 31 of part 0 negative, of part 1 positive, stored in the EEPROM (the
+  // initialisation reads the calibration again).
   CCalib& calib = img().m_calib;
   ASSERT_NE(calib.setCalNb(31), 2);  // point 31
   ASSERT_EQ(img().setActiveChannel(1), 0);
   ASSERT_EQ(calib.setCalibValue(-5, &img()), 0);
+  ASSERT_EQ(calib.writeCurrentCalibValue(1), 0);
   ASSERT_EQ(img().setActiveChannel(3), 1);
   ASSERT_EQ(calib.setCalibValue(5, &img()), 0);
+  ASSERT_EQ(calib.writeCurrentCalibValue(3), 0);
   img().m_markers[0][0].setPosition(100);
   rig.fpga.clearLog();
   instr->init(false);

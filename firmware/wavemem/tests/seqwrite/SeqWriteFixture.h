@@ -60,7 +60,6 @@ class SeqWriteTest : public ::testing::Test {
     img().connectCouplingInputs(&coupling);
     img().connectModulationMarkerInputs(&markers);
     instr->init(false);
-    ASSERT_TRUE(img().areHardwareObjectsReady());
     rig.fpga.clearLog();
   }
   void TearDown() override {

@@ -127,7 +127,8 @@ def check(meta, samples):
     if "rateTol" in meta and abs(meta["factor"] - 1.0) > meta["rateTol"] / 100.0 + 1e-12:
         faults.append("symbols stretched by %.6f, beyond the rate tolerance of %g %%" % (meta["factor"], meta["rateTol"]))
     if "outMask" in meta:
-        ref = max(abs(v) for v in meta["values"])
+        # Phase keying asks for the full amplitude; amplitude keying for its larger level.
+        ref = 1.0 if meta["kind"] == "psk" else max(abs(v) for v in meta["values"])
         if meta["outMask"] != 1 or abs(meta["outAmpl"] - ref) > 1e-6 * max(ref, 1.0):
             faults.append("output settings mask %d amplitude %g, expected mask 1 amplitude %g"
                           % (meta["outMask"], meta["outAmpl"], ref))

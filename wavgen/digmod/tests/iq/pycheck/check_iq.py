@@ -64,10 +64,13 @@ def qam(n):
     return pts, levels
 
 
-def generic():
-    ref = max(m for m, _ in GENERIC)
+def generic(points=None):
+    """Points (I, Q) of a generic map from its (magnitude, degrees) points (GENERIC when
+    none are given), scaled by the largest magnitude."""
+    points = points or GENERIC
+    ref = max(m for m, _ in points)
     pts = []
-    for m, arg in GENERIC:
+    for m, arg in points:
         arg = arg + math.floor(arg / 360.0) * -360.0
         mag = m / ref
         pts.append((mag * math.cos((arg * math.pi) / 180), mag * math.sin((arg * math.pi) / 180)))
@@ -75,8 +78,9 @@ def generic():
     return pts, levels
 
 
-def constellation(name):
-    """(points (I, Q) per point id, reference level) of a map."""
+def constellation(name, points=None):
+    """(points (I, Q) per point id, reference level) of a map; `points` are a generic map's
+    own (magnitude, degrees) points."""
     if name in ("oqpsk",):
         name = "qpsk"
     if name == "pi4dqpsk":
@@ -87,7 +91,7 @@ def constellation(name):
     if name.endswith("qam"):
         pts, levels = qam(int(name[:-3]))
     else:
-        pts, levels = generic()
+        pts, levels = generic(points)
     return pts, max(abs(v) for v in levels)
 
 
@@ -125,7 +129,7 @@ def segment_phase(runs, total):
 
 def check(meta, streams):
     faults = []
-    pts, ref = constellation(meta["map"])
+    pts, ref = constellation(meta["map"], meta.get("points"))
     ids = mapped_points(meta["map"], meta["symbols"])
     n, sl, c, dups = len(ids), meta["symbolLen"], meta["cwCycleLen"], meta["nDups"]
     if n != meta["listLength"]:

@@ -18,8 +18,10 @@
 
 #include "wavgen/core/CScriptPlayer.h"
 #include "wavgen/core/RetCode.h"
+#include "wavgen/core/tests/DumpFiles.h"
 #include "wavgen/digmod/CDigIQMod.h"
 #include "wavgen/digmod/WaveBuilder.h"
+#include "wavgen/digmod/tests/iq/IQBenchPlan.h"
 #include "wavgen/digmod/tests/iq/IQMaps.h"
 #include "wavgen/digmod/tests/iq/IQTestSupport.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
@@ -28,6 +30,8 @@ namespace {
 
 using namespace KavorElectronics::WavGen;
 using namespace KavorElectronics::WavGen::ModCore;
+using KavorElectronics::WavGen::testing::Num;
+namespace wg = KavorElectronics::WavGen::testing;
 
 struct Case {
   std::string map;
@@ -37,20 +41,6 @@ struct Case {
   uint32_t listLen;
   uint32_t period = 0;  // the list repeats after this many symbols (0: never)
 };
-
-std::string Num(double x) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.17g", x);
-  return b;
-}
-
-void WriteStream(const std::string& path, const std::vector<uint16_t>& s) {
-  std::ofstream bin(path, std::ios::binary);
-  for (uint16_t v : s) {
-    const unsigned char le[2] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>(v >> 8)};
-    bin.write(reinterpret_cast<const char*>(le), 2);
-  }
-}
 
 std::string Runs(const PlayedScript& p) {
   std::ostringstream o;
@@ -107,8 +97,8 @@ bool Dump(const Case& c, int index, const IMCConsts& cc, const std::string& dir)
     return false;
   }
   const std::string name = "iq" + std::to_string(index);
-  WriteStream(dir + "/" + name + ".i.u16", pi.Expand());
-  WriteStream(dir + "/" + name + ".q.u16", pq.Expand());
+  wg::WriteU16(pi.Expand(), dir + "/" + name + ".i.u16");
+  wg::WriteU16(pq.Expand(), dir + "/" + name + ".q.u16");
   std::ostringstream j;
   j << "{\"name\": \"" << name << "\", \"map\": \"" << c.map << "\", \"layout\": \"" << layout
     << "\", \"compatible\": " << (c.compatible ? "true" : "false") << ", \"paired\": " << (paired ? "true" : "false")
@@ -125,45 +115,12 @@ bool Dump(const Case& c, int index, const IMCConsts& cc, const std::string& dir)
 
 }  // namespace
 
-// The writer benchmark's plans with their codes, for the comparison with numpy: the
-// symbols of every segment, the level table, the carrier cycle and the segments' codes.
+// The writer benchmark's plans with their codes, for the comparison with numpy.
 int DumpBenchPlan(const std::string& dir, const std::string& name, uint32_t symbolsPerSeg) {
   KavorElectronics::WavGen::testing::ModConstsFixture f;
   iqtest::IQProbe e(f.consts, nullptr);
   iqtest::SetWriterBenchPlan(e, symbolsPerSeg);
-  std::ostringstream j;
-  j << "{\"name\": \"" << name << "\", \"symbolLen\": " << e.SymbolLen() << ", \"mid\": " << f.consts.DacMidLevel()
-    << ", \"maxAmpl\": " << f.consts.DacMaxAmpl() << ", \"ref\": " << Num(e.RefLevel()) << ", \"levels\": [";
-  unsigned int nl = 0;
-  const double* levels = e.Levels(&nl);
-  for (unsigned int k = 0; k < nl; ++k) j << (k ? ", " : "") << Num(levels[k]);
-  j << "]";
-  for (const IQAxis axis : {I, Q}) {
-    const PlayedScript p = CScriptPlayer().Play(e.GetIQModScript(axis));
-    if (!p.ok()) {
-      std::cerr << "bench plan: " << p.error << "\n";
-      return 1;
-    }
-    std::vector<uint16_t> codes;
-    for (const auto& seg : p.segments) codes.insert(codes.end(), seg.begin(), seg.end());
-    WriteStream(dir + "/" + name + (axis == I ? ".i.u16" : ".q.u16"), codes);
-    std::vector<double> cycle(e.CwCycleLen());
-    WaveBuilder::WriteCycle(cycle.data(), e.CwCycleLen(), e.CwPhase(axis), e.CwShape(axis));
-    j << ", \"" << (axis == I ? "i" : "q") << "\": {\"segments\": [";
-    const auto& syms = e.SrcSymbols(axis);
-    const auto& segs = e.SrcSegments(axis);
-    for (size_t s = 0; s < segs.size(); ++s) {
-      j << (s ? ", " : "") << "[";
-      for (uint32_t k = 0; k < segs[s].numSymbols; ++k) j << (k ? ", " : "") << syms[segs[s].firstSymbol + k];
-      j << "]";
-    }
-    j << "], \"cycle\": [";
-    for (size_t k = 0; k < cycle.size(); ++k) j << (k ? ", " : "") << Num(cycle[k]);
-    j << "]}";
-  }
-  j << "}\n";
-  std::ofstream(dir + "/" + name + ".json") << j.str();
-  return 0;
+  return iqtest::WriteBenchPlan(e, f.consts, dir, name) ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

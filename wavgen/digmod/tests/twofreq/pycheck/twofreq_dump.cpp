@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "wavgen/core/RetCode.h"
+#include "wavgen/core/tests/DumpFiles.h"
 #include "wavgen/digmod/CDigMod.h"
 #include "wavgen/digmod/CGenericModMap.h"
 #include "wavgen/digmod/CNQAMModMap.h"
@@ -27,12 +28,8 @@ namespace {
 
 using namespace KavorElectronics::WavGen;
 using namespace KavorElectronics::WavGen::ModCore;
+using KavorElectronics::WavGen::testing::Num;
 
-std::string Num(double x) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.17g", x);
-  return b;
-}
 
 std::vector<std::pair<double, double>> GridPairs() {
   std::vector<std::pair<double, double>> pairs;

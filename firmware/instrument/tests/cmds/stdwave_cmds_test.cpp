@@ -1,0 +1,158 @@
+// Standard-waveform settings and queries (frequency, shapes, the sample clock of the last
+// build) and the function-mode change against the image's own waveform units.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "firmware/instrument/tests/cmds/CmdsFixture.h"
+#include "firmware/waveunits/CWavGenUnit.h"
+
+namespace cmds_test {
+namespace {
+
+TEST_F(CmdsTest, StandardWaveTable) {
+  // User channel 1 is channel-in-part 1 of part 0, channel 2 channel-in-part 0; channel 4
+  // is channel-in-part 0 of part 1.
+  const SettingCase cases[] = {
+      {1, ":FREQ 2e6", {}, "0:0.10", ":FREQ?", "2.00000000000e+06"},
+      {3, ":FREQ 2e6", {}, "1:0.10", ":FREQ?", "2.00000000000e+06"},
+      {1, ":FREQ 10e6", {}, "", ":FREQ?", "1.00000000000e+07"},
+      {1, ":FREQ 5e3", {17}, "", ":FREQ?", "1.00000000000e+07"},
+      {1, ":FREQ 2e9", {17}, "", ":FREQ?", "1.00000000000e+07"},
+      {1, ":FUNC:SHAP SQU", {}, "0:0.10", ":FUNC:SHAP?", "SQU"},
+      {1, ":FUNC:SHAP SIN", {}, "", ":FUNC:SHAP?", "SIN"},
+      {1, ":FUNC:SHAP DC", {}, "0:0.10,1.40", ":FUNC:SHAP?", "DC"},
+      {2, ":FUNC:SHAP DC", {}, "0:0.10,1.20", ":FUNC:SHAP?", "DC"},
+      {4, ":FUNC:SHAP RAMP", {}, "1:0.10", ":FUNC:SHAP?", "RAMP"},
+      {1, ":FREQ:RAST:FIX", {1}, "", ":FREQ:RAST:FIX?", "2.300000000e+09"},
+  };
+  for (const SettingCase& c : cases) check(c);
+}
+
+TEST_F(CmdsTest, StandardWaveRecordsWithoutText) {
+  run(1061, u16(9));
+  EXPECT_EQ(errors(), codes({17}));
+  run(1059, dbl(1e9));
+  EXPECT_EQ(errors(), codes({1}));
+  // The sample clock of the last build.
+  img().m_stdWave[0].createStdWaveForm(0, &img());
+  EXPECT_EQ(send(":FREQ:RAST:FIX?"), "2.240000000e+09");
+}
+
+TEST_F(CmdsTest, StandardFrequencyCoupledLinkedAndForwarded) {
+  // Coupled parts: part 0's frequency, the build requested in both parts.
+  coupling.parts = 1;
+  img().setActiveChannel(3);
+  send(":FREQ 2e6");
+  EXPECT_EQ(show(flags()), show(bits("0:0.10 1:0.10")));
+  EXPECT_EQ(img().m_stdWave[0].getFreq(), 2e6);
+  EXPECT_EQ(img().m_stdWave[1].getFreq(), 10e6);
+  EXPECT_EQ(send(":FREQ?"), "2.00000000000e+06");
+  // From the coupling link under its fast id.
+  start("C");
+  coupling.parts = 0;
+  run(1511, dbl(3e6), kCmdOriginMaster);
+  EXPECT_EQ(img().m_stdWave[0].getFreq(), 3e6);
+  EXPECT_EQ(show(flags()), show(bits("0:0.10")));
+  // A master forwards the eight bytes of the value.
+  start("C");
+  coupling.link = 1;
+  send(":FREQ 4e6");
+  send(":FREQ 4e6");  // unchanged: nothing sent
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].id(), 1511);
+  double d = 0;
+  std::memcpy(&d, sent[0].value(0), sizeof d);
+  EXPECT_EQ(d, 4e6);
+  coupling.link = 0;
+}
+
+TEST_F(CmdsTest, ShapeChangesPointTheChannelAtTheSharedShape) {
+  // SINusoid -> DC -> SINusoid: amplitude and offset once each way, the restore flag cleared.
+  for (const char* shape : {":FUNC:SHAP DC", ":FUNC:SHAP SIN"}) {
+    SCOPED_TRACE(shape);
+    instr->resetUpdateFlags();
+    send(shape);
+    EXPECT_EQ(show(flags()), show(bits("0:0.10,1.40")));
+    EXPECT_EQ(img().m_stdWave[0].getNeedRestoreAmplOffsValue(1), 0);
+  }
+  EXPECT_EQ(img().m_stdWave[0].getWaveShapePtr(1), img().setActiveWavePtr(0));
+  // Both parts playing SQUare compute with the same object.
+  send(":FUNC:SHAP SQU");
+  img().setActiveChannel(3);
+  send(":FUNC:SHAP SQU");
+  EXPECT_EQ(img().m_stdWave[0].getWaveShapePtr(1), img().setActiveWavePtr(2));
+  EXPECT_EQ(img().m_stdWave[1].getWaveShapePtr(1), img().m_stdWave[0].getWaveShapePtr(1));
+  EXPECT_EQ(img().m_stdWave[1].getActiveWaveShape(0), 0);
+}
+
+// A generator unit that only records that its design was dropped.
+class CountingUnit final : public CWavGenUnit {
+ public:
+  void ClearTempInfo() override { ++cleared; }
+  std::uint32_t NumWavGenObjs() const override { return 0; }
+  IWavGen* GetWavGen(std::uint32_t) override { return nullptr; }
+  const IWavGen* GetWavGen(std::uint32_t) const override { return nullptr; }
+  ISetWavParams* ISetParams(std::uint32_t) override { return nullptr; }
+  const IGetWavParams* IGetParams(std::uint32_t) const override { return nullptr; }
+  int cleared = 0;
+};
+
+TEST_F(CmdsTest, FunctionModeWithTheImageUnits) {
+  // Leaving PATTern for SEQuence: the active part's user segments and sequences go.
+  const std::uint32_t len = 192;
+  ASSERT_EQ(img().prepareSegTable(1, 1, 1, 3, &len), 0);
+  ASSERT_EQ(img().m_seqInf[0].defineNewEntry(1, 3, 10, 0), 1);
+  img().m_operatingMode[0].setFuncModeVal(6);
+  instr->resetUpdateFlags();
+  send(":FUNC:MODE SEQ");
+  EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(send(":FUNC:MODE?"), "SEQ");
+  EXPECT_EQ(send(":TRAC:MODE:FREE?"), "16000000");
+  EXPECT_EQ(img().m_seqInf[0].getSeqList(0).getHeadPtr(), nullptr);
+  EXPECT_TRUE(img().m_seqNodePool[0].IsFull());
+  EXPECT_TRUE(flags()[0][6] & 0x10);  // the dummy segment is written again
+  // The generator modes are refused while their units do not exist.
+  for (const char* mode : {":FUNC:MODE MOD", ":FUNC:MODE PULS", ":FUNC:MODE PATT"}) {
+    SCOPED_TRACE(mode);
+    instr->resetUpdateFlags();
+    send(mode);
+    EXPECT_EQ(errors(), codes({116}));
+    EXPECT_EQ(send(":FUNC:MODE?"), "SEQ");
+    EXPECT_EQ(show(flags()), "");
+  }
+  // Back to FIXed: both channels of the part are rebuilt.
+  img().m_stdWave[0].setUpdateFlags(0);
+  send(":FUNC:MODE FIX");
+  EXPECT_EQ(img().m_stdWave[0].getUpdateFlags(), 0x06);
+}
+
+TEST_F(CmdsTest, FunctionModeGeneratorUnits) {
+  std::array<CountingUnit, 2> units;
+  for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(4, p, &units[p]);
+  send(":FUNC:MODE MOD");
+  EXPECT_EQ(send(":FUNC:MODE?"), "MOD");
+  EXPECT_TRUE(flags()[0][1] & 0x04);  // the modulation wave is requested
+  EXPECT_FALSE(flags()[1][1] & 0x04);
+  // Leaving it clears the part's unit only.
+  send(":FUNC:MODE USER");
+  EXPECT_EQ(units[0].cleared, 1);
+  EXPECT_EQ(units[1].cleared, 0);
+  // Coupled: entering requests the wave in both parts, leaving clears both units.
+  start("C");
+  for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(4, p, &units[p]);
+  coupling.parts = 1;
+  send(":FUNC:MODE MOD");
+  EXPECT_TRUE(flags()[0][1] & 0x04);
+  EXPECT_TRUE(flags()[1][1] & 0x04);
+  send(":FUNC:MODE FIX");
+  EXPECT_EQ(units[0].cleared, 2);
+  EXPECT_EQ(units[1].cleared, 1);
+  coupling.parts = 0;
+  // Another mode's units still do not exist.
+  send(":FUNC:MODE PATT");
+  EXPECT_EQ(errors(), codes({116}));
+}
+
+}  // namespace
+}  // namespace cmds_test
