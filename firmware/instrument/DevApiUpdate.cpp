@@ -1,5 +1,6 @@
 // The device API's update functions: a firmware or FPGA package handed over whole is
-// staged in its file under the root's "/tmp/" and checked before anything uses it.
+// staged in its file under the root's "/tmp/" and checked before anything uses it. An
+// FPGA package is installed at once by the FPGA programmer.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/DevApi.h"
+#include "firmware/storage/CFpgaProgrammer.h"
 #include "firmware/storage/CFwUpdater.h"
 #include "firmware/storage/UpdatePackage.h"
 #include "platform/instrument_paths.h"
@@ -18,6 +20,9 @@ namespace {
 
 constexpr std::uint16_t kRowSystemUpdateFailed = 98;
 constexpr int kStatusFirmwareStaged = 100;
+constexpr int kStatusFpgaUpdated = 101;
+// The FPGA package, under the instrument root.
+constexpr const char* kFpgaUpdateFile = "/tmp/RV5730D-update.fpga";
 
 enum class StageStep { Done, Open, Write, Close };
 
@@ -78,11 +83,55 @@ int dev_PrepareFwUpdate(const void* data, unsigned long size) {
   return result;
 }
 
-int dev_PrepareFpgaUpdate(const void*, unsigned long) {
-  // No FPGA programmer exists in this build.
-  LOG_ERR("%s() (line %d): no FPGA programmer.\n", __func__, __LINE__);
-  dev_AddError(kRowSystemUpdateFailed);
-  return -1;
+int dev_PrepareFpgaUpdate(const void* data, unsigned long size) {
+  if (data == nullptr) size = 0;
+  int result = -1;
+  if (gb_pFpgaProgrammer == nullptr) {
+    LOG_ERR("%s() (line %d): no FPGA programmer.\n", __func__, __LINE__);
+    dev_AddError(kRowSystemUpdateFailed);
+    return -1;
+  }
+  try {
+    const std::string path = platform::instrumentPathForWrite(kFpgaUpdateFile);
+    bool staged = false;
+    if (size == 0) {
+      // The package was put in place before (from the USB drive).
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) {
+        LOG_ERR("%s() (line=%d) failed to open '%s' for reading\n", __func__, __LINE__, kFpgaUpdateFile);
+      } else {
+        ::close(fd);
+        staged = true;
+      }
+    } else {
+      switch (stageFile(path, data, size)) {
+        case StageStep::Open:
+          LOG_ERR("%s() (line=%d) failed to open '%s' for writing\n", __func__, __LINE__, kFpgaUpdateFile);
+          break;
+        case StageStep::Write:
+          LOG_ERR("%s() (line %d) failed to write data to file\n", __func__, __LINE__);
+          break;
+        case StageStep::Close:
+          LOG_ERR("%s() (line %d) failed to close file (disk full).\n", __func__, __LINE__);
+          break;
+        case StageStep::Done:
+          staged = true;
+          break;
+      }
+    }
+    if (staged && gb_pFpgaProgrammer->Update(path.c_str()) == 0) result = kStatusFpgaUpdated;
+    // The package has served or failed: nothing of it stays.
+    ::unlink(path.c_str());
+  } catch (const std::exception& e) {
+    LOG_ERR("%s() (line %d): %s.\n", __func__, __LINE__, e.what());
+  } catch (...) {
+    LOG_ERR("%s() (line %d): unknown exception.\n", __func__, __LINE__);
+  }
+  if (result != kStatusFpgaUpdated) {
+    dev_AddError(kRowSystemUpdateFailed);
+    return -1;
+  }
+  return result;
 }
 
 }  // extern "C"

@@ -66,7 +66,7 @@ void SpiConfigFlash::write(std::uint64_t seq, std::uint16_t offset, std::uint16_
       if (lastOpcode_ == 5 && byte == 2) {
         std::fill_n(flash(), kSize, 0xFF);
         ++erases_;
-        busy_ = kBusyReads;
+        busy_ = kEraseBusyReads;
       }
       lastOpcode_ = byte;
       break;
@@ -83,7 +83,7 @@ void SpiConfigFlash::write(std::uint64_t seq, std::uint16_t offset, std::uint16_
         std::uint8_t cell = byte;
         if (flipAt_ && *flipAt_ == address()) cell ^= 0x01;
         flash()[address()] &= cell;
-        busy_ = kBusyReads;
+        busy_ = kWriteBusyReads;
       }
       break;
     case kControl:

@@ -17,6 +17,9 @@
 
 namespace platform::fpga {
 
+// Where an instrument keeps its two configuration flashes (instrument paths).
+inline constexpr const char* kConfigFlashInstrumentPaths[2] = {"/sim/config-flash-a.bin", "/sim/config-flash-b.bin"};
+
 struct SpiReload {
   std::uint64_t seq = 0;
   int bank = 0;                // 0 part A, 1 part B
@@ -38,7 +41,9 @@ class SpiConfigFlash {
   static constexpr std::uint16_t kStatus = 0x7C;
   static constexpr std::uint16_t kReadSelectRegister = 0x1008;
   static constexpr std::uint16_t kReadSelectValue = 0x000C;
-  static constexpr int kBusyReads = 2;
+  // Status reads that answer busy after a whole-flash erase and after a byte write.
+  static constexpr int kEraseBusyReads = 4;
+  static constexpr int kWriteBusyReads = 1;
 
   // hostFile empty: the flash lives in memory only.
   SpiConfigFlash(int bank, std::string hostFile);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/fpga/simulated_fpga.h"
 #include "platform/fpga/spi_config_flash.h"
 
 namespace platform::fpga {
@@ -95,6 +96,54 @@ TEST(SpiConfigFlash, FaultHooks) {
   EXPECT_EQ(d.readBurst(7, 1), (std::vector<std::uint8_t>{0xFE ^ 0x01}));
   flash.setNeverReady(true);
   EXPECT_EQ(d.waitReady(), 100);
+}
+
+TEST(SpiConfigFlash, TheSimulatedFpgaRoutesBothControllersAndTellsTheReadSelectFromATrainStrobe) {
+  char tmpl[] = "/tmp/arb-spi-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::filesystem::path dir(tmpl);
+  SimulatedFpgaConfig cfg;
+  cfg.configFlashFiles = {(dir / "a.bin").string(), (dir / "b.bin").string()};
+  {
+    SimulatedFpga fpga(cfg);
+    EXPECT_EQ(std::filesystem::file_size(dir / "a.bin"), F::kSize);  // made erased at once
+    EXPECT_EQ(std::filesystem::file_size(dir / "b.bin"), F::kSize);
+    // Part B: one byte written at 0x20, read back in a burst, then a reload.
+    fpga.write(0x1800 + F::kAddress2, 0);
+    fpga.write(0x1800 + F::kAddress1, 0);
+    fpga.write(0x1800 + F::kAddress0, 0x20);
+    fpga.write(0x1800 + F::kWritePort, 0x200 | 0x42);
+    fpga.write(0x1800 + F::kLength, 0);
+    fpga.write(0x1800 + F::kControl, 0x08);
+    fpga.write(0x1008, 0x000C);
+    EXPECT_EQ(fpga.read(0x1800 + F::kReadPort), 0x42);
+    fpga.write(0x1800 + F::kControl, 0x10);
+    EXPECT_EQ(fpga.configFlash(1)[0x20], 0x42);
+    EXPECT_EQ(fpga.configFlash(0)[0x20], 0xFF);
+    ASSERT_EQ(fpga.configReloads().size(), 1u);
+    EXPECT_EQ(fpga.configReloads()[0].bank, 1);
+    EXPECT_EQ(fpga.configReloads()[0].bytes, 0x21u);
+    EXPECT_EQ(fpga.configUnselectedReads(), 0u);
+    fpga.read(0x1400 + F::kStatus);  // no read select before it
+    EXPECT_EQ(fpga.configUnselectedReads(), 1u);
+    // The controller reads are logged, so a trace holds them.
+    std::size_t reads = 0;
+    for (const auto& a : fpga.log()) reads += a.kind == Access::Kind::Read ? 1 : 0;
+    EXPECT_EQ(reads, 2u);
+    // Right after a controller access 0x000C to 0x1008 is the read select; otherwise
+    // 0x1008 strobes the bits of a trimmer train.
+    fpga.write(SerialTrainMonitor::kChipSelectRegister, SerialTrainMonitor::kChipSelectMask);
+    for (int i = 0; i < 16; ++i) fpga.write(0x24, static_cast<std::uint16_t>(i & 1));
+    fpga.write(0x1008, 0x000C);
+    fpga.write(SerialTrainMonitor::kChipSelectRegister, 0);
+    ASSERT_EQ(fpga.trains().size(), 1u);
+    EXPECT_EQ(fpga.trains()[0].strobe, 0x1008);
+  }
+  {
+    SimulatedFpga again(cfg);  // the flash keeps its content
+    EXPECT_EQ(again.configFlash(1)[0x20], 0x42);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
