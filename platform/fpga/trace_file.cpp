@@ -36,11 +36,16 @@ void TraceWriter::append(const Access& a) {
 }
 
 std::optional<std::vector<Access>> readTrace(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
+  std::ifstream in(hostPath, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
   if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return std::nullopt;
   std::vector<Access> out;
+  out.reserve((bytes.size() - sizeof kMagic) / 5);
   std::uint64_t seq = 0;
   for (std::size_t i = sizeof kMagic; i + 5 <= bytes.size(); i += 5) {
     if (bytes[i] > 1) return std::nullopt;

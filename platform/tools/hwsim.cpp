@@ -273,7 +273,9 @@ int traceCommand(int argc, char** argv) {
     return 1;
   }
   SimulatedFpgaConfig cfg;
-  cfg.logCapacity = accesses->size() + 1;
+  // The report reads the trace itself and the device models; the replay's own access log
+  // is never looked at.
+  cfg.logCapacity = 1024;
   SimulatedFpga fpga(cfg);
   replay(fpga, *accesses);
 
