@@ -27,8 +27,9 @@ constexpr const char* kFpgaUpdateFile = "/tmp/RV5730D-update.fpga";
 enum class StageStep { Done, Open, Write, Close };
 
 // Writes the package to hostPath: created or truncated, not through a link, mode 0600
-// (nothing executes the file itself).
-StageStep stageFile(const std::string& hostPath, const void* data, unsigned long size) {
+// (nothing executes the file itself). A failed write or close is logged for func; a
+// failed open is left to the caller, whose line names the file.
+StageStep stageFile(const char* func, const std::string& hostPath, const void* data, unsigned long size) {
   const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return StageStep::Open;
   ::fchmod(fd, 0600);
@@ -39,12 +40,17 @@ StageStep stageFile(const std::string& hostPath, const void* data, unsigned long
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ::close(fd);
+      LOG_ERR("%s() (line %d) failed to write data to file\n", func, __LINE__);
       return StageStep::Write;
     }
     at += n;
     left -= static_cast<unsigned long>(n);
   }
-  return ::close(fd) == 0 ? StageStep::Done : StageStep::Close;
+  if (::close(fd) != 0) {
+    LOG_ERR("%s() (line %d) failed to close file (disk full).\n", func, __LINE__);
+    return StageStep::Close;
+  }
+  return StageStep::Done;
 }
 
 }  // namespace
@@ -56,19 +62,11 @@ int dev_PrepareFwUpdate(const void* data, unsigned long size) {
   int result = -1;
   try {
     const std::string path = platform::instrumentPathForWrite(CFwUpdater::kFirmwareFile);
-    switch (stageFile(path, data, size)) {
-      case StageStep::Open:
-        LOG_ERR("%s() (line %d) failed to open \"%s\" for writing\n", __func__, __LINE__, CFwUpdater::kFirmwareFile);
-        break;
-      case StageStep::Write:
-        LOG_ERR("%s() (line %d) failed to write data to file\n", __func__, __LINE__);
-        break;
-      case StageStep::Close:
-        LOG_ERR("%s() (line %d) failed to close file (disk full).\n", __func__, __LINE__);
-        break;
-      case StageStep::Done:
-        if (CheckStagedUpdatePackage(path, UpdatePackageKind::Firmware)) result = kStatusFirmwareStaged;
-        break;
+    const StageStep step = stageFile(__func__, path, data, size);
+    if (step == StageStep::Open) {
+      LOG_ERR("%s() (line %d) failed to open \"%s\" for writing\n", __func__, __LINE__, CFwUpdater::kFirmwareFile);
+    } else if (step == StageStep::Done && CheckStagedUpdatePackage(path, UpdatePackageKind::Firmware)) {
+      result = kStatusFirmwareStaged;
     }
     if (result != kStatusFirmwareStaged) ::unlink(path.c_str());
   } catch (const std::exception& e) {
@@ -104,20 +102,11 @@ int dev_PrepareFpgaUpdate(const void* data, unsigned long size) {
         staged = true;
       }
     } else {
-      switch (stageFile(path, data, size)) {
-        case StageStep::Open:
-          LOG_ERR("%s() (line=%d) failed to open '%s' for writing\n", __func__, __LINE__, kFpgaUpdateFile);
-          break;
-        case StageStep::Write:
-          LOG_ERR("%s() (line %d) failed to write data to file\n", __func__, __LINE__);
-          break;
-        case StageStep::Close:
-          LOG_ERR("%s() (line %d) failed to close file (disk full).\n", __func__, __LINE__);
-          break;
-        case StageStep::Done:
-          staged = true;
-          break;
+      const StageStep step = stageFile(__func__, path, data, size);
+      if (step == StageStep::Open) {
+        LOG_ERR("%s() (line=%d) failed to open '%s' for writing\n", __func__, __LINE__, kFpgaUpdateFile);
       }
+      staged = step == StageStep::Done;
     }
     if (staged && gb_pFpgaProgrammer->Update(path.c_str()) == 0) result = kStatusFpgaUpdated;
     // The package has served or failed: nothing of it stays.

@@ -6,12 +6,11 @@ import hashlib
 import os
 import subprocess
 import tempfile
-import threading
 import unittest
 
 import arbproc
 from arbproc import recv_until
-from test_fw_update import listing, make_key, make_tar, sign
+from test_fw_update import listing, make_key, make_tar, sign, start_keyed
 
 FLASH_SIZE = 2 * 1024 * 1024
 FLASH_FILES = ("sim/config-flash-a.bin", "sim/config-flash-b.bin")
@@ -56,13 +55,7 @@ class FpgaUpdateTest(unittest.TestCase):
         cls.keys.cleanup()
 
     def start(self, env=None):
-        arb = arbproc.ArbMain(env=env)
-        keydir = os.path.join(arb.root.name, "opt", "kavor", "keys")
-        os.makedirs(keydir)
-        os.makedirs(os.path.join(arb.root.name, "tmp"))
-        with open(self.pub, "rb") as src, open(os.path.join(keydir, "update-key.pem"), "wb") as dst:
-            dst.write(src.read())
-        return arb
+        return start_keyed(self.pub, env=env)
 
     def flashes(self, arb):
         out = []
@@ -72,19 +65,7 @@ class FpgaUpdateTest(unittest.TestCase):
         return out
 
     def finish(self, arb, timeout=600):
-        streams = {}
-
-        def drain(name, stream):
-            streams[name] = stream.buffer.read().decode(errors="replace")
-
-        readers = [threading.Thread(target=drain, args=(n, s))
-                   for n, s in (("out", arb.proc.stdout), ("err", arb.proc.stderr))]
-        for r in readers:
-            r.start()
-        code = arb.proc.wait(timeout=timeout)
-        for r in readers:
-            r.join(timeout)
-        return code, streams.get("out", "") + streams.get("err", "")
+        return arbproc.wait_end(arb, timeout)
 
     def expected(self, image):
         return image + b"\xff" * (FLASH_SIZE - len(image))
