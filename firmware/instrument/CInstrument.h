@@ -195,6 +195,10 @@ class CInstrument : public IDwlArbMem {
   // DAT_SRC_PC) of the next data transfer: 0, or row 18 with nothing changed.
   std::uint16_t SetDwlDatParams(std::uint16_t type, std::uint16_t mode);
   void GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode) const;
+  // The end of a binary block collected by the table buffer: an update package goes to
+  // its preparation (its result), a table to its owner (0, or -1 with a row queued). The
+  // download-data parameters are reset afterwards.
+  int WrDwlData(const void* data, unsigned long length);
 
   // ---- a stream of sample words into arbitrary memory -----------------------------------
   // A waveform block (download type DDT_ARB_WAVE) goes to the active user segment of the

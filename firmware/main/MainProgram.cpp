@@ -24,6 +24,7 @@
 #include "firmware/storage/CEpromData.h"
 #include "firmware/storage/CFlashData.h"
 #include "firmware/storage/CUsbFlashDrive.h"
+#include "firmware/storage/CFpgaProgrammer.h"
 #include "firmware/foundation/build_info.h"
 #include "platform/net/SimNetwork.h"
 #include "platform/clock.h"
@@ -136,7 +137,13 @@ long main_init(const AppOptions& options) {
       }
     }
 
-    // The FPGA programmer comes with its own module; its global stays null.
+    gb_pFpgaProgrammer = CFpgaProgrammer::init();
+    for (std::size_t i = 0; i < gb_pSpiRegisters.size(); ++i) {
+      gb_pSpiRegisters[i] = std::make_unique<ISpiRegisters>(CFpgaProgrammer::kImages[i].bankId);
+      if (gb_pFpgaProgrammer->AddSpiFlash(std::make_unique<CSpiFlash>(gb_pSpiRegisters[i].get())) != 0) {
+        LOG_ERR("%s() (line %d): failed to add SPI FLASH to FPGA Programmer.\n", __func__, __LINE__);
+      }
+    }
     progress(80);
     progress(85);
     gb_pGUICtrl->startup();
@@ -214,11 +221,14 @@ void free_recources() {
     gb_pCInstrument = nullptr;
     gb_pFlashData = nullptr;
     gb_pUsbFlashDrive = nullptr;
+    gb_pFpgaProgrammer = nullptr;
     LOG_INF("Beginning of %s() (line %d).\n", __func__, __LINE__);
     // Worker threads are stopped and joined before anything they use is freed; the
     // serial link is signalled with the remote interfaces.
     RemoteStop();
     CUsbFlashDrive::close();
+    CFpgaProgrammer::close();
+    for (auto& regs : gb_pSpiRegisters) regs.reset();
     delete instr;
     CCntrlReg::closeMsgBasePort();
     CFlashData::Close();

@@ -5,7 +5,7 @@
 //   hwsim eeprom [--root DIR | --file PATH] --serial N [--hw-version V] [--memory-option 0|1|2]
 //                [--digital-option 0|1] [--device-options N] [--calibration-date D-M-YYYY]
 //   hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature]
-//                    [--dump BANK UNIT COUNT]
+//                    [--reloads] [--dump BANK UNIT COUNT]
 //   hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]
 //   hwsim usb [--root DIR] plug stick | unplug
 //   hwsim net --root DIR [show | KEY=VALUE ...]
@@ -14,7 +14,7 @@
 // gets an identity (serial number, board revision, options). "trace" replays a trace
 // recorded with ARB_FPGA_TRACE=FILE and prints what the FPGA saw: decoded trains,
 // table-port records, written memory ranges with their bursts, the temperature-sensor
-// reads and the write log; "--events" prints the writes one event per line as the
+// reads, the reloads of the configuration flashes (bank, bytes, checksum) and the write log; "--events" prints the writes one event per line as the
 // firmware's unit tests print them (trains and table records decoded, the EEPROM port
 // and the temperature readings left out). "flash" shows, blanks or appends records of
 // the flash parameter partition (the simulated "/dev/mtd3") with its own reader of the
@@ -53,7 +53,7 @@ int usage() {
       "usage: hwsim eeprom [--root DIR | --file PATH] show | blank |\n"
       "                    --serial N [--hw-version V] [--memory-option 0|1|2] [--digital-option 0|1]\n"
       "                    [--device-options N] [--calibration-date D-M-YYYY]\n"
-      "       hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature]\n"
+      "       hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature] [--reloads]\n"
       "                        [--dump BANK UNIT COUNT]\n"
       "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n"
       "       hwsim usb [--root DIR] plug stick | unplug\n"
@@ -250,7 +250,8 @@ int flashCommand(int argc, char** argv) {
 
 int traceCommand(int argc, char** argv) {
   if (argc < 1) return usage();
-  bool log = false, events = false, trains = false, tables = false, memory = false, temperature = false;
+  bool log = false, events = false, trains = false, tables = false, memory = false, temperature = false,
+       reloads = false;
   struct Dump {
     int bank;
     std::uint32_t unit, count;
@@ -271,10 +272,11 @@ int traceCommand(int argc, char** argv) {
     else if (a == "--tables") tables = true;
     else if (a == "--memory") memory = true;
     else if (a == "--temperature") temperature = true;
+    else if (a == "--reloads") reloads = true;
     else return usage();
   }
-  if (!log && !events && !trains && !tables && !memory && !temperature && dumps.empty()) {
-    trains = tables = memory = temperature = true;
+  if (!log && !events && !trains && !tables && !memory && !temperature && !reloads && dumps.empty()) {
+    trains = tables = memory = temperature = reloads = true;
   }
   const auto accesses = readTrace(argv[0]);
   if (!accesses) {
@@ -282,7 +284,9 @@ int traceCommand(int argc, char** argv) {
     return 1;
   }
   SimulatedFpgaConfig cfg;
-  cfg.logCapacity = accesses->size() + 1;
+  // The report reads the trace itself and the device models; the replay's own access log
+  // is never looked at.
+  cfg.logCapacity = 1024;
   SimulatedFpga fpga(cfg);
   replay(fpga, *accesses);
 
@@ -354,6 +358,17 @@ int traceCommand(int argc, char** argv) {
         }
       }
     }
+  }
+  if (reloads) {
+    // A reload names what the FPGA configured itself from: the flash content up to its
+    // last programmed byte, and its FNV-1a checksum.
+    const auto list = fpga.configReloads();
+    std::printf("== configuration flash reloads (%zu)\n", list.size());
+    for (const auto& r : list) {
+      std::printf("%8" PRIu64 " bank %d (0x%04X): %u bytes, checksum 0x%08X\n", r.seq, r.bank, kBankBase[r.bank],
+                  r.bytes, r.checksum);
+    }
+    std::printf("   controller reads without the read select: %" PRIu64 "\n", fpga.configUnselectedReads());
   }
   for (const auto& d : dumps) {
     const std::uint32_t per = SimulatedFpga::wordsPerUnit(d.bank);

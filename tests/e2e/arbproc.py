@@ -8,6 +8,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -243,6 +244,24 @@ def run_traced(test, commands, read):
                     test.assertEqual(recv_until(s, b"\n"), b"1\n", c)
         test.assertEqual(arb.stop(), 0)
         return read(trace)
+
+
+def wait_end(arb, timeout=180):
+    """Waits for arbmain to end by itself: its exit code and its standard output and error
+    together (read as bytes: a blank EEPROM's bytes appear in the log)."""
+    streams = {}
+
+    def drain(name, stream):
+        streams[name] = stream.buffer.read().decode(errors="replace")
+
+    readers = [threading.Thread(target=drain, args=(n, s))
+               for n, s in (("out", arb.proc.stdout), ("err", arb.proc.stderr))]
+    for r in readers:
+        r.start()
+    code = arb.proc.wait(timeout=timeout)
+    for r in readers:
+        r.join(timeout)
+    return code, streams.get("out", "") + streams.get("err", "")
 
 
 def recv_until(sock, terminator, timeout=10.0):
