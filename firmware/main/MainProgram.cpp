@@ -24,7 +24,9 @@
 #include "firmware/storage/CEpromData.h"
 #include "firmware/storage/CFlashData.h"
 #include "firmware/storage/CUsbFlashDrive.h"
+#include "firmware/storage/CFpgaProgrammer.h"
 #include "firmware/foundation/build_info.h"
+#include "platform/net/SimNetwork.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/instrument_paths.h"
@@ -81,6 +83,8 @@ long main_init(const AppOptions& options) {
     SetAppRestartTime(-1);
     CLogUtils::MakeLogDir();
     CLogUtils::ConnectCommandRunnerLog();
+    // The recorded network tools act on the simulated "eth0" of the root.
+    platform::SimNetwork::registerWithRunner();
     register_signal_handlers(true);
     StartWatchdog();
 
@@ -136,16 +140,22 @@ long main_init(const AppOptions& options) {
       }
     }
 
-    // The FPGA programmer comes with its own module; its global stays null.
+    gb_pFpgaProgrammer = CFpgaProgrammer::init();
+    for (std::size_t i = 0; i < gb_pSpiRegisters.size(); ++i) {
+      gb_pSpiRegisters[i] = std::make_unique<ISpiRegisters>(CFpgaProgrammer::kImages[i].bankId);
+      if (gb_pFpgaProgrammer->AddSpiFlash(std::make_unique<CSpiFlash>(gb_pSpiRegisters[i].get())) != 0) {
+        LOG_ERR("%s() (line %d): failed to add SPI FLASH to FPGA Programmer.\n", __func__, __LINE__);
+      }
+    }
     progress(80);
     progress(85);
     gb_pGUICtrl->startup();
     progress(90);
-    RemoteStartup(options, saved.typeMask, saved.gpibAddress, idn);
+    CSwUtil::setServedScpiPort(options.scpiPort);
+    RemoteStartup(options, saved.typeMask, saved.gpibAddress);
     gb_pUsbFlashDrive = CUsbFlashDrive::init();
     gb_pUsbFlashDrive->setBufferInterface(gb_pBuffers[0]);
     progress(95);
-    CSwUtil::setServedScpiPort(options.scpiPort);
     if (const int r = CSwUtil::generat_idntification_xml(); r < 0) {
       LOG_ERR("%s() (line %d): CSwUtil::generat_idntification_xml() failed with err=%d\n", __func__, __LINE__, r);
     }
@@ -214,11 +224,14 @@ void free_recources() {
     gb_pCInstrument = nullptr;
     gb_pFlashData = nullptr;
     gb_pUsbFlashDrive = nullptr;
+    gb_pFpgaProgrammer = nullptr;
     LOG_INF("Beginning of %s() (line %d).\n", __func__, __LINE__);
     // Worker threads are stopped and joined before anything they use is freed; the
     // serial link is signalled with the remote interfaces.
     RemoteStop();
     CUsbFlashDrive::close();
+    CFpgaProgrammer::close();
+    for (auto& regs : gb_pSpiRegisters) regs.reset();
     delete instr;
     CCntrlReg::closeMsgBasePort();
     CFlashData::Close();
