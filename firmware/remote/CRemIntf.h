@@ -100,7 +100,9 @@ class CRemIntf {
   // The device-option bits of `mask` that are set; 0 without the installed function.
   uint16_t getDevBitsOpts(uint16_t mask) const;
 
-  // Registers an interface in the first free slot: 0, or -1 when all are in use.
+  // Registers an interface in the first free slot: 0, or -1 when all are in use. With
+  // every slot taken, a network session whose peer has closed gives its slot up (the
+  // main loop, which frees such slots, does not poll while the start-up runs).
   int add(CIntf* intf);
   // The first registered interface whose type equals `type`, or null.
   CIntf* find(CIntf* from, int type);
@@ -193,6 +195,7 @@ class CRemIntf {
   unsigned long m_recvBlockSize = 0;
   std::atomic<uint32_t> m_ctlFlags{0};
   bool m_turnHadWork = false;
+  CIntf* m_processing = nullptr;  // the session a poll turn serves outside the lock
 
   mutable std::mutex m_eventMutex;
   std::condition_variable m_eventCv;
