@@ -9,6 +9,10 @@ class IProgressBar {
   virtual ~IProgressBar() = default;
   virtual void setRange(int lower, int upper) = 0;
   virtual void setPos(int position, int colour) = 0;
+  // Redraws the bar's frame (before a position below the current one).
+  virtual void drawBorder(int colour) = 0;
+  virtual int getUpper() const = 0;
+  virtual int getPos() const = 0;
 };
 
 class IGuiCtrl {

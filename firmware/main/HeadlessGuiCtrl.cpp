@@ -15,12 +15,18 @@ void HeadlessGuiCtrl::drawLogo(std::uint16_t picture, std::uint8_t flags) {
 }
 
 void HeadlessGuiCtrl::setRange(int lower, int upper) {
+  m_upper = upper;
   LOG_INF("CGUICtrl::%s() (line %d): progress range %d..%d.\n", __func__, __LINE__, lower, upper);
 }
 
 void HeadlessGuiCtrl::setPos(int position, int) {
   m_progress.push_back(position);
+  m_pos = position;
   LOG_INF("CGUICtrl::%s() (line %d): progress %d.\n", __func__, __LINE__, position);
+}
+
+void HeadlessGuiCtrl::drawBorder(int) {
+  LOG_INF("CGUICtrl::%s() (line %d): progress bar frame redrawn.\n", __func__, __LINE__);
 }
 
 int HeadlessGuiCtrl::sendGuiCmdMsg(std::uint16_t id, long param) {
