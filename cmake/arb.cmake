@@ -56,7 +56,12 @@ function(arb_fuzz_target name)
   add_test(NAME ${name}
            COMMAND ${name} ${limit} -seed=1 -max_len=${A_MAX_LEN} -close_fd_mask=3
                    -dict=${A_DICT} ${found} ${A_CORPUS})
-  set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 120)
+  # A fixed number of inputs takes what it takes on a loaded machine.
+  if(A_RUNS)
+    set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 900)
+  else()
+    set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 120)
+  endif()
 endfunction()
 
 # arb_library(<name> SOURCES ... [LIBS ...])

@@ -132,7 +132,22 @@ int CUdpRequestHandler::handleOptions(uint8_t* packet, const sockaddr_in& from) 
   return sendAll(packet, kPacketSize, from, false) ? kResultNone : kResultFailed;
 }
 
+bool CUdpRequestHandler::flushPending() {
+  std::size_t done = 0;
+  while (done < m_pending.size()) {
+    const ssize_t n = ::write(m_fd, m_pending.data() + done, m_pending.size() - done);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  m_pending.clear();
+  return true;
+}
+
 bool CUdpRequestHandler::openFile() {
+  m_pending.clear();
   if (m_fd >= 0) ::close(m_fd);
   // Created anew and never followed through a link; only the installer reads it.
   m_fd = ::open(m_env.firmwarePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -189,6 +204,10 @@ int CUdpRequestHandler::handleBlock(uint8_t* packet, std::size_t size, const soc
   if (length == kEndOfTransfer) {
     m_lastValidMs = m_env.nowMs();
     if (!sendAll(packet, kHeaderSize, m_source, true)) return endDownload(kResultFailed);
+    if (!flushPending()) {
+      LOG_ERR("CUdpServer::%s() (line=%d): fwrite() error.\n", __func__, __LINE__);
+      return endDownload(kResultFailed);
+    }
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) {
@@ -218,7 +237,8 @@ int CUdpRequestHandler::handleBlock(uint8_t* packet, std::size_t size, const soc
     LOG_ERR("CUdpServer::%s() (line=%d): more blocks than a transfer can number.\n", __func__, __LINE__);
     return endDownload(kResultFailed);
   }
-  if (length > 0 && ::write(m_fd, packet + kHeaderSize, length) != static_cast<ssize_t>(length)) {
+  m_pending.insert(m_pending.end(), packet + kHeaderSize, packet + kHeaderSize + length);
+  if (m_pending.size() >= kWriteChunk && !flushPending()) {
     LOG_ERR("CUdpServer::%s() (line=%d): fwrite() error.\n", __func__, __LINE__);
     return endDownload(kResultFailed);
   }
@@ -239,6 +259,7 @@ int CUdpRequestHandler::handleBlock(uint8_t* packet, std::size_t size, const soc
 }
 
 int CUdpRequestHandler::endDownload(int result) {
+  m_pending.clear();
   if (m_fd >= 0) {
     ::close(m_fd);
     m_fd = -1;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CUdpRequestHandler {
  public:
@@ -106,6 +107,8 @@ class CUdpRequestHandler {
   int startDownload(const uint8_t* packet, const sockaddr_in& from);
   int handleBlock(uint8_t* packet, std::size_t size, const sockaddr_in& from);
   bool openFile();
+  // Writes the blocks collected so far to the file: false on a failed or short write.
+  bool flushPending();
   // Sends the whole datagram; a shorter send is logged and false.
   bool sendAll(const uint8_t* data, std::size_t length, const sockaddr_in& to, bool locked);
   // Ends the download with `result`: file closed (removed unless 100), log, front panel
@@ -122,4 +125,7 @@ class CUdpRequestHandler {
   uint16_t m_expected = 1;
   uint32_t m_total = 0;
   uint64_t m_lastValidMs = 0;
+  // Blocks not yet written: the file is written in pieces of kWriteChunk bytes.
+  static constexpr std::size_t kWriteChunk = 64 * 1024;
+  std::vector<uint8_t> m_pending;
 };

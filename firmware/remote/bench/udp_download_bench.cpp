@@ -23,7 +23,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kBlocks = 256;  // 256 KiB per download
+constexpr int kBlocks = 4096;  // 4 MiB per download, as large as a firmware package
 constexpr uint8_t kMac[6] = {0x02, 0x4b, 0x00, 0x12, 0x34, 0x56};
 
 std::vector<uint8_t> packet(const char* code, uint16_t block, uint16_t length, std::size_t data) {

@@ -224,9 +224,10 @@ TEST_F(UdpHandlerTest, DownloadSequences) {
          start();
          feed(datagram("KEPD", 1, 1024, kOwn, block));
          feed(datagram("KEPD", 0, 0, kOwn));
-         last = feed(datagram("KEPD", 1, 3, kOwn, {7, 8, 9}));
+         feed(datagram("KEPD", 1, 3, kOwn, {7, 8, 9}));
+         last = feed(datagram("KEPD", 2, 0xFFFF, kOwn));
        },
-       0, true, "\x07\x08\x09", true},
+       100, false, "\x07\x08\x09", true},
       {"wrong block ignored",
        [&] {
          start();
@@ -357,6 +358,20 @@ TEST_F(UdpHandlerTest, BlockNumbersNeverWrapIntoARestart) {
   EXPECT_FALSE(fileExists());
 }
 
+TEST_F(UdpHandlerTest, LargeDownloadIsWrittenWhole) {
+  testing::internal::CaptureStdout();
+  feed(datagram("KEPD", 0, 0, kOwn));
+  std::string expected;
+  for (uint16_t b = 1; b <= 150; ++b) {
+    const auto data = bytes(b % 3 == 0 ? 1000 : 1024, static_cast<uint8_t>(b));
+    expected.append(data.begin(), data.end());
+    ASSERT_EQ(feed(datagram("KEPD", b, static_cast<uint16_t>(data.size()), kOwn, data)), 0);
+  }
+  EXPECT_EQ(feed(datagram("KEPD", 151, 0xFFFF, kOwn)), 100);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(file(), expected);
+}
+
 TEST_F(UdpHandlerTest, FailingWriteRemovesTheFile) {
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;
@@ -370,7 +385,8 @@ TEST_F(UdpHandlerTest, FailingWriteRemovesTheFile) {
   small.rlim_cur = 1500;
   ::setrlimit(RLIMIT_FSIZE, &small);
   EXPECT_EQ(feed(datagram("KEPD", 1, 1024, kOwn, bytes(1024, 0))), 0);
-  const int result = feed(datagram("KEPD", 2, 1024, kOwn, bytes(1024, 0)));
+  EXPECT_EQ(feed(datagram("KEPD", 2, 1024, kOwn, bytes(1024, 0))), 0);
+  const int result = feed(datagram("KEPD", 3, 0xFFFF, kOwn));  // the file is written here
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::sigaction(SIGXFSZ, &old, nullptr);
   testing::internal::GetCapturedStdout();
