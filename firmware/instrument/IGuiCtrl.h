@@ -9,9 +9,11 @@ class IProgressBar {
   virtual ~IProgressBar() = default;
   virtual void setRange(int lower, int upper) = 0;
   virtual void setPos(int position, int colour) = 0;
-  // Redraws the bar's frame (before a position below the current one).
+  // The bar's frame in the colour.
   virtual void drawBorder(int colour) = 0;
+  // The upper end of the range.
   virtual int getUpper() const = 0;
+  // The current position.
   virtual int getPos() const = 0;
 };
 

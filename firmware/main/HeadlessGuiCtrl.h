@@ -28,8 +28,8 @@ class HeadlessGuiCtrl final : public IGuiCtrl, private IProgressBar {
   int getPos() const override { return m_pos; }
 
   std::vector<int> m_progress;
-  int m_upper = 100;
   int m_pos = 0;
   bool m_errorSymbol = false;
   bool m_remoteLocked = false;
+  int m_upper = 100;
 };
