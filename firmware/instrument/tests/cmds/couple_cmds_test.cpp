@@ -199,6 +199,60 @@ TEST_F(CoupleCmdsTest, OffsetBetweenInstruments) {
   EXPECT_EQ(send(":XINS:OFFS?"), "0");
 }
 
+// The partner's mode update: the coupled table of the function-mode command without the
+// source tests, then the run-mode field in both parts.
+TEST_F(CoupleCmdsTest, PartnerModeUpdate) {
+  struct Case {
+    std::uint16_t mode;
+    const char* requests;
+  };
+  const Case cases[] = {
+      {0, "0:0.40,0.10,2.80,2.40 1:0.40,0.10,2.80,2.40"},
+      {1, "0:0.40,2.80,2.40 1:0.40,2.80,2.40,3.80"},
+      {2, "0:0.40,2.80,2.40,3.80,3.01 1:0.40,2.80,2.40,3.01"},
+      {3, "0:0.40,1.10,2.80,2.40,3.02 1:0.40,1.10,2.80,2.40,3.02"},
+      {4, "0:0.40 1:0.40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    start("C");
+    img().m_operatingMode[0].setFuncModeVal(c.mode);
+    // External sources: the partner's update does not look at them.
+    ASSERT_NE(img().m_segInf[0].setJumpSource(1), 2);
+    ASSERT_NE(img().m_seqInf[0].setControlSource(1), 2);
+    run(1507, u16(0), kCmdOriginMaster);
+    EXPECT_EQ(show(flags()), c.requests);
+    instr->resetUpdateFlags();
+    run(1507, u16(0), kCmdOriginSync);
+    EXPECT_EQ(show(flags()), "");
+  }
+}
+
+// The synchronisation state from the partner: a slave's request (origin 2) and the
+// master's answer (origin 5).
+TEST_F(CoupleCmdsTest, SynchronisationStateRecords) {
+  link();
+  _ALL_TYPE_ on{};
+  on.usVal = 1;
+  run(1503, on, kCmdOriginMaster);  // a master made slave by its partner
+  EXPECT_EQ(img().m_xInstCouple.getMode(), 1);
+  EXPECT_EQ(img().m_xInstCouple.getStatus(), 2);
+  EXPECT_EQ(img().m_couple.getState(), 1);
+  EXPECT_EQ(show(flags()), "0:1.10 1:1.10");
+  ASSERT_EQ(recorder.records.size(), 1u);  // the answer, to the master
+  EXPECT_EQ(recorder.records[0].id(), 1503);
+  EXPECT_EQ(recorder.records[0].flag(), 5);
+  // The master's side: on and off without a state change, 1.10 each time.
+  start("C");
+  run(1503, on, kCmdOriginSync);
+  EXPECT_EQ(img().m_couple.getState(), 1);
+  EXPECT_EQ(show(flags()), "0:1.10 1:1.10");
+  _ALL_TYPE_ bad{};
+  bad.usVal = 2;
+  run(1503, bad, kCmdOriginSync);
+  EXPECT_EQ(errors(), codes({18}));
+}
+
 // The offset limit follows the executor's memory capacity.
 TEST_F(CoupleCmdsTest, XInstHwOffsetFinePathAndItsRange) {
   CXInstCouple x(0);
