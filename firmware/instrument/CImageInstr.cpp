@@ -47,6 +47,19 @@ CArbWaveBase* CImageInstr::setActiveWavePtr(std::uint16_t shape) {
   }
 }
 
+CArbWaveBase* CImageInstr::setUserActiveWavePtr(std::uint16_t shape) {
+  switch (shape) {
+    case CUserWaveManag::kShapeTriangle: return &m_userTriangle;
+    case CUserWaveManag::kShapeSquare: return &m_userSquare;
+    case CUserWaveManag::kShapeSine4: return &m_userSine4;
+    case CUserWaveManag::kShapeSquare4: return &m_userSquare4;
+    case CUserWaveManag::kShapeSquare16: return &m_userSquare16;
+    case CUserWaveManag::kShapeSquare2: return &m_userSquare2;
+    case CUserWaveManag::kShapeDc: return &m_userDc;
+    default: return &m_userSine;
+  }
+}
+
 const ICalibData& CImageInstr::calib() const {
   if (m_calibData != nullptr) return *m_calibData;
   return m_calib;

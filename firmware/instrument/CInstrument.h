@@ -195,6 +195,10 @@ class CInstrument : public IDwlArbMem {
   // DAT_SRC_PC) of the next data transfer: 0, or row 18 with nothing changed.
   std::uint16_t SetDwlDatParams(std::uint16_t type, std::uint16_t mode);
   void GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode) const;
+  // The end of a binary block collected by the table buffer: an update package goes to
+  // its preparation (its result), a table to its owner (0, or -1 with a row queued). The
+  // download-data parameters are reset afterwards.
+  int WrDwlData(const void* data, unsigned long length);
 
   // ---- a stream of sample words into arbitrary memory -----------------------------------
   // A waveform block (download type DDT_ARB_WAVE) goes to the active user segment of the
@@ -300,6 +304,15 @@ class CInstrument : public IDwlArbMem {
   // Standard waveform: frequency, shapes and the sample clock of the last build (ExecStdWave).
   bool doStdWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doStdWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Built-in user waveforms and the user's download settings (ExecUserWave).
+  bool doUserWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doUserWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Data format, channel selection, channel skew and the markers (ExecChanMarkers).
+  bool doChanMarkerCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doChanMarkerQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Parameters of the standard shapes (ExecShapeParams).
+  bool doShapeParamCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doShapeParamQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // User segments of the arbitrary memory (ExecTrace).
   bool doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
@@ -323,6 +336,7 @@ class CInstrument : public IDwlArbMem {
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
+<<<<<<< HEAD
   // The channel coupling and the coupling with a second instrument (with the partner's
   // records).
   bool doCoupleCommand(ExecContext& ctx, const CEXE_CMD& cmd);
@@ -335,6 +349,14 @@ class CInstrument : public IDwlArbMem {
   void markSclkForRewrite(std::uint16_t part);
   void writeXOffsetAsMaster(ExecContext& ctx);
   void synchStateFromPartner(const CEXE_CMD& cmd);
+=======
+  // Wave composer (ExecComposer) and digital output pods (ExecDigital).
+  bool doComposerCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doComposerQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  void composeStep(const ExecContext& ctx, std::uint32_t count);
+  bool doDigitalCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doDigitalQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+>>>>>>> main
   bool doPendingCommand(const CEXE_CMD& cmd);
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
 

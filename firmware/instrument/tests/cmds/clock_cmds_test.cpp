@@ -29,8 +29,6 @@ TEST_F(CmdsTest, ClockAndReferenceTable) {
       {1, ":ROSC:SOUR INT", {}, "", ":ROSC:SOUR?", "INT"},
       {1, ":ROSC:FREQ 50M", {}, "", ":ROSC:FREQ?", "50M"},  // the internal reference is in use
       {1, ":FREQ:RAST:FIX", {1}, "", nullptr, nullptr},
-      // User waveforms are built by the waveform units of a later module.
-      {1, ":FUNC:SHAP:USER SQU", {116}, "", ":FUNC:SHAP:USER?", "N/A"},
       {1, ":FUNC:MODE USER", {}, "0:1.10,2.40,2.80", ":FUNC:MODE?", "USER"},
   };
   for (const SettingCase& c : cases) check(c);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
-#include "firmware/waveunits/CWavGenUnit.h"
+#include "firmware/instrument/tests/cmds/CountingUnit.h"
 
 namespace cmds_test {
 namespace {
@@ -85,18 +85,6 @@ TEST_F(CmdsTest, ShapeChangesPointTheChannelAtTheSharedShape) {
   EXPECT_EQ(img().m_stdWave[1].getWaveShapePtr(1), img().m_stdWave[0].getWaveShapePtr(1));
   EXPECT_EQ(img().m_stdWave[1].getActiveWaveShape(0), 0);
 }
-
-// A generator unit that only records that its design was dropped.
-class CountingUnit final : public CWavGenUnit {
- public:
-  void ClearTempInfo() override { ++cleared; }
-  std::uint32_t NumWavGenObjs() const override { return 0; }
-  IWavGen* GetWavGen(std::uint32_t) override { return nullptr; }
-  const IWavGen* GetWavGen(std::uint32_t) const override { return nullptr; }
-  ISetWavParams* ISetParams(std::uint32_t) override { return nullptr; }
-  const IGetWavParams* IGetParams(std::uint32_t) const override { return nullptr; }
-  int cleared = 0;
-};
 
 TEST_F(CmdsTest, FunctionModeWithTheImageUnits) {
   // Leaving PATTern for SEQuence: the active part's user segments and sequences go.
