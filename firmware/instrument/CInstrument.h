@@ -336,7 +336,6 @@ class CInstrument : public IDwlArbMem {
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
-<<<<<<< HEAD
   // The channel coupling and the coupling with a second instrument (with the partner's
   // records).
   bool doCoupleCommand(ExecContext& ctx, const CEXE_CMD& cmd);
@@ -349,14 +348,12 @@ class CInstrument : public IDwlArbMem {
   void markSclkForRewrite(std::uint16_t part);
   void writeXOffsetAsMaster(ExecContext& ctx);
   void synchStateFromPartner(const CEXE_CMD& cmd);
-=======
   // Wave composer (ExecComposer) and digital output pods (ExecDigital).
   bool doComposerCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doComposerQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   void composeStep(const ExecContext& ctx, std::uint32_t count);
   bool doDigitalCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doDigitalQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
->>>>>>> main
   bool doPendingCommand(const CEXE_CMD& cmd);
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
 

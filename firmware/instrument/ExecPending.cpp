@@ -25,14 +25,8 @@ constexpr std::array<std::uint16_t, 20> kFastIdsWithoutCase = {
     1502, 1504, 1505, 1514, 1515, 1516, 1523, 1524, 1525, 1534,
     1535, 1539, 1549, 1558, 1562, 1566, 1585, 1597, 1598, 1599};
 
-<<<<<<< HEAD
-=======
-// Settings accepted and ignored.
-constexpr std::array<std::uint16_t, 4> kIgnoredIds = {1011, 1012, 1013, 1014};
-
 constexpr bool built(std::uint16_t id) { return id >= kFirstBuiltId && id <= kLastBuiltId; }
 
->>>>>>> main
 template <std::size_t N>
 bool contains(const std::array<std::uint16_t, N>& a, std::uint16_t id) {
   return std::find(a.begin(), a.end(), id) != a.end();
