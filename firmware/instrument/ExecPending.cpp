@@ -28,9 +28,6 @@ constexpr std::array<std::uint16_t, 20> kFastIdsWithoutCase = {
 // Query forms of headers that have a setting branch only: the query default answers them.
 constexpr std::array<std::uint16_t, 3> kSettingOnlyIds = {1315, 1318, 1322};
 
-// Settings accepted and ignored.
-constexpr std::array<std::uint16_t, 4> kIgnoredIds = {1011, 1012, 1013, 1014};
-
 constexpr bool built(std::uint16_t id) { return id >= kFirstBuiltId && id <= kLastBuiltId; }
 
 template <std::size_t N>
@@ -42,7 +39,6 @@ bool contains(const std::array<std::uint16_t, N>& a, std::uint16_t id) {
 
 bool CInstrument::doPendingCommand(const CEXE_CMD& cmd) {
   const std::uint16_t id = cmd.id;
-  if (contains(kIgnoredIds, id)) return true;
   bool pending = false;
   if (id >= kFirstScpiId && id <= kLastScpiId && id != kTableLineRead && !built(id)) {
     const unsigned short meta = CInvParserTable::GetInstance().GetScpiCmdMetaInfo(id);
