@@ -2,47 +2,27 @@
 a VISA client (pyvisa with the pyvisa-py backend); the register writes they make at once
 read back from the FPGA trace with hwsim."""
 import os
-import re
-import subprocess
 import unittest
 
 import arbproc
 
-WRITE = re.compile(r"^\s*\d+\s+W\s+0x([0-9A-Fa-f]{4})\s+=\s+0x([0-9A-Fa-f]{4})\s*$")
 
-
-def register_writes(trace, address):
-    out = subprocess.run([arbproc.hwsim_path(), "trace", trace, "--log"], capture_output=True, text=True,
-                         timeout=120, check=True)
-    writes = []
-    for line in out.stdout.splitlines():
-        m = WRITE.match(line)
-        if m and int(m.group(1), 16) == address:
-            writes.append(int(m.group(2), 16))
-    return writes
+def writes_to(writes, address):
+    """The values written to one register, in order, from arbproc.register_writes."""
+    key = "%04X=" % address
+    return [int(w[len(key):], 16) for w in writes if w.startswith(key)]
 
 
 class CouplingCommandsTest(unittest.TestCase):
     def run_session(self, steps):
-        """Runs arbmain with its FPGA trace, gives each step the session and the number of
-        writes of the trace so far, and returns what the steps returned."""
-        import pyvisa
-        arb = arbproc.ArbMain()
-        trace = os.path.join(arb.root.name, "trace.bin")
-        arb.env = {**os.environ, "ARB_FPGA_TRACE": trace}
-        with arb:
-            arb.wait_port(arb.scpi_port)
-            rm = pyvisa.ResourceManager("@py")
-            inst = rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % arb.scpi_port,
-                                    read_termination="\n", write_termination="\n", timeout=10000)
-            try:
-                inst.write("*CLS")
-                steps(inst)
-            finally:
-                inst.close()
-                rm.close()
-            self.assertEqual(arb.stop(), 0)
-            return register_writes(trace, 0x1800), register_writes(trace, 0x0170)
+        """Runs arbmain with its FPGA trace, lets steps drive the session and returns the
+        writes to the bank 1 control register and to the null register."""
+        with arbproc.VisaInstrument(env=lambda root: {"ARB_FPGA_TRACE": os.path.join(root, "trace.bin")}) as i:
+            i.inst.write("*CLS")
+            steps(i.inst)
+            self.assertEqual(i.arb.stop(), 0)
+            writes = arbproc.register_writes(os.path.join(i.arb.root.name, "trace.bin"))
+        return writes_to(writes, 0x1800), writes_to(writes, 0x0170)
 
     def test_channel_coupling(self):
         def steps(inst):
