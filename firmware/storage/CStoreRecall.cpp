@@ -237,6 +237,9 @@ std::uint16_t CStoreRecall::ReadSetupArchiveInfo(const char* path, unsigned shor
     const std::string hostTarget = StringUtils::MakeDirPath(platform::instrumentPath(path != nullptr ? path : ""));
     std::vector<std::string> found;
     if (const std::uint16_t r = ListCandidates(hostTarget, CellName(cell), &found); r != 0) Fail(r, __LINE__);
+    // An empty cell is no failure: its row is returned without an error line (every cell is
+    // read at each initialisation of the image).
+    if (found.empty()) return kRowNotFound;
     SortFilesByTime(hostTarget, found);
     // Candidates that cannot be read are passed over and left where they are.
     for (const std::string& entry : found) {

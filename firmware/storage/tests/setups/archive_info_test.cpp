@@ -118,9 +118,16 @@ TEST_F(ArchiveInfoTest, ReaderIsTolerant) {
 
 TEST_F(ArchiveInfoTest, CandidatesOfACell) {
   SetupArchiveInfo info;
-  // Only a compressed file: nothing readable.
-  writeFile(backup("setup4.tgz"), "x");
+  // An empty cell: row 43 without an error line.
+  testing::internal::CaptureStderr();
   EXPECT_EQ(sr.ReadSetupArchiveInfo("/media/storage/BACKUP/", 4, info, nullptr), 43);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("ERR:"), std::string::npos);
+  // Only a compressed file: nothing readable, which is an error.
+  writeFile(backup("setup4.tgz"), "x");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sr.ReadSetupArchiveInfo("/media/storage/BACKUP/", 4, info, nullptr), 43);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("ERR: CStoreRecall::ReadSetupArchiveInfo() (line="),
+            std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(backup("setup4.tgz")));  // a read changes nothing
   // A lower-case folder; of two folders the newest.
   writeFile(backup("setup5/INFO.TXT"), "DATA_TYPE: Config\n");
