@@ -47,6 +47,7 @@
 #include "firmware/waveunits/CStdTriangle.h"
 #include "firmware/waveunits/CStdWaveManag.h"
 #include "firmware/waveunits/CDigitalWaveManag.h"
+#include "firmware/waveunits/CPattGenUnit.h"
 #include "firmware/waveunits/CUserExtWave.h"
 #include "wavgen/core/CBaseConsts.h"
 
@@ -124,7 +125,8 @@ class CImageInstr : public IDwlArbMem {
 
   // --- generator units ---
   // The unit of a generator mode (4 modulation, 5 digital pulse, 6 pattern) of a part;
-  // null for another mode and while that mode's units are not connected.
+  // null for another mode and while that mode's units are not connected. The image
+  // connects its own pattern units (m_patt); tests may connect others.
   CWavGenUnit* generatorUnit(std::uint16_t mode, std::uint16_t part) const;
   void connectGeneratorUnit(std::uint16_t mode, std::uint16_t part, CWavGenUnit* unit);
 
@@ -180,6 +182,7 @@ class CImageInstr : public IDwlArbMem {
   // Set when an operation of the image caught a failure; the executor reports it once.
   CFailureMark m_failureMark;
   CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
+  CPattManag m_patt;         // by part: pattern generator units (function mode 6)
 
  private:
   ISequenceInputs* m_seqInputs = nullptr;
