@@ -95,6 +95,17 @@ class CImageInstr : public IDwlArbMem {
   // the caller.
   std::uint16_t doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t part);
 
+  // A computed waveform: the unit designs (when it must) and writes its wave for the
+  // active user channel, then 1.10 is raised and the design's amplitude and offset go to
+  // the part's outputs. An error row, 0 on success; a failed build changes no request and
+  // no output. `kind` (3 modulation, 4 pattern, 5 digital pulse) changes nothing.
+  std::uint16_t CreateWave(SUPDATE_FLAG* flags, std::uint16_t part, std::uint16_t userChannel, std::uint16_t kind,
+                           CWavGenUnit& unit);
+  // Applies design amplitudes and offsets (two per design channel, mask bits 0/1 and 2/3)
+  // to the part's outputs; an amplitude outside the channel's range is row 16 and leaves
+  // that output alone.
+  std::uint16_t UpdateDevOutputSettings(std::uint16_t part, float* ampl, float* offs, std::uint8_t mask);
+
   // The standard shape object of a shape number 0..8; any other number gives the sine.
   // Changes nothing: the caller makes it a channel's shape object.
   CArbWaveBase* setActiveWavePtr(std::uint16_t shape);
