@@ -188,5 +188,60 @@ TEST_F(CmdsTest, LeavingAGeneratorModeForSequenceClearsTheUserArea) {
   }
 }
 
+
+// The hardware update's computed-waveform step with the image's pattern units.
+struct ComputedWaveCase {
+  const char* what;
+  std::uint16_t channel;   // active user channel
+  std::uint16_t part;      // the part updated
+  std::uint16_t funcMode;  // of that part
+  bool setupMode;
+  bool emptyTable;
+  std::uint16_t result;
+  bool built;
+};
+
+TEST_F(CmdsTest, PatternWaveInTheHardwareUpdate) {
+  const ComputedWaveCase cases[] = {
+      {"built", 1, 0, 6, false, false, 0, true},
+      {"part 1", 3, 1, 6, false, false, 0, true},
+      {"set-up mode", 1, 0, 6, true, false, 0, false},
+      {"another function mode", 1, 0, 2, false, false, 0, false},
+      {"not the active part", 3, 0, 6, false, false, 0, false},
+      {"design fails", 1, 0, 6, false, true, 111, false},
+  };
+  for (const ComputedWaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    start("C");
+    ASSERT_NE(img().setActiveChannel(c.channel), 2);
+    CPattGenUnit& unit = img().m_patt[c.part];
+    ASSERT_EQ(unit.Gen().SetCompPattType(0), 1);  // FAST: the DC table
+    if (c.emptyTable) {
+      std::uint16_t err = 0;
+      ASSERT_EQ(unit.UpdateTable(c.channel, DDT_FAST_PATTERN_TBL, nullptr, 0, true, err), 1);
+    }
+    if (c.setupMode) {
+      ASSERT_EQ(unit.Gen().SetSetupMode(1), 1);
+    }
+    img().m_operatingMode[c.part].setFuncModeVal(c.funcMode);
+    SUPDATE_FLAG f{};
+    f.raise(UPD_PATTERN_WAVE);
+    rig.fpga.clearLog();
+    EXPECT_EQ(img().doUpdateHardware(&f, c.part), c.result);
+    EXPECT_FALSE(f.isPending(UPD_PATTERN_WAVE));
+    EXPECT_EQ(f.isPending(UPD_SET_DEVICE), c.built);
+    const std::uint16_t amplType = img().m_output[img().getFirmwareActiveChannel()].getVoltLimit();
+    const std::uint8_t runFlag = img().m_operatingMode[c.part].getInitContState() == 0 ? 1 : 0;
+    EXPECT_EQ(unit.IsRebuildNeeded(amplType, runFlag), !c.built);
+    if (c.built) {
+      // The design's amplitude and offset are on the part's outputs (design channel 0 is
+      // firmware channel 1 of part 0, 3 of part 1).
+      const COutput& out = img().m_output[c.part == 0 ? 1 : 3];
+      EXPECT_FLOAT_EQ(out.hardData().hardAmpl, unit.Gen().DcPattern().GetDevOutAmpl());
+      EXPECT_FLOAT_EQ(out.hardData().hardOffs, unit.Gen().DcPattern().GetDevOutOffs());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cmds_test
