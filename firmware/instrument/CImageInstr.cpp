@@ -8,6 +8,7 @@ const CNoCouplingInputs kNoCouplingInputs;
 CNoRepTriggerInputs gNoRepTriggerInputs;
 CNoModulationMarkerInputs gNoModulationMarkerInputs;
 constexpr std::uint32_t kSeqPoolNodes = 0xC000;
+constexpr std::uint16_t kFuncModeDigitalPulse = 5;
 constexpr std::uint16_t kFuncModePattern = 6;
 }  // namespace
 
@@ -17,7 +18,10 @@ CImageInstr::CImageInstr() {
     m_seqNodePool[part].AllocNodes(kSeqPoolNodes, false);
     m_advSeqNodePool[part].AllocNodes(kSeqPoolNodes, false);
   }
-  for (std::uint16_t part = 0; part < 2; ++part) connectGeneratorUnit(kFuncModePattern, part, &m_patt[part]);
+  for (std::uint16_t part = 0; part < 2; ++part) {
+    connectGeneratorUnit(kFuncModeDigitalPulse, part, &m_dPuls[part]);
+    connectGeneratorUnit(kFuncModePattern, part, &m_patt[part]);
+  }
 }
 
 CImageInstr::~CImageInstr() {

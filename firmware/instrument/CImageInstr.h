@@ -47,6 +47,7 @@
 #include "firmware/waveunits/CStdTriangle.h"
 #include "firmware/waveunits/CStdWaveManag.h"
 #include "firmware/waveunits/CDigitalWaveManag.h"
+#include "firmware/waveunits/CDPulsGenUnit.h"
 #include "firmware/waveunits/CPattGenUnit.h"
 #include "firmware/waveunits/CUserExtWave.h"
 #include "wavgen/core/CBaseConsts.h"
@@ -137,7 +138,7 @@ class CImageInstr : public IDwlArbMem {
   // --- generator units ---
   // The unit of a generator mode (4 modulation, 5 digital pulse, 6 pattern) of a part;
   // null for another mode and while that mode's units are not connected. The image
-  // connects its own pattern units (m_patt); tests may connect others.
+  // connects its own pulse and pattern units (m_dPuls, m_patt); tests may connect others.
   CWavGenUnit* generatorUnit(std::uint16_t mode, std::uint16_t part) const;
   void connectGeneratorUnit(std::uint16_t mode, std::uint16_t part, CWavGenUnit* unit);
 
@@ -193,6 +194,7 @@ class CImageInstr : public IDwlArbMem {
   // Set when an operation of the image caught a failure; the executor reports it once.
   CFailureMark m_failureMark;
   CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
+  CDPulsManag m_dPuls;       // by part: digital pulse generator units (function mode 5)
   CPattManag m_patt;         // by part: pattern generator units (function mode 6)
 
  private:

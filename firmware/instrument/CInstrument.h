@@ -300,6 +300,13 @@ class CInstrument : public IDwlArbMem {
   // Standard waveform: frequency, shapes and the sample clock of the last build (ExecStdWave).
   bool doStdWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doStdWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // A parameter of a generator unit of the active part: set (a change raises `wave` and is
+  // forwarded, a refusal queued) or answered (ExecGenParams).
+  void setGenParam(ExecContext& ctx, const CEXE_CMD& cmd, CWavGenUnit& unit, SUpdateRequest wave);
+  void queryGenParam(ExecContext& ctx, const CEXE_CMD& cmd, const CWavGenUnit& unit, QueryOut& out);
+  // Digital pulse generator of the active part: its parameters (ExecPulse).
+  bool doPulseCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doPulseQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Pattern generator of the active part: parameters, items, table announcements (ExecPattern).
   bool doPatternCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doPatternQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);

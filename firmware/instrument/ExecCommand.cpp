@@ -37,6 +37,7 @@ void CInstrument::doCommand(CEXE_CMD cmd) {
     if (doTraceCommand(ctx, cmd)) return;
     if (doLanCommand(ctx, cmd)) return;
     if (doStdWaveCommand(ctx, cmd)) return;
+    if (doPulseCommand(ctx, cmd)) return;
     if (doPatternCommand(ctx, cmd)) return;
     if (doPendingCommand(cmd)) return;
     AddError(1);

@@ -1,7 +1,6 @@
 // Settings and queries of the pattern generator of the active part: its parameters, the
 // items of the two composed tables and the announcements of whole-table blocks.
 #include "firmware/instrument/CInstrument.h"
-#include "firmware/scpi/S_GenAtt.h"
 
 namespace {
 
@@ -49,15 +48,7 @@ bool CInstrument::doPatternCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
   const _ALL_TYPE_* v = cmd.arg.data();
 
   if (isParameter(cmd.id)) {
-    std::uint16_t row = 0;
-    const std::uint16_t r = unit.SetParam(ch, cmd.id, v, &row);
-    if (r == 1) {
-      m_updFlag[ap].raise(UPD_PATTERN_WAVE);
-      forwardSetting(ctx, &v[0], sizeof v[0]);
-    } else if (r == 2 && row == 0) {
-      row = kRowIllegalValue;
-    }
-    if (row != 0) AddError(row);
+    setGenParam(ctx, cmd, unit, UPD_PATTERN_WAVE);
     return true;
   }
 
@@ -109,10 +100,6 @@ bool CInstrument::doPatternQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut
     }
     return false;
   }
-  const CPattGenUnit& unit = m_image->m_patt[ctx.activePart & 1];
-  std::uint16_t row = 0;
-  out.take(unit.GetParam(ctx.userChannel, cmd.id, out.buf, out.len, out.att(), &row));
-  if (row != 0) out.note(row, __LINE__);
-  if (out.count <= 0 || (out.len != 0 && out.buf[0] == 0)) out.text("N/A");
+  queryGenParam(ctx, cmd, m_image->m_patt[ctx.activePart & 1], out);
   return true;
 }
