@@ -29,8 +29,8 @@ def repeats(count, flags):
 
 
 class Traced:
-    """arbmain with its FPGA trace and one pyvisa session; `read()` stops it and gives the
-    bank-0 records and memory of the pattern unit's area."""
+    """arbmain with its FPGA trace and one pyvisa session; `read()` stops it, keeps its
+    standard error and gives the bank-0 records and memory of the user area."""
 
     def __init__(self, test):
         self.test = test
@@ -62,6 +62,7 @@ class Traced:
         self.rm.close()
         self.rm = self.inst = None
         self.test.assertEqual(self.arb.stop(), 0)
+        self.stderr = self.arb.proc.stderr.read()
         out = subprocess.run([arbproc.hwsim_path(), "trace", self.trace, "--tables", "--memory", "--dump", "0",
                               str(FIRST_UNIT), str(units)], capture_output=True, text=True, timeout=120)
         self.test.assertEqual(out.returncode, 0, out.stderr)
