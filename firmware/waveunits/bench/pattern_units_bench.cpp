@@ -1,12 +1,13 @@
-// The pattern unit's build of a PRBS pattern of 1,000,000 symbols (design and writing of
-// every segment into a memory writer that keeps nothing), in ns per written sample,
-// beside memcpy of the same number of sample bytes in the same run.
+// Builds of the pattern and pulse units into a memory writer that keeps nothing, in ns per
+// written sample, beside memcpy of the same number of sample bytes in the same run: a PRBS
+// pattern of 1,000,000 symbols, and the default pulse (its design timed on its own too).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "firmware/waveunits/CDPulsGenUnit.h"
 #include "firmware/waveunits/CPattGenUnit.h"
 #include "firmware/waveunits/bench/NullDwlArbMem.h"
 #include "wavgen/modulation/tests/ModConstsFixture.h"
@@ -65,5 +66,50 @@ void BM_PattUnitPrbsBuild(benchmark::State& state) {
 // 10 Mbaud: the list's tail segments (24,000,000 points); 100 Mbaud: the whole list in
 // segments of several passes.
 BENCHMARK(BM_PattUnitPrbsBuild)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DPulsUnitDefaultBuild(benchmark::State& state) {
+  const wg::CBaseConsts consts(wg::testing::ModConstsFixture::InstrumentConsts());
+  CDPulsGenUnit unit;
+  unit.Init(0, consts, kDPulsUnitShare.memory, kDPulsUnitShare.firstSeg, kDPulsUnitShare.numSegs,
+            kDPulsUnitShare.sysSeq, kDPulsUnitShare.seqLines, nullptr);
+  NullDwlArbMem mem;
+  double buildSeconds = 0;
+  double designSeconds = 0;
+  double copySeconds = 0;
+  std::vector<std::uint16_t> from(32768, 0x0800);
+  std::vector<std::uint16_t> to(32768);
+  for (auto _ : state) {
+    // The design alone.
+    unit.Gen().ClearTempInfo();
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::uint16_t designRow = unit.Gen().DesignWave(0, 0);
+    designSeconds += Seconds(t0);
+    // Design and writing through the unit.
+    unit.ClearTempInfo();
+    mem.samples = 0;
+    const auto t1 = std::chrono::steady_clock::now();
+    const std::uint16_t row = unit.CreateWave(1, mem, 0, 0, 1);
+    buildSeconds += Seconds(t1);
+    if (row != 0 || designRow != 0) {
+      state.SkipWithError("build failed");
+      return;
+    }
+    // The baseline: memcpy of as many samples (the buffers are warm).
+    from.resize(mem.samples, 0x0800);
+    to.resize(mem.samples);
+    const auto t2 = std::chrono::steady_clock::now();
+    std::memcpy(to.data(), from.data(), to.size() * sizeof(std::uint16_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    copySeconds += Seconds(t2);
+  }
+  const double n = static_cast<double>(state.iterations()) * static_cast<double>(mem.samples);
+  state.counters["samples"] = static_cast<double>(mem.samples);
+  state.counters["unit_ns_per_sample"] = buildSeconds * 1e9 / n;
+  state.counters["design_ns_per_sample"] = designSeconds * 1e9 / n;
+  state.counters["memcpy_ns_per_sample"] = copySeconds * 1e9 / n;
+  state.counters["x_memcpy"] = buildSeconds / copySeconds;
+}
+BENCHMARK(BM_DPulsUnitDefaultBuild)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
