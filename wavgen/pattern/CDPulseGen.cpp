@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "firmware/foundation/CEXE_CMD.h"
-#include "firmware/foundation/CFastCmdConverter.h"
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/foundation/FloatCompare.h"
 #include "firmware/foundation/Log.h"
@@ -39,13 +38,6 @@ enum : uint16_t {
   kIdWidth = 1247,
   kIdWidthPct = 1248,
 };
-
-constexpr uint16_t kFirstFastId = 1500;
-constexpr uint16_t kLastFastId = 1596;
-
-uint16_t ScpiId(uint16_t id) {
-  return id >= kFirstFastId && id <= kLastFastId ? CFastCmdConverter::ToScpi(id) : id;
-}
 
 // A failed design step: its row is already set; the text names the step.
 class DesignError : public std::runtime_error {
@@ -266,19 +258,9 @@ uint16_t CDPulseGen::Dispatch(uint16_t id, const _ALL_TYPE_& v) {
 }
 
 uint16_t CDPulseGen::SetParam(uint16_t id, const _ALL_TYPE_* value, uint16_t* err) {
-  uint16_t row = 0;
-  uint16_t result = 2;
-  if (err != nullptr) *err = 0;
-  StepSetupMode();
-  id = ScpiId(id);
-  if (value == nullptr) {
-    row = PattRow::kIllegalArgument;
-  } else {
-    result = Dispatch(id, *value);
-  }
-  if (result == 2 && row == 0) row = PattRow::kIllegalArgument;
-  if (err != nullptr) *err = row;
-  return result;
+  return SetParamFrame(id, value, err, [this](uint16_t scpiId, const _ALL_TYPE_* v, uint16_t&) {
+    return Dispatch(scpiId, *v);
+  });
 }
 
 int CDPulseGen::GetParam(uint16_t id, signed char* text, uint32_t size, S_GenAtt* att, uint16_t* err) const {
@@ -355,9 +337,7 @@ int CDPulseGen::GetParam(uint16_t id, signed char* text, uint32_t size, S_GenAtt
       row = PattRow::kIllegalArgument;
       break;
   }
-  if (row == 0 && len < 0) row = PattRow::kUndefined;
-  if (row == 0 && size != 0 && static_cast<uint32_t>(len) >= size) row = PattRow::kBufferOverflow;
-  if (err != nullptr) *err = row;
+  if (err != nullptr) *err = AnswerRow(row, len, size);
   return len;
 }
 

@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "firmware/foundation/CEXE_CMD.h"
-#include "firmware/foundation/CFastCmdConverter.h"
 #include "firmware/scpi/CSwUtilRespond.h"
 #include "wavgen/pattern/CPattGen.h"
 #include "wavgen/pattern/PattErrRows.h"
@@ -11,13 +10,7 @@ namespace KavorElectronics::WavGen {
 
 namespace {
 
-constexpr uint16_t kFirstFastId = 1500;
-constexpr uint16_t kLastFastId = 1596;
 constexpr uint32_t kPattRowSize = sizeof(digpattdata_t);
-
-uint16_t ScpiId(uint16_t id) {
-  return id >= kFirstFastId && id <= kLastFastId ? CFastCmdConverter::ToScpi(id) : id;
-}
 
 }  // namespace
 
@@ -65,20 +58,14 @@ uint16_t CPattGen::Dispatch(uint16_t id, const _ALL_TYPE_* v, uint16_t& row) {
 }
 
 uint16_t CPattGen::SetParam(uint16_t id, const _ALL_TYPE_* value, uint16_t* err) {
-  uint16_t row = 0;
-  uint16_t result = 2;
-  if (err != nullptr) *err = 0;
-  StepSetupMode();
-  id = ScpiId(id);
-  if (value == nullptr) {
-    row = PattRow::kIllegalArgument;
-  } else {
-    result = Dispatch(id, value, row);
-  }
-  if (result == 1 && (id == kIdMode || (id == kIdTransType && pattMode_ == COMPosed))) ClearTempPattInfo(true);
-  if (result == 2 && row == 0) row = PattRow::kIllegalArgument;
-  if (err != nullptr) *err = row;
-  return result;
+  return SetParamFrame(id, value, err, [this](uint16_t scpiId, const _ALL_TYPE_* v, uint16_t& row) {
+    const uint16_t result = Dispatch(scpiId, v, row);
+    // A new active pattern keeps its design; the others drop theirs.
+    if (result == 1 && (scpiId == kIdMode || (scpiId == kIdTransType && pattMode_ == COMPosed))) {
+      ClearTempPattInfo(true);
+    }
+    return result;
+  });
 }
 
 int CPattGen::GetParam(uint16_t id, signed char* text, uint32_t size, S_GenAtt* att, uint16_t* err) const {
@@ -131,9 +118,7 @@ int CPattGen::GetParam(uint16_t id, signed char* text, uint32_t size, S_GenAtt* 
       row = PattRow::kIllegalArgument;
       break;
   }
-  if (row == 0 && len < 0) row = PattRow::kUndefined;
-  if (row == 0 && size != 0 && static_cast<uint32_t>(len) >= size) row = PattRow::kBufferOverflow;
-  if (err != nullptr) *err = row;
+  if (err != nullptr) *err = AnswerRow(row, len, size);
   return len;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "firmware/foundation/CEXE_CMD.h"
+#include "firmware/foundation/CFastCmdConverter.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/scpi/S_GenAtt.h"
 
@@ -15,6 +16,18 @@ void LogFallback(const char* func, int line) {
 }
 
 }  // namespace
+
+uint16_t CPattNPulsBase::ScpiId(uint16_t id) {
+  constexpr uint16_t kFirstFastId = 1500;
+  constexpr uint16_t kLastFastId = 1596;
+  return id >= kFirstFastId && id <= kLastFastId ? CFastCmdConverter::ToScpi(id) : id;
+}
+
+uint16_t CPattNPulsBase::AnswerRow(uint16_t row, int32_t len, uint32_t size) {
+  if (row == 0 && len < 0) return kRowUndefined;
+  if (row == 0 && size != 0 && static_cast<uint32_t>(len) >= size) return kRowBufferOverflow;
+  return row;
+}
 
 void CPattNPulsBase::InitPattNPulsBase(unsigned genId, const IBaseConsts& consts, uint32_t maxMemPts,
                                        uint32_t maxSegs, uint32_t maxSeqLines, ::ILogger* logger) {

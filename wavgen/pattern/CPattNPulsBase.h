@@ -30,6 +30,8 @@ class CPattNPulsBase : public virtual IWavParams, public virtual IWavGen {
   // Rows of the base and of both generators.
   static constexpr uint16_t kRowIllegalArgument = 123;
   static constexpr uint16_t kRowAssertion = 117;
+  static constexpr uint16_t kRowUndefined = 115;
+  static constexpr uint16_t kRowBufferOverflow = 120;
 
   CPattNPulsBase() = default;
   CPattNPulsBase(const CPattNPulsBase&) = delete;
@@ -73,6 +75,31 @@ class CPattNPulsBase : public virtual IWavParams, public virtual IWavGen {
   uint16_t UpdateTable(DataDownloadType type, const void* data, uint32_t len, bool native, uint16_t& err) override;
 
  protected:
+  // The command id a fast id (1500 to 1596) stands for; other ids unchanged.
+  static uint16_t ScpiId(uint16_t id);
+  // The frame of a derived SetParam: *err 0, the setup-mode step, the fast id converted,
+  // then `set(id, values)` for a value (a null value is row 123); a refusal without a row
+  // is 123. `set` answers 0, 1 or 2 and may set the row.
+  template <class Set>
+  uint16_t SetParamFrame(uint16_t id, const _ALL_TYPE_* value, uint16_t* err, Set&& set) {
+    uint16_t row = 0;
+    uint16_t result = 2;
+    if (err != nullptr) *err = 0;
+    StepSetupMode();
+    id = ScpiId(id);
+    if (value == nullptr) {
+      row = kRowIllegalArgument;
+    } else {
+      result = set(id, value, row);
+    }
+    if (result == 2 && row == 0) row = kRowIllegalArgument;
+    if (err != nullptr) *err = row;
+    return result;
+  }
+  // The row of a query answer of `len` characters for a buffer of `size`: `row` when set,
+  // 115 for a negative length, 120 for a text that did not fit.
+  static uint16_t AnswerRow(uint16_t row, int32_t len, uint32_t size);
+
   // The step every derived SetParam takes first: 1 becomes 2, anything else 0.
   void StepSetupMode() { setupMode_ = setupMode_ == 1 ? 2 : 0; }
   void EndSetupMode() { setupMode_ = 0; }
