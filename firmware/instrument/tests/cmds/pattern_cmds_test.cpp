@@ -91,7 +91,7 @@ TEST_F(CmdsTest, PatternUnitRefusesAChannelOfTheOtherPart) {
 }
 
 TEST_F(CmdsTest, PatternForwardingDecision) {
-  coupling.link = 1;  // a synchronised master
+  setLinkStatus(1);  // a synchronised master
   struct Case {
     const char* setting;
     int fastId;  // 0: nothing sent
@@ -122,7 +122,7 @@ TEST_F(CmdsTest, PatternForwardingDecision) {
   double d = 0;
   std::memcpy(&d, sent[0].value(0), sizeof d);
   EXPECT_EQ(d, 3e5);
-  coupling.link = 0;
+  setLinkStatus(0);
 }
 
 TEST_F(CmdsTest, PatternTableAnnouncements) {
@@ -159,7 +159,7 @@ TEST_F(CmdsTest, GeneratorFunctionModeMatrix) {
       for (std::uint16_t to = 0; to <= 6; ++to) {
         SCOPED_TRACE("coupled " + std::to_string(coupled) + ": " + std::to_string(from) + " -> " +
                      std::to_string(to));
-        coupling.parts = coupled;
+        setPartsCoupled(coupled);
         for (std::uint16_t p = 0; p < 2; ++p) {
           img().m_operatingMode[p].setFuncModeVal(from);
           ASSERT_EQ(img().m_patt[p].Gen().DesignWave(0, 0), 0);
@@ -183,7 +183,7 @@ TEST_F(CmdsTest, GeneratorFunctionModeMatrix) {
       }
     }
   }
-  coupling.parts = 0;
+  setPartsCoupled(0);
 }
 
 TEST_F(CmdsTest, LeavingAGeneratorModeForSequenceClearsTheUserArea) {

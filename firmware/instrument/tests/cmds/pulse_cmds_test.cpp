@@ -36,7 +36,7 @@ TEST_F(CmdsTest, PulseSettingsTable) {
 }
 
 TEST_F(CmdsTest, PulseForwardingAndTheLink) {
-  coupling.link = 1;  // a synchronised master
+  setLinkStatus(1);  // a synchronised master
   struct Case {
     const char* setting;
     int fastId;  // 0: nothing sent
@@ -59,7 +59,7 @@ TEST_F(CmdsTest, PulseForwardingAndTheLink) {
       EXPECT_EQ(sent[0].id(), c.fastId);
     }
   }
-  coupling.link = 0;
+  setLinkStatus(0);
   // A fast id from the link changes the same parameter.
   run(1577, dbl(4e-3), kCmdOriginMaster);
   EXPECT_EQ(send(":PULS:PER?"), "4.000000000e-03");
