@@ -123,6 +123,25 @@ class Csettings {
   // Output On/Off Algorithm") each channel that is on through its output path and LED.
   void TurnOutputStateOff(std::uint16_t part, CImageInstr* image);
 
+  // --- re-programming a part ---
+  // Device 0 or 1 re-programs that part (with the digital-data option, part 0 together
+  // with the digital bank); 3 or more re-programs both parts coupled. Clears the
+  // m_mustWrite marks of the banks it programmed and the derivation marks.
+  void setDevice(CImageInstr* image, std::uint16_t device);
+  // The single-part sequence for part m_device.
+  void setSegment(CImageInstr* image);
+  // The single-part sequence for part 0 and the digital bank.
+  void setSegmentDigital(CImageInstr* image);
+  // Both parts (and, in the digital form, the digital bank) as one coupled instrument.
+  void SetDeviceCouple(CImageInstr* image);
+  void SetDeviceCoupleDigital(CImageInstr* image);
+  // The part's DDS tuned to `sclk` and the clock compensation for it; refOsc 0 internal,
+  // 1 external reference oscillator.
+  void setNewSclkVal(std::uint16_t part, double sclk, std::uint8_t refOsc, CImageInstr* image);
+  // First stage of the re-programming of a bank: stopped, memory and address modes,
+  // what to play, and the run-control pulses; the bank is left with run enable clear.
+  void R7FirstPart(std::uint16_t bank, CImageInstr* image);
+
   // Logs the exception being handled as the failure of operation `op` and sets the
   // image's failure mark; called inside a catch block.
   static void reportFailure(const char* op, int line, CImageInstr* image) noexcept;
