@@ -61,6 +61,19 @@ class DeviceTest : public image_trace::ImageTraceTest {
     for (std::size_t i = 1; i < w.size(); ++i) n += (w[i - 1] & mask) != 0 && (w[i] & mask) == 0 ? 1 : 0;
     return n;
   }
+  // Writes of +0x00 with bit 5 (the software trigger) set while the bank's run enable
+  // (+0x08 bit 8) was last written set: the first stage's pulses and start triggers.
+  int runningPulses(std::uint16_t bank) const {
+    const std::uint16_t base = bank == 0 ? 0x1400 : bank == 1 ? 0x1800 : 0x0100;
+    bool run = false;
+    int n = 0;
+    for (const auto& a : accessesSinceMark()) {
+      if (a.kind != platform::fpga::Access::Kind::Write) continue;
+      if (a.address == base + 0x08) run = (a.value & 0x0100) != 0;
+      if (a.address == base && run && (a.value & 0x0020) != 0) ++n;
+    }
+    return n;
+  }
   // Every write to the registers of bank 0 (0x1400..), 1 (0x1800..) or 2 (0x0100..).
   int bankWrites(std::uint16_t bank) const {
     const std::uint16_t base = bank == 0 ? 0x1400 : bank == 1 ? 0x1800 : 0x0100;

@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::uint16_t kRetrigHi = 0x0011;  // +0x30 of a retrigger number written
 constexpr std::uint16_t kDelayHi = 0x0022;   // +0x30 of a trigger-delay number written
-// Falling edges of +0x00 bit 5 in the first stage from the power-up state: the slope bit
-// set at power-up cleared, then the five pulses.
-constexpr int kFirstStagePulses = 6;
 
 // --- flags ---
 
@@ -254,7 +251,7 @@ TEST_F(DeviceTest, FollowerTakesTheOutsideClockAndWritesNoDelayNumbers) {
     // Started without a software trigger.
     EXPECT_NE(writes(0x1408).back() & 0x0100, 0) << status;
     EXPECT_NE(writes(0x1808).back() & 0x0100, 0) << status;
-    EXPECT_EQ(pulses(0x1400, 0x0020), kFirstStagePulses) << status;
+    EXPECT_EQ(runningPulses(0), 5) << status;
   }
 }
 
@@ -265,7 +262,7 @@ TEST_F(DeviceTest, StatusOneWithStartTriggerLeavesBothPartsStopped) {
   ASSERT_EQ(s().m_startTrigger[0], 1);
   EXPECT_EQ(writes(0x1408).back() & 0x0100, 0);
   EXPECT_EQ(writes(0x1808).back() & 0x0100, 0);
-  EXPECT_EQ(pulses(0x1400, 0x0020), kFirstStagePulses);  // no trigger
+  EXPECT_EQ(runningPulses(0), 5);  // no trigger
 }
 
 TEST_F(DeviceTest, PartOneDdsPoweredDownWhateverTheStatus) {
@@ -346,7 +343,7 @@ TEST_F(DeviceTest, FailedSequenceStopsBeforeTheStart) {
   onAccess = nullptr;
   EXPECT_TRUE(trainsTo(0x1014).empty());
   EXPECT_EQ(writes(0x1408).back() & 0x0100, 0);  // not started
-  EXPECT_EQ(pulses(0x1400, 0x0020), kFirstStagePulses);  // the start trigger did not
+  EXPECT_EQ(runningPulses(0), 5);  // the start trigger did not
   // The failure is reported once, at the next error query.
   EXPECT_EQ(send(":SYST:ERR?"), "-890, undefined error");
   EXPECT_EQ(send(":SYST:ERR?"), "0, No error");
