@@ -10,6 +10,7 @@
 #include "firmware/instrument/DevApi.h"
 #include "firmware/instrument/S_TblArgs.h"
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
+#include "firmware/waveunits/DigPodTableRecord.h"
 #include "firmware/wavemem/DWL_SEQ_TBL_INF.h"
 
 namespace cmds_test {
@@ -154,6 +155,29 @@ TEST_F(TableDataTest, DigitalDataAndPodTablesNeedTheOption) {
   EXPECT_EQ(instr->ReadTableData(DDT_NONE, 1, DAT_SRC_PC, words.data(), 4, &count, &itemSize), 116);
   EXPECT_EQ(instr->ReadTableData(30, 1, DAT_SRC_PC, words.data(), 4, &count, &itemSize), 18);
   errors();
+}
+
+TEST_F(TableDataTest, PodTablesOfOneOrBothPods) {
+  // Records of 1 V high, 0 V low, no delay, line on.
+  auto podTable = [](std::size_t n) {
+    S_DigPodDwellEntry e{};
+    e.state = 1;
+    e.high = 1.0f;
+    e.low = 0.0f;
+    Bytes out(n * dig_pod_record::kSize);
+    for (std::size_t i = 0; i < n; ++i) {
+      dig_pod_record::encode(e, dig_pod_record::DoubleOrder::Remote, out.data() + i * dig_pod_record::kSize);
+    }
+    return out;
+  };
+  write(DDT_CH_PARAM_TBL, podTable(14));
+  EXPECT_EQ(errors(), std::vector<int>{});
+  write(DDT_CH_PARAM_TBL, podTable(28));
+  EXPECT_EQ(errors(), std::vector<int>{});
+  EXPECT_FLOAT_EQ(img().m_digitalPods.getParamTable(20).high, 1.0f);
+  write(DDT_GUI_CH_PARAM_TBL, podTable(13));
+  EXPECT_EQ(errors(), codes({122}));
+  EXPECT_EQ(show(flags()), "");
 }
 
 TEST_F(TableDataTest, FrontPanelWriteReportsInItsOwnQueue) {
