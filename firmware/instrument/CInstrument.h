@@ -323,6 +323,15 @@ class CInstrument : public IDwlArbMem {
   // Standard waveform: frequency, shapes and the sample clock of the last build (ExecStdWave).
   bool doStdWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doStdWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Built-in user waveforms and the user's download settings (ExecUserWave).
+  bool doUserWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doUserWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Data format, channel selection, channel skew and the markers (ExecChanMarkers).
+  bool doChanMarkerCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doChanMarkerQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Parameters of the standard shapes (ExecShapeParams).
+  bool doShapeParamCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doShapeParamQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // User segments of the arbitrary memory (ExecTrace).
   bool doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);

@@ -228,7 +228,7 @@ tBufferDevAPI dev_BufferDevAPI() {
   api.wrArbMemBlock = &dev_WrArbMemBlock;
   api.endWrArbMem = &dev_EndWrArbMem;
   api.abortWrArbMem = [] { dev_AbortWrArbMem(); };
-  api.addError = &dev_AddError;
   api.writeDwlData = &dev_WriteDwlData;
+  api.addError = &dev_AddError;
   return api;
 }

@@ -23,8 +23,11 @@ class HeadlessGuiCtrl final : public IGuiCtrl, private IProgressBar {
  private:
   void setRange(int lower, int upper) override;
   void setPos(int position, int colour) override;
+  void drawBorder(int colour) override;
+  int getUpper() const override { return m_upper; }
 
   std::vector<int> m_progress;
   bool m_errorSymbol = false;
   bool m_remoteLocked = false;
+  int m_upper = 100;
 };
