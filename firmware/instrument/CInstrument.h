@@ -363,6 +363,9 @@ class CInstrument : public IDwlArbMem {
   // Sequence and advanced-sequence commands (ExecSequence).
   bool doSequenceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doSequenceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // After a sequence of the part changed: the sequences and the jump table are written
+  // again (3.01, or 4.40 under external selection) and so is the advanced sequence (3.02).
+  void sequenceWriteRequest(std::uint16_t part);
   // The channel coupling and the coupling with a second instrument (with the partner's
   // records).
   bool doCoupleCommand(ExecContext& ctx, const CEXE_CMD& cmd);
