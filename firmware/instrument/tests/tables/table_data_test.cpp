@@ -3,7 +3,10 @@
 // table block.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "firmware/foundation/DataDownloadType.h"
@@ -12,6 +15,8 @@
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
 #include "firmware/waveunits/DigPodTableRecord.h"
 #include "firmware/wavemem/DWL_SEQ_TBL_INF.h"
+#include "platform/fpga/eeprom_image.h"
+#include "platform/instrument_paths.h"
 
 namespace cmds_test {
 namespace {
@@ -157,6 +162,31 @@ TEST_F(TableDataTest, DigitalDataAndPodTablesNeedTheOption) {
   errors();
 }
 
+TEST_F(TableDataTest, DigitalDataWithTheOption) {
+  platform::fpga::FactoryIdentity id;
+  id.digitalOption = '1';
+  rig.fpga.setEepromWords(platform::fpga::factoryEeprom(id));
+  img().m_devOpts.Init();
+  ASSERT_EQ(instr->GetDevDigitalOpt(), 1);
+  std::vector<std::uint32_t> words(70, 7);
+  std::uint32_t count = 5, itemSize = 5;
+  // The active digital segment undefined: no data.
+  img().m_segInf[0].setActiveUserSegment(3);
+  EXPECT_EQ(instr->ReadTableData(DDT_DIG_OUT_DATA, 1, DAT_SRC_PC, words.data(), 4 * 70, &count, &itemSize), 121);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(errors(), codes({121}));
+  // 32 points left after the read offset: 64 words, those beyond the segment zero (the
+  // digital memory itself reads as zeros), the rest of the buffer untouched.
+  ASSERT_EQ(img().m_segInf[0].defineEntry(3, 192), 0);
+  instr->SetDPodGuiRdOffset(160);
+  EXPECT_EQ(instr->ReadTableData(DDT_DIG_OUT_DATA, 1, DAT_SRC_PC, words.data(), 4 * 70, &count, &itemSize), 0);
+  EXPECT_EQ(count, 64u);
+  EXPECT_EQ(itemSize, 4u);
+  EXPECT_EQ(std::vector<std::uint32_t>(words.begin(), words.begin() + 64), std::vector<std::uint32_t>(64, 0));
+  EXPECT_EQ(std::vector<std::uint32_t>(words.begin() + 64, words.end()), std::vector<std::uint32_t>(6, 7));
+  EXPECT_TRUE(errors().empty());
+}
+
 TEST_F(TableDataTest, PodTablesOfOneOrBothPods) {
   // Records of 1 V high, 0 V low, no delay, line on.
   auto podTable = [](std::size_t n) {
@@ -212,6 +242,21 @@ TEST_F(TableDataTest, EndOfABlockResetsTheTransfer) {
   }
   EXPECT_EQ(segLength(0, 3), 192u);
   EXPECT_EQ(segLength(0, 4), 384u);
+
+  // An update package goes to its preparation, which refuses one that is not signed.
+  char tmpl[] = "/tmp/arb-tables-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::filesystem::path saved = platform::instrumentRoot();
+  platform::setInstrumentRoot(tmpl);
+  ASSERT_EQ(instr->SetDwlDatParams(DDT_UPDATE_FIRMWARE, DAT_SRC_PC), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dev_WriteDwlData("not a package", 13), -1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors(), codes({98}));
+  EXPECT_EQ(instr->dwlDatParms().type, DDT_NONE);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(tmpl) / "tmp/firmware.bin"));
+  platform::setInstrumentRoot(saved);
+  std::filesystem::remove_all(tmpl);
 }
 
 TEST_F(TableDataTest, SequenceBlocksSelectTheirTransfer) {
