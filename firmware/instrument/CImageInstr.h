@@ -53,6 +53,7 @@
 #include "firmware/waveunits/CSquare16.h"
 #include "firmware/waveunits/CSquare2.h"
 #include "firmware/waveunits/CSquare4.h"
+#include "firmware/waveunits/CWavCmpsrManag.h"
 #include "wavgen/core/CBaseConsts.h"
 
 class CWavGenUnit;
@@ -197,6 +198,7 @@ class CImageInstr : public IDwlArbMem {
   KavorElectronics::WavGen::CBaseConsts m_baseConsts;  // device constants of every waveform generator
   // Set when an operation of the image caught a failure; the executor reports it once.
   CFailureMark m_failureMark;
+  CWavCmpsrManag m_wavCmpsr;  // the two wave composers (by part)
   CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
 
  private:

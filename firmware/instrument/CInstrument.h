@@ -329,6 +329,12 @@ class CInstrument : public IDwlArbMem {
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
+  // Wave composer (ExecComposer) and digital output pods (ExecDigital).
+  bool doComposerCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doComposerQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  void composeStep(const ExecContext& ctx, std::uint32_t count);
+  bool doDigitalCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doDigitalQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   bool doPendingCommand(const CEXE_CMD& cmd);
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
 

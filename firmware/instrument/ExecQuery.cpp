@@ -53,7 +53,8 @@ std::int32_t CInstrument::doQuery(CEXE_CMD cmd, signed char* buf, std::uint32_t 
                doTableLineQuery(ctx, cmd, out) || doTraceQuery(ctx, cmd, out) ||
                doLanQuery(ctx, cmd, out) || doStdWaveQuery(ctx, cmd, out) ||
                doUserWaveQuery(ctx, cmd, out) || doChanMarkerQuery(ctx, cmd, out) ||
-               doShapeParamQuery(ctx, cmd, out) || doPendingQuery(cmd, out)) {
+               doShapeParamQuery(ctx, cmd, out) || doComposerQuery(ctx, cmd, out) ||
+               doDigitalQuery(ctx, cmd, out) || doPendingQuery(cmd, out)) {
       // answered
     } else {
       out.notApplicable(121, __LINE__);
