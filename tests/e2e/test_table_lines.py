@@ -37,6 +37,15 @@ class TableLinesTest(unittest.TestCase):
             self.assertEqual(i.query(":TABL:LINE:READ 8,0?"), "28")
             self.assertEqual(i.query(":TABL:LINE:READ 9,28?"), "0,0.500,0.000,0")
             self.assertEqual(i.query(":TABL:LINE:READ 8,29?"), "NA")
+            # One pod: 14 lines; both again after ":SOUR:DIG:PORT BOTH".
+            self.assertEqual(i.query(":SOUR:DIG:PORT 1;:SOUR:DIG:PORT?"), "1")
+            self.assertEqual(i.query(":TABL:LINE:READ 8,0?"), "14")
+            self.assertNotEqual(i.query(":TABL:LINE:READ 8,14?"), "NA")
+            self.assertEqual(i.query(":TABL:LINE:READ 8,15?"), "NA")
+            self.assertEqual(i.query(":SOUR:DIG:PORT BOTH;:SOUR:DIG:PORT?"), "BOTH")
+            self.assertEqual(i.query(":TABL:LINE:READ 8,0?"), "28")
+            self.assertNotEqual(i.query(":TABL:LINE:READ 8,15?"), "NA")
+            self.assertEqual(i.error(), "0, No error")
         with Instrument() as i:
             self.assertEqual(i.query(":TABL:LINE:READ 8,0?"), "NA")  # no digital board
 
