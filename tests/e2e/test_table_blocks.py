@@ -1,7 +1,6 @@
 """Table blocks over the SCPI socket with pyvisa-py: a segment table lands in the
 segment table of the active part, a sequence table in the active sequence; a refused
 table leaves the old one. lxi-tools in raw-socket mode reads the same."""
-import struct
 import subprocess
 import unittest
 
@@ -26,14 +25,12 @@ class TableBlocksTest(unittest.TestCase):
             self.assertEqual(v.query(":TRAC:DEF 3?"), "3  384")
 
     def test_sequence_table_block(self):
-        def records(*steps):  # (repeats, user segment, jump flag)
-            return b"".join(struct.pack("<IHBB", r, seg, jump, 0) for r, seg, jump in steps)
-
         with arbproc.VisaInstrument(timeout=30000) as v:
             v.inst.write("*CLS")
             v.inst.write_binary_values(":SEGM:DATA ", [192, 0, 384], datatype="I")
             v.inst.write(":FUNC:MODE SEQ")
-            v.inst.write_binary_values(":SEQ:DATA ", records((100, 1, 0), (2, 3, 1), (1, 1, 0)), datatype="B")
+            steps = arbproc.sequence_records((100, 1, 0), (2, 3, 1), (1, 1, 0))
+            v.inst.write_binary_values(":SEQ:DATA ", steps, datatype="B")
             self.assertEqual(v.query("*OPC?"), "1")
             self.assertEqual(v.error(), "0, No error")
             self.assertEqual(v.query(":SEQ:LENG?"), "3")
@@ -43,7 +40,8 @@ class TableBlocksTest(unittest.TestCase):
             self.assertEqual(v.query(":SEQ:DEF 2?"), "2,1,1,0")
             self.assertEqual(v.query(":SEQ:DEF 3?"), "N/A")
             # Too few steps: refused, the old table kept.
-            v.inst.write_binary_values(":SEQ:DATA ", records((5, 1, 0), (5, 3, 0)), datatype="B")
+            v.inst.write_binary_values(":SEQ:DATA ", arbproc.sequence_records((5, 1, 0), (5, 3, 0)),
+                                       datatype="B")
             self.assertEqual(v.error(), "-270, Sequencer steps is less than 3")
             self.assertEqual(v.query(":SEQ:LENG?"), "3")
             self.assertEqual(v.query(":SEQ:DEF 1?"), "1,3,2,1")

@@ -2,7 +2,6 @@
 simulated EEPROM and FPGA, failure answers and the status they leave, pod parameters, the
 digital data, a downloaded sequence, the operation log."""
 import base64
-import struct
 import subprocess
 import unittest
 
@@ -71,8 +70,7 @@ class TableLinesTest(unittest.TestCase):
     def test_sequence_lines(self):
         with Instrument(timeout=30000) as i:
             i.inst.write("*CLS")
-            steps = ((100, 1, 0), (2, 3, 1), (1, 1, 0))
-            block = b"".join(struct.pack("<IHBB", r, seg, jump, 0) for r, seg, jump in steps)
+            block = arbproc.sequence_records((100, 1, 0), (2, 3, 1), (1, 1, 0))
             i.inst.write_binary_values(":SEQ:DATA ", block, datatype="B")
             self.assertEqual(i.query("*OPC?"), "1")
             self.assertEqual(i.error(), "0, No error")
