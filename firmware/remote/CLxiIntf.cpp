@@ -384,15 +384,7 @@ int CLxiIntf::checkLinkState(bool takeLock) {
       LOG_WRN("CLxiIntf::%s() (line %d): DHCP renewal error.\n", __func__, __LINE__);
       m_renewalError = true;
     } else if (m_ifUp && m_renewalError && effectiveMode() == AUTO_IP && m_ip != m_autoIp.address.s_addr) {
-      // The DHCP server answered again.
-      setEffectiveMode(DHCP_IP);
-      m_renewalError = false;
-      m_mask = getNetworkAttr(2, m_config.ifname.c_str());
-      m_gateway = 0;
-      updateLxiIdentificationXml();
-      LOG_INF("CLxiIntf::%s() (line %d): obtained new ip from DHCP:\n%s\n\n", __func__, __LINE__,
-              networkInfo().c_str());
-      m_nextDhcpRenewal = nowSeconds() + 2;
+      dhcpAnsweredAgain(__func__, __LINE__);
     }
     constexpr int kAutoIpSearch = static_cast<int>(1u << 31);
     int tests = 0;
@@ -435,6 +427,16 @@ int CLxiIntf::checkLinkState(bool takeLock) {
   lock.release();
   procTestRes();
   return result;
+}
+
+void CLxiIntf::dhcpAnsweredAgain(const char* func, int line) {
+  setEffectiveMode(DHCP_IP);
+  m_renewalError = false;
+  m_mask = getNetworkAttr(2, m_config.ifname.c_str());
+  m_gateway = 0;
+  updateLxiIdentificationXml();
+  LOG_INF("CLxiIntf::%s() (line %d): obtained new ip from DHCP:\n%s\n\n", func, line, networkInfo().c_str());
+  m_nextDhcpRenewal = nowSeconds() + 2;
 }
 
 std::string CLxiIntf::networkInfo() {
@@ -884,15 +886,8 @@ void CLxiIntf::doCheckLinkState(int tests) {
     } else if (m_ifUp && m_renewalError && effectiveMode() == AUTO_IP) {
       const uint32_t address = getNetworkAttr(1, m_config.ifname.c_str());
       if (address != m_ip) {
-        setEffectiveMode(DHCP_IP);
-        m_renewalError = false;
         m_ip = address;
-        m_mask = getNetworkAttr(2, m_config.ifname.c_str());
-        m_gateway = 0;
-        updateLxiIdentificationXml();
-        LOG_INF("CLxiIntf::%s() (line %d): obtained new ip from DHCP:\n%s\n\n", __func__, __LINE__,
-                networkInfo().c_str());
-        m_nextDhcpRenewal = nowSeconds() + 2;
+        dhcpAnsweredAgain(__func__, __LINE__);
       }
     }
   }

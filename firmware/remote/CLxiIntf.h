@@ -195,6 +195,9 @@ class CLxiIntf final : public CIntf, public ILanManager, public COSThread {
   // The monitor's wait until the next check is due or the exit is signalled.
   void monitorWait(uint64_t ms);
   void wakeMonitor();
+  // The DHCP client holds an address again (the current IP): back from the link-local
+  // address to DHCP.
+  void dhcpAnsweredAgain(const char* func, int line);
 
   platform::NetSeams m_seams;
   Config m_config;

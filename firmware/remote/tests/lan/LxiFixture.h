@@ -29,6 +29,17 @@ class FailingNetIf final : public platform::INetIf {
   bool cableConnected() override { return SimNetwork::instance().cableConnected(); }
 };
 
+// Servers on free loopback ports, served by `manager`.
+inline CLxiIntf::Config loopbackConfig(CRemIntf* manager) {
+  CLxiIntf::Config config;
+  config.scpiPort = 0;
+  config.telnetPort = 0;
+  config.udpPort = 0;
+  config.bindAddress = htonl(INADDR_LOOPBACK);
+  config.manager = manager;
+  return config;
+}
+
 class LxiTest : public lan_test::LanTest {
  protected:
   void SetUp() override {
@@ -50,14 +61,17 @@ class LxiTest : public lan_test::LanTest {
   }
   static CommandRunner& runner() { return CommandRunner::instance(); }
   CLxiIntf& make(platform::NetSeams seams = platform::NetSeams::simulated()) {
-    CLxiIntf::Config config;
-    config.scpiPort = 0;
-    config.telnetPort = 0;
-    config.udpPort = 0;
-    config.bindAddress = htonl(INADDR_LOOPBACK);
-    config.manager = &mgr;
-    lan = std::make_unique<CLxiIntf>(seams, config);
+    lan = std::make_unique<CLxiIntf>(seams, loopbackConfig(&mgr));
     return *lan;
+  }
+  // Init with its log lines kept out of the test's output.
+  static int32_t initQuietly(CLxiIntf& l) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int32_t r = l.Init();
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return r;
   }
   // Replaces the simulated network's file.
   void netConf(const std::string& text) const {

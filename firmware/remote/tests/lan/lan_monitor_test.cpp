@@ -88,11 +88,7 @@ class MonitorTest : public LxiTest {
     netConf(conf);
     setFields({{'B', manual ? "OFF" : "ON"}, {'A', "192.0.2.80"}, {'N', "255.255.255.0"}, {'G', ""}});
     CLxiIntf& l = make();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    l.Init();
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    initQuietly(l);
     EXPECT_TRUE(clock.idle());
     runner().clearRecords();
     return l;

@@ -147,11 +147,7 @@ TEST_F(LxiTest, AddressSetUpTable) {
       });
     }
     CLxiIntf& l = make();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    l.Init();
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    initQuietly(l);
     EXPECT_EQ(l.lanError(), c.error);
     EXPECT_EQ(l.effectiveMode(), c.effective);
     EXPECT_EQ(l.configuredMode(), c.configured);
@@ -384,12 +380,8 @@ TEST_F(LxiTest, InitClosesFirstAndAFailingStepLeavesTheOthersRunning) {
   socklen_t size = sizeof addr;
   ::getsockname(blocker, reinterpret_cast<sockaddr*>(&addr), &size);
   lan.reset();
-  CLxiIntf::Config config;
+  CLxiIntf::Config config = lan_test::loopbackConfig(&mgr);
   config.scpiPort = ntohs(addr.sin_port);
-  config.telnetPort = 0;
-  config.udpPort = 0;
-  config.bindAddress = htonl(INADDR_LOOPBACK);
-  config.manager = &mgr;
   lan = std::make_unique<CLxiIntf>(platform::NetSeams::simulated(), config);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
