@@ -265,7 +265,7 @@ long CLxiIntf::StopThread(long waitMs) {
 
 void CLxiIntf::monitorWait(uint64_t ms) {
   if (m_wakeFd >= 0) {
-    platform::waitReadableMs(m_wakeFd, static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX)));
+    platform::waitEventMs(m_wakeFd, static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX)));
   } else {
     platform::sleepMs(static_cast<uint32_t>(std::min<uint64_t>(ms, kRetryMs)));
   }

@@ -1,8 +1,9 @@
 #pragma once
-// A clock whose time moves only when the test advances it. A wait for a descriptor blocks
-// for real until the descriptor is readable or the test has moved the time past the
-// wait's end, so a worker thread that waits between periodic jobs runs each job exactly
-// when the test's time reaches it. Sleeps pass no time; their lengths are kept.
+// A clock whose time moves only when the test advances it. A worker thread's wait between
+// jobs blocks for real until the descriptor is readable or the test has moved the time
+// past the wait's end, so the thread runs each job exactly when the test's time reaches
+// it, and the test can see when it waits again. Sleeps pass no time; their lengths are
+// kept.
 #include <poll.h>
 
 #include <chrono>
@@ -29,7 +30,7 @@ class SteppedClock final : public platform::IClock {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  bool waitReadableMs(int fd, std::uint32_t ms) override {
+  bool waitEventMs(int fd, std::uint32_t ms) override {
     std::unique_lock lock(m_mutex);
     const std::uint64_t end = m_now + ms;
     ++m_waiters;
