@@ -199,6 +199,15 @@ class CInstrument : public IDwlArbMem {
   // its preparation (its result), a table to its owner (0, or -1 with a row queued). The
   // download-data parameters are reset afterwards.
   int WrDwlData(const void* data, unsigned long length);
+  // Whole tables of the generator units (ExecGenTables): false for a type that is not a
+  // generator's table. The write hands the table to the part's unit (a change raises its
+  // wave; a refusal without a row of the unit gives the kind's row); the read copies the
+  // unit's table into the buffer, converted row by row for DAT_SRC_PC, and reports the
+  // rows in the table and the row size.
+  bool writeGenTable(std::uint16_t type, std::uint16_t channel, E_DatSrc source, const void* data,
+                     std::uint32_t length, std::uint16_t& err);
+  bool readGenTable(std::uint16_t type, std::uint16_t channel, E_DatSrc source, void* buffer, std::uint32_t size,
+                    std::uint32_t& count, std::uint32_t& itemSize, std::uint16_t& row);
 
   // ---- a stream of sample words into arbitrary memory -----------------------------------
   // A waveform block (download type DDT_ARB_WAVE) goes to the active user segment of the
