@@ -183,5 +183,34 @@ TEST_F(GenTablesTest, PatternTablesReadBackInBothForms) {
   EXPECT_FALSE(instr->readGenTable(DDT_SEQ_TBL, 1, DAT_SRC_PC, buf.data(), 24, count, itemSize, row));
 }
 
+TEST_F(GenTablesTest, PatternTablesThroughTheTablePath) {
+  const std::vector<std::uint8_t> rows = itemRows({{1.0f, 10e-6}, {-1.0f, 5e-6}}, true);
+  // Written to the active channel's part: the wave requested, nothing queued.
+  instr->resetUpdateFlags();
+  instr->WriteTableData(DDT_FAST_PATTERN_TBL, 0xFFFF, DAT_SRC_PC, rows.data(), 24, true);
+  EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(show(flags()), "0:3.04");
+  // The unit's row is queued; a refusal without one is "Parameter not allowed".
+  instr->WriteTableData(DDT_FAST_PATTERN_TBL, 1, DAT_SRC_PC, itemRows({{3.0f, 1e-6}}, true).data(), 12, true);
+  EXPECT_EQ(errors(), codes({18}));
+  scripted_unit::CScriptedUnit unit;
+  img().connectGeneratorUnit(6, 0, &unit);
+  unit.Gen().tableAnswer = 2;
+  instr->WriteTableData(DDT_LIN_PATTERN_TBL, 2, DAT_SRC_PC, rows.data(), 24, true);
+  EXPECT_EQ(errors(), codes({6}));
+  img().connectGeneratorUnit(6, 0, &img().m_patt[0]);
+  // Read back into room for one row and a half: the first row, the rest zeroed.
+  std::vector<std::uint8_t> buf(20, 0xEE);
+  std::uint32_t count = 0;
+  std::uint32_t itemSize = 0;
+  EXPECT_EQ(instr->ReadTableData(DDT_FAST_PATTERN_TBL, 1, DAT_SRC_PC, buf.data(), 20, &count, &itemSize), 0);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(itemSize, 12u);
+  std::vector<std::uint8_t> want(rows.begin(), rows.begin() + 12);
+  want.resize(20, 0);
+  EXPECT_EQ(buf, want);
+  EXPECT_TRUE(errors().empty());
+}
+
 }  // namespace
 }  // namespace cmds_test
