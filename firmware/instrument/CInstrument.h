@@ -198,6 +198,15 @@ class CInstrument : public IDwlArbMem {
   // DAT_SRC_PC) of the next data transfer: 0, or row 18 with nothing changed.
   std::uint16_t SetDwlDatParams(std::uint16_t type, std::uint16_t mode);
   void GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode) const;
+  // Whole tables of the generator units (ExecGenTables): false for a type that is not a
+  // generator's table. The write hands the table to the part's unit (a change raises its
+  // wave; a refusal without a row of the unit gives the kind's row); the read copies the
+  // unit's table into the buffer, converted row by row for DAT_SRC_PC, and reports the
+  // rows in the table and the row size.
+  bool writeGenTable(std::uint16_t type, std::uint16_t channel, E_DatSrc source, const void* data,
+                     std::uint32_t length, std::uint16_t& err);
+  bool readGenTable(std::uint16_t type, std::uint16_t channel, E_DatSrc source, void* buffer, std::uint32_t size,
+                    std::uint32_t& count, std::uint32_t& itemSize, std::uint16_t& row);
 
   // ---- a stream of sample words into arbitrary memory -----------------------------------
   // A waveform block (download type DDT_ARB_WAVE) goes to the active user segment of the
