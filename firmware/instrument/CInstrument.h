@@ -324,6 +324,9 @@ class CInstrument : public IDwlArbMem {
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
+  // System information (ExecSysInfo).
+  bool doSysInfoCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doSysInfoQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   bool doPendingCommand(const CEXE_CMD& cmd);
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
 
