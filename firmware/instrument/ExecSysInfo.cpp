@@ -1,8 +1,14 @@
 // The system information commands: software version, model, FPGA revision, revision
 // code and board temperature. (Work in progress: the identity fields, options and
 // calibration commands follow.)
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+
+#include "firmware/foundation/CdateFormat.h"
+#include "firmware/foundation/Log.h"
+#include "firmware/hardware/CMicroWireEeprom.h"
 
 #include "firmware/foundation/ke_util.h"
 #include "firmware/instrument/CInstrument.h"
@@ -14,6 +20,8 @@ namespace {
 
 enum : std::uint16_t {
   kIdVersion = 1272,
+  kIdCalibrationDate = 1273,
+  kIdSerial = 1275,
   kIdModel = 1274,
   kIdFpgaRevision = 1279,
   kIdSvn = 1281,
@@ -25,6 +33,50 @@ constexpr const char* kModelText = "RV5730D";
 constexpr const char* kSvnText = "7132";
 constexpr std::uint8_t kGenAttSvnWords = 11;  // two 32-bit words: the front panel's system screen reads them
 constexpr std::uint16_t kRowCommandError = 1;
+constexpr std::uint16_t kRowOutOfRange = 17;
+constexpr std::uint16_t kRowEepromWrite = 36;
+// Double words of the EEPROM.
+constexpr std::uint16_t kSerialWord = 0;
+constexpr std::uint16_t kCalibrationDateWord = 8;
+constexpr std::uint32_t kErased = 0xFFFFFFFFu;
+
+// A serial number text as atol reads it (blanks, a sign, digits; none gives 0), refused
+// when the number does not fit an unsigned 32-bit word.
+std::optional<std::uint32_t> parseSerial(const char* text) {
+  const char* p = text != nullptr ? text : "";
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  std::uint64_t v = 0;
+  bool digits = false;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    digits = true;
+    v = v * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (v > kErased) return std::nullopt;
+  }
+  if (negative && digits && v != 0) return std::nullopt;
+  return static_cast<std::uint32_t>(v);
+}
+
+// Writes a double word of the EEPROM: false when the driver saw the write fail.
+bool writeEepromDWord(std::uint16_t word, std::uint32_t value) {
+  CMicroWireEeprom eeprom(CMicroWireEeprom::kPortRegister);
+  eeprom.EEPROMWriteDWord(word, value);
+  return eeprom.ok();
+}
+
+std::uint32_t readEepromDWord(std::uint16_t word) {
+  CMicroWireEeprom eeprom(CMicroWireEeprom::kPortRegister);
+  std::uint32_t value = kErased;
+  eeprom.EEPROMReadDWord(word, &value);
+  return value;
+}
+
+void setU32Tag(S_GenAtt* att, std::uint32_t value) {
+  if (att == nullptr) return;
+  att->SetTag(kGenAttU32);
+  att->SetValue<std::uint32_t>(value);
+}
 
 // "v/100.(v mod 100)/10 v mod 10" of an FPGA version number (25 gives "0.25").
 void FormatFpgaRevision(std::uint8_t v, char (&text)[5]) {
@@ -39,6 +91,32 @@ void FormatFpgaRevision(std::uint8_t v, char (&text)[5]) {
 
 bool CInstrument::doSysInfoCommand(ExecContext&, const CEXE_CMD& cmd) {
   switch (cmd.id) {
+    case kIdCalibrationDate: {
+      const std::uint32_t date = CdateFormat().date2Dec(cmd.arg[0].pStr);
+      if (!writeEepromDWord(kCalibrationDateWord, date)) {
+        LOG_ERR("CInstrument::%s() (line %d): failed to store the calibration date.\n", "doCommand", __LINE__);
+        AddError(kRowEepromWrite);
+      } else {
+        char text[32] = "";
+        CdateFormat().date2Ascii(date, text, sizeof text);
+        LOG_INF("CInstrument::%s() (line %d): calibration date stored: %s (0x%08lX).\n", "doCommand", __LINE__, text,
+                static_cast<unsigned long>(date));
+      }
+      return true;
+    }
+    case kIdSerial: {
+      const std::optional<std::uint32_t> serial = parseSerial(cmd.arg[0].pStr);
+      if (!serial) {
+        AddError(kRowOutOfRange);
+      } else if (!writeEepromDWord(kSerialWord, *serial)) {
+        LOG_ERR("CInstrument::%s() (line %d): failed to store the serial number.\n", "doCommand", __LINE__);
+        AddError(kRowEepromWrite);
+      } else {
+        LOG_INF("CInstrument::%s() (line %d): serial number stored: %lu.\n", "doCommand", __LINE__,
+                static_cast<unsigned long>(*serial));
+      }
+      return true;
+    }
     case kIdVersion:
     case kIdModel:
     case kIdSvn:
@@ -60,6 +138,21 @@ bool CInstrument::doSysInfoQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& ou
     case kIdModel:
       out.printf("%s", kModelText);
       return true;
+    case kIdCalibrationDate: {
+      const std::uint32_t date = readEepromDWord(kCalibrationDateWord);
+      char text[32] = "01-JAN-1900";
+      if (date != kErased) CdateFormat().date2Ascii(date, text, sizeof text);
+      setU32Tag(out.att(), date);
+      out.printf("%s", text);
+      return true;
+    }
+    case kIdSerial: {
+      std::uint32_t serial = readEepromDWord(kSerialWord);
+      if (serial == kErased) serial = 0;
+      setU32Tag(out.att(), serial);
+      out.printf("%.10lu", static_cast<unsigned long>(serial));
+      return true;
+    }
     case kIdFpgaRevision: {
       const std::uint8_t v = CEpromData::getChFpgaVersionNum(0);
       char text[5];

@@ -23,3 +23,27 @@ TEST_F(CmdsTest, SystemInformationAnswers) {
 
 }  // namespace
 }  // namespace cmds_test
+
+namespace cmds_test {
+namespace {
+
+TEST_F(CmdsTest, CalibrationDateAndSerialNumberInTheEeprom) {
+  EXPECT_EQ(send(":SYST:INF:SER?;:SYST:INF:CAL?"), "0000000000;01-JAN-1900");
+  EXPECT_EQ(send(":SYST:INF:CAL 05-MAR-2019;:SYST:INF:CAL?"), "05-MAR-2019");
+  const struct {
+    const char* text;
+    const char* answer;
+    int error;
+  } serials[] = {{"99", "0000000099", 0},           {"0099abc", "0000000099", 0},
+                 {"abc", "0000000000", 0},          {"4294967295", "0000000000", 0},  // the erased word: no serial
+                 {"1234", "0000001234", 0},         {"4294967296", "0000001234", -222},
+                 {"-1", "0000001234", -222}};
+  for (const auto& c : serials) {
+    send("*CLS");
+    EXPECT_EQ(send(std::string(":SYST:INF:SER \"") + c.text + "\";:SYST:INF:SER?"), c.answer) << c.text;
+    EXPECT_EQ(errors(), c.error == 0 ? std::vector<int>{} : std::vector<int>{c.error}) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace cmds_test
