@@ -11,6 +11,7 @@
 #include "firmware/hardware/CMicroWireEeprom.h"
 
 #include "firmware/foundation/ke_util.h"
+#include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/scpi/CSwUtilRespond.h"
 #include "firmware/scpi/S_GenAtt.h"
@@ -22,6 +23,7 @@ enum : std::uint16_t {
   kIdVersion = 1272,
   kIdCalibrationDate = 1273,
   kIdSerial = 1275,
+  kIdHwVersion = 1276,
   kIdModel = 1274,
   kIdFpgaRevision = 1279,
   kIdSvn = 1281,
@@ -34,6 +36,7 @@ constexpr const char* kSvnText = "7132";
 constexpr std::uint8_t kGenAttSvnWords = 11;  // two 32-bit words: the front panel's system screen reads them
 constexpr std::uint16_t kRowCommandError = 1;
 constexpr std::uint16_t kRowOutOfRange = 17;
+constexpr std::uint16_t kRowIllegalValue = 18;
 constexpr std::uint16_t kRowEepromWrite = 36;
 // Double words of the EEPROM.
 constexpr std::uint16_t kSerialWord = 0;
@@ -104,6 +107,18 @@ bool CInstrument::doSysInfoCommand(ExecContext&, const CEXE_CMD& cmd) {
       }
       return true;
     }
+    case kIdHwVersion: {
+      const char* text = cmd.arg[0].pStr;
+      if (!CEpromData::isHwVersionText(text)) {
+        AddError(kRowIllegalValue);
+      } else if (CEpromData::setHwVersion(text) != 0) {
+        LOG_ERR("CInstrument::%s() (line %d): failed to store the hardware version.\n", "doCommand", __LINE__);
+        AddError(kRowEepromWrite);
+      } else {
+        LOG_INF("CInstrument::%s() (line %d): hardware version stored: %s.\n", "doCommand", __LINE__, text);
+      }
+      return true;
+    }
     case kIdSerial: {
       const std::optional<std::uint32_t> serial = parseSerial(cmd.arg[0].pStr);
       if (!serial) {
@@ -144,6 +159,21 @@ bool CInstrument::doSysInfoQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& ou
       if (date != kErased) CdateFormat().date2Ascii(date, text, sizeof text);
       setU32Tag(out.att(), date);
       out.printf("%s", text);
+      return true;
+    }
+    case kIdHwVersion: {
+      char text[32] = "";
+      if (S_GenAtt* att = out.att()) {
+        std::uint16_t rev = 0;
+        CDevOpts::GetMainBoardRev(&rev);
+        att->SetTag(kGenAttU16);
+        att->SetValue<std::uint16_t>(rev);
+      }
+      if (CEpromData::getHwVersion(text, sizeof text) < 0) {
+        out.text("N/A");
+      } else {
+        out.printf("%s", text);
+      }
       return true;
     }
     case kIdSerial: {

@@ -47,3 +47,30 @@ TEST_F(CmdsTest, CalibrationDateAndSerialNumberInTheEeprom) {
 
 }  // namespace
 }  // namespace cmds_test
+
+namespace cmds_test {
+namespace {
+
+TEST_F(CmdsTest, HardwareVersionTexts) {
+  const struct {
+    const char* text;
+    const char* answer;
+    int error;
+  } cases[] = {{"C", "C", 0}, {"2B", "2B", 0}, {"TBD", "TBD", 0}, {"TBX", "TBD", -224},
+               {"ABC", "TBD", -224}, {"\"B-\"", "TBD", -224}};
+  for (const auto& c : cases) {
+    send("*CLS");
+    EXPECT_EQ(send(std::string(":SYST:INF:HARD ") + c.text + ";:SYST:INF:HARD?"), c.answer) << c.text;
+    EXPECT_EQ(errors(), c.error == 0 ? std::vector<int>{} : std::vector<int>{c.error}) << c.text;
+  }
+  // An empty or missing text (the front panel's record) is refused too.
+  for (const char* text : {"", static_cast<const char*>(nullptr)}) {
+    _ALL_TYPE_ v{};
+    v.pStr = text;
+    run(1276, v);
+    EXPECT_EQ(errors(), std::vector<int>{-224});
+  }
+}
+
+}  // namespace
+}  // namespace cmds_test
