@@ -304,6 +304,15 @@ class CInstrument : public IDwlArbMem {
   // Standard waveform: frequency, shapes and the sample clock of the last build (ExecStdWave).
   bool doStdWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doStdWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Built-in user waveforms and the user's download settings (ExecUserWave).
+  bool doUserWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doUserWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Data format, channel selection, channel skew and the markers (ExecChanMarkers).
+  bool doChanMarkerCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doChanMarkerQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Parameters of the standard shapes (ExecShapeParams).
+  bool doShapeParamCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doShapeParamQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // User segments of the arbitrary memory (ExecTrace).
   bool doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
@@ -324,6 +333,12 @@ class CInstrument : public IDwlArbMem {
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
+  // Wave composer (ExecComposer) and digital output pods (ExecDigital).
+  bool doComposerCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doComposerQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  void composeStep(const ExecContext& ctx, std::uint32_t count);
+  bool doDigitalCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doDigitalQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // System information (ExecSysInfo).
   bool doSysInfoCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doSysInfoQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);

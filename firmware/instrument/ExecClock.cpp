@@ -95,7 +95,6 @@ void CInstrument::changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd) {
   const std::uint16_t newMode = mode.getFuncMode();
   if (ctx.partsCoupled) img.m_operatingMode[p ^ 1].setFuncModeVal(newMode);
 
-  const ISequenceInputs& seq = img.sequenceInputs();
   if (ctx.partsCoupled) {
     switch (newMode) {
       case kModeStandard:
@@ -108,10 +107,10 @@ void CInstrument::changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd) {
         m_updFlag[1].raise(UPD_COUPLED_SET_DEVICE);
         raiseMarkers(m_updFlag[0]);
         raiseMarkers(m_updFlag[1]);
-        if (seq.segJumpSource(0) == kSourceExternal) raiseBoth(UPD_SEG_JUMP_TABLE);
+        if (img.m_segInf[0].getJumpSource() == kSourceExternal) raiseBoth(UPD_SEG_JUMP_TABLE);
         break;
       case kModeSequence:
-        raiseBoth(seq.seqControlSource(0) == kSourceExternal ? UPD_SEQ_SELECT : UPD_SEQ_TABLE);
+        raiseBoth(img.m_seqInf[0].getControlSource() == kSourceExternal ? UPD_SEQ_SELECT : UPD_SEQ_TABLE);
         raiseMarkers(m_updFlag[0]);
         raiseMarkers(m_updFlag[1]);
         m_updFlag[0].raise(UPD_COUPLED_SET_DEVICE);
@@ -135,10 +134,10 @@ void CInstrument::changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd) {
       case kModeUser:
         f.raise(UPD_SET_DEVICE);
         raiseMarkers(f);
-        if (seq.segJumpSource(p) == kSourceExternal) f.raise(UPD_SEG_JUMP_TABLE);
+        if (img.m_segInf[p].getJumpSource() == kSourceExternal) f.raise(UPD_SEG_JUMP_TABLE);
         break;
       case kModeSequence:
-        f.raise(seq.seqControlSource(p) == kSourceExternal ? UPD_SEQ_SELECT : UPD_SEQ_TABLE);
+        f.raise(img.m_seqInf[p].getControlSource() == kSourceExternal ? UPD_SEQ_SELECT : UPD_SEQ_TABLE);
         f.raise(UPD_SET_DEVICE);
         raiseMarkers(f);
         break;

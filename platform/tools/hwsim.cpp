@@ -7,6 +7,8 @@
 //   hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature]
 //                    [--reloads] [--dump BANK UNIT COUNT]
 //   hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]
+//   hwsim usb [--root DIR] plug stick | unplug
+//   hwsim net --root DIR [show | KEY=VALUE ...]
 //
 // "eeprom" writes or shows the EEPROM file of an instrument root, so a new instrument
 // gets an identity (serial number, board revision, options). "trace" replays a trace
@@ -17,7 +19,11 @@
 // and the temperature readings left out). "flash" shows, blanks or appends records of
 // the flash parameter partition (the simulated "/dev/mtd3") with its own reader of the
 // record format: the newest text of each field, the spots in use and whether region B
-// holds a compaction.
+// holds a compaction. "usb" plugs a memory stick into the USB host port (the kernel's
+// device files, the system's mount of it at "/media/disk") or unplugs the device (the
+// stick's folder and files stay, as a stick keeps them). "net" shows the simulated Ethernet link of a root ("/sim/net.conf":
+// mac, cable, dhcp, lease, stations) and the interface's state, or changes keys of the
+// file; a running instrument sees the change at its next look.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -33,8 +39,10 @@
 #include "platform/fpga/trace_events.h"
 #include "platform/fpga/trace_file.h"
 #include "platform/instrument_paths.h"
+#include "platform/net/SimNetwork.h"
 #include "platform/nor_flash_sim.h"
 #include "platform/sim_flash_records.h"
+#include "platform/usb_port.h"
 
 using namespace platform::fpga;
 
@@ -47,7 +55,10 @@ int usage() {
       "                    [--device-options N] [--calibration-date D-M-YYYY]\n"
       "       hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature] [--reloads]\n"
       "                        [--dump BANK UNIT COUNT]\n"
-      "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n",
+      "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n"
+      "       hwsim usb [--root DIR] plug stick | unplug\n"
+      "       hwsim net --root DIR [show | mac=XX:XX:XX:XX:XX:XX | cable=0|1 | dhcp=ADDR/MASK|none |\n"
+      "                             lease=SECONDS | stations=ADDR,...]...\n",
       stderr);
   return 2;
 }
@@ -372,7 +383,60 @@ int traceCommand(int argc, char** argv) {
   return 0;
 }
 
+int netCommand(int argc, char** argv) {
+  std::string root;
+  std::vector<std::pair<std::string, std::string>> settings;
+  bool show = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--root" && i + 1 < argc) {
+      root = argv[++i];
+    } else if (arg == "show") {
+      show = true;
+    } else if (const auto eq = arg.find('='); eq != std::string::npos) {
+      settings.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
+    } else {
+      return usage();
+    }
+  }
+  if (root.empty()) return usage();
+  platform::setInstrumentRoot(root);
+  if (!settings.empty()) {
+    if (const auto error = platform::SimNetwork::writeSettings(settings)) {
+      std::fprintf(stderr, "hwsim net: %s\n", error->c_str());
+      return 1;
+    }
+  }
+  if (show || settings.empty()) std::fputs(platform::SimNetwork::instance().describe().c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
+
+int usbCommand(int argc, char** argv) {
+  std::string action;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--root" && i + 1 < argc) {
+      platform::setInstrumentRoot(argv[++i]);
+    } else if (a == "plug" && action.empty() && i + 1 < argc && std::string(argv[i + 1]) == "stick") {
+      action = a;
+      ++i;
+    } else if (a == "unplug" && action.empty()) {
+      action = a;
+    } else {
+      return usage();
+    }
+  }
+  if (action.empty()) return usage();
+  std::string error;
+  const bool ok = action == "plug" ? platform::usb_port::plugUsbStick(&error) : platform::usb_port::unplugUsbDevice(&error);
+  if (!ok) {
+    std::fprintf(stderr, "hwsim: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
@@ -380,5 +444,7 @@ int main(int argc, char** argv) {
   if (cmd == "eeprom") return eepromCommand(argc - 2, argv + 2);
   if (cmd == "flash") return flashCommand(argc - 2, argv + 2);
   if (cmd == "trace") return traceCommand(argc - 2, argv + 2);
+  if (cmd == "usb") return usbCommand(argc - 2, argv + 2);
+  if (cmd == "net") return netCommand(argc - 2, argv + 2);
   return usage();
 }

@@ -211,6 +211,24 @@ def read_memory(trace, dumps):
     return units, bursts
 
 
+REGISTER_WRITE = re.compile(r"^\s*\d+\s+W\s+0x([0-9A-Fa-f]{4})\s+=\s+0x([0-9A-Fa-f]{4})\s*$")
+TRAIN_PORTS = {"0020", "0024"}  # chip select and data bits of the serial trains
+
+
+def register_writes(trace):
+    """The register writes of a traced run as "ADDR=VALUE" (hex, upper case), in order,
+    without the writes of the serial trains' chip select and data bits."""
+    out = subprocess.run([hwsim_path(), "trace", trace, "--log"], capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        raise AssertionError(out.stderr)
+    writes = []
+    for line in out.stdout.splitlines():
+        m = REGISTER_WRITE.match(line)
+        if m and m.group(1).upper() not in TRAIN_PORTS:
+            writes.append("%s=%s" % (m.group(1).upper(), m.group(2).upper()))
+    return writes
+
+
 def run_traced(test, commands, read):
     """Runs arbmain with its FPGA trace (ARB_FPGA_TRACE), sends each command on the SCPI
     socket (each must answer "1"), stops it and returns read(trace file)."""

@@ -70,11 +70,12 @@ def block(data):
 
 
 def listing(root):
-    """Every path under root with its size (files), except the log folder."""
+    """Every path under root with its size (files), except the log folder and what the
+    simulated network keeps (the LAN goes down, and its DHCP client ends, at the end)."""
     seen = {}
     for folder, dirs, files in os.walk(root):
         rel = os.path.relpath(folder, root)
-        if rel == "log" or rel.startswith("log" + os.sep):
+        if any(rel == top or rel.startswith(top + os.sep) for top in ("log", "sim", "proc")):
             continue
         for name in dirs + files:
             path = os.path.join(folder, name)

@@ -1,15 +1,19 @@
 // The amplitude/phase hop engine's segments and sequence steps, and the script it serves:
 // segment and line tables, the marker, and the samples of each segment computed from a
 // cached carrier cycle while the segment is written.
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <new>
 #include <vector>
 
 #include "wavgen/core/CAPHop.h"
 #include "wavgen/core/CAPHopLog.h"
 #include "wavgen/core/HopRepeats.h"
+#include "wavgen/core/SineCodes.h"
 #include "wavgen/core/LibAssert.h"
 #include "wavgen/core/RetCode.h"
 #include "wavgen/core/SinkDispatch.h"
@@ -172,14 +176,23 @@ bool CAPHop::GetMarkerInfo(uint32_t* seqLine, uint32_t* repetition, uint32_t* se
 
 // ---- writing ----
 
-uint16_t CAPHop::SampleCode(double v, double scale, double mid, double maxA) {
+namespace {
+
+// The code of SampleCode before its truncation.
+double SampleLevel(double v, double scale, double mid, double maxA) {
   double x = v * scale;
   if (x > maxA) x = maxA;
   if (x < -maxA) x = -maxA;
   double s = mid + x;
   if (!(s >= 0)) s = 0;
   if (s > 65535.0) s = 65535.0;
-  return static_cast<uint16_t>(s);  // toward zero
+  return s;
+}
+
+}  // namespace
+
+uint16_t CAPHop::SampleCode(double v, double scale, double mid, double maxA) {
+  return static_cast<uint16_t>(SampleLevel(v, scale, mid, maxA));  // toward zero
 }
 
 void CAPHop::StartWriteSegment(SegWrCtx& ctx, uint32_t seg, bool writePrefix) {
@@ -238,10 +251,26 @@ uint32_t CAPHop::DoWriteSegmentChunk(SegWrCtx& ctx) {
     ctx.cycleBuff_.Build(cwLen_, chunk->phase, cwShape_, &WaveBuilder::WriteCycle);
     return ctx.cycleBuff_.WavCycle() != nullptr && ctx.cycleBuff_.Count() == cwLen_;
   };
-  // A sine chunk much shorter than the carrier cycle takes its few samples from the
-  // cycle's law directly (the same values) instead of building the whole cycle.
-  const auto isDirect = [&](const Chunk* c) { return cwShape_ == WaveShape::Sine && c->length <= cwLen_ / 8; };
+  // A sine chunk short beside the carrier cycle (or not much longer, when its cycle is not
+  // the one built) computes its samples directly (the same codes) instead of building the
+  // whole cycle.
+  const auto isDirect = [&](const Chunk* c) {
+    if (cwShape_ != WaveShape::Sine || cwLen_ <= 2) return false;
+    if (c->length <= cwLen_ / 8) return true;
+    const CWaveCycleBuff& b = ctx.cycleBuff_;
+    const bool built = b.WavCycle() != nullptr && b.Count() == cwLen_ && b.Param() == c->phase && b.Shape() == cwShape_;
+    return !built && c->length / 8 < cwLen_;
+  };
   bool direct = isDirect(chunk);
+  // The direct sine's step and start phase (those of the cycle's law).
+  const double sineStep = 2.0 * std::numbers::pi / cwLen_;
+  double sinePhase = 0.0;
+  const auto startSine = [&] {
+    double p = std::isfinite(chunk->phase) ? chunk->phase : 0.0;
+    p = p + std::floor(p / 360.0) * -360.0;
+    sinePhase = p * std::numbers::pi / 180.0;
+  };
+  startSine();
   if (cur.nChunkWritten == 0) {
     cur.iCycle = 0;
     if (!direct && !buildCycle()) return fail();
@@ -253,6 +282,11 @@ uint32_t CAPHop::DoWriteSegmentChunk(SegWrCtx& ctx) {
   const double* cyc = direct ? nullptr : ctx.cycleBuff_.WavCycle();
   auto sample = [&](uint32_t i) {
     return SampleCode(direct ? WaveBuilder::SineCycleValue(cwLen_, chunk->phase, i) : cyc[i], scale, mid, maxA);
+  };
+  // Points first .. first + n - 1 of the direct sine (the codes of sample).
+  auto fillSine = [&](uint16_t* out, uint32_t n, uint32_t first) {
+    SineCodes::Write(
+        out, n, first, sineStep, sinePhase, [&](double v) { return SampleLevel(v, scale, mid, maxA); }, sample);
   };
 
   uint32_t prefixWritten = 0;
@@ -270,7 +304,13 @@ uint32_t CAPHop::DoWriteSegmentChunk(SegWrCtx& ctx) {
       uint32_t inChunk = cur.nChunkWritten;
       uint32_t iCycle = cur.iCycle;
       const uint32_t length = chunk->length;
-      while (inChunk < length && !w.IsFull()) {
+      while (direct && inChunk < length && !w.IsFull()) {
+        const uint32_t end = iCycle + std::min(length - inChunk, cwLen_ - iCycle);
+        const uint32_t next = WriteBlocks(w, iCycle, end, fillSine);
+        inChunk += next - iCycle;
+        iCycle = next == cwLen_ ? 0 : next;
+      }
+      while (!direct && inChunk < length && !w.IsFull()) {
         w.Write(sample(iCycle));
         ++inChunk;
         if (++iCycle == cwLen_) iCycle = 0;
@@ -290,6 +330,7 @@ uint32_t CAPHop::DoWriteSegmentChunk(SegWrCtx& ctx) {
         scale = amplTbl_[chunk->iAmpl] * maxA;
         cur.iCycle = 0;
         direct = isDirect(chunk);
+        startSine();
         if (!direct && !buildCycle()) {
           error = true;
           break;

@@ -1,8 +1,10 @@
 // The frequency hop engine's script: segment lengths, sequence lines, the marker and the
 // samples of each segment, computed stretch by stretch while the segment is written.
+#include <algorithm>
 #include <cmath>
 
 #include "wavgen/core/CFreqHop.h"
+#include "wavgen/core/SineCodes.h"
 #include "wavgen/core/SinkDispatch.h"
 #include "wavgen/digmod/WaveFunctions.h"
 
@@ -21,22 +23,29 @@ constexpr double kPi = 3.141592653589793;
 // The sample law of one stretch.
 class StretchWave {
  public:
-  StretchWave(WaveBuilder::WaveFunction f, double mid, double ampl) : f_(f), mid_(mid), ampl_(ampl) {}
+  StretchWave(WaveShapeType shape, double mid, double ampl)
+      : f_(WaveBuilder::GetWaveFunction(shape)), sine_(shape == WaveShape::Sine), mid_(mid), ampl_(ampl) {}
   void Prepare(const CFreqHop::SegChunk& c) {
     phase0_ = c.Phase / 180.0 * kPi;
     step_ = 2.0 * kPi / c.CwLen;
   }
-  uint16_t Sample(uint32_t n) const {
-    const double v = ampl_ * f_(static_cast<double>(n) * step_ + phase0_) + mid_;
-    // Truncation toward zero; values outside the 16-bit range cannot come from the DAC
-    // constants but are clamped rather than converted out of range.
-    if (!(v > 0.0)) return 0;
-    if (v >= 65535.0) return 65535;
-    return static_cast<uint16_t>(v);
+  bool IsSine() const { return sine_; }
+  uint16_t Sample(uint32_t n) const { return Code(ampl_ * f_(static_cast<double>(n) * step_ + phase0_) + mid_); }
+  // The sine's points first .. first + n - 1 (the codes of Sample).
+  void Fill(uint16_t* out, uint32_t n, uint32_t first) const {
+    SineCodes::Write(
+        out, n, first, step_, phase0_, [this](double y) { return Level(ampl_ * y + mid_); },
+        [this](uint32_t k) { return Sample(k); });
   }
 
  private:
+  // Values outside the 16-bit range cannot come from the DAC constants but are clamped
+  // rather than converted out of range.
+  static double Level(double v) { return !(v > 0.0) ? 0.0 : std::min(v, 65535.0); }
+  static uint16_t Code(double v) { return static_cast<uint16_t>(Level(v)); }  // toward zero
+
   WaveBuilder::WaveFunction f_;
+  bool sine_;
   double mid_;
   double ampl_;
   double phase0_ = 0.0;
@@ -107,7 +116,7 @@ uint32_t CFreqHop::WriteSegmentChunk(SegWrCtx& ctx) {
     return 0;
   }
 
-  StretchWave wave(WaveBuilder::GetWaveFunction(cwShape_), pConstants_->DacMidLevel(), pConstants_->DacMaxAmpl());
+  StretchWave wave(cwShape_, pConstants_->DacMidLevel(), pConstants_->DacMaxAmpl());
   wave.Prepare(chunks[cur.chunk]);
   uint32_t count = 0;
   uint32_t written = 0;
@@ -123,9 +132,13 @@ uint32_t CFreqHop::WriteSegmentChunk(SegWrCtx& ctx) {
     while (cur.chunk < chunks.size() && !w.IsFull()) {
       const SegChunk& c = chunks[cur.chunk];
       uint32_t offset = cur.offset;
-      while (offset < c.Length && !w.IsFull()) {
-        w.Write(wave.Sample(offset));
-        ++offset;
+      if (wave.IsSine()) {
+        offset = WriteBlocks(w, offset, c.Length, [&](uint16_t* out, uint32_t n, uint32_t first) { wave.Fill(out, n, first); });
+      } else {
+        while (offset < c.Length && !w.IsFull()) {
+          w.Write(wave.Sample(offset));
+          ++offset;
+        }
       }
       written += offset - cur.offset;
       cur.offset = offset;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "wavgen/core/SineCodes.h"
+
 namespace KavorElectronics::WavGen {
 
 namespace {
@@ -13,11 +15,6 @@ struct CwCursor {
   double offset;
 };
 static_assert(sizeof(CwCursor) <= WriteSegs::SegWrCtx::kEngineDataSize);
-
-// The rotating sine: points between library anchors, and the distance from a whole code
-// below which the library's sine decides.
-constexpr uint32_t kSineAnchor = 256;
-constexpr double kSineGuard = 1e-6;
 
 struct CwShapes {
   CStdWavCycl::PhaseFunc f;
@@ -119,48 +116,21 @@ uint32_t CModNone::WriteSegmentChunk(SegWrCtx& ctx) {
       return cur;
     });
   }
-  // The sine by rotation: sin and cos of the next point's phase advance by the step's
-  // rotation and are taken from the library afresh every kSineAnchor points. The rotation
-  // differs from the library's sine of the rounded phase by less than 1e-10, so a code
-  // (mid + ampl * sin) farther than kSineGuard from a whole number truncates alike; closer
-  // ones take the library's sine, so every code is the one sin((i + offset) delta) gives.
+  // The sine in blocks (the same codes as sin((i + offset) delta)).
   struct SineCursor : CwCursor {
-    double s;
-    double c;
-    double sd;
-    double cd;
-    uint32_t left;
-
     uint16_t Prefix(const CwShapes& sh) const { return CwCode(*this, sh, 0); }
-    uint16_t Next(uint32_t i, const CwShapes& sh) {
-      if (left == 0) {
-        const double x = (static_cast<double>(i) + offset) * delta;
-        s = std::sin(x);
-        c = std::cos(x);
-        left = kSineAnchor;
-      }
-      double v = sh.mid + sh.ampl * s;
-      const double frac = v - static_cast<double>(static_cast<int64_t>(v));
-      if (frac < kSineGuard || frac > 1.0 - kSineGuard) v = sh.mid + sh.ampl * std::sin((static_cast<double>(i) + offset) * delta);
-      const double s1 = s * cd + c * sd;
-      c = c * cd - s * sd;
-      s = s1;
-      --left;
-      return static_cast<uint16_t>(static_cast<int32_t>(v));
+    uint16_t Next(uint32_t i, const CwShapes& sh) const { return CwCode(*this, sh, i); }
+    void Fill(uint16_t* out, uint32_t n, uint32_t i, const CwShapes& sh) const {
+      SineCodes::Write(
+          out, n, i, delta, offset * delta, [&](double y) { return sh.mid + sh.ampl * y; },
+          [&](uint32_t k) { return CwCode(*this, sh, k); });
     }
   };
-  static_assert(sizeof(SineCursor) <= SegWrCtx::kEngineDataSize);
-  return WriteChunk<SineCursor>(
-      ctx, shapes,
-      [&] {
-        SineCursor cur{};
-        static_cast<CwCursor&>(cur) = start();
-        cur.sd = std::sin(cur.delta);
-        cur.cd = std::cos(cur.delta);
-        cur.left = 0;
-        return cur;
-      },
-      [](SineCursor& cur) { cur.left = 0; });
+  return WriteChunk<SineCursor>(ctx, shapes, [&] {
+    SineCursor cur{};
+    static_cast<CwCursor&>(cur) = start();
+    return cur;
+  });
 }
 
 }  // namespace KavorElectronics::WavGen

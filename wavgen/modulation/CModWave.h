@@ -204,9 +204,14 @@ uint32_t CModWave::WriteChunk(SegWrCtx& ctx, const Shapes& shapes, Start&& start
     Cursor run = cur;
     uint32_t i = ctx.nWritten_;
     const uint32_t end = segLen_;
-    while (i < end && !sink.IsFull()) {
-      sink.Write(run.Next(i, shapes));
-      ++i;
+    if constexpr (requires(uint16_t* out) { run.Fill(out, end, i, shapes); }) {
+      // A cursor that computes any run of points at once writes block by block.
+      i = WriteBlocks(sink, i, end, [&](uint16_t* out, uint32_t n, uint32_t first) { run.Fill(out, n, first, shapes); });
+    } else {
+      while (i < end && !sink.IsFull()) {
+        sink.Write(run.Next(i, shapes));
+        ++i;
+      }
     }
     cur = run;
     count += i - ctx.nWritten_;

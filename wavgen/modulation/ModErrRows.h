@@ -15,6 +15,8 @@ inline constexpr uint16_t kSettingsConflict = 80;   // "modulations settings con
 inline constexpr uint16_t kUndefined = 115;         // "undefined error"
 inline constexpr uint16_t kNotImplemented = 116;    // "not implemented"
 inline constexpr uint16_t kAssertionFailed = 117;   // "assertion failed"
+inline constexpr uint16_t kWriteOverflow = 120;     // "write-buffer overflow"
+inline constexpr uint16_t kNotApplicable = 121;     // "data not applicable"
 inline constexpr uint16_t kInvalidDataSize = 122;   // "invalid data size"
 inline constexpr uint16_t kIllegalArgument = 123;   // "illegal argument"
 
