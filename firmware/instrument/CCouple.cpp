@@ -1,19 +1,15 @@
 #include "firmware/instrument/CCouple.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <limits>
 
-#include "firmware/waveunits/CArbWaveBase.h"
+#include "firmware/instrument/CouplingOffset.h"
 
 namespace {
 
 // Steps that move the parts past the fine window are taken as a new coarse offset.
 constexpr std::int64_t kFineWindow = 79;
 
-bool fits16(std::int64_t v) {
-  return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
-}
+using coupling_offset::fits16;
 
 }  // namespace
 
@@ -36,13 +32,7 @@ std::uint16_t CCouple::setSkew(double s) {
   return 1;
 }
 
-std::uint16_t CCouple::setOffset(std::int32_t o) {
-  if (std::llabs(static_cast<long long>(o)) > static_cast<long long>(CArbWaveBase::GetArbMemCapacity())) return 2;
-  if (o == offset) return 0;
-  prevOffset = offset;
-  offset = o;
-  return 1;
-}
+std::uint16_t CCouple::setOffset(std::int32_t o) { return coupling_offset::store(offset, prevOffset, o); }
 
 std::uint16_t CCouple::coarseOffset(std::int64_t b) {
   const double q = static_cast<double>(b) / 16.0;

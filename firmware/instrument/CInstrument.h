@@ -322,6 +322,9 @@ class CInstrument : public IDwlArbMem {
   void writeOutputCoupling(std::uint16_t channel);
   void referenceChange(SUpdateRequest r);
   void changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd);
+  // The update requests of a new function mode of part p: of both parts while coupled;
+  // without the jump- and control-source tests for the partner's mode update.
+  void raiseFuncModeUpdates(std::uint16_t p, std::uint16_t newMode, bool coupled, bool sourceTests);
   void onChangeActFuncModule(std::uint16_t oldPart, std::uint16_t oldMode, std::uint16_t newPart,
                              std::uint16_t newMode);
   // Sends the prepared coupling record after a change when the forwarding code is 1:
@@ -333,6 +336,18 @@ class CInstrument : public IDwlArbMem {
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
+  // The channel coupling and the coupling with a second instrument (with the partner's
+  // records).
+  bool doCoupleCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doCoupleQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // The coupling bit of part 1 and the requests of the parts coupled or uncoupled.
+  void switchPartsCoupling(std::uint16_t state);
+  // Part 1 brought in line with part 0, which drives the coupled pair.
+  void followPartZero();
+  // The sample clock of a part (part 0: its external source when selected) rewritten.
+  void markSclkForRewrite(std::uint16_t part);
+  void writeXOffsetAsMaster(ExecContext& ctx);
+  void synchStateFromPartner(const CEXE_CMD& cmd);
   // Wave composer (ExecComposer) and digital output pods (ExecDigital).
   bool doComposerCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doComposerQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);

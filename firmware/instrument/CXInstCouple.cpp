@@ -3,12 +3,17 @@
 #include <cstring>
 
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/instrument/CouplingOffset.h"
 #include "firmware/instrument/fastCmd.h"
 
 namespace {
 
 constexpr std::uint16_t kOriginScpi = 0;
 constexpr std::uint16_t kOriginPanel = 4;
+constexpr std::int64_t kFineWindow = 79;
+constexpr std::uint16_t kIdSynchState = 1503;
+constexpr std::uint8_t kFlagToSlave = 2;
+constexpr std::uint8_t kFlagToMaster = 5;
 
 }  // namespace
 
@@ -102,4 +107,36 @@ void CXInstCouple::sendIntCmd(std::uint16_t id, double value, std::uint8_t flag)
   rec.setFlag(flag);
   rec.setValue0(&value, sizeof value);
   m_link->writeRecord(rec.raw);
+}
+
+std::uint16_t CXInstCouple::setOffset(std::int32_t o) { return coupling_offset::store(offset, prevOffset, o); }
+
+std::uint16_t CXInstCouple::setHWOffset() {
+  const std::int64_t v = offset;
+  const std::int64_t move = v - prevOffset;
+  if (move < -kFineWindow || move > kFineWindow) return 0;
+  // Computed in 64 bits: the offsets reach the memory capacity.
+  const std::int64_t n = -v / 4;
+  const std::int64_t fast = n - realFastNb;
+  if (!coupling_offset::fits16(n) || !coupling_offset::fits16(fast)) return 0;
+  fastOffsNb = static_cast<std::int16_t>(fast);
+  realFastNb = static_cast<std::int16_t>(n);
+  return 2;
+}
+
+void CXInstCouple::initComm() {
+  // The coupling link's instance connects itself through setLink when it exists.
+}
+
+int CXInstCouple::initiateSynch(CImageInstr* /*image*/) {
+  initComm();
+  if (m_link == nullptr) return -1;
+  // The state as a 16-bit value in the first value slot.
+  fastCmd_t rec;
+  rec.setId(kIdSynchState);
+  rec.setFlag(mode == 0 ? kFlagToSlave : kFlagToMaster);
+  const std::uint16_t v = state;
+  rec.setValue0(&v, sizeof v);
+  m_link->writeRecord(rec.raw);
+  return 0;
 }

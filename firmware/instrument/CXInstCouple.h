@@ -33,6 +33,17 @@ class CXInstCouple {
   std::uint16_t setMode(std::uint16_t mode);
   std::uint16_t setSkew(double skew);
   void setOffset_0(double) {}
+  // |offset| at most the arbitrary-memory capacity (2 beyond); the replaced offset is kept.
+  std::uint16_t setOffset(std::int32_t offset);
+  // 2: the offset moved by at most 79 points from the previous one, a new fine position
+  // and fast-offset count (getFastOffsNb); 0 for a larger move or a count beyond 16 bits
+  // (nothing changes).
+  std::uint16_t setHWOffset();
+  // Opens the coupling link when none is set. No link can be opened on this machine yet:
+  // the link stays as it is.
+  void initComm();
+  // Asks the partner to synchronise: 0, or -1 without a link.
+  int initiateSynch(CImageInstr* image);
 
   // 0 off (or master/slave not synchronised), 1 synchronised master, 2 synchronised
   // slave, 3 and 4 the multi-instrument roles.

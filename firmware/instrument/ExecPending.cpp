@@ -25,9 +25,6 @@ constexpr std::array<std::uint16_t, 20> kFastIdsWithoutCase = {
     1502, 1504, 1505, 1514, 1515, 1516, 1523, 1524, 1525, 1534,
     1535, 1539, 1549, 1558, 1562, 1566, 1585, 1597, 1598, 1599};
 
-// Settings accepted and ignored.
-constexpr std::array<std::uint16_t, 4> kIgnoredIds = {1011, 1012, 1013, 1014};
-
 constexpr bool built(std::uint16_t id) { return id >= kFirstBuiltId && id <= kLastBuiltId; }
 
 template <std::size_t N>
@@ -39,7 +36,6 @@ bool contains(const std::array<std::uint16_t, N>& a, std::uint16_t id) {
 
 bool CInstrument::doPendingCommand(const CEXE_CMD& cmd) {
   const std::uint16_t id = cmd.id;
-  if (contains(kIgnoredIds, id)) return true;
   bool pending = false;
   if (id >= kFirstScpiId && id <= kLastScpiId && id != kTableLineRead && !built(id)) {
     const unsigned short meta = CInvParserTable::GetInstance().GetScpiCmdMetaInfo(id);

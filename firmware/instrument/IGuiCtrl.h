@@ -13,6 +13,8 @@ class IProgressBar {
   virtual void drawBorder(int colour) = 0;
   // The upper end of the range.
   virtual int getUpper() const = 0;
+  // The current position.
+  virtual int getPos() const = 0;
 };
 
 class IGuiCtrl {

@@ -21,6 +21,7 @@ void HeadlessGuiCtrl::setRange(int lower, int upper) {
 
 void HeadlessGuiCtrl::setPos(int position, int colour) {
   m_progress.push_back(position);
+  m_pos = position;
   LOG_INF("CGUICtrl::%s() (line %d): progress %d, colour %d.\n", __func__, __LINE__, position, colour);
 }
 

@@ -11,6 +11,7 @@
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/CTableBuffer.h"
 #include "firmware/instrument/DevApi.h"
+#include "firmware/instrument/IGuiCtrl.h"
 #include "firmware/remote/CAsrlIntf.h"
 #include "firmware/remote/CCoupling.h"
 #include "firmware/remote/CGpibIntf.h"
@@ -33,6 +34,8 @@ namespace {
 
 // Vendor id 0x71C3 in the high half, product id 0x5730 in the low half.
 constexpr std::uint32_t kUsbId = 0x71C35730;
+
+IProgressBar* ProgressBar() { return gb_pGUICtrl != nullptr ? gb_pGUICtrl->getProgressBarObject() : nullptr; }
 
 long CommandCallback(const char* message, char* answer, unsigned long size) {
   return SendToParser(message, answer, static_cast<std::uint32_t>(size));
@@ -82,6 +85,23 @@ int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddr
   dev.redrawLxiStatus = [] { return static_cast<long>(dev_RedrawGuiLxiStatus()); };
   dev.wakeMainLoop = &AppWakeNotify;
   dev.getDevBitsOpts = &GetDevBitsOpts;
+  dev.getDevOptsDesc = [](void* buffer) { GetDevOptsDesc(static_cast<char*>(buffer)); };
+  dev.setGuiMode = [](long mode) { return static_cast<long>(dev_SetGuiMode(mode)); };
+  dev.drawLogo = [](uint16_t picture, uint8_t flags) {
+    if (gb_pGUICtrl != nullptr) gb_pGUICtrl->drawLogo(picture, flags);
+  };
+  dev.progressRange = [](int lower, int upper) {
+    if (IProgressBar* bar = ProgressBar()) bar->setRange(lower, upper);
+  };
+  dev.progressPos = [](int position, int colour) {
+    if (IProgressBar* bar = ProgressBar()) bar->setPos(position, colour);
+  };
+  dev.progressBorder = [](int colour) {
+    if (IProgressBar* bar = ProgressBar()) bar->drawBorder(colour);
+  };
+  dev.progressUpper = [] { return ProgressBar() != nullptr ? ProgressBar()->getUpper() : 0; };
+  dev.progressPosition = [] { return ProgressBar() != nullptr ? ProgressBar()->getPos() : 0; };
+  dev.addError = [](unsigned short row) { dev_AddError(row); };
   gb_pRemIntf->setDeviceAPIs(&dev);
 
   int32_t result = gb_pRemIntf->startup(typeMask);

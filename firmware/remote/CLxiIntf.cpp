@@ -154,11 +154,26 @@ void CLxiIntf::SignalTimeToExit() {
   m_timeToExit = true;
   if (m_raw) m_raw->SignalTimeToExit();
   if (m_prompt) m_prompt->SignalTimeToExit();
+  if (m_udp) m_udp->SignalTimeToExit();
 }
 
 uint32_t CLxiIntf::GetState() {
   // The LAN's state bits come from the UDP service; without one there are none.
-  return 0;
+  if (!m_udp) return 0;
+  const uint32_t state = m_udp->GetState();
+  if ((state & IFC_RECV_NETCONFIG) != 0) {
+    LOG_INF("CLxiIntf::%s() (line %d): IFC_RECV_NETCONFIG => Restart LAN Interface(s).\n", __func__, __LINE__);
+    Close();
+    Init();
+    if (m_udp) m_udp->GetHWaddr(m_config.ifname.c_str());
+    m_stopAllTcp = false;
+    return 0;
+  }
+  if (m_stopAllTcp.exchange(false)) {
+    LOG_INF("CLxiIntf::%s() (line %d): IFC_STOP_ALL_TCPIP_CLIENTS.\n", __func__, __LINE__);
+    return state | IFC_STOP_ALL_TCPIP_CLIENTS;
+  }
+  return state;
 }
 
 // ---- configuration ---------------------------------------------------------------------
@@ -648,7 +663,7 @@ bool CLxiIntf::isNetworkUp() {
 // ---- servers ---------------------------------------------------------------------------
 
 long CLxiIntf::startServers() {
-  if (m_raw || m_prompt) stopServers();
+  if (m_raw || m_prompt || m_udp) stopServers();
   long result = 0;
   auto start = [&](std::unique_ptr<CTcpipServer>& server, int port, bool banner) {
     server = std::make_unique<CTcpipServer>(port, banner ? m_manufacturer.c_str() : nullptr,
@@ -663,18 +678,28 @@ long CLxiIntf::startServers() {
   };
   start(m_raw, m_config.scpiPort, false);
   start(m_prompt, m_config.telnetPort, true);
+  m_udp = std::make_unique<CUdpServer>(m_config.ifname.c_str(), m_config.udpPort, m_config.bindAddress,
+                                       m_config.manager, m_seams.netIf);
+  if (const int r = m_udp->Init(); r != 0) {
+    LOG_WRN("CLxiIntf::%s() (line=%d): error %ld at line %ld\n", "startServers", __LINE__, static_cast<long>(r),
+            static_cast<long>(m_config.udpPort));
+    result = -1;
+  }
   return result;
 }
 
 long CLxiIntf::stopServers() {
-  if (!m_raw && !m_prompt) return 0;
+  if (!m_raw && !m_prompt && !m_udp) return 0;
   SignalTimeToExit();
   std::unique_ptr<CTcpipServer> raw = std::move(m_raw);
   std::unique_ptr<CTcpipServer> prompt = std::move(m_prompt);
+  std::unique_ptr<CUdpServer> udp = std::move(m_udp);
   if (raw) raw->Close();
   raw.reset();
   if (prompt) prompt->Close();
   prompt.reset();
+  if (udp) udp->Close();
+  udp.reset();
   return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The instrument's LAN interface: it owns the Ethernet interface, gives it its address
 // (DHCP client or the manual address of the flash store), sets the host name and the
-// DNS-SD registration, owns the SCPI socket and prompt session servers, and keeps the LAN
+// DNS-SD registration, owns the SCPI socket and prompt session servers and the UDP
+// discovery and configuration service, and keeps the LAN
 // state word that the front panel shows as the LXI status. It carries no SCPI messages
 // itself; the interface manager only calls Init, Close, SignalTimeToExit and GetState.
 //
@@ -16,6 +17,7 @@
 
 #include "firmware/remote/CSwUtilLan.h"
 #include "firmware/remote/CTcpipServer.h"
+#include "firmware/remote/CUdpServer.h"
 #include "firmware/remotecore/CIntf.h"
 #include "platform/net/NetSeams.h"
 
@@ -83,6 +85,7 @@ class CLxiIntf final : public CIntf, public ILanManager {
   // The servers (null while the LAN is down).
   CTcpipServer* rawServer() const { return m_raw.get(); }
   CTcpipServer* promptServer() const { return m_prompt.get(); }
+  CUdpServer* udpServer() const { return m_udp.get(); }
 
   // Steps of the set-up, reachable for tests.
   int doFirstInit();
@@ -146,6 +149,7 @@ class CLxiIntf final : public CIntf, public ILanManager {
   std::atomic<bool> m_initialised{false};
   std::unique_ptr<CTcpipServer> m_raw;
   std::unique_ptr<CTcpipServer> m_prompt;
+  std::unique_ptr<CUdpServer> m_udp;
   std::mutex m_snapshotMutex;
   Snapshot m_snapshot;
   bool m_telnetOn = false;

@@ -317,7 +317,7 @@ void CTcpipServer::acceptOne() {
   auto session = std::make_unique<CTcpipClient>(
       sock, prompt ? m_manufacturer->c_str() : nullptr, prompt ? m_model->c_str() : nullptr,
       prompt ? m_serial->c_str() : nullptr, &m_keepalive, m_pManager);
-  if (m_pManager->add(session.get()) == 0) {
+  if (m_pManager->add(session.get(), [this] { return IsTimeToExit(); }) == 0) {
     session.release();  // the manager owns it now
     return;
   }

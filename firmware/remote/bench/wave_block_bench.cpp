@@ -27,6 +27,7 @@
 #include "firmware/instrument/CTableBuffer.h"
 #include "firmware/instrument/DevApi.h"
 #include "firmware/remote/CRemIntf.h"
+#include "firmware/remote/bench/LoopbackConnect.h"
 #include "firmware/remote/CTcpipServer.h"
 #include "firmware/remote/CTcpipClient.h"
 #include "firmware/wavemem/DWM_MODE.h"
@@ -38,19 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kWords = 4u << 20;
 constexpr std::size_t kBytes = 2 * kWords;
-
-int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // The message: the block with 12-bit codes shifted left by two, then the query.
 const std::string& Message() {
@@ -191,7 +179,7 @@ double g_sinkRate = 0;
 // the segment's first definition and the simulation's first touch of its memory pages
 // are not part of a download's steady rate.
 double RunClient(benchmark::State& state, int port) {
-  const int fd = Connect(port);
+  const int fd = ConnectLoopback(port);
   if (fd < 0 || !Transfer(fd)) {
     if (fd >= 0) ::close(fd);
     state.SkipWithError("connect failed");

@@ -207,12 +207,12 @@ TEST_F(CmdsTest, ChannelChangeHandsTheGeneratorRequestsOver) {
   start("C");
   for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(4, p, &units[p]);
   for (auto& u : units) u.cleared = 0;
-  coupling.parts = 1;
+  setPartsCoupled(1);
   img().m_operatingMode[0].setFuncModeVal(4);
   send(":INST 3");
   EXPECT_EQ(units[0].cleared, 1);
   EXPECT_EQ(units[1].cleared, 1);
-  coupling.parts = 0;
+  setPartsCoupled(0);
   // A calibration running: 2.02 in the new active part; an unchanged channel raises nothing.
   start("C");
   img().m_calib.setStatus(1);

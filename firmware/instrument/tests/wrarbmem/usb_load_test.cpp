@@ -3,9 +3,7 @@
 // would leave the drive, and the answers without a drive manager.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
-#include <cstring>
 #include <string>
 
 #include "firmware/instrument/CArbitraryMemoryBuffer.h"
@@ -86,14 +84,7 @@ TEST_F(UsbLoadTest, CatalogueAndNamesOutsideTheDrive) {
   usbdrive_test::write(outside + "/x", "keep");
   std::filesystem::create_directory_symlink(outside, onDrive("out"));
 
-  std::string entries;
-  DIR* dir = ::opendir(onDrive("").c_str());
-  ASSERT_NE(dir, nullptr);
-  while (const dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, "d") == 0) entries += ",\"d,DIR,0\"";
-    if (std::strcmp(e->d_name, "a.wav") == 0) entries += ",\"a.wav,BIN,4000\"";
-  }
-  ::closedir(dir);
+  const std::string entries = usbdrive_test::expectedTopEntries();
   char text[256];
   testing::internal::CaptureStdout();
   EXPECT_EQ(dev_GetUsbCatalog(text, sizeof text), 0);

@@ -56,6 +56,7 @@ class LxiTest : public lan_test::LanTest {
     CLxiIntf::Config config;
     config.scpiPort = 0;
     config.telnetPort = 0;
+    config.udpPort = 0;
     config.bindAddress = htonl(INADDR_LOOPBACK);
     config.manager = &mgr;
     lan = std::make_unique<CLxiIntf>(seams, config);
@@ -349,7 +350,9 @@ TEST_F(LxiTest, AttributesAndMacTexts) {
   FailingNetIf failing;
   auto seams = platform::NetSeams::simulated();
   seams.netIf = &failing;
-  CLxiIntf fallBack(seams, CLxiIntf::Config{});
+  CLxiIntf::Config noServers;
+  noServers.udpPort = 0;
+  CLxiIntf fallBack(seams, noServers);
   for (const auto& [attribute, text] : cases) {
     char buffer[32] = "";
     EXPECT_EQ(fallBack.getAttribute(attribute, buffer, sizeof buffer), 0) << attribute;
@@ -446,6 +449,7 @@ TEST_F(LxiTest, InitClosesFirstAndAFailingStepLeavesTheOthersRunning) {
   CLxiIntf::Config config;
   config.scpiPort = ntohs(addr.sin_port);
   config.telnetPort = 0;
+  config.udpPort = 0;
   config.bindAddress = htonl(INADDR_LOOPBACK);
   config.manager = &mgr;
   lan = std::make_unique<CLxiIntf>(platform::NetSeams::simulated(), config);

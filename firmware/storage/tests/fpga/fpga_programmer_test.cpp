@@ -29,6 +29,7 @@ class RecordingGui final : public IGuiCtrl, public IProgressBar {
   void setPos(int position, int colour) override { positions.emplace_back(position, colour); }
   void drawBorder(int colour) override { borders.push_back(colour); }
   int getUpper() const override { return upper_; }
+  int getPos() const override { return positions.empty() ? 0 : positions.back().first; }
 
   std::vector<std::pair<int, int>> logos;
   std::vector<std::pair<int, int>> positions;

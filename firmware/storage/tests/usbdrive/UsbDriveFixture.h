@@ -39,6 +39,18 @@ inline std::string words(const std::vector<std::uint16_t>& w) {
   return b;
 }
 
+// The catalogue entries expected for the folder "d" and the 4000-byte "a.wav" at the
+// stick's top, in the order the directory lists them (other names are left out).
+inline std::string expectedTopEntries() {
+  std::string entries;
+  for (const auto& e : std::filesystem::directory_iterator(onDrive(""))) {
+    const std::string name = e.path().filename().string();
+    if (name == "d") entries += ",\"d,DIR,0\"";
+    if (name == "a.wav") entries += ",\"a.wav,BIN,4000\"";
+  }
+  return entries;
+}
+
 class UsbDriveTest : public ::testing::Test {
  protected:
   void SetUp() override { drive = std::make_unique<CUsbFlashDrive>(); }

@@ -1,8 +1,6 @@
 // Files on the drive: names that must stay on it, the catalogue text, the loader's codes
 // and the hand-over of a loaded file to the receive buffer.
-#include <dirent.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -133,14 +131,7 @@ TEST_F(UsbFilesTest, CatalogueListsFoldersAndWaveFilesOnly) {
   std::filesystem::create_directory_symlink(outside, onDrive("out"));
   std::filesystem::create_symlink(outside + "/w.wav", onDrive("l.wav"));
 
-  std::string entries;
-  DIR* dir = ::opendir(onDrive("").c_str());
-  ASSERT_NE(dir, nullptr);
-  while (const dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, "d") == 0) entries += ",\"d,DIR,0\"";
-    if (std::strcmp(e->d_name, "a.wav") == 0) entries += ",\"a.wav,BIN,4000\"";
-  }
-  ::closedir(dir);
+  const std::string entries = expectedTopEntries();
   char buf[512];
   std::string out = stdoutOf([&] { EXPECT_EQ(drive->getCatalog(buf, sizeof buf), 0u); });
   const std::string text = buf;
