@@ -86,6 +86,8 @@ class CInstrument : public IDwlArbMem {
     std::string digitalBoard;
   };
   using OptionsReaderFn = std::function<std::optional<OptionTexts>()>;
+  // The moment the firmware was built, as "Dec 16 2019 18:40:02".
+  using BuildTimeFn = std::function<const char*()>;
   // Sends one record to the coupled instrument.
   using FastCmdSenderFn = std::function<void(const fastCmd_t&)>;
 
@@ -234,6 +236,7 @@ class CInstrument : public IDwlArbMem {
   void setUpdateHardware(UpdateHardwareFn fn) { m_updateHardware = std::move(fn); }
   void setSerialReader(SerialReaderFn fn) { m_readSerial = std::move(fn); }
   void setOptionsReader(OptionsReaderFn fn) { m_readOptions = std::move(fn); }
+  void setBuildTimeText(BuildTimeFn fn) { m_buildTime = std::move(fn); }
   // The coupling link's sender of records to the coupled instrument (none: nothing is
   // sent) and the waveform units a function-mode change works on (none: the image's own).
   void setFastCmdSender(FastCmdSenderFn fn) { m_sendFastCmd = std::move(fn); }
@@ -357,6 +360,13 @@ class CInstrument : public IDwlArbMem {
   // System information (ExecSysInfo).
   bool doSysInfoCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doSysInfoQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // An option change of the memory size or the digital board stored in the EEPROM: the
+  // re-initialisation after a change, row 18 for a refused value, row 36 when the
+  // EEPROM did not take it.
+  void changeOption(bool memory, std::uint16_t option);
+  // Factory calibration and the application restart time (ExecCalib).
+  bool doCalibCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doCalibQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   bool doPendingCommand(const CEXE_CMD& cmd);
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
 
@@ -393,6 +403,7 @@ class CInstrument : public IDwlArbMem {
   UpdateHardwareFn m_updateHardware;
   SerialReaderFn m_readSerial;
   OptionsReaderFn m_readOptions;
+  BuildTimeFn m_buildTime;
   bool m_loggedNoSetupStore = false;
 };
 

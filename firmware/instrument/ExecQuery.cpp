@@ -55,7 +55,7 @@ std::int32_t CInstrument::doQuery(CEXE_CMD cmd, signed char* buf, std::uint32_t 
                doUserWaveQuery(ctx, cmd, out) || doComposerQuery(ctx, cmd, out) ||
                doDigitalQuery(ctx, cmd, out) || doChanMarkerQuery(ctx, cmd, out) ||
                doShapeParamQuery(ctx, cmd, out) || doCoupleQuery(ctx, cmd, out) ||
-               doSysInfoQuery(ctx, cmd, out) || doPendingQuery(cmd, out)) {
+               doSysInfoQuery(ctx, cmd, out) || doCalibQuery(ctx, cmd, out) || doPendingQuery(cmd, out)) {
       // answered
     } else {
       out.notApplicable(121, __LINE__);

@@ -1,9 +1,12 @@
-// The system information commands: software version, model, FPGA revision, revision
-// code and board temperature. (Work in progress: the identity fields, options and
-// calibration commands follow.)
+// The system information commands: software version, build time, model, FPGA revision,
+// revision code and board temperature; the identity fields production writes into the
+// EEPROM (calibration date, serial number, hardware version); the memory-size and
+// digital-board options; the download record switch.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <optional>
 
 #include "firmware/foundation/CdateFormat.h"
@@ -20,14 +23,19 @@
 namespace {
 
 enum : std::uint16_t {
+  kIdLocal = 1271,
   kIdVersion = 1272,
   kIdCalibrationDate = 1273,
   kIdSerial = 1275,
   kIdHwVersion = 1276,
   kIdModel = 1274,
+  kIdArbMemOption = 1277,
+  kIdDigitalOption = 1278,
   kIdFpgaRevision = 1279,
+  kIdBuildTime = 1280,
   kIdSvn = 1281,
   kIdTemperature = 1285,
+  kIdDownloadRecord = 1287,
 };
 
 constexpr const char* kVersionText = "2.25";
@@ -38,6 +46,10 @@ constexpr std::uint16_t kRowCommandError = 1;
 constexpr std::uint16_t kRowOutOfRange = 17;
 constexpr std::uint16_t kRowIllegalValue = 18;
 constexpr std::uint16_t kRowEepromWrite = 36;
+constexpr std::uint16_t kRowNotImplemented = 116;
+constexpr std::uint16_t kRowAssertion = 117;
+constexpr std::uint16_t kRowNotApplicable = 121;
+constexpr std::uint16_t kRefused = 2;  // result of an option or switch setter
 // Double words of the EEPROM.
 constexpr std::uint16_t kSerialWord = 0;
 constexpr std::uint16_t kCalibrationDateWord = 8;
@@ -59,6 +71,34 @@ std::optional<std::uint32_t> parseSerial(const char* text) {
   }
   if (negative && digits && v != 0) return std::nullopt;
   return static_cast<std::uint32_t>(v);
+}
+
+// The option a text selects: 0 or 1 by its first characters, kRefused for any other.
+struct OptionWord {
+  const char* word;
+  std::uint16_t option;
+};
+constexpr OptionWord kArbMemWords[] = {{"16M", 0}, {"32M", 1}};
+constexpr OptionWord kDigitalWords[] = {{"NO", 0}, {"YES", 1}};
+template <std::size_t N>
+std::uint16_t optionOfText(const char* text, const OptionWord (&words)[N]) {
+  if (text == nullptr) return kRefused;
+  for (const OptionWord& w : words) {
+    if (std::strncmp(text, w.word, std::strlen(w.word)) == 0) return w.option;
+  }
+  return kRefused;
+}
+const char* kArbMemChoices[] = {"16M", "32M", nullptr};
+
+// The build-time text as seconds, read as if it were universal time: nullopt when it
+// does not parse.
+std::optional<std::int32_t> buildTimeSeconds(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  std::tm tm{};
+  if (ke_strptime(text, "%b %d %Y %T", &tm) == nullptr) return std::nullopt;
+  tm.tm_isdst = 0;
+  const std::time_t local = std::mktime(&tm);
+  return static_cast<std::int32_t>(local - timezone);
 }
 
 // Writes a double word of the EEPROM: false when the driver saw the write fail.
@@ -132,8 +172,23 @@ bool CInstrument::doSysInfoCommand(ExecContext&, const CEXE_CMD& cmd) {
       }
       return true;
     }
+    case kIdArbMemOption:
+      changeOption(true, optionOfText(cmd.arg[0].pStr, kArbMemWords));
+      return true;
+    case kIdDigitalOption:
+      changeOption(false, optionOfText(cmd.arg[0].pStr, kDigitalWords));
+      return true;
+    case kIdDownloadRecord:
+      if (m_image->m_dwlAdapter.SetArbMemInFlashEn(cmd.arg[0].ucVal) == kRefused) AddError(kRowIllegalValue);
+      return true;
+    case kIdLocal:
+      LOG_WRN("CInstrument::%s() (line %d): command id=%u (%s) not implemented.\n", "doCommand", __LINE__,
+              static_cast<unsigned>(cmd.id), GetCmdName(cmd.id));
+      AddError(kRowNotImplemented);
+      return true;
     case kIdVersion:
     case kIdModel:
+    case kIdBuildTime:
     case kIdSvn:
     case kIdTemperature:
       AddError(kRowCommandError);
@@ -141,6 +196,24 @@ bool CInstrument::doSysInfoCommand(ExecContext&, const CEXE_CMD& cmd) {
     default:
       return false;
   }
+}
+
+void CInstrument::changeOption(bool memory, std::uint16_t option) {
+  const char* field = memory ? "memory option" : "digital option";
+  const std::uint16_t result = memory ? SetArbMemOpt(option, true) : SetDevDigitalOpt(option, true);
+  if (result == kRefused) {
+    AddError(kRowIllegalValue);
+    return;
+  }
+  if (m_image->m_devOpts.LastOptStoreFailed()) {
+    LOG_ERR("CInstrument::%s() (line %d): failed to store the %s.\n", "doCommand", __LINE__, field);
+    AddError(kRowEepromWrite);
+    return;
+  }
+  LOG_INF("CInstrument::%s() (line %d): %s stored: %s%s.\n", "doCommand", __LINE__, field,
+          memory ? kArbMemChoices[option] : kDigitalWords[option].word, result == 1 ? " (changed)" : "");
+  // A new memory size or digital board: every setting back to its default.
+  if (result == 1) reinitImage();
 }
 
 bool CInstrument::doSysInfoQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& out) {
@@ -206,6 +279,34 @@ bool CInstrument::doSysInfoQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& ou
     }
     case kIdTemperature:
       out.take(CSwUtil::GetFltRespond(ReadTemperature(), out.buf, out.len, out.att(), 3, 'f'));
+      return true;
+    case kIdBuildTime: {
+      const char* text = m_buildTime ? m_buildTime() : nullptr;
+      if (text == nullptr) text = "";
+      if (const std::optional<std::int32_t> seconds = buildTimeSeconds(text)) {
+        if (S_GenAtt* att = out.att()) {
+          att->SetTag(kGenAttS32);
+          att->SetValue<std::int32_t>(*seconds);
+        }
+      } else {
+        out.note(kRowAssertion, __LINE__);
+      }
+      out.printf("%s", text);
+      return true;
+    }
+    case kIdArbMemOption:
+      out.take(CSwUtil::GetChoiceRespond(GetDevArbMemOpt(), out.buf, out.len, out.att(), kArbMemChoices));
+      return true;
+    case kIdDigitalOption:
+      out.take(CSwUtil::GetBoolRespond(static_cast<std::uint8_t>(GetDevDigitalOpt() != 0 ? 1 : 0), out.buf, out.len,
+                                       out.att(), "NO", "YES"));
+      return true;
+    case kIdDownloadRecord:
+      out.take(CSwUtil::GetBoolRespond(cmd.id, static_cast<std::uint8_t>(m_image->m_dwlAdapter.GetArbMemInFlashEn() != 0),
+                                       out.buf, out.len, out.att()));
+      return true;
+    case kIdLocal:
+      out.notApplicable(kRowNotApplicable, __LINE__);
       return true;
     default:
       return false;

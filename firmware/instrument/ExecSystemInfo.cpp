@@ -39,7 +39,7 @@ int CInstrument::GetOSMemUseageInfo(char* buf, std::uint32_t len) const {
   // The share of the board's memory, from the process list ("-b": no terminal).
   double share = 0;
   std::string list;
-  if (platform::CommandRunner::instance().run({"top", "-b", "-n", "1"}, &list) == 0) {
+  if (platform::CommandRunner::instance().runQuiet({"top", "-b", "-n", "1"}, &list) == 0) {
     share = TopMemShare(list, static_cast<long>(::getpid())).value_or(0.0);
   }
   if (share > 0) return std::snprintf(buf, len, "[VMS=%0.1f, RSS=%0.1f, %%MEM=%0.1f]", vms, rss, share);
