@@ -179,7 +179,9 @@ class CInstrument : public IDwlArbMem {
   // Board temperature in degrees Celsius: the mean of the middle three of nine readings;
   // -273.15 when it cannot be read.
   float ReadTemperature();
-  // "[VMS=%0.1f, RSS=%0.1f]" of the process; count as snprintf counts.
+  // "[VMS=%0.1f, RSS=%0.1f, %%MEM=%0.1f]" of the process, the share of the memory taken
+  // from the process list; without a share the last field is left out. Count as snprintf
+  // counts (a null buffer counts as length 0).
   int GetOSMemUseageInfo(char* buf, std::uint32_t len) const;
   // Stores (or deletes) the power-up setup at a device shutdown: a row.
   std::uint16_t StorePwrupSetup();
