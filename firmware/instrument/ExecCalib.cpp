@@ -111,9 +111,10 @@ bool CInstrument::doCalibCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
           AddError(kRowDeviceError);
         } else if (result != 0) {
           AddError(result);
-        } else {
-          LOG_INF("CInstrument::%s() (line %d): calibration point %u of firmware channel %u stored.\n", "doCommand",
-                  __LINE__, static_cast<unsigned>(cal.getCalNb() + 1u), static_cast<unsigned>(c));
+        } else if (CCalib::calibArrayinf[cal.getCalNb()].kind != calib_layout::kKindNone) {  // else nothing to write
+          LOG_INF("CInstrument::%s() (line %d): calibration point %u of firmware channel %u stored: %d.\n",
+                  "doCommand", __LINE__, static_cast<unsigned>(cal.getCalNb() + 1u), static_cast<unsigned>(c),
+                  static_cast<int>(cal.getCalibValues(c)));
         }
       } else {
         AddError(kRowIllegalValue);

@@ -125,7 +125,7 @@ TEST_F(CalibCmdsTest, ValueIsRangeCheckedAndStoredPointByPoint) {
   EXPECT_EQ(eepromByte(115), 0x38);
   EXPECT_EQ(eepromByte(116), 0xFF);
   EXPECT_NE(log.find("INF: CInstrument::doCommand() (line "), std::string::npos);
-  EXPECT_NE(log.find("calibration point 19 of firmware channel "), std::string::npos);
+  EXPECT_NE(log.find("calibration point 19 of firmware channel 1 stored: -200.\n"), std::string::npos);
 
   // Leaving calibration mode re-initialises and reads the stored values back.
   send(":CAL:VAL 100");
