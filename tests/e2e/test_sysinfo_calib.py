@@ -43,43 +43,29 @@ def log_of(arb):
     return "".join(arb.lines) + arb._pending
 
 
-class Session:
+class Session(arbproc.VisaInstrument):
     """arbmain on a given root with one VISA socket session; "*CLS" first."""
 
     def __init__(self, root, serial=None):
-        self.arb = arbproc.ArbMain(root=root, serial=serial)
+        super().__init__(timeout=20000, root=root, serial=serial)
 
     def __enter__(self):
-        self.arb.__enter__()
-        try:
-            self.arb.wait_port(self.arb.scpi_port)
-            self.rm, self.inst = arbproc.open_visa(self.arb.scpi_port, 20000)
-            self.inst.write("*CLS")
-        except BaseException:
-            self.arb.__exit__(None, None, None)
-            raise
+        super().__enter__()
+        self.inst.write("*CLS")
         return self
 
-    def __exit__(self, *exc):
-        try:
-            self.inst.close()
-            self.rm.close()
-        finally:
-            self.arb.__exit__(*exc)
-
-    def query(self, text):
-        return self.inst.query(text)
-
     def stop(self):
-        """Closes the session, ends arbmain (exit code 0 expected) and returns its log."""
+        """Closes the session, ends arbmain and returns its exit code and its log."""
         self.inst.close()
         self.rm.close()
-        self.rm = self.inst = _Closed()
+        self.inst = self.rm = _Closed()
         code = self.arb.stop()
         return code, log_of(self.arb)
 
 
 class _Closed:
+    """Stands in for a session already closed."""
+
     def close(self):
         pass
 
