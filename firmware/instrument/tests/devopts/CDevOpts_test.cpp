@@ -114,7 +114,12 @@ TEST_F(DevOptsTest, FailedOptionWriteRevertsAtOnce) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(opts.GetDigDatOpt(), 0);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(opts.SetDigDatOpt(0, true), 0);  // unchanged, but the write failed all the same
+  EXPECT_EQ(opts.SetDigDatOpt(0, true), 0);  // unchanged: the EEPROM already holds it
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(opts.LastOptStoreFailed());
+  rig.fpga.setEepromFault(platform::fpga::EepromFault::Absent);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(opts.SetDigDatOpt(0, true), 0);  // unchanged, but no chip took the rewrite
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(opts.LastOptStoreFailed());
   EXPECT_EQ(opts.SetDigDatOpt(5, true), 2);
