@@ -335,6 +335,9 @@ class CInstrument : public IDwlArbMem {
   // The LAN fields and the device description (ExecLan).
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // The remote-interface, keep-alive, telnet, GPIB and LXI ids and the VISA strings.
+  bool doRemoteIntfCommand(const CEXE_CMD& cmd);
+  bool doRemoteIntfQuery(const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
   // The channel coupling and the coupling with a second instrument (with the partner's
   // records).
