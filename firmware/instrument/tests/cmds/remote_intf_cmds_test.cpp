@@ -28,10 +28,10 @@ TEST_F(RemoteIntfCmdsTest, FixedAnswersAndQueryOnlyHeaders) {
   EXPECT_EQ(send(":SYST:IP:MAC?"), "N/A");
   EXPECT_EQ(send(":SYST:LAN:STAT?;:SYST:USB:STAT?;:SYST:GPIB:STAT?"), "OFF;OFF;ON");  // no manager: GPIB
   EXPECT_EQ(send(":SYST:GPIB:ADDR?"), "4");
-  EXPECT_EQ(send(":SYST:INF:VISA:USB?"), "N/A");
-  EXPECT_EQ(errors(), codes({121}));
-  EXPECT_EQ(send(":SYST:IP:KEEP:STAT?"), "N/A");
-  EXPECT_EQ(errors(), codes({107}));
+  EXPECT_EQ(send(":SYST:INF:VISA:USB?"), "N/A");     // no USB-TMC interface
+  EXPECT_EQ(send(":SYST:INF:VISA:TCPIP?"), "N/A");   // no address: neither LAN manager nor store
+  EXPECT_EQ(send(":SYST:IP:KEEP:STAT?"), "N/A");     // no LAN manager
+  EXPECT_TRUE(errors().empty());
   // Reset and restart of the LAN are front-panel actions: their queries take the default.
   for (const char* q : {":SYST:LAN:RES?", ":SYST:LXI:RES?", ":SYST:LXI:REST?"}) {
     EXPECT_EQ(send(q), "N/A") << q;

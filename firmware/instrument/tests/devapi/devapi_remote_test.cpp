@@ -209,7 +209,14 @@ TEST_F(RemoteTypeTest, LxiResetRunsEveryStepInOrder) {
   const Argv killall = {"killall", "-9", "lighttpd", "webresponder"};
   const Argv init = {"/etc/expand.sysinit"};
   write("etc/avahi/avahi-daemon.conf", "[server]\nhost-name=old\n");
-  setFields({{'H', "bench-7"}, {'A', "10.0.0.5"}, {'B', "OFF"}});
+  // Stored in flash: the reset rewrites the LAN fields from there.
+  auto store = [this](char id, const char* text) {
+    ASSERT_GE(this->store->SetField(id, text), 0) << id;
+    this->store->SetFieldInSharedData(id, text);
+  };
+  store('H', "bench-7");
+  store('A', "10.0.0.5");
+  store('B', "OFF");
   runner.clearRecords();
   testing::internal::CaptureStdout();
   EXPECT_EQ(dev_ResetLxiSettings(), 0);
@@ -222,7 +229,7 @@ TEST_F(RemoteTypeTest, LxiResetRunsEveryStepInOrder) {
   EXPECT_FALSE(read("opt/kavor/userData.txt").empty());
 
   // A host name that is no label: the tool does not run, the later steps do.
-  setFields({{'H', "x;reboot"}});
+  store('H', "x;reboot");
   runner.clearRecords();
   testing::internal::CaptureStdout();
   EXPECT_EQ(dev_ResetLxiSettings(), 107);
@@ -231,7 +238,7 @@ TEST_F(RemoteTypeTest, LxiResetRunsEveryStepInOrder) {
 
   // No daemon configuration to rewrite: 107, the later steps still run.
   std::filesystem::remove(under("etc/avahi/avahi-daemon.conf"));
-  setFields({{'H', "bench-8"}});
+  store('H', "bench-8");
   runner.clearRecords();
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
@@ -337,7 +344,7 @@ TEST_F(LanDevApiTest, LanFunctionsAskTheLanManager) {
   ip = 0;
   EXPECT_EQ(dev_GetLanState(&state, &ip, nullptr, nullptr), 3u);
   EXPECT_EQ(platform::dottedAddress(ip), "192.0.2.57");
-  EXPECT_EQ(state & 0xF0u, 0x30u);  // identify
+  EXPECT_EQ(state & 0xF0u, 0x20u);  // operating; the identify indicator follows at the next check
   gb_pRemIntf = nullptr;
 }
 
