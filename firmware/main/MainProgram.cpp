@@ -160,6 +160,7 @@ long main_init(const AppOptions& options) {
     gb_pGUICtrl->startup();
     progress(90);
     CSwUtil::setServedScpiPort(options.scpiPort);
+    CSwUtil::setServedTelnetPort(options.telnetPort);
     RemoteStartup(options, saved.typeMask, saved.gpibAddress);
     gb_pUsbFlashDrive = CUsbFlashDrive::init();
     gb_pUsbFlashDrive->setBufferInterface(gb_pBuffers[0]);
