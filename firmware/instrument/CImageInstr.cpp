@@ -5,9 +5,11 @@
 namespace {
 const CNoSequenceInputs kNoSequenceInputs;
 const CNoCouplingInputs kNoCouplingInputs;
-CNoRepTriggerInputs gNoRepTriggerInputs;
-CNoModulationMarkerInputs gNoModulationMarkerInputs;
 constexpr std::uint32_t kSeqPoolNodes = 0xC000;
+}  // namespace
+
+namespace {
+constexpr std::uint16_t kFuncModeModulation = 4;
 }  // namespace
 
 CImageInstr::CImageInstr() {
@@ -16,6 +18,7 @@ CImageInstr::CImageInstr() {
     m_seqNodePool[part].AllocNodes(kSeqPoolNodes, false);
     m_advSeqNodePool[part].AllocNodes(kSeqPoolNodes, false);
   }
+  for (std::uint16_t part = 0; part < 2; ++part) connectGeneratorUnit(kFuncModeModulation, part, &m_modulat[part]);
 }
 
 CImageInstr::~CImageInstr() {
@@ -67,12 +70,12 @@ const ICouplingInputs& CImageInstr::couplingInputs() const {
 
 IRepTriggerInputs& CImageInstr::repTriggerInputs() {
   if (m_repTriggerInputs != nullptr) return *m_repTriggerInputs;
-  return gNoRepTriggerInputs;
+  return m_modulatInputs;
 }
 
 IModulationMarkerInputs& CImageInstr::modulationMarkers() {
   if (m_modMarkerInputs != nullptr) return *m_modMarkerInputs;
-  return gNoModulationMarkerInputs;
+  return m_modulatInputs;
 }
 
 bool CImageInstr::isXInstSlave() const {

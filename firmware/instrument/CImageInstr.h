@@ -25,6 +25,7 @@
 #include "firmware/hardware/ICalibData.h"
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/CFailureMark.h"
+#include "firmware/instrument/CImageModulationInputs.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"
@@ -47,6 +48,7 @@
 #include "firmware/waveunits/CStdTriangle.h"
 #include "firmware/waveunits/CStdWaveManag.h"
 #include "firmware/waveunits/CDigitalWaveManag.h"
+#include "firmware/waveunits/CModulatGenUnit.h"
 #include "firmware/waveunits/CUserExtWave.h"
 #include "wavgen/core/CBaseConsts.h"
 
@@ -177,6 +179,8 @@ class CImageInstr : public IDwlArbMem {
   CCompensation m_clkCompDig;  // digital bank
   std::array<std::uint16_t, 2> m_activeMarker{};  // by part, 0 or 1
   KavorElectronics::WavGen::CBaseConsts m_baseConsts;  // device constants of every waveform generator
+  CModulatManag m_modulat;  // the modulation units of the two parts
+  CImageModulationInputs m_modulatInputs{m_modulat};  // their repetition period and markers
   // Set when an operation of the image caught a failure; the executor reports it once.
   CFailureMark m_failureMark;
   CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments

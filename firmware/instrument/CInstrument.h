@@ -300,6 +300,13 @@ class CInstrument : public IDwlArbMem {
   // Standard waveform: frequency, shapes and the sample clock of the last build (ExecStdWave).
   bool doStdWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doStdWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // The modulation parameters and table commands (ExecModulation).
+  bool doModulationCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doModulationQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // A modulation parameter (a fast id as its command) to the modulation unit of `part`
+  // for user channel `channel`; a change requests the part's modulation wave. The unit's
+  // error row.
+  std::uint16_t SetModulatParam(const CEXE_CMD& cmd, std::uint16_t part, std::uint16_t channel);
   // User segments of the arbitrary memory (ExecTrace).
   bool doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);

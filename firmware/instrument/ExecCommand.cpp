@@ -37,6 +37,7 @@ void CInstrument::doCommand(CEXE_CMD cmd) {
     if (doTraceCommand(ctx, cmd)) return;
     if (doLanCommand(ctx, cmd)) return;
     if (doStdWaveCommand(ctx, cmd)) return;
+    if (doModulationCommand(ctx, cmd)) return;
     if (doPendingCommand(cmd)) return;
     AddError(1);
     LOG_WRN("CInstrument::%s() (line %d): unhandled command id=%u (%s).\n", "doCommand", __LINE__,

@@ -152,6 +152,7 @@ void CImageInstr::init(std::uint16_t mode) {
                                output_tables::MinAmpl.data(), output_tables::MaxAmpl.data(),
                                output_tables::MinOutpOffs.data(), output_tables::MaxOutpOffs.data(),
                                output_tables::MaxOutpWin().data());
+    m_modulat.Init(m_baseConsts, nullptr);  // 48: the modulation units
     if (!keepStore && !gLoggedNoStore.exchange(true)) {  // 49
       LOG_INF_AT("CImageInstr::", "no setup store exists: nothing to initialise for store and recall.\n");
     }

@@ -70,15 +70,3 @@ class CNoCouplingInputs final : public ICouplingInputs {
  public:
   std::uint16_t xInstCoupleStatus() const override { return 0; }
 };
-
-class CNoRepTriggerInputs final : public IRepTriggerInputs {
- public:
-  std::optional<double> repTriggerPeriod(std::uint16_t) override { return std::nullopt; }
-};
-
-class CNoModulationMarkerInputs final : public IModulationMarkerInputs {
- public:
-  std::uint16_t markerInfo(std::uint16_t, std::uint16_t, std::uint32_t*, std::uint32_t*, std::uint32_t*) override {
-    return 0;
-  }
-};

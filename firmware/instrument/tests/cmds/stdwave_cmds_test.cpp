@@ -113,7 +113,7 @@ TEST_F(CmdsTest, FunctionModeWithTheImageUnits) {
   EXPECT_TRUE(img().m_seqNodePool[0].IsFull());
   EXPECT_TRUE(flags()[0][6] & 0x10);  // the dummy segment is written again
   // The generator modes are refused while their units do not exist.
-  for (const char* mode : {":FUNC:MODE MOD", ":FUNC:MODE PULS", ":FUNC:MODE PATT"}) {
+  for (const char* mode : {":FUNC:MODE PULS", ":FUNC:MODE PATT"}) {
     SCOPED_TRACE(mode);
     instr->resetUpdateFlags();
     send(mode);
