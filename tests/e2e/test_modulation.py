@@ -36,4 +36,4 @@ class ModulationParametersTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    arbproc.main()
