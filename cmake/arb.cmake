@@ -36,7 +36,7 @@ function(arb_fuzz_target name)
   if(NOT ARB_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "DICT;CORPUS;SECONDS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "DICT;CORPUS;SECONDS;MAX_LEN;RUNS" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SECONDS)
     set(A_SECONDS 5)
   endif()
@@ -47,10 +47,21 @@ function(arb_fuzz_target name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${found})
+  # RUNS: a fixed number of inputs instead of a time budget.
+  if(A_RUNS)
+    set(limit -runs=${A_RUNS})
+  else()
+    set(limit -max_total_time=${A_SECONDS})
+  endif()
   add_test(NAME ${name}
-           COMMAND ${name} -max_total_time=${A_SECONDS} -seed=1 -max_len=${A_MAX_LEN} -close_fd_mask=3
+           COMMAND ${name} ${limit} -seed=1 -max_len=${A_MAX_LEN} -close_fd_mask=3
                    -dict=${A_DICT} ${found} ${A_CORPUS})
-  set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 120)
+  # A fixed number of inputs takes what it takes on a loaded machine.
+  if(A_RUNS)
+    set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 900)
+  else()
+    set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 120)
+  endif()
 endfunction()
 
 # arb_library(<name> SOURCES ... [LIBS ...])

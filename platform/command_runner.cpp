@@ -11,16 +11,15 @@
 #include <cstdlib>
 
 #include "platform/instrument_paths.h"
-#include "platform/sim_network.h"
 
 extern char** environ;
 
 namespace platform {
 namespace {
 
-constexpr std::array<std::string_view, 12> kHostChanging = {
-    "reboot", "ifconfig", "route", "udhcpc", "killall", "telnetd", "mount", "umount", "halt",
-    "ping", "kill", "avahi.sh"};
+constexpr std::array<std::string_view, 15> kHostChanging = {
+    "reboot", "ifconfig", "route", "udhcpc", "killall", "telnetd", "mount",  "umount",
+    "halt",   "ping",     "kill",  "avahi.sh", "ip",     "arping",  "pkill"};
 
 std::string_view baseName(std::string_view tool) {
   const auto slash = tool.rfind('/');
@@ -93,6 +92,11 @@ void CommandRunner::setLogSink(LogSink sink) {
   logSink_ = std::move(sink);
 }
 
+void CommandRunner::setSimulator(Simulator simulator) {
+  std::lock_guard lock(mutex_);
+  simulator_ = std::move(simulator);
+}
+
 void CommandRunner::setRebootHandler(RebootHandler handler) {
   std::lock_guard lock(mutex_);
   rebootHandler_ = std::move(handler);
@@ -101,13 +105,13 @@ void CommandRunner::setRebootHandler(RebootHandler handler) {
 int CommandRunner::run(const Argv& argv, std::string* output) {
   if (output != nullptr) output->clear();
   if (argv.empty() || argv.front().empty()) return -1;
-  if (isHostChanging(argv.front())) return recordOnly(argv);
+  if (isHostChanging(argv.front())) return recordOnly(argv, output, nullptr);
   return execute(argv, -1, output);
 }
 
 int CommandRunner::runToFile(const Argv& argv, const std::string& hostPath) {
   if (argv.empty() || argv.front().empty()) return -1;
-  if (isHostChanging(argv.front())) return recordOnly(argv);
+  if (isHostChanging(argv.front())) return recordOnly(argv, nullptr, &hostPath);
   const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return -1;
   const int status = execute(argv, fd, nullptr);
@@ -115,21 +119,38 @@ int CommandRunner::runToFile(const Argv& argv, const std::string& hostPath) {
   return status;
 }
 
-int CommandRunner::recordOnly(const Argv& argv) {
+int CommandRunner::recordOnly(const Argv& argv, std::string* output, const std::string* hostPath) {
   LogSink sink;
   RebootHandler reboot;
-  int status = 0;
+  Simulator simulator;
+  std::optional<int> scripted;
   {
     std::lock_guard lock(mutex_);
-    if (auto it = scripted_.find(std::string(baseName(argv.front()))); it != scripted_.end()) {
-      status = it->second;
-    } else if (baseName(argv.front()) == "ping") {
-      // Only the simulated network's stations answer.
-      status = simStationAnswers(argv.back()) ? 0 : 1;
-    }
-    records_.push_back(CommandRecord{argv, false, status});
+    if (auto it = scripted_.find(std::string(baseName(argv.front()))); it != scripted_.end()) scripted = it->second;
     sink = logSink_;
     reboot = rebootHandler_;
+    simulator = simulator_;
+  }
+  // The simulator runs outside the runner's lock: it may take its own (a file lock shared
+  // with the other programs of the instrument).
+  std::string simOutput;
+  int status = 0;
+  if (scripted) {
+    status = *scripted;
+  } else if (simulator) {
+    status = simulator(argv, simOutput).value_or(0);
+  }
+  if (output != nullptr) *output = simOutput;
+  if (hostPath != nullptr) {
+    const int fd = ::open(hostPath->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+      [[maybe_unused]] const ssize_t n = ::write(fd, simOutput.data(), simOutput.size());
+      ::close(fd);
+    }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    records_.push_back(CommandRecord{argv, false, status});
   }
   if (sink) sink("host command not executed on a PC: " + describeArgv(argv));
   if (baseName(argv.front()) == "reboot" && status == 0 && reboot) reboot();

@@ -3,14 +3,17 @@
 // are never run through a shell, so no outside text can change what runs.
 //
 // PC policy: tools that would change the host or reach the network (reboot, ifconfig,
-// route, udhcpc, kill, killall, telnetd, avahi-*, the avahi reload script avahi.sh,
-// mount, umount, ping) are recorded and answer success unless a test scripts a failure
-// (`ping` answers from the simulated network's stations, platform/sim_network.h); "reboot" ends the process with kRebootExitStatus once
-// recorded. Harmless tools (tar, date, df, ...) run for real with the instrument root
-// as working folder.
+// route, ip, udhcpc, arping, ping, kill, pkill, killall, telnetd, avahi-*, the avahi
+// reload script avahi.sh, mount, umount) are recorded and never run. A recorded tool
+// answers the status a test scripted; else the status and output of the registered
+// simulator (the simulated network, platform/net/SimNetwork.h, gives ifconfig, route, ip,
+// udhcpc, arping, ping and kill their effect on the simulated "eth0"); else success.
+// "reboot" ends the process with kRebootExitStatus once recorded. Harmless tools (tar,
+// date, df, ...) run for real with the instrument root as working folder.
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +58,11 @@ class CommandRunner {
   using LogSink = std::function<void(const std::string& line)>;
   void setLogSink(LogSink sink);
 
+  // Gives recorded tools their effect: the status (and standard output) of one recorded
+  // tool, or nullopt for a tool it does not simulate. Null: no simulator.
+  using Simulator = std::function<std::optional<int>(const Argv& argv, std::string& output)>;
+  void setSimulator(Simulator simulator);
+
   // What "reboot" does once recorded; defaults to ending the process with
   // kRebootExitStatus. Tests replace it.
   using RebootHandler = std::function<void()>;
@@ -63,13 +71,14 @@ class CommandRunner {
  private:
   CommandRunner();
   int execute(const Argv& argv, int stdoutFd, std::string* output);
-  int recordOnly(const Argv& argv);
+  int recordOnly(const Argv& argv, std::string* output, const std::string* hostPath);
 
   mutable std::mutex mutex_;
   std::map<std::string, int, std::less<>> scripted_;
   std::vector<CommandRecord> records_;
   LogSink logSink_;
   RebootHandler rebootHandler_;
+  Simulator simulator_;
 };
 
 // Joins an argument vector for log lines (not for running).

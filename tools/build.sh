@@ -15,7 +15,7 @@ case "$config" in
   debug)   cmake_args=(-DCMAKE_BUILD_TYPE=Debug) ;;
   fuzz)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_SANITIZE=ON -DARB_BUILD_BENCHMARKS=OFF -DARB_FUZZ=ON
                        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
-           targets=(--target arb_scpi_fuzz --target arb_exec_fuzz --target arb_session_fuzz) ;;
+           targets=(--target arb_scpi_fuzz --target arb_exec_fuzz --target arb_session_fuzz --target arb_udp_fuzz) ;;
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
 if [[ -n "${CI:-}" ]]; then cmake_args+=(-DARB_WERROR=ON); fi

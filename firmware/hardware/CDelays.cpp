@@ -12,6 +12,7 @@
 void CDelays::init(std::uint16_t strobe) {
   delayDouble = 0.0;
   delayNb = 0;
+  delayInt = 0;
   strobeAddr = strobe;
 }
 
@@ -65,10 +66,12 @@ void CDelays::sendNewDelay(std::int16_t target, std::uint8_t force, CImageInstr*
     delayNb = static_cast<std::int16_t>(delayNb + step);
     sendHwValue(delayNb, image);
     platform::settleMs(1);
+    delayInt = delayNb;
   }
   if (target != delayNb || force != 0) {
     sendHwValue(target, image);
     platform::settleMs(1);
     delayNb = target;
+    delayInt = target;
   }
 }

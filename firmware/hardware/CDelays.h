@@ -26,7 +26,8 @@ class CDelays {
   void init(std::uint16_t strobe);
   std::uint16_t setDelayDouble(double s);
   double getDelayDouble() const { return delayDouble; }
-  void setDelayNb(std::int16_t n) { delayNb = n; }
+  // The number the line holds; the integer number (getDelayInt) follows it.
+  void setDelayNb(std::int16_t n) { delayNb = delayInt = n; }
   std::int16_t getDelayNb() const { return delayNb; }
   std::int16_t getDelayInt() const { return delayInt; }
   std::uint16_t getStrobe() const { return strobeAddr; }

@@ -116,10 +116,10 @@ std::int16_t COperatingMode::isBusRelevant(std::uint16_t part, CImageInstr* imag
     default:
       if (source == 1) return 0;
       if (funcMode == 2) {
-        return (image->sequenceInputs().seqAdvanceMode(part) != 0 && arm.getSource() == 0) ? 1 : -1;
+        return (image->m_seqInf[part & 1].getAdvanceMode() != 0 && arm.getSource() == 0) ? 1 : -1;
       }
       if (funcMode == 3) {
-        return (image->sequenceInputs().advSeqAdvanceMode(part) != 0 && arm.getSource() == 0) ? 1 : -1;
+        return (image->m_advSeqInf[part & 1].getAdvanceMode() != 0 && arm.getSource() == 0) ? 1 : -1;
       }
       return -1;
   }

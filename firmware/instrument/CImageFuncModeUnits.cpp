@@ -45,7 +45,7 @@ void CImageFuncModeUnits::clearUserSegmentsAndSequences(std::uint16_t part) {
 void CImageFuncModeUnits::onChangeActFuncModule(CInstrument& exec, std::uint16_t oldPart,
                                                 std::uint16_t oldMode, std::uint16_t newPart,
                                                 std::uint16_t newMode) {
-  const bool coupled = m_img.couplingInputs().partsCoupleState() == 1;
+  const bool coupled = m_img.m_couple.getState() == 1;
   if (generatorRequest(oldMode) != nullptr) {
     for (std::uint16_t p = 0; p < 2; ++p) {
       if (!coupled && p != (oldPart & 1)) continue;

@@ -3,12 +3,7 @@
 #include "firmware/instrument/ChannelMap.h"
 
 namespace {
-const CNoSequenceInputs kNoSequenceInputs;
-const CNoCouplingInputs kNoCouplingInputs;
 constexpr std::uint32_t kSeqPoolNodes = 0xC000;
-}  // namespace
-
-namespace {
 constexpr std::uint16_t kFuncModeModulation = 4;
 }  // namespace
 
@@ -53,24 +48,22 @@ CArbWaveBase* CImageInstr::setActiveWavePtr(std::uint16_t shape) {
   }
 }
 
+CArbWaveBase* CImageInstr::setUserActiveWavePtr(std::uint16_t shape) {
+  switch (shape) {
+    case CUserWaveManag::kShapeTriangle: return &m_userTriangle;
+    case CUserWaveManag::kShapeSquare: return &m_userSquare;
+    case CUserWaveManag::kShapeSine4: return &m_userSine4;
+    case CUserWaveManag::kShapeSquare4: return &m_userSquare4;
+    case CUserWaveManag::kShapeSquare16: return &m_userSquare16;
+    case CUserWaveManag::kShapeSquare2: return &m_userSquare2;
+    case CUserWaveManag::kShapeDc: return &m_userDc;
+    default: return &m_userSine;
+  }
+}
+
 const ICalibData& CImageInstr::calib() const {
   if (m_calibData != nullptr) return *m_calibData;
   return m_calib;
-}
-
-const ISequenceInputs& CImageInstr::sequenceInputs() const {
-  if (m_seqInputs != nullptr) return *m_seqInputs;
-  return kNoSequenceInputs;
-}
-
-const ICouplingInputs& CImageInstr::couplingInputs() const {
-  if (m_couplingInputs != nullptr) return *m_couplingInputs;
-  return kNoCouplingInputs;
-}
-
-IRepTriggerInputs& CImageInstr::repTriggerInputs() {
-  if (m_repTriggerInputs != nullptr) return *m_repTriggerInputs;
-  return m_modulatInputs;
 }
 
 IModulationMarkerInputs& CImageInstr::modulationMarkers() {
@@ -79,7 +72,7 @@ IModulationMarkerInputs& CImageInstr::modulationMarkers() {
 }
 
 bool CImageInstr::isXInstSlave() const {
-  const std::uint16_t s = couplingInputs().xInstCoupleStatus();
+  const std::uint16_t s = m_xInstCouple.getStatus();
   return s == 2 || s == 4;
 }
 

@@ -23,9 +23,11 @@
 #include "firmware/hardware/CparalleleInfProg.h"
 #include "firmware/hardware/CsyncOut.h"
 #include "firmware/hardware/ICalibData.h"
+#include "firmware/instrument/CCouple.h"
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/CFailureMark.h"
 #include "firmware/instrument/CImageModulationInputs.h"
+#include "firmware/instrument/CXInstCouple.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"
@@ -50,6 +52,12 @@
 #include "firmware/waveunits/CDigitalWaveManag.h"
 #include "firmware/waveunits/CModulatGenUnit.h"
 #include "firmware/waveunits/CUserExtWave.h"
+#include "firmware/waveunits/CUserWaveManag.h"
+#include "firmware/waveunits/CSine4.h"
+#include "firmware/waveunits/CSquare16.h"
+#include "firmware/waveunits/CSquare2.h"
+#include "firmware/waveunits/CSquare4.h"
+#include "firmware/waveunits/CWavCmpsrManag.h"
 #include "wavgen/core/CBaseConsts.h"
 
 class CWavGenUnit;
@@ -99,6 +107,9 @@ class CImageInstr : public IDwlArbMem {
   // The standard shape object of a shape number 0..8; any other number gives the sine.
   // Changes nothing: the caller makes it a channel's shape object.
   CArbWaveBase* setActiveWavePtr(std::uint16_t shape);
+  // The user shape object of a user-shape number 0..7; any other number (8 included)
+  // gives the user sine. Changes nothing.
+  CArbWaveBase* setUserActiveWavePtr(std::uint16_t shape);
 
   // --- IDwlArbMem: segment tables, segment data and sequence tables of the parts ---
   std::uint16_t prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
@@ -112,14 +123,8 @@ class CImageInstr : public IDwlArbMem {
   std::uint16_t writeSeqTable(std::uint16_t chan, std::uint16_t seqNo, const DWL_SEQ_TBL_INF* table,
                               std::uint32_t count) override;
 
-  // --- inputs from the sequence tables, the coupling and the modulation units ---
-  void connectSequenceInputs(ISequenceInputs* in) { m_seqInputs = in; }
-  void connectCouplingInputs(ICouplingInputs* in) { m_couplingInputs = in; }
-  void connectRepTriggerInputs(IRepTriggerInputs* in) { m_repTriggerInputs = in; }
+  // --- the marker of the modulation units' designs ---
   void connectModulationMarkerInputs(IModulationMarkerInputs* in) { m_modMarkerInputs = in; }
-  const ISequenceInputs& sequenceInputs() const;
-  const ICouplingInputs& couplingInputs() const;
-  IRepTriggerInputs& repTriggerInputs();
   IModulationMarkerInputs& modulationMarkers();
   // Inter-instrument coupling status 2 or 4: this instrument follows its partner.
   bool isXInstSlave() const;
@@ -160,6 +165,16 @@ class CImageInstr : public IDwlArbMem {
   CStdRamp m_ramp;          // shape 3
   CStdDc m_dc;              // shape 8
   CDigitalPodManag m_digitalPods;  // the two digital output pods
+  std::array<CUserWaveManag, 2> m_userWave;  // by part: built-in user waveforms
+  // The user shape set, shared by both parts' user-waveform managers.
+  CStdSine m_userSine;          // user shape 0
+  CStdTriangle m_userTriangle;  // user shape 1
+  CStdSquare m_userSquare;      // user shape 2
+  CSine4 m_userSine4;           // user shape 3
+  CSquare4 m_userSquare4;       // user shape 4
+  CSquare16 m_userSquare16;     // user shape 5
+  CSquare2 m_userSquare2;       // user shape 6
+  CStdDc m_userDc;              // user shape 7
   CUserExtWave m_userExtWave;  // writer of downloaded and computed segments of both parts
   Csettings m_settings;
   std::array<SeqNodesPool, 2> m_seqNodePool;     // by part: nodes of the sequence lists
@@ -178,17 +193,17 @@ class CImageInstr : public IDwlArbMem {
   CCompensation m_clkComp;     // analog banks
   CCompensation m_clkCompDig;  // digital bank
   std::array<std::uint16_t, 2> m_activeMarker{};  // by part, 0 or 1
+  CCouple m_couple{3};            // coupling of the two parts
+  CXInstCouple m_xInstCouple{3};  // coupling with a second instrument
   KavorElectronics::WavGen::CBaseConsts m_baseConsts;  // device constants of every waveform generator
   CModulatManag m_modulat;  // the modulation units of the two parts
-  CImageModulationInputs m_modulatInputs{m_modulat};  // their repetition period and markers
+  CImageModulationInputs m_modulatInputs{m_modulat};  // the markers of their designs
   // Set when an operation of the image caught a failure; the executor reports it once.
   CFailureMark m_failureMark;
+  CWavCmpsrManag m_wavCmpsr;  // the two wave composers (by part)
   CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
 
  private:
-  ISequenceInputs* m_seqInputs = nullptr;
-  ICouplingInputs* m_couplingInputs = nullptr;
-  IRepTriggerInputs* m_repTriggerInputs = nullptr;
   IModulationMarkerInputs* m_modMarkerInputs = nullptr;
   void initPartMarkers(std::uint16_t part, std::uint16_t mode, bool full);
   void initOutputNumbers(std::uint16_t part);
@@ -197,6 +212,8 @@ class CImageInstr : public IDwlArbMem {
   void slewFromZero(CDelays& line, std::int16_t zero, std::int16_t calibration);
   // The part's standard-waveform manager reset, each channel on the object of its shape.
   void initStdWave(std::uint16_t part);
+  // The part's user-waveform manager reset, both channels on the user sine.
+  void initUserWave(std::uint16_t part);
   // The amplitude calibration byte of channel c for its voltage-limit calibration index.
   std::uint8_t amplCalByte(std::uint16_t c) const;
 

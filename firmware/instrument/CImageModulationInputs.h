@@ -1,20 +1,13 @@
 #pragma once
-// The repetition period and the markers of the modulation designs, read from the image's
-// own modulation units (the inputs used while no other object is connected).
-#include <optional>
-
+// The markers of the modulation designs, read from the image's own modulation units (the
+// input used while no other object is connected).
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/waveunits/CModulatGenUnit.h"
 
-class CImageModulationInputs final : public IRepTriggerInputs, public IModulationMarkerInputs {
+class CImageModulationInputs final : public IModulationMarkerInputs {
  public:
   explicit CImageModulationInputs(CModulatManag& units) : m_units(units) {}
 
-  std::optional<double> repTriggerPeriod(std::uint16_t part) override {
-    double period = 0.0;
-    if (!m_units[part].IsRepTriggerUsed(&period)) return std::nullopt;
-    return period;
-  }
   std::uint16_t markerInfo(std::uint16_t part, std::uint16_t channel, std::uint32_t* step, std::uint32_t* segment,
                            std::uint32_t* position) override {
     return m_units[part].GetMarkerInfo(channel, nullptr, step, segment, position);

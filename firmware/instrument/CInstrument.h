@@ -195,6 +195,10 @@ class CInstrument : public IDwlArbMem {
   // DAT_SRC_PC) of the next data transfer: 0, or row 18 with nothing changed.
   std::uint16_t SetDwlDatParams(std::uint16_t type, std::uint16_t mode);
   void GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode) const;
+  // The end of a binary block collected by the table buffer: an update package goes to
+  // its preparation (its result), a table to its owner (0, or -1 with a row queued). The
+  // download-data parameters are reset afterwards.
+  int WrDwlData(const void* data, unsigned long length);
 
   // ---- a stream of sample words into arbitrary memory -----------------------------------
   // A waveform block (download type DDT_ARB_WAVE) goes to the active user segment of the
@@ -300,6 +304,15 @@ class CInstrument : public IDwlArbMem {
   // Standard waveform: frequency, shapes and the sample clock of the last build (ExecStdWave).
   bool doStdWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doStdWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Built-in user waveforms and the user's download settings (ExecUserWave).
+  bool doUserWaveCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doUserWaveQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Data format, channel selection, channel skew and the markers (ExecChanMarkers).
+  bool doChanMarkerCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doChanMarkerQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Parameters of the standard shapes (ExecShapeParams).
+  bool doShapeParamCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doShapeParamQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // The modulation parameters and table commands (ExecModulation).
   bool doModulationCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doModulationQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
@@ -316,6 +329,9 @@ class CInstrument : public IDwlArbMem {
   void writeOutputCoupling(std::uint16_t channel);
   void referenceChange(SUpdateRequest r);
   void changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd);
+  // The update requests of a new function mode of part p: of both parts while coupled;
+  // without the jump- and control-source tests for the partner's mode update.
+  void raiseFuncModeUpdates(std::uint16_t p, std::uint16_t newMode, bool coupled, bool sourceTests);
   void onChangeActFuncModule(std::uint16_t oldPart, std::uint16_t oldMode, std::uint16_t newPart,
                              std::uint16_t newMode);
   // Sends the prepared coupling record after a change when the forwarding code is 1:
@@ -327,6 +343,24 @@ class CInstrument : public IDwlArbMem {
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
+  // The channel coupling and the coupling with a second instrument (with the partner's
+  // records).
+  bool doCoupleCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doCoupleQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // The coupling bit of part 1 and the requests of the parts coupled or uncoupled.
+  void switchPartsCoupling(std::uint16_t state);
+  // Part 1 brought in line with part 0, which drives the coupled pair.
+  void followPartZero();
+  // The sample clock of a part (part 0: its external source when selected) rewritten.
+  void markSclkForRewrite(std::uint16_t part);
+  void writeXOffsetAsMaster(ExecContext& ctx);
+  void synchStateFromPartner(const CEXE_CMD& cmd);
+  // Wave composer (ExecComposer) and digital output pods (ExecDigital).
+  bool doComposerCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doComposerQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  void composeStep(const ExecContext& ctx, std::uint32_t count);
+  bool doDigitalCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doDigitalQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   bool doPendingCommand(const CEXE_CMD& cmd);
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
 

@@ -1,5 +1,8 @@
 #include "firmware/instrument/Csettings.h"
 
+#include "firmware/instrument/CFailureMark.h"
+#include "firmware/instrument/CImageInstr.h"
+
 // Every field starts at zero (the member initialisers); init then sets what it owns.
 Csettings::Csettings() { init(); }
 
@@ -19,4 +22,8 @@ void Csettings::init() {
   m_mustUpSrc.fill(0);
   m_mustUpRef.fill(1);
   m_mustWriteTrigDel.fill(0);
+}
+
+void Csettings::reportFailure(const char* op, int line, CImageInstr* image) noexcept {
+  reportCaughtException("CSettings", op, line, image != nullptr ? &image->m_failureMark : nullptr);
 }

@@ -28,6 +28,9 @@ class Csettings {
   void setMustUpSclk(std::uint16_t part, std::uint16_t v) { m_mustUpSclk[part] = v; }
   void setMustUpRef(std::uint16_t part, std::uint16_t v) { m_mustUpRef[part] = v; }
   void setMustUpSrc(std::uint16_t part, std::uint16_t v) { m_mustUpSrc[part] = v; }
+  std::uint16_t getMustUpSclk(std::uint16_t part) const { return m_mustUpSclk[part]; }
+  std::uint16_t getMustUpRef(std::uint16_t part) const { return m_mustUpRef[part]; }
+  std::uint16_t getMustUpSrc(std::uint16_t part) const { return m_mustUpSrc[part]; }
   void setSlopetype(std::uint16_t part, std::uint16_t v) { m_slopeType[part] = v; }
   void setHWsyncMode(std::uint16_t part, std::uint16_t v) { m_HWsyncMode[part] = v; }
   void setHWTrgSlope(std::uint16_t part, std::uint16_t v) { m_HWTrgSlope[part] = v; }
@@ -64,6 +67,51 @@ class Csettings {
   std::uint16_t setSlopetype(std::uint16_t part, CImageInstr* image);
   std::uint16_t setJumpMode(std::uint16_t part, CImageInstr* image);
 
+  // --- derived settings variables (read the image, write no hardware) ---
+  // The segment (or sequence) the part has to play by its function mode; 0xFFFF when
+  // none.
+  std::uint16_t setHwActiveSeg(std::uint16_t part, CImageInstr* image);
+  // Function mode, run mode, trigger source, clock, segment or sequence with its place
+  // and the sequencer's advance mode and count of one part; 1 when the clock, the
+  // segment or the sequence took a new value.
+  std::uint16_t actualizeSettingsVariables(std::uint16_t part, CImageInstr* image);
+  // Coupled parts: part 1's variables from part 0's (derived before).
+  void actualizeSettingsVariables(CImageInstr* image);
+  // The active segment or sequence and its place brought up to date; 1 on a change.
+  std::uint16_t updateSettingsSeg(std::uint16_t part, CImageInstr* image);
+  // The derivation and every hardware code of one part, compared with the cache; 1 on a
+  // change, which is also kept until the re-programming (while it is kept, nothing is
+  // derived again; with suppress 0 the segment is refreshed once instead).
+  std::uint16_t updateSettingsVariables(std::uint16_t part, std::uint16_t suppress, CImageInstr* image);
+  // Coupled parts: both parts' codes, part 1 following part 0.
+  std::uint16_t updateSettingsVariables(CImageInstr* image);
+
+  // --- clock, skew and coupling writes ---
+  // Clock range, clock-compensation line and the banks' compensation registers for
+  // sample clock f.
+  void setCLKXComp(std::uint16_t part, double f, CImageInstr* image);
+  void sendHWCLKXComp(std::uint16_t part, std::int16_t number, CImageInstr* image);
+  // Part 0 on the external clock (or the partner instrument's): source, divider and
+  // compensation; nothing for part 1.
+  void setSclkExternal(std::uint16_t part, CImageInstr* image);
+  // Part 1 fed from part 0.
+  void setSclkSlave(CImageInstr* image);
+  void setXinstSkew(std::uint16_t part, CImageInstr* image);
+  void setHwXInstCoupleBits(CImageInstr* image);
+  // Moves the part's clock-compensation line to the number it holds.
+  void setDelayClkx(std::uint16_t part, CImageInstr* image);
+  void setInterChanSkewVal(std::uint16_t part, CImageInstr* image);
+
+  // --- outputs and sync output ---
+  // The outputs of a part as the user set them.
+  void UpdateOutputState(std::uint16_t part, CImageInstr* image);
+  // One software trigger of part 0 and the coupling's fast offset, when part 0 starts
+  // by trigger.
+  void sendEnable(CImageInstr* image);
+  // Sync-output mode code and address (16-point units) of a part; pure.
+  std::uint16_t setHWsyncMode(std::uint16_t part, CImageInstr* image);
+  std::uint32_t setSyncAdd(std::uint16_t part, CImageInstr* image);
+
   // --- stopping a bank for a memory or table access ---
   // Bank 0 or 1: run enable dropped, the part's outputs and markers off, a 10 ms pause,
   // the neutral trigger set-up (operating mode 3, no smart trigger, no delay, jump mode
@@ -74,6 +122,10 @@ class Csettings {
   // The outputs of a part off: by the part train's relay bits, or (device option "New
   // Output On/Off Algorithm") each channel that is on through its output path and LED.
   void TurnOutputStateOff(std::uint16_t part, CImageInstr* image);
+
+  // Logs the exception being handled as the failure of operation `op` and sets the
+  // image's failure mark; called inside a catch block.
+  static void reportFailure(const char* op, int line, CImageInstr* image) noexcept;
 
   // Fields: the re-programming code reads and writes them directly.
   std::array<bool, 3> m_mustWrite{};  // per bank

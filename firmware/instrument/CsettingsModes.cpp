@@ -1,13 +1,13 @@
 // The hardware codes of a part derived from the instrument image: sequencer modes,
 // operating mode, trigger source, smart-trigger type and numbers, slope type and jump
 // mode. Pure decisions over the image and the cache; no hardware is written.
-#include <exception>
-
-#include "firmware/foundation/Log.h"
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/instrument/Csettings.h"
+#include "firmware/waveunits/CWavGenUnit.h"
 
 namespace {
+
+constexpr std::uint16_t kModulationMode = 4;
 
 struct SeqInputs {
   std::uint16_t F, R, A;
@@ -93,18 +93,17 @@ bool isTriggeredRun(std::uint16_t r) { return r == 1 || r == 2; }
 // parts) takes control source 0, the jump source and arm state of part 0, and tests the
 // advanced sequencer's own once count.
 SeqInputs seqInputsOf(const Csettings& cache, std::uint16_t part, CImageInstr& image, bool coupled) {
-  const ISequenceInputs& seq = image.sequenceInputs();
   const std::uint16_t lead = coupled ? 0 : part;
   SeqInputs in{};
   in.F = cache.m_funcMode[part];
   in.R = cache.m_runMode[part];
   in.A = cache.m_advanceMode[part];
   in.N = cache.m_HWSeqCount[part];
-  in.C = coupled ? 0 : seq.seqControlSource(part);
-  in.J = seq.segJumpSource(lead);
+  in.C = coupled ? 0 : image.m_seqInf[part].getControlSource();
+  in.J = image.m_segInf[lead].getJumpSource();
   in.arm = image.m_arm[lead].getState() == 1;
   in.slave = image.isXInstSlave();
-  in.onceCountIsOne = coupled ? seq.advSeqOnceCount(part) == 1 : in.N == 1;
+  in.onceCountIsOne = coupled ? image.m_advSeqInf[part].getOnceCount() == 1 : in.N == 1;
   in.coupledVariant = coupled;
   return in;
 }
@@ -167,7 +166,7 @@ std::uint16_t Csettings::setHWOperatingMode(std::uint16_t part, CImageInstr* ima
   std::uint16_t C;
   if (!image->isXInstSlave()) {
     arm = image->m_arm[part].getState();
-    C = image->sequenceInputs().seqControlSource(part);
+    C = image->m_seqInf[part].getControlSource();
   } else if (F == 2 && R == 0 && A == 0) {
     arm = 0;
     C = 0;
@@ -184,7 +183,7 @@ std::uint16_t Csettings::setHWOperatingMode(CImageInstr* image) {
   std::uint16_t C = 0;
   if (!image->isXInstSlave()) {
     arm = image->m_arm[0].getState();
-    C = image->sequenceInputs().seqControlSource(0);
+    C = image->m_seqInf[0].getControlSource();
   }
   return updateHWOperatingMode(1, m_runMode[1], m_funcMode[1], image->m_operatingMode[1].getDelay(), arm,
                                m_advanceMode[0], C, image->getMainBoardRev());
@@ -215,19 +214,19 @@ std::uint16_t Csettings::updateHWSourceType(std::uint16_t part, CImageInstr* ima
         op.setHwIntTimerNb(timer.computeInternalTriggerNb());
         return CTrigTimer::internalTrigMode[timer.getRange()];
       case 5: {
-        const std::optional<double> period = image->repTriggerInputs().repTriggerPeriod(part);
-        if (period && *period >= CTrigTimer::kMinPeriod && *period <= CTrigTimer::kMaxPeriod) {
-          op.setHwIntTimerNb(timer.computeInternalTriggerNb(*period));
+        // The design's repetition period; its yes/no answer is not asked for.
+        double period = 0.0;
+        if (const CWavGenUnit* unit = image->generatorUnit(kModulationMode, part)) unit->IsRepTriggerUsed(&period);
+        if (period >= CTrigTimer::kMinPeriod && period <= CTrigTimer::kMaxPeriod) {
+          op.setHwIntTimerNb(timer.computeInternalTriggerNb(period));
           return CTrigTimer::internalTrigMode[timer.getRange()];
         }
         return 19;
       }
       default: return result;
     }
-  } catch (const std::exception& e) {
-    LOG_ERR("CSettings::%s() (line %d): %s.\n", "updateHWSourceType", __LINE__, e.what());
   } catch (...) {
-    LOG_ERR("CSettings::%s() (line %d): unknown exception.\n", "updateHWSourceType", __LINE__);
+    reportFailure("updateHWSourceType", __LINE__, image);
   }
   return result;
 }
@@ -299,16 +298,17 @@ std::uint16_t Csettings::setSlopetype(std::uint16_t part, CImageInstr* image) {
 }
 
 std::uint16_t Csettings::setJumpMode(std::uint16_t part, CImageInstr* image) {
-  const ISequenceInputs& seq = image->sequenceInputs();
+  const CsegInf& segs = image->m_segInf[part];
+  const CseqInf& seqs = image->m_seqInf[part];
   const bool triggered = isTriggeredRun(m_runMode[part]);
   switch (m_funcMode[part]) {
     case 0: return m_HWSeqMode[part] == 12 ? 2 : 0;
     case 1:
-      if (seq.segJumpSource(part) == 1) return triggered ? 5 : 4;
-      return seq.segJumpTiming(part) == 0 ? 1 : 0;
+      if (segs.getJumpSource() == 1) return triggered ? 5 : 4;
+      return segs.getJumpTimng() == 0 ? 1 : 0;
     case 2:
-      if (seq.seqControlSource(part) == 1) return triggered ? 8 : 6;
-      return seq.seqControlTiming(part) == 0 ? 3 : 2;
+      if (seqs.getControlSource() == 1) return triggered ? 8 : 6;
+      return seqs.getControlTiming() == 0 ? 3 : 2;
     case 3: return 2;
     default: return m_jumpMode[part];
   }

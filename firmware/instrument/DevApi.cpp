@@ -216,10 +216,8 @@ int dev_EndWrArbMem() { return gb_pCInstrument != nullptr ? gb_pCInstrument->End
 
 int dev_AbortWrArbMem() { return gb_pCInstrument != nullptr ? gb_pCInstrument->AbortWrArbMem() : -1; }
 
-int dev_WriteDwlData(const void*, unsigned long) {
-  if (gb_pCInstrument == nullptr) return -1;
-  notImplemented(__func__);  // table downloads come with the table path
-  return -1;
+int dev_WriteDwlData(const void* data, unsigned long size) {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->WrDwlData(data, size) : -1;
 }
 
 void dev_GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode) {
@@ -238,6 +236,7 @@ tBufferDevAPI dev_BufferDevAPI() {
   api.wrArbMemBlock = &dev_WrArbMemBlock;
   api.endWrArbMem = &dev_EndWrArbMem;
   api.abortWrArbMem = [] { dev_AbortWrArbMem(); };
+  api.writeDwlData = &dev_WriteDwlData;
   api.addError = &dev_AddError;
   return api;
 }

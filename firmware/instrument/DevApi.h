@@ -7,6 +7,7 @@
 #include "firmware/instrument/CBuffer.h"
 #include "firmware/instrument/DevAttArgs.h"
 #include "firmware/instrument/DevCallbackTables.h"
+#include "firmware/storage/CLoadFile.h"
 
 // The remote-interface settings kept in flash field 'R'.
 struct S_RemIntfSavedInfo {
@@ -109,6 +110,17 @@ std::int32_t dev_GetLxiAttribute(std::int32_t which, char* buf, std::int32_t siz
 std::uint8_t dev_GetGpibPrimAddress();
 std::uint16_t dev_SetGpibPrimAddress(std::uint8_t address);
 std::uint16_t dev_GetRemoteIntfSavedInfo(S_RemIntfSavedInfo* info);
+
+// ---- USB drive: rows (121 / 115 without the drive manager) ----
+// The catalogue text of the current directory; a null buffer counts as size 0.
+std::uint16_t dev_GetUsbCatalog(char* buf, int size);
+// "'<path>'" of the last loaded file / of the current directory: 0, 120 when too long.
+std::uint16_t dev_GetUsbLastFile(char* buf, unsigned size);
+std::uint16_t dev_GetUsbWorkDir(char* buf, unsigned size);
+std::uint16_t dev_SetUsbWorkDir(const char* path);
+std::uint16_t dev_DeleteUsbFile(const char* path);
+// Loads a ".wav" file into the active segment with `offset` added to every sample.
+std::uint16_t dev_LoadUsbFile(const char* path, const char* target, dac_offs_t offset);
 
 }  // extern "C"
 

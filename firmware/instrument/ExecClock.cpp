@@ -55,6 +55,68 @@ void CInstrument::referenceChange(SUpdateRequest r) {
   s.setMustUpSclk(1, 1);
 }
 
+void CInstrument::raiseFuncModeUpdates(std::uint16_t p, std::uint16_t newMode, bool coupled, bool sourceTests) {
+  CImageInstr& img = *m_image;
+  IFuncModeUnits& units = *m_funcModeUnits;
+  SUPDATE_FLAG& f = m_updFlag[p & 1];
+  if (coupled) {
+    switch (newMode) {
+      case kModeStandard:
+        for (std::uint16_t q = 0; q < 2; ++q) units.setStdWaveChannelFlags(q, kStdRebuildBothChannels);
+        raiseBoth(UPD_STD_WAVE);
+        raiseMarkers(m_updFlag[0]);
+        raiseMarkers(m_updFlag[1]);
+        break;
+      case kModeUser:
+        m_updFlag[1].raise(UPD_COUPLED_SET_DEVICE);
+        raiseMarkers(m_updFlag[0]);
+        raiseMarkers(m_updFlag[1]);
+        if (sourceTests && img.m_segInf[0].getJumpSource() == kSourceExternal) raiseBoth(UPD_SEG_JUMP_TABLE);
+        break;
+      case kModeSequence:
+        raiseBoth(sourceTests && img.m_seqInf[0].getControlSource() == kSourceExternal ? UPD_SEQ_SELECT
+                                                                                   : UPD_SEQ_TABLE);
+        raiseMarkers(m_updFlag[0]);
+        raiseMarkers(m_updFlag[1]);
+        m_updFlag[0].raise(UPD_COUPLED_SET_DEVICE);
+        break;
+      case kModeAdvSequence:
+        raiseBoth(UPD_ASEQ_TABLE);
+        raiseBoth(UPD_SET_DEVICE);
+        raiseMarkers(m_updFlag[0]);
+        raiseMarkers(m_updFlag[1]);
+        break;
+      default:
+        break;
+    }
+  } else {
+    switch (newMode) {
+      case kModeStandard:
+        units.setStdWaveChannelFlags(p, kStdRebuildBothChannels);
+        f.raise(UPD_STD_WAVE);
+        raiseMarkers(f);
+        break;
+      case kModeUser:
+        f.raise(UPD_SET_DEVICE);
+        raiseMarkers(f);
+        if (img.m_segInf[p].getJumpSource() == kSourceExternal) f.raise(UPD_SEG_JUMP_TABLE);
+        break;
+      case kModeSequence:
+        f.raise(img.m_seqInf[p].getControlSource() == kSourceExternal ? UPD_SEQ_SELECT : UPD_SEQ_TABLE);
+        f.raise(UPD_SET_DEVICE);
+        raiseMarkers(f);
+        break;
+      case kModeAdvSequence:
+        f.raise(UPD_ASEQ_TABLE);
+        f.raise(UPD_SET_DEVICE);
+        raiseMarkers(f);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 void CInstrument::changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd) {
   IFuncModeUnits& units = *m_funcModeUnits;
   if (!units.hasGeneratorUnits(cmd.arg[0].usVal)) {
@@ -95,62 +157,7 @@ void CInstrument::changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd) {
   const std::uint16_t newMode = mode.getFuncMode();
   if (ctx.partsCoupled) img.m_operatingMode[p ^ 1].setFuncModeVal(newMode);
 
-  const ISequenceInputs& seq = img.sequenceInputs();
-  if (ctx.partsCoupled) {
-    switch (newMode) {
-      case kModeStandard:
-        for (std::uint16_t q = 0; q < 2; ++q) units.setStdWaveChannelFlags(q, kStdRebuildBothChannels);
-        raiseBoth(UPD_STD_WAVE);
-        raiseMarkers(m_updFlag[0]);
-        raiseMarkers(m_updFlag[1]);
-        break;
-      case kModeUser:
-        m_updFlag[1].raise(UPD_COUPLED_SET_DEVICE);
-        raiseMarkers(m_updFlag[0]);
-        raiseMarkers(m_updFlag[1]);
-        if (seq.segJumpSource(0) == kSourceExternal) raiseBoth(UPD_SEG_JUMP_TABLE);
-        break;
-      case kModeSequence:
-        raiseBoth(seq.seqControlSource(0) == kSourceExternal ? UPD_SEQ_SELECT : UPD_SEQ_TABLE);
-        raiseMarkers(m_updFlag[0]);
-        raiseMarkers(m_updFlag[1]);
-        m_updFlag[0].raise(UPD_COUPLED_SET_DEVICE);
-        break;
-      case kModeAdvSequence:
-        raiseBoth(UPD_ASEQ_TABLE);
-        raiseBoth(UPD_SET_DEVICE);
-        raiseMarkers(m_updFlag[0]);
-        raiseMarkers(m_updFlag[1]);
-        break;
-      default:
-        break;
-    }
-  } else {
-    switch (newMode) {
-      case kModeStandard:
-        units.setStdWaveChannelFlags(p, kStdRebuildBothChannels);
-        f.raise(UPD_STD_WAVE);
-        raiseMarkers(f);
-        break;
-      case kModeUser:
-        f.raise(UPD_SET_DEVICE);
-        raiseMarkers(f);
-        if (seq.segJumpSource(p) == kSourceExternal) f.raise(UPD_SEG_JUMP_TABLE);
-        break;
-      case kModeSequence:
-        f.raise(seq.seqControlSource(p) == kSourceExternal ? UPD_SEQ_SELECT : UPD_SEQ_TABLE);
-        f.raise(UPD_SET_DEVICE);
-        raiseMarkers(f);
-        break;
-      case kModeAdvSequence:
-        f.raise(UPD_ASEQ_TABLE);
-        f.raise(UPD_SET_DEVICE);
-        raiseMarkers(f);
-        break;
-      default:
-        break;
-    }
-  }
+  raiseFuncModeUpdates(p, newMode, ctx.partsCoupled, true);
   onChangeActFuncModule(p, oldMode, p, newMode);
   forwardSetting(ctx, &cmd.arg[0].usVal, 2);
 }

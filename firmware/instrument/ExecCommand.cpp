@@ -7,12 +7,11 @@
 CInstrument::ExecContext CInstrument::makeContext() const {
   ExecContext ctx;
   const CImageInstr& img = *m_image;
-  ctx.linkStatus = img.couplingInputs().xInstCoupleStatus();
+  ctx.linkStatus = img.m_xInstCouple.getStatus();
   ctx.activePart = img.getFirmwareActivePart();
   ctx.userChannel = img.getUserActiveChannel();
-  // The coupling of the two parts of this instrument, as the coupling inputs tell it
-  // (never coupled until the coupling commands connect them).
-  ctx.partsCoupled = img.couplingInputs().partsCoupleState() == 1;
+  // The coupling of the two parts of this instrument.
+  ctx.partsCoupled = img.m_couple.getState() == 1;
   ctx.settingPart = ctx.partsCoupled ? 0 : ctx.activePart;
   return ctx;
 }
@@ -36,7 +35,10 @@ void CInstrument::doCommand(CEXE_CMD cmd) {
       return;
     if (doTraceCommand(ctx, cmd)) return;
     if (doLanCommand(ctx, cmd)) return;
-    if (doStdWaveCommand(ctx, cmd)) return;
+    if (doStdWaveCommand(ctx, cmd) || doUserWaveCommand(ctx, cmd)) return;
+    if (doComposerCommand(ctx, cmd) || doDigitalCommand(ctx, cmd)) return;
+    if (doChanMarkerCommand(ctx, cmd) || doShapeParamCommand(ctx, cmd)) return;
+    if (doCoupleCommand(ctx, cmd)) return;
     if (doModulationCommand(ctx, cmd)) return;
     if (doPendingCommand(cmd)) return;
     AddError(1);

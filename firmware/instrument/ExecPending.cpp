@@ -15,14 +15,17 @@ constexpr std::uint16_t kLastScpiId = 1342;
 constexpr std::uint16_t kFirstFastId = 1500;
 constexpr std::uint16_t kLastFastId = 1599;
 constexpr std::uint16_t kTableLineRead = 1269;  // no setting form at all
+// The composer and digital-output commands have their groups; what those leave (a
+// header without a case, a setting without a query) takes the default branches.
+constexpr std::uint16_t kFirstBuiltId = 1179;
+constexpr std::uint16_t kLastBuiltId = 1213;
 
 // Fast ids that no case accepts.
 constexpr std::array<std::uint16_t, 20> kFastIdsWithoutCase = {
     1502, 1504, 1505, 1514, 1515, 1516, 1523, 1524, 1525, 1534,
     1535, 1539, 1549, 1558, 1562, 1566, 1585, 1597, 1598, 1599};
 
-// Settings accepted and ignored.
-constexpr std::array<std::uint16_t, 4> kIgnoredIds = {1011, 1012, 1013, 1014};
+constexpr bool built(std::uint16_t id) { return id >= kFirstBuiltId && id <= kLastBuiltId; }
 
 template <std::size_t N>
 bool contains(const std::array<std::uint16_t, N>& a, std::uint16_t id) {
@@ -33,9 +36,8 @@ bool contains(const std::array<std::uint16_t, N>& a, std::uint16_t id) {
 
 bool CInstrument::doPendingCommand(const CEXE_CMD& cmd) {
   const std::uint16_t id = cmd.id;
-  if (contains(kIgnoredIds, id)) return true;
   bool pending = false;
-  if (id >= kFirstScpiId && id <= kLastScpiId && id != kTableLineRead) {
+  if (id >= kFirstScpiId && id <= kLastScpiId && id != kTableLineRead && !built(id)) {
     const unsigned short meta = CInvParserTable::GetInstance().GetScpiCmdMetaInfo(id);
     pending = meta != 0 && !CInvParserTable::IsReadOnly(meta);
   } else if (id >= kFirstFastId && id <= kLastFastId) {
@@ -51,7 +53,7 @@ bool CInstrument::doPendingCommand(const CEXE_CMD& cmd) {
 bool CInstrument::doPendingQuery(const CEXE_CMD& cmd, QueryOut& out) {
   const std::uint16_t id = cmd.id;
   bool pending = false;
-  if (id >= kFirstScpiId && id <= kLastScpiId) {
+  if (id >= kFirstScpiId && id <= kLastScpiId && !built(id)) {
     pending = CInvParserTable::HasQuery(CInvParserTable::GetInstance().GetScpiCmdMetaInfo(id));
   }
   if (!pending) return false;

@@ -51,8 +51,11 @@ std::int32_t CInstrument::doQuery(CEXE_CMD cmd, signed char* buf, std::uint32_t 
                doInternalQuery(ctx, cmd, out) || doRunTrigQuery(ctx, cmd, out) ||
                doOutputQuery(ctx, cmd, out) || doClockQuery(ctx, cmd, out) || doAmplQuery(ctx, cmd, out) ||
                doTableLineQuery(ctx, cmd, out) || doTraceQuery(ctx, cmd, out) ||
-               doLanQuery(ctx, cmd, out) || doStdWaveQuery(ctx, cmd, out) || doModulationQuery(ctx, cmd, out) ||
-               doPendingQuery(cmd, out)) {
+               doLanQuery(ctx, cmd, out) || doStdWaveQuery(ctx, cmd, out) ||
+               doUserWaveQuery(ctx, cmd, out) || doComposerQuery(ctx, cmd, out) ||
+               doDigitalQuery(ctx, cmd, out) || doChanMarkerQuery(ctx, cmd, out) ||
+               doShapeParamQuery(ctx, cmd, out) || doCoupleQuery(ctx, cmd, out) ||
+               doModulationQuery(ctx, cmd, out) || doPendingQuery(cmd, out)) {
       // answered
     } else {
       out.notApplicable(121, __LINE__);

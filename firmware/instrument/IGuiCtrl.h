@@ -9,6 +9,12 @@ class IProgressBar {
   virtual ~IProgressBar() = default;
   virtual void setRange(int lower, int upper) = 0;
   virtual void setPos(int position, int colour) = 0;
+  // The bar's frame in the colour.
+  virtual void drawBorder(int colour) = 0;
+  // The upper end of the range.
+  virtual int getUpper() const = 0;
+  // The current position.
+  virtual int getPos() const = 0;
 };
 
 class IGuiCtrl {

@@ -90,10 +90,16 @@ void CImageInstr::init(std::uint16_t mode) {
     m_sine.init();
     m_square.init();
     m_triangle.init();
+    m_userSine.init();
+    m_userSquare.init();
+    m_userTriangle.init();
+    initUserWave(0);  // 22
     initStdWave(0);  // 23
     m_digitalWave.init();  // 24
     m_userExtWave.init(mode);
     m_syncOut.init();
+    m_couple.init(mode);
+    m_xInstCouple.init(mode);
     {  // 25
       _SSCLK_COMPUTE_2_ nb{};
       CSclk::computeDDSNb(kPowerUpSclk, &nb);
@@ -115,6 +121,7 @@ void CImageInstr::init(std::uint16_t mode) {
       slewFromZero(m_skewDelay[1], CDelays::computeDelayNumber(std::int16_t{0}, 0.0), point(partChannel(1), 19));
       m_markerDelay[1].sendHwValue(CDelays::computeDelayNumber(std::int16_t{0}, point(partChannel(1), 31)), this);
       slewFromZero(m_coupleSkewDelay, CDelays::computeDelayNumber(std::int16_t{0}, 0.0), point(partChannel(1), 34));
+      m_couple.setSkewCalib(point(partChannel(1), 34));
     }
     {  // 32
       _SSCLK_COMPUTE_2_ nb{};
@@ -133,6 +140,7 @@ void CImageInstr::init(std::uint16_t mode) {
     m_parallel.resetCS0D6(1);  // 40
     initStdWave(1);  // 41
     m_settings.setHWOperatingMode(1, this);  // 42
+    initUserWave(1);  // 43
 
     // --- common end ---
     if (full) {  // 44: from the block just read, which is in use now
@@ -152,6 +160,7 @@ void CImageInstr::init(std::uint16_t mode) {
                                output_tables::MinAmpl.data(), output_tables::MaxAmpl.data(),
                                output_tables::MinOutpOffs.data(), output_tables::MaxOutpOffs.data(),
                                output_tables::MaxOutpWin().data());
+    m_wavCmpsr.Init(nullptr);               // 48
     m_modulat.Init(m_baseConsts, nullptr);  // 48: the modulation units
     if (!keepStore && !gLoggedNoStore.exchange(true)) {  // 49
       LOG_INF_AT("CImageInstr::", "no setup store exists: nothing to initialise for store and recall.\n");
@@ -210,6 +219,12 @@ void CImageInstr::initStdWave(std::uint16_t part) {
   CStdWaveManag& std = m_stdWave[part & 1];
   std.init();
   for (std::uint16_t ch = 0; ch < 2; ++ch) std.setWaveShapePtr(ch, setActiveWavePtr(std.getActiveWaveShape(ch)));
+}
+
+void CImageInstr::initUserWave(std::uint16_t part) {
+  CUserWaveManag& user = m_userWave[part & 1];
+  user.init();
+  for (std::uint16_t ch = 0; ch < 2; ++ch) user.setWaveShapePtr(ch, &m_userSine);
 }
 
 void CImageInstr::initOutputNumbers(std::uint16_t part) {

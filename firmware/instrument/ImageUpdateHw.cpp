@@ -7,9 +7,20 @@
 
 namespace {
 
+constexpr std::uint16_t kRowSettingsConflict = 16;
+constexpr std::uint16_t kShapeRamp = 3;
+
+// The ramp-check requests and the firmware channel each one checks.
+struct RampCheck {
+  SUpdateRequest request;
+  std::uint16_t channel;
+};
+constexpr RampCheck kRampChecks[] = {
+    {UPD_RAMP_CH1, 1}, {UPD_RAMP_CH2, 0}, {UPD_RAMP_CH3, 3}, {UPD_RAMP_CH4, 2}};
+
 // The run mode that decides on a burst: part 0's while the parts are coupled.
 std::uint16_t burstRunMode(const CImageInstr& img, std::uint16_t part) {
-  const std::uint16_t q = img.couplingInputs().partsCoupleState() == 1 ? 0 : part;
+  const std::uint16_t q = img.m_couple.getState() == 1 ? 0 : part;
   return img.m_operatingMode[q].getRunMode();
 }
 
@@ -24,6 +35,28 @@ std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t p
     COperatingMode& mode = m_operatingMode[p];
     CStdWaveManag& stdWave = m_stdWave[p];
     const std::uint16_t fm = mode.getFuncMode();
+
+    // 5. Ramp times of firmware channels 1, 0, 3, 2: applied when they fit into one
+    // period (the others stay pending for the next call when they do not).
+    for (const auto& [request, channel] : kRampChecks) {
+      if (!f.isPending(request)) continue;
+      f.clear(request);
+      if (m_ramp.checkParamValue(channel) != 1) return kRowSettingsConflict;
+      const std::uint16_t ch = channel & 1;
+      if (fm == 0 && stdWave.getActiveWaveShape(ch) == kShapeRamp) {
+        f.raise(UPD_STD_WAVE);
+        stdWave.addUpdateFlags(ch == 0 ? CStdWaveManag::kRebuildCh0 : CStdWaveManag::kRebuildCh1);
+      }
+    }
+
+    // 11. Both markers' delays through the part's marker delay line, in one write.
+    if (f.isPending(UPD_MARKER_DELAYS)) {
+      const auto& markers = m_markers[p];
+      const auto n0 = static_cast<std::uint16_t>(CDelays::computeDelayNumber(markers[0].getCalVal(), markers[0].getDelay()));
+      const auto n1 = static_cast<std::uint16_t>(CDelays::computeDelayNumber(markers[1].getCalVal(), markers[1].getDelay()));
+      m_markerDelay[p].sendHwValue(n0, n1, this);
+      f.clear(UPD_MARKER_DELAYS);
+    }
 
     // 13. The run mode; a short standard wave is prepared as a burst.
     if (const std::uint8_t v = f.runModeField(); v != 0) {
@@ -52,6 +85,16 @@ std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t p
       f.setMarkerField(0);
     }
 
+    // 16. The built-in user waveform, built in the user-waveform mode only. A build
+    // that fails leaves the segment as it was and reports its row to the sender.
+    if (f.isPending(UPD_USER_WAVE)) {
+      const std::uint16_t row = fm == 1 ? m_userWave[p].createUserWaveForm(this, p) : 0;
+      f.clear(UPD_USER_WAVE);
+      f.setMarkerField(0);
+      if (row != 0) return row;
+      if (fm == 1) f.raise(UPD_SET_DEVICE);
+    }
+
     // 17. The dummy segment, in any function mode.
     if (f.isPending(UPD_DUMMY_WAVE)) {
       stdWave.CreateDummyWave(p, this);
@@ -70,6 +113,38 @@ std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t p
       }
       f.raise(UPD_SET_DEVICE);
       f.clear(UPD_DIGITAL_WAVE);
+    }
+
+    // 32. Markers moved in the memory: on the standard wave in the standard mode,
+    // otherwise on the active user segment, for the markers not taken from the user's data.
+    if (std::uint8_t m = f.markerField(); m != 0) {
+      std::uint16_t r = 0;
+      if (fm == 0) {
+        r = stdWave.changeControlsManager(p, m, this);
+      } else {
+        for (std::uint16_t k = 0; k < 2; ++k) {
+          if (m_markers[p][k].getSource() == 1) m = static_cast<std::uint8_t>(m & ~(1u << k));
+        }
+        if (m != 0) r = m_userWave[p].changeControlsManager(p, m, this);
+      }
+      if (r != 0) f.raise(UPD_SET_DEVICE);
+      f.setMarkerField(0);
+    }
+
+    // 33. Marker levels: the pending pair of each marker taken when its swing is valid
+    // and sent to the level DAC (boards of revision 0 have none).
+    if (f.markerLevelField() != 0) {
+      if (getMainBoardRev() == 0) {
+        f.setMarkerLevelField(0);
+      } else {
+        for (std::uint16_t k = 0; k < 2; ++k) {
+          if ((f.markerLevelField() & (1u << k)) == 0) continue;
+          f.setMarkerLevelField(static_cast<std::uint8_t>(f.markerLevelField() & ~(1u << k)));
+          const std::uint16_t r = m_markers[p][k].setLevels();
+          if (r == CControlBits::kLevelsRefused) return kRowSettingsConflict;
+          if (r == 1) m_markers[p][k].sendLevelHW(k, p, this);
+        }
+      }
     }
 
     // 43.

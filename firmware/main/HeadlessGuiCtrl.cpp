@@ -15,12 +15,18 @@ void HeadlessGuiCtrl::drawLogo(std::uint16_t picture, std::uint8_t flags) {
 }
 
 void HeadlessGuiCtrl::setRange(int lower, int upper) {
+  m_upper = upper;
   LOG_INF("CGUICtrl::%s() (line %d): progress range %d..%d.\n", __func__, __LINE__, lower, upper);
 }
 
-void HeadlessGuiCtrl::setPos(int position, int) {
+void HeadlessGuiCtrl::setPos(int position, int colour) {
   m_progress.push_back(position);
-  LOG_INF("CGUICtrl::%s() (line %d): progress %d.\n", __func__, __LINE__, position);
+  m_pos = position;
+  LOG_INF("CGUICtrl::%s() (line %d): progress %d, colour %d.\n", __func__, __LINE__, position, colour);
+}
+
+void HeadlessGuiCtrl::drawBorder(int colour) {
+  LOG_INF("CGUICtrl::%s() (line %d): progress frame, colour %d.\n", __func__, __LINE__, colour);
 }
 
 int HeadlessGuiCtrl::sendGuiCmdMsg(std::uint16_t id, long param) {

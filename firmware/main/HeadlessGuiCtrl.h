@@ -23,8 +23,13 @@ class HeadlessGuiCtrl final : public IGuiCtrl, private IProgressBar {
  private:
   void setRange(int lower, int upper) override;
   void setPos(int position, int colour) override;
+  void drawBorder(int colour) override;
+  int getUpper() const override { return m_upper; }
+  int getPos() const override { return m_pos; }
 
   std::vector<int> m_progress;
+  int m_pos = 0;
   bool m_errorSymbol = false;
   bool m_remoteLocked = false;
+  int m_upper = 100;
 };

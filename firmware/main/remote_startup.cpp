@@ -11,15 +11,19 @@
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/CTableBuffer.h"
 #include "firmware/instrument/DevApi.h"
+#include "firmware/instrument/IGuiCtrl.h"
 #include "firmware/remote/CAsrlIntf.h"
 #include "firmware/remote/CCoupling.h"
 #include "firmware/remote/CGpibIntf.h"
 #include "firmware/remote/CRemIntf.h"
-#include "firmware/remote/CScpiServers.h"
+#include "firmware/remote/CLxiIntf.h"
+#include "firmware/remote/CSwUtilLan.h"
 #include "firmware/remote/CUsbIntf.h"
 #include "firmware/hardware/DeviceOptions.h"
+#include "platform/net/NetSeams.h"
 
 CRemIntf* gb_pRemIntf = nullptr;
+CLxiIntf* gb_pLxiIntf = nullptr;
 CGpibIntf* gb_pGpibIntf = nullptr;
 CUsbIntf* gb_pUsbIntf = nullptr;
 CAsrlIntf* gp_pAsrlIntf = nullptr;
@@ -28,24 +32,13 @@ CBuffer* gb_pBuffers[2] = {nullptr, nullptr};
 
 namespace {
 
-std::unique_ptr<CScpiServers> g_servers;
-
 // Vendor id 0x71C3 in the high half, product id 0x5730 in the low half.
 constexpr std::uint32_t kUsbId = 0x71C35730;
 
+IProgressBar* ProgressBar() { return gb_pGUICtrl != nullptr ? gb_pGUICtrl->getProgressBarObject() : nullptr; }
+
 long CommandCallback(const char* message, char* answer, unsigned long size) {
   return SendToParser(message, answer, static_cast<std::uint32_t>(size));
-}
-
-// The fields of an "*IDN?" answer: maker, model, serial, version.
-std::vector<std::string> SplitIdn(const char* idn) {
-  std::vector<std::string> fields(1);
-  for (const char* p = idn != nullptr ? idn : ""; *p != '\0'; ++p) {
-    if (*p == ',') fields.emplace_back();
-    else fields.back() += *p;
-  }
-  fields.resize(std::max<std::size_t>(fields.size(), 3));
-  return fields;
 }
 
 }  // namespace
@@ -59,8 +52,18 @@ void RemoteCreateBuffers() {
   gb_pBuffers[1] = new CTableBuffer(CTableBuffer::kDefaultSize);
 }
 
-int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddress, const char* idn) {
+int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddress) {
   gb_pRemIntf = CRemIntf::init(&CommandCallback, gb_pBuffers);
+  // The LAN manager owns the Ethernet interface (the simulated "eth0" on a PC) and the
+  // SCPI socket and prompt session servers.
+  CLxiIntf::Config lan;
+  lan.scpiPort = options.scpiPort;
+  lan.telnetPort = options.telnetPort;
+  lan.udpPort = options.udpPort;
+  lan.manager = gb_pRemIntf;
+  gb_pLxiIntf = new CLxiIntf(platform::NetSeams::simulated(), lan);
+  if (gb_pRemIntf->add(gb_pLxiIntf) != 0) LOG_ERR("%s() (line %d): failed to add LXI Interface.\n", __func__, __LINE__);
+  CSwUtil::setLanManager(gb_pLxiIntf);
   // The device interfaces; the manager starts those of the mask.
   gb_pGpibIntf = new CGpibIntf(gpibAddress, nullptr, gb_pRemIntf);
   if (gb_pRemIntf->add(gb_pGpibIntf) != 0) LOG_ERR("%s() (line %d): failed to add GPIB Interface.\n", __func__, __LINE__);
@@ -82,24 +85,29 @@ int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddr
   dev.redrawLxiStatus = [] { return static_cast<long>(dev_RedrawGuiLxiStatus()); };
   dev.wakeMainLoop = &AppWakeNotify;
   dev.getDevBitsOpts = &GetDevBitsOpts;
+  dev.getDevOptsDesc = [](void* buffer) { GetDevOptsDesc(static_cast<char*>(buffer)); };
+  dev.setGuiMode = [](long mode) { return static_cast<long>(dev_SetGuiMode(mode)); };
+  dev.drawLogo = [](uint16_t picture, uint8_t flags) {
+    if (gb_pGUICtrl != nullptr) gb_pGUICtrl->drawLogo(picture, flags);
+  };
+  dev.progressRange = [](int lower, int upper) {
+    if (IProgressBar* bar = ProgressBar()) bar->setRange(lower, upper);
+  };
+  dev.progressPos = [](int position, int colour) {
+    if (IProgressBar* bar = ProgressBar()) bar->setPos(position, colour);
+  };
+  dev.progressBorder = [](int colour) {
+    if (IProgressBar* bar = ProgressBar()) bar->drawBorder(colour);
+  };
+  dev.progressUpper = [] { return ProgressBar() != nullptr ? ProgressBar()->getUpper() : 0; };
+  dev.progressPosition = [] { return ProgressBar() != nullptr ? ProgressBar()->getPos() : 0; };
+  dev.addError = [](unsigned short row) { dev_AddError(row); };
   gb_pRemIntf->setDeviceAPIs(&dev);
 
   int32_t result = gb_pRemIntf->startup(typeMask);
-  if ((typeMask & (IFC_TYPE_LXI | IFC_TYPE_TCPIP)) != 0) {
-    const std::vector<std::string> id = SplitIdn(idn);
-    CScpiServers::Config config;
-    config.scpiPort = options.scpiPort;
-    config.telnetPort = options.telnetPort;
-    config.manufacturer = id[0];
-    config.model = id[1];
-    config.serial = id[2];
-    g_servers = std::make_unique<CScpiServers>();
-    const int32_t servers = g_servers->Start(config, gb_pRemIntf);
-    if (result == IF_SUCCESS) result = servers;
-  }
   // A saved selection of interfaces that this build does not have serves nobody: report
   // it like an interface that failed to start.
-  bool served = (typeMask & (IFC_TYPE_LXI | IFC_TYPE_TCPIP)) != 0;
+  bool served = false;
   for (unsigned bit = 1; bit <= 0x40 && !served; bit <<= 1) {
     if ((typeMask & bit) != 0 && gb_pRemIntf->find(nullptr, static_cast<int>(bit)) != nullptr) served = true;
   }
@@ -138,8 +146,6 @@ bool CouplingPoll() {
 }
 
 void RemoteStop() {
-  if (g_servers) g_servers->Stop();
-  g_servers.reset();
   if (gb_pRemIntf != nullptr) gb_pRemIntf->SignalTimeToExit();
   if (gp_pAsrlIntf != nullptr) gp_pAsrlIntf->SignalTimeToExit();
   if (gb_pRemIntf != nullptr) {
@@ -148,6 +154,9 @@ void RemoteStop() {
   }
   gb_pCoupling = nullptr;
   CCoupling::close();
+  CSwUtil::setLanManager(nullptr);
+  delete gb_pLxiIntf;  // after the manager: it stopped the servers and their sessions
+  gb_pLxiIntf = nullptr;
   delete gb_pGpibIntf;
   gb_pGpibIntf = nullptr;
   delete gb_pUsbIntf;

@@ -1,7 +1,7 @@
 #pragma once
 // The remote interfaces of arbmain: the receive buffers of binary blocks, the interface
-// manager with the device-API operations it calls, and on a PC the two SCPI servers
-// (the instrument's LAN manager starts them there; a PC has none).
+// manager with the device-API operations it calls, the LAN manager (which owns the SCPI
+// socket and prompt session servers) and the device interfaces.
 //
 // Start-up order: RemoteCreateBuffers where the receive buffers are made (before the
 // executor); RemoteStartup once the executor exists and "*IDN?" was read; RemotePoll
@@ -13,6 +13,7 @@
 #include "firmware/main/app_options.h"
 
 class CRemIntf;
+class CLxiIntf;
 class CGpibIntf;
 class CUsbIntf;
 class CAsrlIntf;
@@ -20,6 +21,9 @@ class CCoupling;
 
 // The manager, null while it does not exist.
 extern CRemIntf* gb_pRemIntf;
+// The LAN manager, registered with the manager in its first slot; null while it does not
+// exist.
+extern CLxiIntf* gb_pLxiIntf;
 // The GPIB device interface, registered with the manager; null while it does not exist.
 extern CGpibIntf* gb_pGpibIntf;
 // The USB-TMC device interface, registered with the manager; null while it does not exist.
@@ -33,13 +37,12 @@ extern CBuffer* gb_pBuffers[2];
 
 // Creates both receive buffers and installs the device-API entries they forward to.
 void RemoteCreateBuffers();
-// Creates the manager (command callback SendToParser), registers the device interfaces
-// (GPIB at `gpibAddress`, USB-TMC with the flash's serial number), installs its device-API operations, starts the remote
-// interfaces of `typeMask` and, when the mask holds the LAN (LXI or TCPIP), the SCPI
-// servers on the ports of `options`; the prompt session's banner names the maker, model
-// and serial of `idn` (an "*IDN?" answer); last the coupling link (RemoteStartCoupling).
-// 0 or the first interface error.
-int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddress, const char* idn);
+// Creates the manager (command callback SendToParser), registers the LAN manager (its
+// servers on the ports of `options`, the prompt banner from the flash identity fields),
+// the GPIB interface at `gpibAddress` and the USB-TMC interface with the flash's serial
+// number, installs its device-API operations, starts the remote interfaces of `typeMask`
+// and last the coupling link (RemoteStartCoupling). 0 or the first interface error.
+int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddress);
 // Creates the serial link and the coupling link with the executor's coupling callback,
 // and opens the port (a missing port is logged; the link then sends nothing).
 void RemoteStartCoupling();

@@ -7,6 +7,7 @@
 #include <exception>
 #include <ostream>
 #include <string_view>
+#include <thread>
 
 #include "firmware/foundation/Log.h"
 #include "firmware/remote/CBinaryBlockFormat.h"
@@ -130,6 +131,19 @@ void CRemIntf::RedrowGuiLxiStatus() {
 
 int CRemIntf::add(CIntf* intf) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  return addLocked(intf);
+}
+
+int CRemIntf::add(CIntf* intf, const std::function<bool()>& giveUp) {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (lock.owns_lock()) return addLocked(intf);
+    if (giveUp()) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+int CRemIntf::addLocked(CIntf* intf) {
   for (auto& slot : m_slots) {
     if (slot == nullptr) {
       slot = intf;

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -56,6 +57,19 @@ struct tREMINTR_DevAPIList_struct {
   void (*wakeMainLoop)() = nullptr;
   // The device-option bits of `mask` that are set (GetDevBitsOpts).
   uint16_t (*getDevBitsOpts)(uint16_t mask) = nullptr;
+  // The names of the device-option bits: 32 entries of 32 bytes (GetDevOptsDesc).
+  void (*getDevOptsDesc)(void* buffer) = nullptr;
+  // Front panel during a firmware download: enabled (1) or disabled (0), the logo screen
+  // and the progress bar (null without a front panel).
+  long (*setGuiMode)(long mode) = nullptr;
+  void (*drawLogo)(uint16_t picture, uint8_t flags) = nullptr;
+  void (*progressRange)(int lower, int upper) = nullptr;
+  void (*progressPos)(int position, int colour) = nullptr;
+  void (*progressBorder)(int colour) = nullptr;
+  int (*progressUpper)() = nullptr;
+  int (*progressPosition)() = nullptr;
+  // Queues an error row (dev_AddError).
+  void (*addError)(unsigned short row) = nullptr;
 };
 
 class CRemIntf {
@@ -99,9 +113,15 @@ class CRemIntf {
   void RedrowGuiLxiStatus();
   // The device-option bits of `mask` that are set; 0 without the installed function.
   uint16_t getDevBitsOpts(uint16_t mask) const;
+  // The device-API operations handed over by start-up.
+  const tREMINTR_DevAPIList_struct& deviceApis() const { return m_devApi; }
 
   // Registers an interface in the first free slot: 0, or -1 when all are in use.
   int add(CIntf* intf);
+  // As add(), for a worker thread that must not wait for a busy manager: the manager's
+  // turn may be stopping that very thread (a LAN restart inside a poll turn). -1 also
+  // once `giveUp` says so.
+  int add(CIntf* intf, const std::function<bool()>& giveUp);
   // The first registered interface whose type equals `type`, or null.
   CIntf* find(CIntf* from, int type);
   // Slots not in use.
@@ -175,6 +195,7 @@ class CRemIntf {
   // Waits up to `ms` for an event after `seq`.
   void waitEventAfter(uint64_t seq, uint32_t ms);
 
+  int addLocked(CIntf* intf);
   static CRemIntf* m_pRemIntf;
 
   CIntf* m_slots[kNumSlots] = {};

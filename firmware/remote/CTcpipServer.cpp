@@ -20,10 +20,11 @@
 
 #include "firmware/foundation/Log.h"
 #include "firmware/remote/CRemIntf.h"
+#include "platform/net/NetSeams.h"
 
 CTcpipServer::CTcpipServer(int port, const char* manufacturer, const char* model, const char* serial,
                            unsigned long address, CRemIntf* manager)
-    : m_pManager(manager) {
+    : m_pManager(manager), m_netIf(platform::NetSeams::board().netIf) {
   setNetworkParams(address, port);
   if (manufacturer) m_manufacturer = manufacturer;
   if (model) m_model = model;
@@ -209,17 +210,17 @@ const char* CTcpipServer::getThreadDispName() const {
   return m_port == kPromptPort ? "TelnetServer" : "TcpipServer";
 }
 
+void CTcpipServer::setNetIf(platform::INetIf* netIf) {
+  m_netIf = netIf != nullptr ? netIf : platform::NetSeams::board().netIf;
+}
+
 int32_t CTcpipServer::getNetworkAttr(const char* ifname, int attr, unsigned long& value) const {
   value = 0;
-  unsigned long request;
-  if (attr == 1) request = SIOCGIFADDR;
-  else if (attr == 2) request = SIOCGIFNETMASK;
-  else return LXI_ERROR_INV_ATTR;
-  if (m_listenSocket < 0 || ifname == nullptr) return -1;
-  ifreq req{};
-  std::snprintf(req.ifr_name, sizeof req.ifr_name, "%s", ifname);
-  if (::ioctl(m_listenSocket, request, &req) != 0) return -1;
-  value = reinterpret_cast<sockaddr_in*>(&req.ifr_addr)->sin_addr.s_addr;
+  if (attr != 1 && attr != 2) return LXI_ERROR_INV_ATTR;
+  if (ifname == nullptr) return -1;
+  uint32_t v = 0;
+  if (!(attr == 1 ? m_netIf->address(ifname, v) : m_netIf->netmask(ifname, v))) return -1;
+  value = v;
   return 0;
 }
 
@@ -238,11 +239,9 @@ int32_t CTcpipServer::getAttribute(const char* ifname, int attr, char* buf, unsi
 
 int32_t CTcpipServer::getHWaddr(const char* ifname, hwaddr_t& hwaddr) const {
   std::memset(hwaddr, 0, sizeof(hwaddr_t));
-  if (m_listenSocket < 0 || ifname == nullptr) return -1;
-  ifreq req{};
-  std::snprintf(req.ifr_name, sizeof req.ifr_name, "%s", ifname);
-  if (::ioctl(m_listenSocket, SIOCGIFHWADDR, &req) != 0) return -1;
-  std::memcpy(hwaddr, req.ifr_hwaddr.sa_data, sizeof(hwaddr_t));
+  platform::HwAddr mac{};
+  if (ifname == nullptr || !m_netIf->hwAddress(ifname, mac)) return -1;
+  std::memcpy(hwaddr, mac.data(), sizeof(hwaddr_t));
   return 0;
 }
 
@@ -318,7 +317,7 @@ void CTcpipServer::acceptOne() {
   auto session = std::make_unique<CTcpipClient>(
       sock, prompt ? m_manufacturer->c_str() : nullptr, prompt ? m_model->c_str() : nullptr,
       prompt ? m_serial->c_str() : nullptr, &m_keepalive, m_pManager);
-  if (m_pManager->add(session.get()) == 0) {
+  if (m_pManager->add(session.get(), [this] { return IsTimeToExit(); }) == 0) {
     session.release();  // the manager owns it now
     return;
   }

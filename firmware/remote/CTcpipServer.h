@@ -11,6 +11,7 @@
 
 #include "firmware/foundation/COSThread.h"
 #include "firmware/remote/CTcpipClient.h"
+#include "platform/net/INetIf.h"
 
 class CRemIntf;
 struct sockaddr_in;
@@ -51,6 +52,9 @@ class CTcpipServer final : public COSThread {
 
   static int InitSocketAddrStruct(const char* address, const char* port, sockaddr_in* addr,
                                   const char* protocol);
+  // The interface queries below ask `netIf` (by default the kernel's interfaces; the LAN
+  // manager hands over its own, the simulated "eth0" on a PC).
+  void setNetIf(platform::INetIf* netIf);
   // Attribute 1 the interface's IPv4 address, 2 its netmask (network byte order).
   int32_t getNetworkAttr(const char* ifname, int attr, unsigned long& value) const;
   int32_t getAttribute(const char* ifname, int attr, char* buf, unsigned long len) const;
@@ -78,4 +82,5 @@ class CTcpipServer final : public COSThread {
   __keepalive__ m_keepalive;
   CRemIntf* m_pManager;
   int m_wakeFd = -1;
+  platform::INetIf* m_netIf;
 };

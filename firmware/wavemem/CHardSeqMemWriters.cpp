@@ -95,7 +95,7 @@ void CHardSeqMem::stopForTableWrite(std::uint16_t bank, CImageInstr* image, bool
     par.setHwArbTrigMode(2, 3, 0, 0, 0, 1);
     return;
   }
-  if (coupledRule && image->couplingInputs().partsCoupleState() == 1) par.resetCS2D8(1);
+  if (coupledRule && image->m_couple.getState() == 1) par.resetCS2D8(1);
   image->m_settings.prepHw4Settings(bank, image);
 }
 

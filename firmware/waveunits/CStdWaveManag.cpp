@@ -69,7 +69,7 @@ std::uint32_t CStdWaveManag::setStdWaveLen(double f) {
 
 double CStdWaveManag::buildFrequency(std::uint16_t part, const CImageInstr* img) const {
   // Coupled parts play part 0's frequency.
-  if (part == 1 && img != nullptr && img->couplingInputs().partsCoupleState() == 1)
+  if (part == 1 && img != nullptr && img->m_couple.getState() == 1)
     return img->m_stdWave[0].getFreq();
   return m_freq;
 }

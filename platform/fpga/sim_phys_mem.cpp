@@ -117,6 +117,7 @@ SimulatedFpga& defaultSimulatedFpga() {
   static SimulatedFpga fpga([] {
     SimulatedFpgaConfig c;
     c.eepromFile = platform::instrumentPathForWrite(kEepromInstrumentPath);
+    for (int b = 0; b < 2; ++b) c.configFlashFiles[b] = platform::instrumentPathForWrite(kConfigFlashInstrumentPaths[b]);
     // Nothing in the program reads its access log back (ARB_FPGA_TRACE records every
     // access for hwsim), so a short log that stays in the cache is enough.
     c.logCapacity = kProgramLogCapacity;

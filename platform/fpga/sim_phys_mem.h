@@ -60,7 +60,8 @@ class SimPhysMem final : public IPhysMem {
   int openFds_ = 0;
 };
 
-// The process's simulated FPGA: EEPROM kept in the instrument root's "/sim/eeprom.bin";
+// The process's simulated FPGA: EEPROM kept in the instrument root's "/sim/eeprom.bin",
+// the configuration flashes in "/sim/config-flash-a.bin" and "-b.bin";
 // with ARB_FPGA_TRACE set, every access is also appended to that host file.
 SimulatedFpga& defaultSimulatedFpga();
 SimPhysMem& defaultSimPhysMem();

@@ -30,6 +30,21 @@ SimulatedFpga::SimulatedFpga(SimulatedFpgaConfig config)
       }
     });
   }
+  // A flash kept in a file is there (erased) from the start.
+  for (int b = 0; b < 2; ++b) {
+    if (!config_.configFlashFiles[b].empty()) spi(b);
+  }
+}
+
+SpiConfigFlash& SimulatedFpga::spi(int bank) {
+  auto& f = spi_[bank & 1];
+  if (!f) f = std::make_unique<SpiConfigFlash>(bank & 1, config_.configFlashFiles[bank & 1]);
+  return *f;
+}
+
+int SimulatedFpga::spiBankOf(std::uint16_t slot, std::uint16_t* offset) {
+  const int bank = bankOf(slot, offset);
+  return (bank == 0 || bank == 1) && SpiConfigFlash::isRegister(*offset) ? bank : -1;
 }
 
 int SimulatedFpga::bankOf(std::uint16_t slot, std::uint16_t* offset) {
@@ -69,6 +84,7 @@ void SimulatedFpga::writeRun(std::uint32_t offset, const std::uint16_t* values, 
     for (std::size_t i = 0; i < count; ++i) writeLocked(slot, values[i]);
     return;
   }
+  spiLast_ = spiSelected_ = false;
   // A data port: the words go to the port's memory as one run. Only the first write can
   // strobe a pending serial train (later ones find none open).
   trains_.onWrite(seq_ + 1, slot, values[0]);
@@ -112,7 +128,19 @@ void SimulatedFpga::flushPendingRuns() const {
 void SimulatedFpga::writeLocked(std::uint16_t slot, std::uint16_t value) {
   ++seq_;
   slots_[slot / 4] = value;
-  trains_.onWrite(seq_, slot, value);
+  // The read select of a controller comes right after a controller access; the same
+  // register is a train strobe otherwise.
+  const bool spiSelect = spiLast_ && slot == SpiConfigFlash::kReadSelectRegister &&
+                         value == SpiConfigFlash::kReadSelectValue;
+  spiSelected_ = spiSelect;
+  if (!spiSelect) trains_.onWrite(seq_, slot, value);
+  std::uint16_t spiOff = 0;
+  if (const int b = spiBankOf(slot, &spiOff); b >= 0) {
+    spi(b).write(seq_, spiOff, value);
+    spiLast_ = true;
+  } else if (!spiSelect) {
+    spiLast_ = false;
+  }
   if (slot == kTemperatureSelectRegister) temperature_.onSelectRegister(value);
   if (slot == kEepromRegister) eeprom_.onPortWrite(value);
   std::uint16_t off = 0;
@@ -141,7 +169,17 @@ std::uint16_t SimulatedFpga::read(std::uint32_t offset) {
   const auto slot = static_cast<std::uint16_t>(offset & ~3u);
   std::uint16_t value = slots_[slot / 4];
   bool readBack = false;
-  if (slot == kTemperatureDataRegister) {
+  const bool selected = spiSelected_;
+  spiSelected_ = false;
+  spiLast_ = false;
+  std::uint16_t spiOff = 0;
+  if (const int b = spiBankOf(slot, &spiOff); b >= 0) {
+    SpiConfigFlash& f = spi(b);
+    if (selected) f.onReadSelect();
+    value = f.read(spiOff);
+    readBack = true;
+    spiLast_ = true;
+  } else if (slot == kTemperatureDataRegister) {
     value = temperature_.readData();
     readBack = true;
   } else if (slot == kEepromRegister) {
@@ -324,6 +362,45 @@ std::uint32_t SimulatedFpga::eepromRefusedWrites() const {
 void SimulatedFpga::setVersionWord(int bank, std::uint16_t value) {
   std::lock_guard lock(mutex_);
   if (bank >= 0 && bank <= 2) config_.versionWords[bank] = value;
+}
+
+std::vector<std::uint8_t> SimulatedFpga::configFlash(int bank) {
+  std::lock_guard lock(mutex_);
+  return spi(bank).content();
+}
+
+std::vector<SpiReload> SimulatedFpga::configReloads() {
+  std::lock_guard lock(mutex_);
+  std::vector<SpiReload> out;
+  for (const auto& f : spi_) {
+    if (!f) continue;
+    const auto r = f->reloads();
+    out.insert(out.end(), r.begin(), r.end());
+  }
+  std::sort(out.begin(), out.end(), [](const SpiReload& a, const SpiReload& b) { return a.seq < b.seq; });
+  return out;
+}
+
+std::uint64_t SimulatedFpga::configUnselectedReads() const {
+  std::lock_guard lock(mutex_);
+  std::uint64_t n = 0;
+  for (const auto& f : spi_) n += f ? f->unselectedReads() : 0;
+  return n;
+}
+
+std::uint64_t SimulatedFpga::configErases(int bank) {
+  std::lock_guard lock(mutex_);
+  return spi(bank).erases();
+}
+
+void SimulatedFpga::setConfigNeverReady(int bank, bool never) {
+  std::lock_guard lock(mutex_);
+  spi(bank).setNeverReady(never);
+}
+
+void SimulatedFpga::flipConfigBitWrittenAt(int bank, std::optional<std::uint32_t> address) {
+  std::lock_guard lock(mutex_);
+  spi(bank).flipBitWrittenAt(address);
 }
 
 void SimulatedFpga::setSmcConfig(std::uint32_t value) {

@@ -3,13 +3,16 @@
 // 32-bit slot at (a & ~3) of the window; a write stores its 16-bit value and a read
 // returns it, except for the registers the firmware reads back, which answer from the
 // device models: the temperature sensor (0x1068), the MicroWire EEPROM (0x1088), the
-// data ports of the three banks (B+0x04) and the FPGA version words (B+0x54). Every
+// data ports of the three banks (B+0x04), the FPGA version words (B+0x54) and the SPI
+// controllers of the two configuration flashes (banks 0 and 1, B+0x4C..B+0x7C). Every
 // access is atomic, and every write and every read of a read-back register is logged in
 // order. Trains, table-port records and memory bursts are kept for inspection.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "platform/fpga/bounded_log.h"
 #include "platform/fpga/microwire_eeprom.h"
 #include "platform/fpga/serial_trains.h"
+#include "platform/fpga/spi_config_flash.h"
 #include "platform/fpga/table_port.h"
 #include "platform/fpga/temperature_sensor.h"
 #include "platform/fpga/waveform_memory.h"
@@ -45,6 +49,9 @@ struct SimulatedFpgaConfig {
   EepromWords newEeprom = blankEeprom();
   // FPGA version words of banks 0, 1, 2 (registers 0x1454, 0x1854, 0x0154).
   std::array<std::uint16_t, 3> versionWords = {0x0019, 0x0019, 0x0019};
+  // Host paths of the two configuration flashes (parts A and B); empty keeps a flash in
+  // memory, made at its first access.
+  std::array<std::string, 2> configFlashFiles;
   std::size_t logCapacity = 1u << 20;
   // Called with every access after it took effect (the trace file uses it).
   std::function<void(const Access&)> observer;
@@ -100,6 +107,17 @@ class SimulatedFpga {
 
   void setVersionWord(int bank, std::uint16_t value);
 
+  // The configuration flashes behind the SPI controllers of banks 0 and 1. Their read
+  // select (0x000C to 0x1008, right before a controller's register is read) is no strobe
+  // of a serial train.
+  std::vector<std::uint8_t> configFlash(int bank);
+  std::vector<SpiReload> configReloads();
+  // Controller register reads that did not follow the read select, both controllers.
+  std::uint64_t configUnselectedReads() const;
+  std::uint64_t configErases(int bank);
+  void setConfigNeverReady(int bank, bool never);
+  void flipConfigBitWrittenAt(int bank, std::optional<std::uint32_t> address);
+
   // Bus-width configuration word of the static-memory controller, as the port layer set it.
   void setSmcConfig(std::uint32_t value);
   std::uint32_t smcConfig() const;
@@ -133,6 +151,12 @@ class SimulatedFpga {
   TemperatureSensor temperature_;
   MicrowireEeprom eeprom_;
   std::uint32_t smcConfig_ = 0;
+  SpiConfigFlash& spi(int bank);
+  // -1 unless the slot is a controller register of bank 0 or 1.
+  static int spiBankOf(std::uint16_t slot, std::uint16_t* offset);
+  std::array<std::unique_ptr<SpiConfigFlash>, 2> spi_;
+  bool spiLast_ = false;      // the last access went to a controller
+  bool spiSelected_ = false;  // the read select was the last access
 };
 
 }  // namespace platform::fpga

@@ -1,7 +1,9 @@
 #pragma once
 // A trace of register-window accesses kept in a host file: a header "ARBFPGA1", then
 // five bytes per access (kind 0 write / 1 read, address and value little-endian). The
-// writer does not buffer: the file holds every access as soon as it was made. The
+// file holds every access as soon as it was made, except that a run of accesses to the
+// configuration flashes' SPI controllers (and their read selects) is written at the next
+// other access or when the program ends. The
 // hwsim tool replays a trace into a fresh simulated FPGA to decode what it saw.
 #include <cstdio>
 #include <mutex>
@@ -21,6 +23,8 @@ class TraceWriter {
   TraceWriter& operator=(const TraceWriter&) = delete;
   void append(const Access& a);
   bool ok() const { return file_ != nullptr; }
+  // An access to an SPI controller of a configuration flash, or its read select.
+  static bool isControllerAccess(const Access& a);
 
  private:
   std::mutex mutex_;

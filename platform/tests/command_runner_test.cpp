@@ -60,12 +60,12 @@ TEST_F(CommandRunnerTest, WritesOutputToAFile) {
 
 TEST_F(CommandRunnerTest, HostChangingToolsAreRecordedNotRun) {
   for (const char* tool : {"ifconfig", "route", "udhcpc", "killall", "telnetd", "mount", "umount",
-                           "avahi-set-host-name", "/sbin/ifconfig"}) {
+                           "avahi-set-host-name", "/sbin/ifconfig", "ip", "arping", "ping", "pkill"}) {
     EXPECT_TRUE(CommandRunner::isHostChanging(tool)) << tool;
     EXPECT_EQ(runner().run({tool, "eth0", "down"}), 0) << tool;
   }
   for (const auto& record : runner().records()) EXPECT_FALSE(record.executed);
-  EXPECT_EQ(logged_.size(), 9u);
+  EXPECT_EQ(logged_.size(), 13u);
   for (const char* tool : {"tar", "date", "df", "uname", "dmesg"}) {
     EXPECT_FALSE(CommandRunner::isHostChanging(tool)) << tool;
   }
@@ -78,6 +78,33 @@ TEST_F(CommandRunnerTest, ScriptedFailureIsReturned) {
   EXPECT_EQ(runner().run({"tar", "-xzf", "x.tgz"}), 2);
   runner().clearScript();
   EXPECT_EQ(runner().run({"udhcpc", "-i", "eth0"}), 0);
+}
+
+TEST_F(CommandRunnerTest, SimulatorGivesRecordedToolsStatusAndOutput) {
+  std::vector<platform::Argv> seen;
+  runner().setSimulator([&](const platform::Argv& argv, std::string& output) -> std::optional<int> {
+    seen.push_back(argv);
+    if (argv[0] != "ifconfig") return std::nullopt;
+    output = "listing\n";
+    return 3;
+  });
+  std::string out;
+  EXPECT_EQ(runner().run({"ifconfig", "eth0"}, &out), 3);
+  EXPECT_EQ(out, "listing\n");
+  EXPECT_EQ(runner().run({"pkill", "telnetd"}), 0);  // not simulated: success
+  EXPECT_EQ(runner().run({"tar", "--version"}, &out), 0);  // harmless tools never reach it
+  const auto file = std::filesystem::temp_directory_path() / ("simout_" + std::to_string(::getpid()));
+  EXPECT_EQ(runner().runToFile({"ifconfig", "eth0"}, file.string()), 3);
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "listing\n");
+  std::filesystem::remove(file);
+  runner().scriptStatus("ifconfig", 1);  // a scripted status wins, without the tool's effect
+  EXPECT_EQ(runner().run({"ifconfig", "eth0", "down"}), 1);
+  EXPECT_EQ(seen.size(), 3u);
+  for (const auto& record : runner().records()) EXPECT_EQ(record.executed, record.argv[0] == "tar");
+  runner().setSimulator(nullptr);
 }
 
 TEST_F(CommandRunnerTest, RebootRunsTheRebootHandler) {

@@ -5,19 +5,25 @@
 //   hwsim eeprom [--root DIR | --file PATH] --serial N [--hw-version V] [--memory-option 0|1|2]
 //                [--digital-option 0|1] [--device-options N] [--calibration-date D-M-YYYY]
 //   hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature]
-//                    [--dump BANK UNIT COUNT]
+//                    [--reloads] [--dump BANK UNIT COUNT]
 //   hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]
+//   hwsim usb [--root DIR] plug stick | unplug
+//   hwsim net --root DIR [show | KEY=VALUE ...]
 //
 // "eeprom" writes or shows the EEPROM file of an instrument root, so a new instrument
 // gets an identity (serial number, board revision, options). "trace" replays a trace
 // recorded with ARB_FPGA_TRACE=FILE and prints what the FPGA saw: decoded trains,
 // table-port records, written memory ranges with their bursts, the temperature-sensor
-// reads and the write log; "--events" prints the writes one event per line as the
+// reads, the reloads of the configuration flashes (bank, bytes, checksum) and the write log; "--events" prints the writes one event per line as the
 // firmware's unit tests print them (trains and table records decoded, the EEPROM port
 // and the temperature readings left out). "flash" shows, blanks or appends records of
 // the flash parameter partition (the simulated "/dev/mtd3") with its own reader of the
 // record format: the newest text of each field, the spots in use and whether region B
-// holds a compaction.
+// holds a compaction. "usb" plugs a memory stick into the USB host port (the kernel's
+// device files, the system's mount of it at "/media/disk") or unplugs the device (the
+// stick's folder and files stay, as a stick keeps them). "net" shows the simulated Ethernet link of a root ("/sim/net.conf":
+// mac, cable, dhcp, lease, stations) and the interface's state, or changes keys of the
+// file; a running instrument sees the change at its next look.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -33,8 +39,10 @@
 #include "platform/fpga/trace_events.h"
 #include "platform/fpga/trace_file.h"
 #include "platform/instrument_paths.h"
+#include "platform/net/SimNetwork.h"
 #include "platform/nor_flash_sim.h"
 #include "platform/sim_flash_records.h"
+#include "platform/usb_port.h"
 
 using namespace platform::fpga;
 
@@ -45,9 +53,12 @@ int usage() {
       "usage: hwsim eeprom [--root DIR | --file PATH] show | blank |\n"
       "                    --serial N [--hw-version V] [--memory-option 0|1|2] [--digital-option 0|1]\n"
       "                    [--device-options N] [--calibration-date D-M-YYYY]\n"
-      "       hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature]\n"
+      "       hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature] [--reloads]\n"
       "                        [--dump BANK UNIT COUNT]\n"
-      "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n",
+      "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n"
+      "       hwsim usb [--root DIR] plug stick | unplug\n"
+      "       hwsim net --root DIR [show | mac=XX:XX:XX:XX:XX:XX | cable=0|1 | dhcp=ADDR/MASK|none |\n"
+      "                             lease=SECONDS | stations=ADDR,...]...\n",
       stderr);
   return 2;
 }
@@ -239,7 +250,8 @@ int flashCommand(int argc, char** argv) {
 
 int traceCommand(int argc, char** argv) {
   if (argc < 1) return usage();
-  bool log = false, events = false, trains = false, tables = false, memory = false, temperature = false;
+  bool log = false, events = false, trains = false, tables = false, memory = false, temperature = false,
+       reloads = false;
   struct Dump {
     int bank;
     std::uint32_t unit, count;
@@ -260,10 +272,11 @@ int traceCommand(int argc, char** argv) {
     else if (a == "--tables") tables = true;
     else if (a == "--memory") memory = true;
     else if (a == "--temperature") temperature = true;
+    else if (a == "--reloads") reloads = true;
     else return usage();
   }
-  if (!log && !events && !trains && !tables && !memory && !temperature && dumps.empty()) {
-    trains = tables = memory = temperature = true;
+  if (!log && !events && !trains && !tables && !memory && !temperature && !reloads && dumps.empty()) {
+    trains = tables = memory = temperature = reloads = true;
   }
   const auto accesses = readTrace(argv[0]);
   if (!accesses) {
@@ -271,7 +284,9 @@ int traceCommand(int argc, char** argv) {
     return 1;
   }
   SimulatedFpgaConfig cfg;
-  cfg.logCapacity = accesses->size() + 1;
+  // The report reads the trace itself and the device models; the replay's own access log
+  // is never looked at.
+  cfg.logCapacity = 1024;
   SimulatedFpga fpga(cfg);
   replay(fpga, *accesses);
 
@@ -344,6 +359,17 @@ int traceCommand(int argc, char** argv) {
       }
     }
   }
+  if (reloads) {
+    // A reload names what the FPGA configured itself from: the flash content up to its
+    // last programmed byte, and its FNV-1a checksum.
+    const auto list = fpga.configReloads();
+    std::printf("== configuration flash reloads (%zu)\n", list.size());
+    for (const auto& r : list) {
+      std::printf("%8" PRIu64 " bank %d (0x%04X): %u bytes, checksum 0x%08X\n", r.seq, r.bank, kBankBase[r.bank],
+                  r.bytes, r.checksum);
+    }
+    std::printf("   controller reads without the read select: %" PRIu64 "\n", fpga.configUnselectedReads());
+  }
   for (const auto& d : dumps) {
     const std::uint32_t per = SimulatedFpga::wordsPerUnit(d.bank);
     const auto words = fpga.memoryUnits(d.bank, d.unit, d.count);
@@ -357,7 +383,60 @@ int traceCommand(int argc, char** argv) {
   return 0;
 }
 
+int netCommand(int argc, char** argv) {
+  std::string root;
+  std::vector<std::pair<std::string, std::string>> settings;
+  bool show = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--root" && i + 1 < argc) {
+      root = argv[++i];
+    } else if (arg == "show") {
+      show = true;
+    } else if (const auto eq = arg.find('='); eq != std::string::npos) {
+      settings.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
+    } else {
+      return usage();
+    }
+  }
+  if (root.empty()) return usage();
+  platform::setInstrumentRoot(root);
+  if (!settings.empty()) {
+    if (const auto error = platform::SimNetwork::writeSettings(settings)) {
+      std::fprintf(stderr, "hwsim net: %s\n", error->c_str());
+      return 1;
+    }
+  }
+  if (show || settings.empty()) std::fputs(platform::SimNetwork::instance().describe().c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
+
+int usbCommand(int argc, char** argv) {
+  std::string action;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--root" && i + 1 < argc) {
+      platform::setInstrumentRoot(argv[++i]);
+    } else if (a == "plug" && action.empty() && i + 1 < argc && std::string(argv[i + 1]) == "stick") {
+      action = a;
+      ++i;
+    } else if (a == "unplug" && action.empty()) {
+      action = a;
+    } else {
+      return usage();
+    }
+  }
+  if (action.empty()) return usage();
+  std::string error;
+  const bool ok = action == "plug" ? platform::usb_port::plugUsbStick(&error) : platform::usb_port::unplugUsbDevice(&error);
+  if (!ok) {
+    std::fprintf(stderr, "hwsim: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
@@ -365,5 +444,7 @@ int main(int argc, char** argv) {
   if (cmd == "eeprom") return eepromCommand(argc - 2, argv + 2);
   if (cmd == "flash") return flashCommand(argc - 2, argv + 2);
   if (cmd == "trace") return traceCommand(argc - 2, argv + 2);
+  if (cmd == "usb") return usbCommand(argc - 2, argv + 2);
+  if (cmd == "net") return netCommand(argc - 2, argv + 2);
   return usage();
 }

@@ -8,6 +8,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -210,6 +211,24 @@ def read_memory(trace, dumps):
     return units, bursts
 
 
+REGISTER_WRITE = re.compile(r"^\s*\d+\s+W\s+0x([0-9A-Fa-f]{4})\s+=\s+0x([0-9A-Fa-f]{4})\s*$")
+TRAIN_PORTS = {"0020", "0024"}  # chip select and data bits of the serial trains
+
+
+def register_writes(trace):
+    """The register writes of a traced run as "ADDR=VALUE" (hex, upper case), in order,
+    without the writes of the serial trains' chip select and data bits."""
+    out = subprocess.run([hwsim_path(), "trace", trace, "--log"], capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        raise AssertionError(out.stderr)
+    writes = []
+    for line in out.stdout.splitlines():
+        m = REGISTER_WRITE.match(line)
+        if m and m.group(1).upper() not in TRAIN_PORTS:
+            writes.append("%s=%s" % (m.group(1).upper(), m.group(2).upper()))
+    return writes
+
+
 def run_traced(test, commands, read):
     """Runs arbmain with its FPGA trace (ARB_FPGA_TRACE), sends each command on the SCPI
     socket (each must answer "1"), stops it and returns read(trace file)."""
@@ -225,6 +244,24 @@ def run_traced(test, commands, read):
                     test.assertEqual(recv_until(s, b"\n"), b"1\n", c)
         test.assertEqual(arb.stop(), 0)
         return read(trace)
+
+
+def wait_end(arb, timeout=180):
+    """Waits for arbmain to end by itself: its exit code and its standard output and error
+    together (read as bytes: a blank EEPROM's bytes appear in the log)."""
+    streams = {}
+
+    def drain(name, stream):
+        streams[name] = stream.buffer.read().decode(errors="replace")
+
+    readers = [threading.Thread(target=drain, args=(n, s))
+               for n, s in (("out", arb.proc.stdout), ("err", arb.proc.stderr))]
+    for r in readers:
+        r.start()
+    code = arb.proc.wait(timeout=timeout)
+    for r in readers:
+        r.join(timeout)
+    return code, streams.get("out", "") + streams.get("err", "")
 
 
 def recv_until(sock, terminator, timeout=10.0):

@@ -8,7 +8,6 @@ import signal
 import subprocess
 import tarfile
 import tempfile
-import threading
 import time
 import unittest
 
@@ -71,11 +70,12 @@ def block(data):
 
 
 def listing(root):
-    """Every path under root with its size (files), except the log folder."""
+    """Every path under root with its size (files), except the log folder and what the
+    simulated network keeps (the LAN goes down, and its DHCP client ends, at the end)."""
     seen = {}
     for folder, dirs, files in os.walk(root):
         rel = os.path.relpath(folder, root)
-        if rel == "log" or rel.startswith("log" + os.sep):
+        if any(rel == top or rel.startswith(top + os.sep) for top in ("log", "sim", "proc")):
             continue
         for name in dirs + files:
             path = os.path.join(folder, name)
@@ -86,6 +86,24 @@ def listing(root):
 
 def markers(root):
     return [os.path.join(f, n) for f, _, names in os.walk(root) for n in names if n == "installed.marker"]
+
+
+def start_keyed(pub, extra_files=(), env=None):
+    """An arbmain (not started yet) on a fresh root that holds the public key pub as the
+    installed update key, a /tmp folder and the extra files (path, bytes, mode)."""
+    arb = arbproc.ArbMain(env=env)
+    keydir = os.path.join(arb.root.name, "opt", "kavor", "keys")
+    os.makedirs(keydir)
+    os.makedirs(os.path.join(arb.root.name, "tmp"))  # an instrument always has its /tmp
+    with open(pub, "rb") as src, open(os.path.join(keydir, "update-key.pem"), "wb") as dst:
+        dst.write(src.read())
+    for rel, data, mode in extra_files:
+        path = os.path.join(arb.root.name, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        os.chmod(path, mode)
+    return arb
 
 
 class FirmwareUpdateTest(unittest.TestCase):
@@ -101,36 +119,10 @@ class FirmwareUpdateTest(unittest.TestCase):
         cls.keys.cleanup()
 
     def start(self, extra_files=()):
-        arb = arbproc.ArbMain()
-        keydir = os.path.join(arb.root.name, "opt", "kavor", "keys")
-        os.makedirs(keydir)
-        os.makedirs(os.path.join(arb.root.name, "tmp"))  # an instrument always has its /tmp
-        with open(self.pub, "rb") as src, open(os.path.join(keydir, "update-key.pem"), "wb") as dst:
-            dst.write(src.read())
-        for rel, data, mode in extra_files:
-            path = os.path.join(arb.root.name, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
-            os.chmod(path, mode)
-        return arb
+        return start_keyed(self.pub, extra_files)
 
     def finish(self, arb, timeout=180):
-        """Waits for arbmain to end: its exit code and its standard output and error (read
-        as bytes: a blank EEPROM's bytes appear in the log)."""
-        streams = {}
-
-        def drain(name, stream):
-            streams[name] = stream.buffer.read().decode(errors="replace")
-
-        readers = [threading.Thread(target=drain, args=(n, s))
-                   for n, s in (("out", arb.proc.stdout), ("err", arb.proc.stderr))]
-        for r in readers:
-            r.start()
-        code = arb.proc.wait(timeout=timeout)
-        for r in readers:
-            r.join(timeout)
-        return code, streams.get("out", "") + streams.get("err", "")
+        return arbproc.wait_end(arb, timeout)
 
     def test_good_package_installs(self):
         package = sign(self.keys.name, self.key, 1, self.good_tar)

@@ -41,8 +41,10 @@ class LanFieldsTest(unittest.TestCase):
                     self.assertEqual(inst.query(":SYST:IP:HOST?"), "arbBench7")
                     self.assertEqual(inst.query(":SYST:IP:BOOT 0;:SYST:IP:BOOT?"), "OFF")
                     inst.write(':SYST:IP "192.0.2.44";:SYST:IP:MASK "255.255.255.0";:SYST:IP:GAT "192.0.2.1"')
+                    # The interface keeps its DHCP lease (the simulated network's default
+                    # offer) until the LAN is set up again.
                     self.assertEqual(inst.query(":SYST:IP?;:SYST:IP:MASK?;:SYST:IP:GAT?"),
-                                     "192.0.2.44;255.255.255.0;192.0.2.1")
+                                     "192.0.2.10;255.255.255.0;0.0.0.0")
                     self.assertEqual(inst.query(":SYST:INF:DESC?"), "Kavor Electronics RV5730D (0000001234)")
                     self.assertEqual(inst.query(":SYST:ERR?"), "0, No error")
                 finally:

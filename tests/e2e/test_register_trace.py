@@ -1,28 +1,12 @@
 """What the simulated FPGA sees of a setting: arbmain records its register accesses
 (ARB_FPGA_TRACE) and hwsim decodes them."""
 import os
-import re
-import subprocess
 import unittest
 
 import arbproc
 
-WRITE = re.compile(r"^\s*\d+\s+W\s+0x([0-9A-Fa-f]{4})\s+=\s+0x([0-9A-Fa-f]{4})\s*$")
-TRAIN_PORTS = {"0020", "0024"}  # chip select and data bits of the serial trains
-
 
 class RegisterTraceTest(unittest.TestCase):
-    def register_writes(self, trace):
-        out = subprocess.run([arbproc.hwsim_path(), "trace", trace, "--log"], capture_output=True, text=True,
-                             timeout=120)
-        self.assertEqual(out.returncode, 0, out.stderr)
-        writes = []
-        for line in out.stdout.splitlines():
-            m = WRITE.match(line)
-            if m and m.group(1).upper() not in TRAIN_PORTS:
-                writes.append("%s=%s" % (m.group(1).upper(), m.group(2).upper()))
-        return writes
-
     def test_output_on_reaches_the_registers_in_order(self):
         import pyvisa
         arb = arbproc.ArbMain()
@@ -41,7 +25,7 @@ class RegisterTraceTest(unittest.TestCase):
                 inst.close()
                 rm.close()
             self.assertEqual(arb.stop(), 0)
-            writes = self.register_writes(trace)
+            writes = arbproc.register_writes(trace)
         # The last writes are the output switch of channel 1 (part 0): run enable of bank 0
         # (bit 8 of 0x1408; the other bits hold the bank's memory-access state) dropped,
         # the part-0 train's strobe, the output LED, run enable back.

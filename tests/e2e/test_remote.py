@@ -16,7 +16,8 @@ IDN = re.compile(r"^Kavor Electronics,RV5730D,\d{10},2\.25$")
 class RemoteTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.arb = arbproc.ArbMain().__enter__()
+        # A serial number in the simulated EEPROM: the prompt banner names the flash's.
+        cls.arb = arbproc.ArbMain(serial=4711).__enter__()
         cls.arb.wait_port(cls.arb.scpi_port)
         cls.arb.wait_port(cls.arb.telnet_port)
 
@@ -25,7 +26,23 @@ class RemoteTest(unittest.TestCase):
         cls.arb.__exit__(None, None, None)
 
     def raw(self):
-        return self.arb.connect(self.arb.scpi_port)
+        return self.served_session()
+
+    def served_session(self):
+        """A raw session that the instrument serves. The manager's slots hold the LAN, GPIB
+        and USB interfaces and three sessions; a session that an earlier test closed frees
+        its slot at the manager's next turn, so a refused session is opened again."""
+        for _ in range(200):
+            s = self.arb.connect(self.arb.scpi_port)
+            try:
+                s.sendall(b"*OPC?\n")
+                if recv_until(s, b"\n") == b"1\n":
+                    return s
+            except (OSError, AssertionError):
+                pass
+            s.close()
+            time.sleep(0.05)
+        self.fail("no session slot became free")
 
     def query(self, sock, text):
         sock.sendall(text.encode() + b"\n")
@@ -79,7 +96,7 @@ class RemoteTest(unittest.TestCase):
     def test_prompt_session(self):
         with self.arb.connect(self.arb.telnet_port) as s:
             banner = recv_until(s, b">>").decode()
-            self.assertRegex(banner, r"^\rWelcome to Kavor Electronics RV5730D \(\d{10}\)\r\n>>$")
+            self.assertRegex(banner, r"^\rWelcome to Kavor Electronics RV5730D \(0000004711\)\r\n>>$")
             s.sendall(b"*IDN?\n")
             answer = recv_until(s, b">>").decode()
             self.assertRegex(answer[:-4], IDN)
@@ -110,8 +127,10 @@ class RemoteTest(unittest.TestCase):
         plans = [["*IDN?" if i % (k + 3) == 0 else "*OPC?" for i in range(count)] for k in range(3)]
         results = [None] * 3
 
+        sessions = [self.raw() for _ in range(3)]
+
         def run(k):
-            with self.raw() as s:
+            with sessions[k] as s:
                 s.settimeout(60)
                 payload = "".join(m + "\n" for m in plans[k]).encode()
                 sender = threading.Thread(target=s.sendall, args=(payload,))

@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "firmware/remote/bench/LoopbackConnect.h"
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CInstrument.h"
 #include "platform/instrument_paths.h"
@@ -43,21 +44,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  const int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return fd;
-}
 
 int FreePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -228,7 +214,7 @@ class ArbmainProcess {
     // Served once a connection is accepted and answered.
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (m_pid > 0 && Clock::now() < deadline) {
-      const int fd = Connect(m_port);
+      const int fd = ConnectLoopback(m_port);
       std::string answer;
       const bool up = fd >= 0 && RoundTrip(fd, "*OPC?\n", answer);
       if (fd >= 0) ::close(fd);
@@ -266,7 +252,7 @@ double g_echoRate = 0;
 
 // Runs the client against the port; the round trips per second.
 double RunClient(benchmark::State& state, int port, const std::string& message) {
-  const int fd = Connect(port);
+  const int fd = ConnectLoopback(port);
   if (fd < 0) {
     state.SkipWithError("connect failed");
     return 0;
@@ -334,8 +320,8 @@ double BurstSeconds(int fd, const std::string& message, std::string& answer) {
 // Bursts to the server on `port` in turns with bursts to an echo server.
 void InTurnsWithEcho(benchmark::State& state, int port, const std::string& message) {
   ChildServer echo(Echo);
-  const int echoFd = Connect(echo.port());
-  const int arbFd = Connect(port);
+  const int echoFd = ConnectLoopback(echo.port());
+  const int arbFd = ConnectLoopback(port);
   std::vector<double> ratios;
   double echoSeconds = 0;
   double arbSeconds = 0;

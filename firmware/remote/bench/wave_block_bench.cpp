@@ -27,7 +27,8 @@
 #include "firmware/instrument/CTableBuffer.h"
 #include "firmware/instrument/DevApi.h"
 #include "firmware/remote/CRemIntf.h"
-#include "firmware/remote/CScpiServers.h"
+#include "firmware/remote/bench/LoopbackConnect.h"
+#include "firmware/remote/CTcpipServer.h"
 #include "firmware/remote/CTcpipClient.h"
 #include "firmware/wavemem/DWM_MODE.h"
 #include "platform/instrument_paths.h"
@@ -38,19 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kWords = 4u << 20;
 constexpr std::size_t kBytes = 2 * kWords;
-
-int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // The message: the block with 12-bit codes shifted left by two, then the query.
 const std::string& Message() {
@@ -149,11 +137,8 @@ class Instrument {
       return static_cast<long>(dev_SetDwlDatParams(type, mode));
     };
     m_manager->setDeviceAPIs(&dev);
-    CScpiServers::Config config;
-    config.scpiPort = 0;
-    config.telnetPort = 0;
-    config.address = htonl(INADDR_LOOPBACK);
-    m_ready = m_servers.Start(config, m_manager.get()) == IF_SUCCESS;
+    m_server = std::make_unique<CTcpipServer>(0, nullptr, nullptr, nullptr, htonl(INADDR_LOOPBACK), m_manager.get());
+    m_ready = m_server->Init() == IF_SUCCESS;
     m_loop = std::thread([this] {
       while (!m_stop) {
         m_manager->poll();
@@ -162,7 +147,7 @@ class Instrument {
     });
   }
   ~Instrument() {
-    m_servers.Stop();
+    if (m_server) m_server->Close();
     m_stop = true;
     m_manager->signalEvent();
     m_loop.join();
@@ -174,7 +159,7 @@ class Instrument {
     std::filesystem::remove_all(m_root);
   }
   bool ready() const { return m_ready; }
-  int port() { return m_servers.rawServer()->getBoundPort(); }
+  int port() { return m_server->getBoundPort(); }
 
  private:
   std::filesystem::path m_root;
@@ -182,7 +167,7 @@ class Instrument {
   CTableBuffer m_tableBuffer{CTableBuffer::kDefaultSize};
   CBuffer* m_buffers[2] = {&m_memBuffer, &m_tableBuffer};
   std::unique_ptr<CRemIntf> m_manager;
-  CScpiServers m_servers;
+  std::unique_ptr<CTcpipServer> m_server;
   std::atomic<bool> m_stop{false};
   std::thread m_loop;
   bool m_ready = false;
@@ -194,7 +179,7 @@ double g_sinkRate = 0;
 // the segment's first definition and the simulation's first touch of its memory pages
 // are not part of a download's steady rate.
 double RunClient(benchmark::State& state, int port) {
-  const int fd = Connect(port);
+  const int fd = ConnectLoopback(port);
   if (fd < 0 || !Transfer(fd)) {
     if (fd >= 0) ::close(fd);
     state.SkipWithError("connect failed");

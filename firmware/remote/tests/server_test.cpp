@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "firmware/remote/CRemIntf.h"
-#include "firmware/remote/CScpiServers.h"
+#include "firmware/remote/CTcpipServer.h"
 #include "firmware/remote/tests/RemoteFakes.h"
 
 using namespace remote_test;
@@ -66,14 +66,8 @@ class ServerTest : public ::testing::Test {
     CallbackLog::Reset();
     DevLog::Reset();
     DevLog::Install(mgr);
-    CScpiServers::Config config;
-    config.scpiPort = 0;  // any free port
-    config.telnetPort = 0;
-    config.manufacturer = "Kavor Electronics";
-    config.model = "RV5730D";
-    config.serial = "0000001234";
-    config.address = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(servers.Start(config, &mgr), IF_SUCCESS);
+    ASSERT_EQ(raw.Init(), IF_SUCCESS);
+    ASSERT_EQ(prompt.Init(), IF_SUCCESS);
     mainLoop = std::thread([this] {
       while (!stop) {
         mgr.poll();
@@ -85,16 +79,19 @@ class ServerTest : public ::testing::Test {
     stop = true;
     mgr.signalEvent();
     mainLoop.join();
-    servers.Stop();
+    raw.Close();
+    prompt.Close();
   }
-  int rawPort() { return servers.rawServer()->getBoundPort(); }
-  int promptPort() { return servers.promptServer()->getBoundPort(); }
+  int rawPort() { return raw.getBoundPort(); }
+  int promptPort() { return prompt.getBoundPort(); }
 
   FakeBuffer memBuffer;
   FakeBuffer tableBuffer;
   CBuffer* buffers[2] = {&memBuffer, &tableBuffer};
   CRemIntf mgr{&CallbackLog::Callback, buffers};
-  CScpiServers servers;
+  // Any free port on the loopback address: the raw socket and the prompt session.
+  CTcpipServer raw{0, nullptr, nullptr, nullptr, htonl(INADDR_LOOPBACK), &mgr};
+  CTcpipServer prompt{0, "Kavor Electronics", "RV5730D", "0000001234", htonl(INADDR_LOOPBACK), &mgr};
   std::atomic<bool> stop{false};
   std::thread mainLoop;
 };

@@ -5,18 +5,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <random>
 #include <vector>
 
 #include "firmware/hardware/CCntrlReg.h"
-#include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/bench/BenchExecutor.h"
 #include "firmware/wavemem/CDwlAdapter.h"
 #include "firmware/wavemem/DWM_MODE.h"
-#include "platform/clock.h"
-#include "platform/fpga/eeprom_image.h"
-#include "platform/fpga/sim_rig.h"
 
 namespace {
 
@@ -24,29 +19,12 @@ constexpr std::uint32_t kPoints = 1000000;
 constexpr std::uint16_t kSeg = 3;
 constexpr std::uint32_t kPieceWords = 3008 / 2;
 
-// An executor on the simulated FPGA, made once for the whole run.
-struct Instrument {
+// An executor on the simulated FPGA with the segment defined, made once for the whole run.
+struct Instrument : bench_rig::BenchExecutor {
   Instrument() {
-    CCntrlReg::initMsgBasePort();
-    rig.fpga.setEepromWords(platform::fpga::factoryEeprom(platform::fpga::FactoryIdentity{}));
-    instr = std::make_unique<CInstrument>();
-    instr->setSerialReader([]() { return std::optional<std::uint32_t>(1234u); });
-    gb_pCInstrument = instr.get();
-    instr->image().m_devOpts.Init();
-    instr->init(false);
     const std::uint32_t len = kPoints;
-    instr->image().prepareSegTable(1, 1, 1, kSeg, &len);
+    img().prepareSegTable(1, 1, 1, kSeg, &len);
   }
-  ~Instrument() {
-    gb_pCInstrument = nullptr;
-    CCntrlReg::closeMsgBasePort();
-  }
-  CImageInstr& img() { return instr->image(); }
-
-  platform::VirtualClock clock;
-  platform::ScopedClock clockScope{clock};
-  platform::fpga::SimRig rig;
-  std::unique_ptr<CInstrument> instr;
 };
 
 double BarePortPass(Instrument& in, const std::vector<std::uint16_t>& groups);

@@ -5,32 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "firmware/waveunits/CSingleGenUnit.h"
+#include "firmware/waveunits/bench/HeapCounter.h"
 #include "firmware/waveunits/tests/GenUnitFakes.h"
 #include "wavgen/core/CBaseConsts.h"
 #include "wavgen/core/CScriptPlayer.h"
-
-namespace {
-
-// Heap bytes allocated while counting is on (all threads).
-std::atomic<bool> g_counting{false};
-std::atomic<std::size_t> g_heapBytes{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_heapBytes.fetch_add(size, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -103,13 +85,11 @@ void BM_DwlSegsNonNormalMode(benchmark::State& state) {
   double total = 0;
   std::size_t heap = 0;
   for (auto _ : state) {
-    g_heapBytes = 0;
-    g_counting = true;
+    heap_counter::start();
     const auto t0 = std::chrono::steady_clock::now();
     const std::uint16_t row = unit.DwlSegsNonNormalMode(1, &script, 1, 32010, mem);
     total += Seconds(t0);
-    g_counting = false;
-    heap = std::max(heap, g_heapBytes.load());
+    heap = std::max(heap, heap_counter::stop().allocated);
     if (row != 0) state.SkipWithError("download failed");
   }
   const double perCall = total / static_cast<double>(state.iterations());

@@ -88,6 +88,7 @@ class FakeGen : public virtual wg::IWavParams, public virtual wg::IWavGen, publi
   uint32_t burstCount = 0, onceCount = 0;
   bool repTrigger = false;
   double repPeriod = 0.0;
+  int repThrows = 0;  // 1: a standard exception, 2: anything else
   uint16_t boundsAnswer = 0;
   bool setupMode = false;
   uint16_t setParamAnswer = 1;
@@ -159,6 +160,8 @@ class FakeGen : public virtual wg::IWavParams, public virtual wg::IWavGen, publi
     return burstNeeded;
   }
   bool IsRepTriggerUsed(double* period) const override {
+    if (repThrows == 1) throw std::runtime_error("no design");
+    if (repThrows == 2) throw 42;
     if (repTrigger) *period = repPeriod;
     return repTrigger;
   }

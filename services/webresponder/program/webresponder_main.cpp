@@ -13,6 +13,7 @@
 
 #include "platform/instrument_paths.h"
 #include "platform/login_file.h"
+#include "platform/net/SimNetwork.h"
 #include "services/scpilib/scpiLib.h"
 #include "services/webresponder/CFcgiRequest.h"
 #include "services/webresponder/LoginFields.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
   if (loginUser != nullptr) return setLogin(loginUser);
   // The responder writes no log lines of its own; the library's stay quiet too.
   scpiLib_SetLogVerbosLevel(0);
+  // The recorded network tools act on the simulated "eth0" that arbmain sees.
+  platform::SimNetwork::registerWithRunner();
   webresponder_startup();
 
   if (FCGX_Init() != 0) return 1;

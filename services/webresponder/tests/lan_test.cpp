@@ -12,6 +12,7 @@
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "platform/command_runner.h"
 #include "platform/login_file.h"
+#include "platform/net/SimNetwork.h"
 #include "services/scpilib/tests/fake/ScpiFixture.h"
 #include "services/webresponder/InfoTable.h"
 #include "services/webresponder/LanApply.h"
@@ -80,6 +81,7 @@ class LanTest : public scpitest::ScpiFixture {
   void SetUp() override {
     ScpiFixture::SetUp();
     endAllLogins();
+    platform::SimNetwork::registerWithRunner();
     platform::CommandRunner::instance().clearRecords();
     server.answerAllQueries("x\n");
     server.answer("SYST:INF:MODEL?", "RV5730D\n");

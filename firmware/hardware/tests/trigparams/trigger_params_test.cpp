@@ -227,19 +227,6 @@ TEST(ArmSetters, RangesAndDefaults) {
 }
 
 // Bus and manual triggers: which kind each run mode, function mode and source gives.
-class FixedSequenceInputs : public ISequenceInputs {
- public:
-  std::uint16_t seqAdvance = 0;
-  std::uint16_t advAdvance = 0;
-  std::uint16_t seqAdvanceMode(std::uint16_t) const override { return seqAdvance; }
-  std::uint16_t seqControlSource(std::uint16_t) const override { return 0; }
-  std::uint16_t seqControlTiming(std::uint16_t) const override { return 0; }
-  std::uint16_t advSeqAdvanceMode(std::uint16_t) const override { return advAdvance; }
-  std::uint32_t advSeqOnceCount(std::uint16_t) const override { return 1; }
-  std::uint16_t segJumpSource(std::uint16_t) const override { return 0; }
-  std::uint16_t segJumpTiming(std::uint16_t) const override { return 0; }
-};
-
 struct TriggerCase {
   std::uint16_t runChoice;  // 0 continuous, 1 triggered, 2 gated
   std::uint16_t funcMode;
@@ -274,10 +261,8 @@ TEST(SoftwareTrigger, BusAndManualMatrix) {
   };
   for (const TriggerCase& c : cases) {
     CImageInstr image;
-    FixedSequenceInputs seq;
-    seq.seqAdvance = c.advance;
-    seq.advAdvance = c.advance;
-    image.connectSequenceInputs(&seq);
+    ASSERT_NE(image.m_seqInf[1].setAdvanceMode(c.advance), 2);
+    ASSERT_NE(image.m_advSeqInf[1].setAdvanceMode(c.advance), 2);
     COperatingMode& m = image.m_operatingMode[1];
     m.init(2);
     image.m_arm[1].init();

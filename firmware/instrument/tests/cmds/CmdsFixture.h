@@ -1,6 +1,7 @@
 #pragma once
 // An executor on the simulated FPGA with the register bank and the part trains set up,
-// fakes for the coupling inputs, the coupling link and the waveform units, and helpers
+// the coupling objects put into a state, fakes for the coupling link and the waveform
+// units, and helpers
 // that read the update requests and the error rows a setting left.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/tests/CouplingState.h"
 #include "firmware/instrument/tests/ExecutorRig.h"
 #include "firmware/remotecore/CIEEE4882.h"
 #include "platform/clock.h"
@@ -21,27 +23,6 @@
 #include "platform/fpga/sim_rig.h"
 
 namespace cmds_test {
-
-class FakeCoupling final : public ICouplingInputs {
- public:
-  std::uint16_t xInstCoupleStatus() const override { return link; }
-  std::uint16_t partsCoupleState() const override { return parts; }
-  std::uint16_t link = 0;
-  std::uint16_t parts = 0;
-};
-
-class FakeSequences final : public ISequenceInputs {
- public:
-  std::uint16_t seqAdvanceMode(std::uint16_t) const override { return 0; }
-  std::uint16_t seqControlSource(std::uint16_t p) const override { return controlSource[p & 1]; }
-  std::uint16_t seqControlTiming(std::uint16_t) const override { return 0; }
-  std::uint16_t advSeqAdvanceMode(std::uint16_t) const override { return 0; }
-  std::uint32_t advSeqOnceCount(std::uint16_t) const override { return 1; }
-  std::uint16_t segJumpSource(std::uint16_t p) const override { return jumpSource[p & 1]; }
-  std::uint16_t segJumpTiming(std::uint16_t) const override { return 0; }
-  std::array<std::uint16_t, 2> controlSource{};
-  std::array<std::uint16_t, 2> jumpSource{};
-};
 
 class FakeUnits final : public IFuncModeUnits {
  public:
@@ -120,8 +101,6 @@ class CmdsTest : public ::testing::Test {
     instr->setFastCmdSender([this](const fastCmd_t& f) { sent.push_back(f); });
     CImageInstr& img = instr->image();
     img.m_devOpts.Init();
-    img.connectCouplingInputs(&coupling);
-    img.connectSequenceInputs(&sequences);
     instr->init(false);  // the power-up state, as start-up makes it
     // The requests a setting raises stay pending for the checks: an idle update pass.
     instr->setUpdateHardware([](SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; });
@@ -175,14 +154,23 @@ class CmdsTest : public ::testing::Test {
     return a;
   }
 
+  // The image's coupling objects and sequence stores put into a state, as the coupling
+  // commands, the partner instrument and the sequence commands would.
+  void setLinkStatus(std::uint16_t status) { coupling_state::putXInstStatus(img(), status); }
+  void setPartsCoupled(std::uint16_t state) { coupling_state::putPartsCoupled(img(), state); }
+  void setSequenceSources(std::uint16_t control, std::uint16_t jump) {
+    for (std::uint16_t p = 0; p < 2; ++p) {
+      ASSERT_NE(img().m_seqInf[p].setControlSource(control), 2);
+      ASSERT_NE(img().m_segInf[p].setJumpSource(jump), 2);
+    }
+  }
+
   // Runs one table row on a fresh executor.
   void check(const SettingCase& c);
 
   platform::VirtualClock clock;
   platform::ScopedClock clockScope{clock};
   platform::fpga::SimRig rig;
-  FakeCoupling coupling;
-  FakeSequences sequences;
   std::vector<fastCmd_t> sent;
   std::unique_ptr<CInstrument> instr;
 };

@@ -29,8 +29,6 @@ TEST_F(CmdsTest, ClockAndReferenceTable) {
       {1, ":ROSC:SOUR INT", {}, "", ":ROSC:SOUR?", "INT"},
       {1, ":ROSC:FREQ 50M", {}, "", ":ROSC:FREQ?", "50M"},  // the internal reference is in use
       {1, ":FREQ:RAST:FIX", {1}, "", nullptr, nullptr},
-      // User waveforms are built by the waveform units of a later module.
-      {1, ":FUNC:SHAP:USER SQU", {116}, "", ":FUNC:SHAP:USER?", "N/A"},
       {1, ":FUNC:MODE USER", {}, "0:1.10,2.40,2.80", ":FUNC:MODE?", "USER"},
   };
   for (const SettingCase& c : cases) check(c);
@@ -60,7 +58,7 @@ TEST_F(CmdsTest, InternalClockSourceRewritesTheClock) {
   EXPECT_EQ(img().m_settings.m_mustUpSclk[0], 1);
   // Coupled parts: the coupled set-device request instead.
   start("C");
-  coupling.parts = 1;
+  setPartsCoupled(1);
   send(":FREQ:RAST:SOUR EXT");
   instr->resetUpdateFlags();
   send(":FREQ:RAST:SOUR INT");
@@ -68,14 +66,14 @@ TEST_F(CmdsTest, InternalClockSourceRewritesTheClock) {
 }
 
 TEST_F(CmdsTest, CoupledPartsShareTheClockOfPartZero) {
-  coupling.parts = 1;
+  setPartsCoupled(1);
   img().setActiveChannel(3);
   send(":FREQ:RAST 1.2e9");
   EXPECT_EQ(show(flags()), "1:3.80");
   EXPECT_EQ(img().m_sampleClock.getSclkVal(0), 1.2e9);
   EXPECT_EQ(img().m_sampleClock.getSclkVal(1), 1e9);
   EXPECT_EQ(send(":FREQ:RAST?"), "1.20000000000e+09");
-  coupling.parts = 0;
+  setPartsCoupled(0);
   EXPECT_EQ(send(":FREQ:RAST?"), "1.00000000000e+09");
 }
 
@@ -123,7 +121,7 @@ TEST_F(CmdsTest, ExternalReferenceFrequencyByBoard) {
 }
 
 TEST_F(CmdsTest, ClockSettingsForwardedByAMaster) {
-  coupling.link = 1;
+  setLinkStatus(1);
   send(":FREQ:RAST 1e9");  // unchanged
   send(":FREQ:RAST 1.5e9");
   send(":FREQ:RAST 1.5e9");
@@ -148,7 +146,7 @@ TEST_F(CmdsTest, ClockSettingsForwardedByAMaster) {
 }
 
 TEST_F(CmdsTest, SlaveAppliesSharedClockWithAConflict) {
-  coupling.link = 2;
+  setLinkStatus(2);
   send(":FREQ:RAST 1.5e9");
   EXPECT_EQ(errors(), codes({16}));
   EXPECT_EQ(img().m_sampleClock.getSclkVal(0), 1.5e9);
@@ -213,9 +211,8 @@ TEST_F(CmdsTest, FunctionModeChangeMatrix) {
     FakeUnits units;
     units.shape[c.partsCoupled == 1 ? 0 : (c.channel <= 2 ? 0 : 1)][0] = c.dcOnChannel0 ? 8 : 0;
     instr->connectFuncModeUnits(&units);
-    coupling.parts = c.partsCoupled;
-    sequences.controlSource = {c.controlSource, c.controlSource};
-    sequences.jumpSource = {c.jumpSource, c.jumpSource};
+    setPartsCoupled(c.partsCoupled);
+    setSequenceSources(c.controlSource, c.jumpSource);
     img().setActiveChannel(c.channel);
     const std::uint16_t p = c.partsCoupled == 1 ? 0 : img().getFirmwareActivePart();
     img().m_operatingMode[p].setFuncModeVal(c.oldMode);
@@ -239,7 +236,7 @@ TEST_F(CmdsTest, FunctionModeFromTheLinkAndForwarded) {
   run(1508, u16(2), kCmdOriginMaster);
   EXPECT_EQ(send(":FUNC:MODE?"), "SEQ");
   EXPECT_TRUE(errors().empty());
-  coupling.link = 1;
+  setLinkStatus(1);
   send(":FUNC:MODE USER");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].id(), 1508);

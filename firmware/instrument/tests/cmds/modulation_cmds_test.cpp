@@ -75,7 +75,7 @@ TEST_F(CmdsTest, ModulationFastIdsActAsTheirCommands) {
 }
 
 TEST_F(CmdsTest, ModulationForwarding) {
-  coupling.link = 1;
+  setLinkStatus(1);
   send(":MOD:TYPE AM");
   send(":MOD:TYPE AM");  // unchanged: still sent
   send(":MOD:CARR 2e9");  // refused: not sent
@@ -148,13 +148,19 @@ TEST_F(CmdsTest, ModulationResetRestoresTheUnits) {
 }
 
 TEST_F(CmdsTest, ModulationUnitsFeedTheRepetitionAndMarkerInputs) {
-  // Chirp (part 1 only) repeats at its repetition time; part 0 has no period.
+  // Chirp (part 1 only) repeats at its repetition time: in the modulation mode part 1 is
+  // triggered by the repetition timer, part 0 (no period) by its own trigger source.
   ASSERT_NE(img().setActiveChannel(3), 2);
   send(":MOD:TYPE CHIR;:CHIR:REP 2e-3");
   EXPECT_TRUE(errors().empty());
-  EXPECT_FALSE(img().repTriggerInputs().repTriggerPeriod(0).has_value());
-  ASSERT_TRUE(img().repTriggerInputs().repTriggerPeriod(1).has_value());
-  EXPECT_DOUBLE_EQ(*img().repTriggerInputs().repTriggerPeriod(1), 2e-3);
+  for (std::uint16_t p = 0; p < 2; ++p) {
+    ASSERT_EQ(img().generatorUnit(4, p), &img().m_modulat[p]);
+    img().m_operatingMode[p].setFuncModeVal(4);
+    img().m_settings.actualizeSettingsVariables(p, &img());
+  }
+  EXPECT_NE(img().m_settings.m_trgSource[0], 5);
+  EXPECT_EQ(img().m_settings.m_trgSource[1], 5);
+  EXPECT_EQ(img().m_settings.m_runMode[1], 1);
   // The marker of part 0's design, as its unit reports it for user channel 1.
   send(":MOD:TYPE AM");
   ASSERT_EQ(img().m_modulat[0].Gen().DesignWave(0, 0), 0);

@@ -174,7 +174,7 @@ TEST_F(CmdsTest, EnableActsOnlyAfterAnAbortArrived) {
   EXPECT_EQ(show(flags()), "");
 
   // A slave only forgets the abort.
-  coupling.link = 2;
+  setLinkStatus(2);
   img().m_settings.setAbortArrivedFlag(0);
   send(":ENAB");
   EXPECT_FALSE(img().m_settings.getAbortArrivedFlag(0));
@@ -183,7 +183,7 @@ TEST_F(CmdsTest, EnableActsOnlyAfterAnAbortArrived) {
 }
 
 TEST_F(CmdsTest, SlaveRules) {
-  coupling.link = 2;
+  setLinkStatus(2);
   send(":ARM:TTL");  // shared, and refused by its case in a slave
   EXPECT_EQ(errors(), codes({16, 16}));
   EXPECT_EQ(show(flags()), "");
@@ -205,7 +205,7 @@ TEST_F(CmdsTest, SlaveRules) {
 }
 
 TEST_F(CmdsTest, FastAliasesShareTheirCases) {
-  coupling.link = 0;
+  setLinkStatus(0);
   struct Case {
     std::uint16_t id;
     _ALL_TYPE_ value;
@@ -228,7 +228,7 @@ TEST_F(CmdsTest, FastAliasesShareTheirCases) {
 }
 
 TEST_F(CmdsTest, MasterForwardsChangedSettings) {
-  coupling.link = 1;
+  setLinkStatus(1);
   send(":TRIG:COUN 5");  // not shared: nothing sent
   send(":INIT:CONT OFF");
   send(":INIT:CONT OFF");  // unchanged: nothing sent

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
-#include "firmware/waveunits/CWavGenUnit.h"
+#include "firmware/instrument/tests/cmds/CountingUnit.h"
 
 namespace cmds_test {
 namespace {
@@ -41,7 +41,7 @@ TEST_F(CmdsTest, StandardWaveRecordsWithoutText) {
 
 TEST_F(CmdsTest, StandardFrequencyCoupledLinkedAndForwarded) {
   // Coupled parts: part 0's frequency, the build requested in both parts.
-  coupling.parts = 1;
+  setPartsCoupled(1);
   img().setActiveChannel(3);
   send(":FREQ 2e6");
   EXPECT_EQ(show(flags()), show(bits("0:0.10 1:0.10")));
@@ -50,13 +50,13 @@ TEST_F(CmdsTest, StandardFrequencyCoupledLinkedAndForwarded) {
   EXPECT_EQ(send(":FREQ?"), "2.00000000000e+06");
   // From the coupling link under its fast id.
   start("C");
-  coupling.parts = 0;
+  setPartsCoupled(0);
   run(1511, dbl(3e6), kCmdOriginMaster);
   EXPECT_EQ(img().m_stdWave[0].getFreq(), 3e6);
   EXPECT_EQ(show(flags()), show(bits("0:0.10")));
   // A master forwards the eight bytes of the value.
   start("C");
-  coupling.link = 1;
+  setLinkStatus(1);
   send(":FREQ 4e6");
   send(":FREQ 4e6");  // unchanged: nothing sent
   ASSERT_EQ(sent.size(), 1u);
@@ -64,7 +64,7 @@ TEST_F(CmdsTest, StandardFrequencyCoupledLinkedAndForwarded) {
   double d = 0;
   std::memcpy(&d, sent[0].value(0), sizeof d);
   EXPECT_EQ(d, 4e6);
-  coupling.link = 0;
+  setLinkStatus(0);
 }
 
 TEST_F(CmdsTest, ShapeChangesPointTheChannelAtTheSharedShape) {
@@ -85,18 +85,6 @@ TEST_F(CmdsTest, ShapeChangesPointTheChannelAtTheSharedShape) {
   EXPECT_EQ(img().m_stdWave[1].getWaveShapePtr(1), img().m_stdWave[0].getWaveShapePtr(1));
   EXPECT_EQ(img().m_stdWave[1].getActiveWaveShape(0), 0);
 }
-
-// A generator unit that only records that its design was dropped.
-class CountingUnit final : public CWavGenUnit {
- public:
-  void ClearTempInfo() override { ++cleared; }
-  std::uint32_t NumWavGenObjs() const override { return 0; }
-  IWavGen* GetWavGen(std::uint32_t) override { return nullptr; }
-  const IWavGen* GetWavGen(std::uint32_t) const override { return nullptr; }
-  ISetWavParams* ISetParams(std::uint32_t) override { return nullptr; }
-  const IGetWavParams* IGetParams(std::uint32_t) const override { return nullptr; }
-  int cleared = 0;
-};
 
 TEST_F(CmdsTest, FunctionModeWithTheImageUnits) {
   // Leaving PATTern for SEQuence: the active part's user segments and sequences go.
@@ -141,14 +129,14 @@ TEST_F(CmdsTest, FunctionModeGeneratorUnits) {
   // Coupled: entering requests the wave in both parts, leaving clears both units.
   start("C");
   for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(4, p, &units[p]);
-  coupling.parts = 1;
+  setPartsCoupled(1);
   send(":FUNC:MODE MOD");
   EXPECT_TRUE(flags()[0][1] & 0x04);
   EXPECT_TRUE(flags()[1][1] & 0x04);
   send(":FUNC:MODE FIX");
   EXPECT_EQ(units[0].cleared, 2);
   EXPECT_EQ(units[1].cleared, 1);
-  coupling.parts = 0;
+  setPartsCoupled(0);
   // Another mode's units still do not exist.
   send(":FUNC:MODE PATT");
   EXPECT_EQ(errors(), codes({116}));

@@ -119,14 +119,14 @@ TEST_F(CmdsTest, TraceSelectionSwitching) {
   EXPECT_EQ(show(flags()), "");
   EXPECT_EQ(img().m_segInf[0].getActiveUserSegment(), 5);
   // Linked to another instrument: the source follows the master and is ignored here.
-  coupling.link = 2;
+  setLinkStatus(2);
   send(":TRAC:SEL:SOUR BUS");
   EXPECT_EQ(img().m_segInf[0].getJumpSource(), 1);
   EXPECT_TRUE(errors().empty());
   // Coupled parts: the source of part 0, its jump table in both parts.
   start("C");
-  coupling.link = 0;
-  coupling.parts = 1;
+  setLinkStatus(0);
+  setPartsCoupled(1);
   img().setActiveChannel(3);
   send(":TRAC:SEL:SOUR EXT");
   EXPECT_EQ(show(flags()), show(bits("0:3.40 1:3.40")));
@@ -136,7 +136,7 @@ TEST_F(CmdsTest, TraceSelectionSwitching) {
 }
 
 TEST_F(CmdsTest, TraceCoupledSelection) {
-  coupling.parts = 1;
+  setPartsCoupled(1);
   send(":TRAC:SEL:COUP 0,2");
   EXPECT_EQ(errors(), codes({17}));
   // One entry undefined: selected, no segment change.
@@ -154,7 +154,7 @@ TEST_F(CmdsTest, TraceCoupledSelection) {
 }
 
 TEST_F(CmdsTest, TraceTimingForwardedWithOneByte) {
-  coupling.link = 1;
+  setLinkStatus(1);
   send(":TRAC:SEL:TIM COH");
   send(":TRAC:SEL:TIM COH");  // no change, nothing sent
   ASSERT_EQ(sent.size(), 1u);

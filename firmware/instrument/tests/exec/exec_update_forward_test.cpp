@@ -2,6 +2,7 @@
 // instruments, the query tail and the internal and parser-error ids.
 #include <stdexcept>
 
+#include "firmware/instrument/tests/CouplingState.h"
 #include "firmware/instrument/tests/exec/ExecFixture.h"
 #include "firmware/scpi/CInvParserTable.h"
 
@@ -167,14 +168,8 @@ TEST_F(ExecTest, ForwardingDecisionByLinkStatusAndOrigin) {
   }
 }
 
-class SlaveCoupling final : public ICouplingInputs {
- public:
-  std::uint16_t xInstCoupleStatus() const override { return 2; }
-};
-
 TEST_F(ExecTest, SlaveReportsAConflictForRemoteSharedSettings) {
-  SlaveCoupling slave;
-  instr->image().connectCouplingInputs(&slave);
+  coupling_state::putXInstStatus(instr->image(), 2);
   send("*TRG");  // shared (never sent): conflict, still executed
   EXPECT_TRUE(instr->updateFlag(0).isPending(UPD_BUS_TRIGGER));
   EXPECT_EQ(send(":SYST:ERR?"), "-221, Settings conflict");
@@ -192,7 +187,7 @@ TEST_F(ExecTest, SlaveReportsAConflictForRemoteSharedSettings) {
   instr->resetUpdateFlags();
   instr->SetAttribute(&(set = S_SetAttArgs{2023, SENDER_GUI, nullptr, 0}), true);
   EXPECT_FALSE(instr->updateFlag(0).isPending(UPD_MANUAL_TRIGGER));
-  instr->image().connectCouplingInputs(nullptr);
+  coupling_state::putXInstStatus(instr->image(), 0);
   instr->SetAttribute(&set, true);
   EXPECT_TRUE(instr->updateFlag(0).isPending(UPD_MANUAL_TRIGGER));
 }

@@ -1,54 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
-#include <stdexcept>
 
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/instrument/tests/CouplingState.h"
+#include "firmware/instrument/tests/ScriptedUnit.h"
 
 namespace {
-
-class FakeSequenceInputs : public ISequenceInputs {
- public:
-  std::uint16_t controlSource = 0, controlTiming = 0, jumpSource = 0, jumpTiming = 0;
-  std::uint16_t seqAdvance = 0, advAdvance = 0;
-  std::uint32_t onceCount = 1;
-  std::uint16_t seqAdvanceMode(std::uint16_t) const override { return seqAdvance; }
-  std::uint16_t seqControlSource(std::uint16_t) const override { return controlSource; }
-  std::uint16_t seqControlTiming(std::uint16_t) const override { return controlTiming; }
-  std::uint16_t advSeqAdvanceMode(std::uint16_t) const override { return advAdvance; }
-  std::uint32_t advSeqOnceCount(std::uint16_t) const override { return onceCount; }
-  std::uint16_t segJumpSource(std::uint16_t) const override { return jumpSource; }
-  std::uint16_t segJumpTiming(std::uint16_t) const override { return jumpTiming; }
-};
-
-class PerPartSequenceInputs : public FakeSequenceInputs {
- public:
-  std::uint16_t jump[2] = {0, 0};
-  std::uint16_t segJumpSource(std::uint16_t part) const override { return jump[part]; }
-};
-
-class FakeCoupling : public ICouplingInputs {
- public:
-  std::uint16_t status = 0;
-  std::uint16_t xInstCoupleStatus() const override { return status; }
-};
-
-class FakeRepTrigger : public IRepTriggerInputs {
- public:
-  std::optional<double> period;
-  bool throwIt = false;
-  std::optional<double> repTriggerPeriod(std::uint16_t) override {
-    if (throwIt) throw std::runtime_error("no unit");
-    return period;
-  }
-};
 
 class ModesFixture : public ::testing::Test {
  protected:
   ModesFixture() {
-    image.connectSequenceInputs(&seq);
-    image.connectCouplingInputs(&coupling);
-    image.connectRepTriggerInputs(&rep);
+    for (std::uint16_t p = 0; p < 2; ++p) image.connectGeneratorUnit(4, p, &modulation[p]);
     for (int p = 0; p < 2; ++p) {
       image.m_operatingMode[p].init(2);
       image.m_arm[p].init();
@@ -62,10 +26,21 @@ class ModesFixture : public ::testing::Test {
     s().m_HWSeqCount[part] = N;
   }
 
+  // The sequence stores' control source and timing and the segment tables' jump source
+  // and timing of both parts.
+  void putSources(std::uint16_t C, std::uint16_t Ct, std::uint16_t J, std::uint16_t Jt) {
+    for (std::uint16_t p = 0; p < 2; ++p) putSources(p, C, Ct, J, Jt);
+  }
+  void putSources(std::uint16_t part, std::uint16_t C, std::uint16_t Ct, std::uint16_t J, std::uint16_t Jt) {
+    ASSERT_NE(image.m_seqInf[part].setControlSource(C), 2);
+    ASSERT_NE(image.m_seqInf[part].setControlTiming(Ct), 2);
+    ASSERT_NE(image.m_segInf[part].setJumpSource(J), 2);
+    ASSERT_NE(image.m_segInf[part].setJumpTiming(Jt), 2);
+  }
+  void putLinkStatus(std::uint16_t status) { coupling_state::putXInstStatus(image, status); }
+
   CImageInstr image;
-  FakeSequenceInputs seq;
-  FakeCoupling coupling;
-  FakeRepTrigger rep;
+  std::array<scripted_unit::CScriptedUnit, 2> modulation;
 };
 
 struct SeqCase {
@@ -94,7 +69,6 @@ const SeqCase kSeqCases[] = {
     {2, 0, 0, 0, 1, 0, 0, 4, 13, 17, 0},
     {2, 0, 3, 0, 0, 0, 1, 0, 13, 2, 0},
     {2, 0, 0, 0, 0, 0, 0, 0, 12, 2, 0},
-    {2, 0, 0, 0, 2, 0, 0, 0, 12, 17, 0},  // control source other than 0 and 1: "by C" gives 17
     {2, 0, 1, 1, 0, 0, 0, 0, 14, 2, 1},
     {2, 0, 1, 7, 0, 0, 0, 0, 15, 3, 9},
     {2, 0, 2, 0, 0, 0, 0, 0, 16, 2, 0},
@@ -124,10 +98,9 @@ const SeqCase kSeqCases[] = {
 TEST_F(ModesFixture, SequencerModeTable) {
   for (const SeqCase& c : kSeqCases) {
     setPart(1, c.F, c.R, c.A, c.N);
-    seq.controlSource = c.C;
-    seq.jumpSource = c.J;
+    putSources(c.C, 0, c.J, 0);
     image.m_arm[1].setState(c.arm);
-    coupling.status = c.couple;
+    putLinkStatus(c.couple);
     std::uint16_t sm = 0xAAAA, am = 0xAAAA;
     std::uint32_t count = 0xAAAA;
     s().setHWSeqMode(1, &image, &sm, &am, &count, 0, 0);
@@ -161,16 +134,12 @@ TEST_F(ModesFixture, SequencerModeSlaveVariant) {
       {3, 1, 1, 1, 0, 0, 0, 0, 0, 5, 25, 13, 3},  // once count of the advanced sequence decides
       {3, 2, 1, 7, 0, 0, 0, 0, 0, 1, 24, 12, 9},
   };
-  // Jump source of part 0 versus part 1 (static: the fixture's image keeps the pointer).
-  static PerPartSequenceInputs perPart;
-  perPart = PerPartSequenceInputs{};
-  image.connectSequenceInputs(&perPart);
   for (const Case& c : cases) {
     setPart(1, c.F, c.R, c.A, c.N);
-    perPart.controlSource = c.C;
-    perPart.jump[0] = c.J0;
-    perPart.jump[1] = c.J1;
-    perPart.onceCount = c.onceCount;
+    // Jump source of part 0 versus part 1.
+    putSources(0, c.C, 0, c.J0, 0);
+    putSources(1, c.C, 0, c.J1, 0);
+    ASSERT_NE(image.m_advSeqInf[1].setOnceCount(c.onceCount), 2);
     image.m_arm[0].setState(c.arm0);
     image.m_arm[1].setState(c.arm1);
     std::uint16_t sm = 0, am = 0;
@@ -224,9 +193,9 @@ TEST_F(ModesFixture, OperatingModeOfAPartReadsTheImage) {
   // Continuous sequence, slave: arm 0 and C 0 when F 2, R 0, A 0.
   setPart(0, 2, 0, 0);
   image.m_arm[0].setState(1);
-  coupling.status = 2;
+  putLinkStatus(2);
   EXPECT_EQ(s().setHWOperatingMode(0, &image), 2);
-  coupling.status = 0;
+  putLinkStatus(0);
   EXPECT_EQ(s().setHWOperatingMode(0, &image), 1);
   // Coupled second part: part 1's R and F, part 0's A and arm.
   setPart(1, 0, 0);
@@ -246,9 +215,9 @@ TEST_F(ModesFixture, TriggerSourceCodes) {
   EXPECT_EQ(s().setHWSourceType(0, &image), 8);
   image.m_arm[0].setSource(4);
   EXPECT_EQ(s().setHWSourceType(0, &image), 0xFFFF);
-  coupling.status = 4;
+  putLinkStatus(4);
   EXPECT_EQ(s().setHWSourceType(0, &image), 2);
-  coupling.status = 0;
+  putLinkStatus(0);
 
   // Triggered run by trigger source.
   setPart(0, 0, 1);
@@ -288,18 +257,25 @@ TEST_F(ModesFixture, TriggerSourceRepetitiveTrigger) {
       {25.0, 19, 0xBEEF},    {20.01, 16, 999},     {2e-7, 10, 9}, {1e-7, 19, 0xBEEF},
       {std::nullopt, 19, 0xBEEF}, {1e-3, 12, 499},
   };
+  genunit_test::FakeGen& gen = modulation[1].Gen();
   for (const Case& c : cases) {
-    rep.period = c.period;
+    gen.repTrigger = c.period.has_value();
+    gen.repPeriod = c.period.value_or(0.0);
     op.setHwIntTimerNb(0xBEEF);
     EXPECT_EQ(s().setHWSourceType(1, &image), c.code) << (c.period ? *c.period : -1.0);
     EXPECT_EQ(op.getHWIntTimerNb(), c.timerNb);
   }
-  rep.throwIt = true;
+  // Without a modulation unit there is no period.
+  image.connectGeneratorUnit(4, 1, nullptr);
+  EXPECT_EQ(s().setHWSourceType(1, &image), 19);
+  image.connectGeneratorUnit(4, 1, &modulation[1]);
+  gen.repThrows = 1;
   testing::internal::CaptureStderr();
   EXPECT_EQ(s().setHWSourceType(1, &image), 0xFFFF);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("ERR: CSettings::updateHWSourceType() (line "), std::string::npos) << err;
-  EXPECT_NE(err.find("): no unit.\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("): no design.\n"), std::string::npos) << err;
+  EXPECT_TRUE(image.m_failureMark.take());
 }
 
 TEST_F(ModesFixture, SmartTriggerTypeAndNumbers) {
@@ -362,17 +338,14 @@ TEST_F(ModesFixture, JumpModeTable) {
   };
   const Case cases[] = {
       {0, 0, 12, 0, 0, 0, 0, 2}, {0, 0, 1, 0, 0, 0, 0, 0}, {1, 1, 0, 1, 0, 0, 0, 5}, {1, 2, 0, 1, 0, 0, 0, 5},
-      {1, 0, 0, 1, 0, 0, 0, 4}, {1, 3, 0, 1, 0, 0, 0, 4}, {1, 0, 0, 0, 0, 0, 0, 1}, {1, 0, 0, 2, 1, 0, 0, 0},
+      {1, 0, 0, 1, 0, 0, 0, 4}, {1, 3, 0, 1, 0, 0, 0, 4}, {1, 0, 0, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 1, 0, 0, 0},
       {2, 1, 0, 0, 0, 1, 0, 8}, {2, 0, 0, 0, 0, 1, 0, 6}, {2, 0, 0, 0, 0, 0, 0, 3}, {2, 2, 0, 0, 0, 0, 1, 2},
       {3, 1, 0, 1, 1, 1, 1, 2},
   };
   for (const Case& c : cases) {
     setPart(0, c.F, c.R);
     s().m_HWSeqMode[0] = c.seqMode;
-    seq.jumpSource = c.J;
-    seq.jumpTiming = c.Jt;
-    seq.controlSource = c.C;
-    seq.controlTiming = c.Ct;
+    putSources(c.C, c.Ct, c.J, c.Jt);
     EXPECT_EQ(s().setJumpMode(0, &image), c.mode) << "F" << c.F << " R" << c.R << " J" << c.J << " C" << c.C;
   }
 }

@@ -30,10 +30,7 @@ class WrArbMemTest : public DwlAdapterTest {
  protected:
   void SetUp() override {
     DwlAdapterTest::SetUp();
-    for (std::uint16_t part = 0; part < 2; ++part) {
-      img().m_segInf[part].init(0);
-      img().m_segInf[part].setActiveUserSegment(kSeg);
-    }
+    activateUserSegment(kSeg);
     errors();
   }
   void TearDown() override {

@@ -9,9 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
-#include "firmware/remote/CScpiServers.h"
+#include "firmware/remote/CTcpipServer.h"
 #include "firmware/remote/tests/withexec/ExecRig.h"
 
 namespace remote_test {
@@ -68,20 +69,19 @@ class SocketExecRig : public ExecRig {
   void SetUp() override {
     ExecRig::SetUp();
     if (HasFatalFailure()) return;
-    CScpiServers::Config config;
-    config.scpiPort = 0;
-    config.telnetPort = 0;
-    config.address = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(m_servers.Start(config, m_manager.get()), IF_SUCCESS);
+    m_server = std::make_unique<CTcpipServer>(0, nullptr, nullptr, nullptr, htonl(INADDR_LOOPBACK), m_manager.get());
+    ASSERT_EQ(m_server->Init(), IF_SUCCESS);
     startLoop();
   }
   void TearDown() override {
-    m_servers.Stop();
+    if (m_server) m_server->Close();
+    m_server.reset();
     ExecRig::TearDown();
   }
-  int port() { return m_servers.rawServer()->getBoundPort(); }
+  int port() { return m_server->getBoundPort(); }
 
-  CScpiServers m_servers;
+  // The raw socket on any free loopback port.
+  std::unique_ptr<CTcpipServer> m_server;
 };
 
 }  // namespace remote_test

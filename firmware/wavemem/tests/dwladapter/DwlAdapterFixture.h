@@ -166,6 +166,14 @@ class DwlAdapterTest : public cmds_test::CmdsTest {
     img().m_devOpts.Init();
   }
 
+  // A fresh segment table on both parts with `seg` their active user segment.
+  void activateUserSegment(W16 seg) {
+    for (std::uint16_t part = 0; part < 2; ++part) {
+      img().m_segInf[part].init(0);
+      img().m_segInf[part].setActiveUserSegment(seg);
+    }
+  }
+
   Words random(std::size_t n) {
     Words v(n);
     for (auto& w : v) w = static_cast<W16>(rng());

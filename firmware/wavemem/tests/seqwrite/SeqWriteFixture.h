@@ -1,6 +1,6 @@
 #pragma once
 // An executor on the simulated FPGA with its image, segment tables and register bank,
-// a coupling view and a modulation-marker answer the test sets, and helpers that read
+// a modulation-marker answer the test sets, and helpers that read
 // the table-port records back with the simulator's decoders.
 #include <gtest/gtest.h>
 
@@ -22,13 +22,6 @@ using platform::fpga::Access;
 using platform::fpga::RecordKind;
 using platform::fpga::TableRecord;
 using Rec = DWL_SEQ_TBL_INF;
-
-class FakeCoupling final : public ICouplingInputs {
- public:
-  std::uint16_t xInstCoupleStatus() const override { return 0; }
-  std::uint16_t partsCoupleState() const override { return parts; }
-  std::uint16_t parts = 0;
-};
 
 class FakeMarkers final : public IModulationMarkerInputs {
  public:
@@ -57,7 +50,6 @@ class SeqWriteTest : public ::testing::Test {
     instr = std::make_unique<CInstrument>();
     instr->setSerialReader([]() { return std::optional<std::uint32_t>(1234u); });
     gb_pCInstrument = instr.get();
-    img().connectCouplingInputs(&coupling);
     img().connectModulationMarkerInputs(&markers);
     instr->init(false);
     rig.fpga.clearLog();
@@ -115,7 +107,6 @@ class SeqWriteTest : public ::testing::Test {
   platform::VirtualClock clock;
   platform::ScopedClock clockScope{clock};
   platform::fpga::SimRig rig;
-  FakeCoupling coupling;
   FakeMarkers markers;
   std::unique_ptr<CInstrument> instr;
 };

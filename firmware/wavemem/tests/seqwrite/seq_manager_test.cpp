@@ -319,7 +319,7 @@ class SeqCoupledTest : public SeqWriteTest {
     SetUp();
     layOut(part == 0 ? 1 : 3, {192, 192, 192});
     define(0, {{1, 1}, {2, 1}, {3, 1}}, part);
-    coupling.parts = coupled;
+    img().m_couple.setState(coupled);
     EXPECT_EQ(seq(part).seqManager(part, 1, &img()), 1);
     const auto start = records(part, RecordKind::StartRecord).front().seq;
     const auto firstLine = records(part, RecordKind::SequenceLine).front().seq;

@@ -156,10 +156,10 @@ TEST_F(StdWaveTest, OnlyTheChangedChannelIsRecomputed) {
 TEST_F(StdWaveTest, CoupledPartOneTakesPartZerosFrequency) {
   ASSERT_EQ(mgr(0).setFreq(100e6), 1);
   ASSERT_EQ(mgr(1).setFreq(20e6), 1);
-  coupling.parts = 1;
+  img().m_couple.setState(1);
   mgr(1).createStdWaveForm(1, &img());
   EXPECT_EQ(mgr(1).getWaveLen(), 22u);
-  coupling.parts = 0;
+  img().m_couple.setState(0);
   mgr(1).createStdWaveForm(1, &img());
   EXPECT_EQ(mgr(1).getWaveLen(), CStdWaveManag::setStdWaveLen(20e6));
 }

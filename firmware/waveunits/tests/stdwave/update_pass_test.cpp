@@ -122,7 +122,7 @@ TEST_F(UpdatePassTest, RunModeAndBurstOfAShortWave) {
 }
 
 TEST_F(UpdatePassTest, CoupledPartsBurstByPartZerosRunMode) {
-  coupling.parts = 1;
+  img().m_couple.setState(1);
   ASSERT_EQ(mgr(0).setFreq(100e6), 1);
   img().m_operatingMode[0].SetInitContState(0);
   img().m_operatingMode[0].SetTrgCount(48);

@@ -1,0 +1,278 @@
+// The channel coupling and inter-instrument coupling commands, with the partner's
+// records through a recording coupling link.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "firmware/instrument/fastCmd.h"
+#include "firmware/instrument/tests/cmds/CmdsFixture.h"
+
+namespace cmds_test {
+namespace {
+
+class RecordingLink final : public ICouplingLink {
+ public:
+  bool writeRecord(const std::uint8_t (&record)[kRecordSize]) override {
+    fastCmd_t f;
+    std::memcpy(f.raw, record, kRecordSize);
+    records.push_back(f);
+    return true;
+  }
+  std::vector<fastCmd_t> records;
+};
+
+double value0(const fastCmd_t& f) {
+  double v = 0;
+  std::memcpy(&v, f.value(0), sizeof v);
+  return v;
+}
+
+class CoupleCmdsTest : public CmdsTest {
+ protected:
+  std::vector<std::uint16_t> writesTo(std::uint16_t address) const { return rig.fpga.writesTo(address); }
+  void link() { img().m_xInstCouple.setLink(&recorder); }
+  RecordingLink recorder;
+};
+
+TEST_F(CoupleCmdsTest, ChannelCouplingTable) {
+  const SettingCase cases[] = {
+      {1, ":INST:COUP:OFFS 100", {}, "1:4.01", ":INST:COUP:OFFS?", "100"},
+      {1, ":INST:COUP:OFFS -100", {}, "1:4.01", ":INST:COUP:OFFS?", "-100"},
+      {1, ":INST:COUP:OFFS 0", {}, "", ":INST:COUP:OFFS?", "0"},
+      {1, ":INST:COUP:OFFS 99999999", {17}, "", ":INST:COUP:OFFS?", "0"},
+      {3, ":INST:COUP:SKEW 1e-9", {}, "", ":INST:COUP:SKEW?", "1.000000e-09"},
+      {1, ":INST:COUP:SKEW 4e-9", {17}, "", ":INST:COUP:SKEW?", "0.000000e+00"},
+      {1, ":INST:COUP:STAT OFF", {}, "", ":INST:COUP:STAT?", "OFF"},
+      {1, ":INST:COUP:STAT ON", {}, "1:0.10,3.80", ":INST:COUP:STAT?", "ON"},
+  };
+  for (const SettingCase& c : cases) check(c);
+}
+
+TEST_F(CoupleCmdsTest, CouplingOnAndOff) {
+  send(":INST:COUP:STAT ON");
+  ASSERT_FALSE(writesTo(0x1800).empty());
+  EXPECT_EQ(writesTo(0x1800).back() & 0x40, 0x40);
+  EXPECT_EQ(img().m_settings.getMustUpSclk(0), 1);
+  // The skew moves the lines of the setting part while coupled.
+  instr->resetUpdateFlags();
+  send(":INST:COUP:SKEW 2e-9");
+  EXPECT_EQ(show(flags()), "0:5.10");
+  instr->resetUpdateFlags();
+  rig.fpga.clearLog();
+  send(":INST:COUP:STAT OFF");
+  EXPECT_EQ(writesTo(0x1800).back() & 0x40, 0);
+  EXPECT_EQ(show(flags()), "0:1.10 1:1.10");
+  EXPECT_TRUE(errors().empty());
+  // Part 0 in user mode with an external jump source; part 1 in sequence mode.
+  start("C");
+  img().m_operatingMode[0].setFuncModeVal(1);
+  img().m_operatingMode[1].setFuncModeVal(2);
+  ASSERT_EQ(img().m_segInf[0].setJumpSource(1), 1);
+  ASSERT_EQ(img().m_sampleClock.setSclkSource(1), 1);
+  img().m_settings.setMustUpSrc(0, 0);
+  send(":INST:COUP:STAT ON");
+  EXPECT_EQ(show(flags()), "1:3.80,3.40");
+  EXPECT_EQ(img().m_settings.getMustUpSrc(0), 1);
+  // Part 0 in sequence mode: part 1's sequence is not written yet.
+  start("C");
+  img().m_operatingMode[0].setFuncModeVal(2);
+  img().m_operatingMode[1].setFuncModeVal(2);
+  send(":INST:COUP:STAT ON");
+  EXPECT_EQ(show(flags()), "1:3.80,3.01");
+  // While coupled to another instrument the command is ignored without a row.
+  start("C");
+  setLinkStatus(3);
+  send(":INST:COUP:STAT ON");
+  EXPECT_EQ(img().m_couple.getState(), 0);
+  EXPECT_EQ(show(flags()), "");
+}
+
+TEST_F(CoupleCmdsTest, InterInstrumentSequence) {
+  EXPECT_EQ(send(":XINS:MODE MSL;:XINS:STAT ON;:XINS:STAT?;:INST:COUP:STAT?"), "ON;ON");
+  EXPECT_EQ(send(":XINS:MODE SLAVE;:SYST:ERR?"), "-221, Settings conflict");
+  EXPECT_EQ(send(":XINS:STAT OFF;:INST:COUP:STAT?"), "OFF");
+  // Master without a link: the request cannot be sent.
+  EXPECT_EQ(send(":XINS:MODE MAST;:XINS:STAT ON;:SYST:ERR?"), "-300, Device specific error");
+  EXPECT_EQ(send(":XINS:STAT?"), "OFF");
+  // With a link the request goes out: 1503 with the state in 16 bits.
+  link();
+  send(":XINS:STAT OFF");
+  recorder.records.clear();
+  send(":XINS:STAT ON");
+  ASSERT_EQ(recorder.records.size(), 1u);
+  EXPECT_EQ(recorder.records[0].id(), 1503);
+  EXPECT_EQ(recorder.records[0].flag(), 2);
+  EXPECT_EQ(recorder.records[0].value(0)[0], 1);
+  EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(CoupleCmdsTest, NullAndIgnoredCommands) {
+  rig.fpga.clearLog();
+  send(":XINS:NULL 100");
+  EXPECT_EQ(writesTo(0x0170), std::vector<std::uint16_t>{0x0184});
+  rig.fpga.clearLog();
+  EXPECT_EQ(send(":XINS:NULL 200;:SYST:ERR?"), "0, No error");
+  EXPECT_TRUE(writesTo(0x0170).empty());
+  for (std::uint16_t id = 1011; id <= 1014; ++id) {
+    run(id, u16(1));
+  }
+  EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(CoupleCmdsTest, SkewOfAMasterSendsOneRecord) {
+  setLinkStatus(1);
+  link();
+  send(":XINS:SKEW 1e-9");
+  ASSERT_EQ(recorder.records.size(), 1u);
+  EXPECT_EQ(recorder.records[0].id(), 1584);
+  EXPECT_EQ(value0(recorder.records[0]), -1e-9);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(send(":XINS:SKEW?"), "1.000000e-09");
+  // A multi-instrument role applies the negated skew itself.
+  start("C");
+  setLinkStatus(3);
+  send(":XINS:SKEW 1.1e-10");
+  EXPECT_EQ(img().m_xInstSkewDelay.getDelayNb(), -10);
+  // A slave takes its master's skew record.
+  start("C");
+  setLinkStatus(2);
+  run(1584, dbl(1.1e-10), kCmdOriginMaster);
+  EXPECT_EQ(img().m_xInstSkewDelay.getDelayNb(), 10);
+  run(1584, dbl(0.0), kCmdOriginScpi);
+  EXPECT_EQ(img().m_xInstSkewDelay.getDelayNb(), 10);
+}
+
+TEST_F(CoupleCmdsTest, Handshake) {
+  // A slave answers the master's set-device once.
+  setLinkStatus(2);
+  link();
+  run(1500, dbl(0), kCmdOriginMaster);
+  EXPECT_EQ(show(flags()), "1:3.80");
+  EXPECT_EQ(img().m_xInstCouple.getSetDeviceSituationFlag(), 1);
+  instr->resetUpdateFlags();
+  run(1500, dbl(0), kCmdOriginMaster);
+  EXPECT_EQ(show(flags()), "");
+  // The fast offset from the master ends the handshake.
+  rig.fpga.clearLog();
+  run(1506, dbl(3), kCmdOriginMaster);
+  EXPECT_EQ(writesTo(0x1444).size(), 3u);
+  EXPECT_EQ(img().m_xInstCouple.getSetDeviceSituationFlag(), 0);
+  // A master: the slave's request, the answer and the enable.
+  start("C");
+  setLinkStatus(1);
+  link();
+  run(1500, dbl(0), kCmdOriginSync);
+  EXPECT_EQ(img().m_xInstCouple.getSetDeviceSituationFlag(), 2);
+  ASSERT_EQ(recorder.records.size(), 1u);
+  EXPECT_EQ(recorder.records[0].id(), 1500);
+  run(1501, dbl(0), kCmdOriginSync);
+  EXPECT_TRUE(instr->updateFlag(0).isPending(UPD_XINST_ENABLE));
+  EXPECT_EQ(img().m_xInstCouple.getReceiveEnableCmdFlag(), 1);
+  // Local origins are refused.
+  for (std::uint16_t id : {1500, 1501, 1503}) {
+    run(id, dbl(0), kCmdOriginScpi);
+    EXPECT_EQ(errors(), codes({39})) << id;
+  }
+}
+
+TEST_F(CoupleCmdsTest, OffsetBetweenInstruments) {
+  setLinkStatus(1);
+  link();
+  // 40 points from 0: fine path, 10 steps sent to the slave as 1509 with +10.
+  send(":XINS:OFFS 40");
+  ASSERT_EQ(recorder.records.size(), 1u);
+  EXPECT_EQ(recorder.records[0].id(), 1509);
+  EXPECT_EQ(value0(recorder.records[0]), 10.0);
+  // Back to 0: a positive count, written here.
+  rig.fpga.clearLog();
+  send(":XINS:OFFS 0");
+  EXPECT_EQ(writesTo(0x1444).size(), 10u);
+  EXPECT_EQ(writesTo(0x1844).size(), 10u);
+  EXPECT_EQ(send(":XINS:OFFS?"), "0");
+  // A slave writes its master's count; from SCPI it does nothing.
+  start("C");
+  setLinkStatus(2);
+  rig.fpga.clearLog();
+  run(1008, dbl(4), kCmdOriginMaster);
+  EXPECT_EQ(writesTo(0x1444).size(), 4u);
+  send(":XINS:OFFS 40");
+  EXPECT_EQ(send(":XINS:OFFS?"), "0");
+}
+
+// The partner's mode update: the coupled table of the function-mode command without the
+// source tests, then the run-mode field in both parts.
+TEST_F(CoupleCmdsTest, PartnerModeUpdate) {
+  struct Case {
+    std::uint16_t mode;
+    const char* requests;
+  };
+  const Case cases[] = {
+      {0, "0:0.40,0.10,2.80,2.40 1:0.40,0.10,2.80,2.40"},
+      {1, "0:0.40,2.80,2.40 1:0.40,2.80,2.40,3.80"},
+      {2, "0:0.40,2.80,2.40,3.80,3.01 1:0.40,2.80,2.40,3.01"},
+      {3, "0:0.40,1.10,2.80,2.40,3.02 1:0.40,1.10,2.80,2.40,3.02"},
+      {4, "0:0.40 1:0.40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    start("C");
+    img().m_operatingMode[0].setFuncModeVal(c.mode);
+    // External sources: the partner's update does not look at them.
+    ASSERT_NE(img().m_segInf[0].setJumpSource(1), 2);
+    ASSERT_NE(img().m_seqInf[0].setControlSource(1), 2);
+    run(1507, u16(0), kCmdOriginMaster);
+    EXPECT_EQ(show(flags()), c.requests);
+    instr->resetUpdateFlags();
+    run(1507, u16(0), kCmdOriginSync);
+    EXPECT_EQ(show(flags()), "");
+  }
+}
+
+// The synchronisation state from the partner: a slave's request (origin 2) and the
+// master's answer (origin 5).
+TEST_F(CoupleCmdsTest, SynchronisationStateRecords) {
+  link();
+  _ALL_TYPE_ on{};
+  on.usVal = 1;
+  run(1503, on, kCmdOriginMaster);  // a master made slave by its partner
+  EXPECT_EQ(img().m_xInstCouple.getMode(), 1);
+  EXPECT_EQ(img().m_xInstCouple.getStatus(), 2);
+  EXPECT_EQ(img().m_couple.getState(), 1);
+  EXPECT_EQ(show(flags()), "0:1.10 1:1.10");
+  ASSERT_EQ(recorder.records.size(), 1u);  // the answer, to the master
+  EXPECT_EQ(recorder.records[0].id(), 1503);
+  EXPECT_EQ(recorder.records[0].flag(), 5);
+  // The master's side: on and off without a state change, 1.10 each time.
+  start("C");
+  run(1503, on, kCmdOriginSync);
+  EXPECT_EQ(img().m_couple.getState(), 1);
+  EXPECT_EQ(show(flags()), "0:1.10 1:1.10");
+  _ALL_TYPE_ bad{};
+  bad.usVal = 2;
+  run(1503, bad, kCmdOriginSync);
+  EXPECT_EQ(errors(), codes({18}));
+}
+
+// The offset limit follows the executor's memory capacity.
+TEST_F(CoupleCmdsTest, XInstHwOffsetFinePathAndItsRange) {
+  CXInstCouple x(0);
+  EXPECT_EQ(x.setOffset(40), 1);
+  EXPECT_EQ(x.setHWOffset(), 2);
+  EXPECT_EQ(x.getRealfastNb(), -10);
+  EXPECT_EQ(x.getFastOffsNb(), -10);
+  EXPECT_EQ(x.setOffset(100), 1);  // 60 more: fine
+  EXPECT_EQ(x.setHWOffset(), 2);
+  EXPECT_EQ(x.getFastOffsNb(), -15);
+  EXPECT_EQ(x.setOffset(200), 1);  // 100 more: deferred, nothing changes
+  EXPECT_EQ(x.setHWOffset(), 0);
+  EXPECT_EQ(x.getRealfastNb(), -25);
+  // A fine move whose position does not fit 16 bits changes nothing.
+  EXPECT_EQ(x.setOffset(1000000), 1);
+  EXPECT_EQ(x.setHWOffset(), 0);
+  EXPECT_EQ(x.setOffset(1000040), 1);
+  EXPECT_EQ(x.setHWOffset(), 0);
+  EXPECT_EQ(x.getRealfastNb(), -25);
+}
+
+}  // namespace
+}  // namespace cmds_test

@@ -1,0 +1,272 @@
+// The channel coupling and the inter-instrument coupling: value checks, the hardware
+// offset of the coupled parts, the roles and the status, synchronisation on and off on
+// the image, and the records for the partner.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "firmware/instrument/CCouple.h"
+#include "firmware/instrument/CXInstCouple.h"
+#include "firmware/instrument/fastCmd.h"
+#include "firmware/instrument/tests/ImageTrace.h"
+#include "firmware/waveunits/CArbWaveBase.h"
+
+namespace {
+
+// An executor is there: the offset limits follow its memory capacity.
+class CoupleImageTest : public image_trace::ImageTraceTest {
+ protected:
+  std::uint16_t cs0d6() const { return rig.fpga.slot(0x1800) & 0x40; }
+};
+
+// --- channel coupling ---
+
+TEST_F(CoupleImageTest, CCoupleValueChecks) {
+  CCouple c(0);
+  EXPECT_EQ(c.setState(1), 1);
+  EXPECT_EQ(c.setState(1), 0);
+  EXPECT_EQ(c.setState(2), 2);
+  EXPECT_EQ(c.setSkew(3.6e-9), 1);
+  EXPECT_EQ(c.setSkew(3.6e-9), 0);
+  EXPECT_EQ(c.setSkew(-3.6e-9), 1);
+  EXPECT_EQ(c.setSkew(3.7e-9), 2);
+  EXPECT_EQ(c.setSkew(-3.7e-9), 2);
+  const auto cap = static_cast<std::int32_t>(CArbWaveBase::GetArbMemCapacity());
+  EXPECT_EQ(c.setOffset(-cap), 1);
+  EXPECT_EQ(c.setOffset(cap + 1), 2);
+  EXPECT_EQ(c.getOffset(), -cap);
+  EXPECT_EQ(c.setOffset(-cap), 0);
+  EXPECT_EQ(c.setOffset(16), 1);
+  EXPECT_EQ(c.getPrevOffset(), -cap);
+}
+
+TEST_F(CoupleImageTest, CCoupleInitWithThreeKeepsEverything) {
+  CCouple c(0);
+  c.setState(1);
+  c.setSkew(1e-9);
+  c.setSkewCalib(-7);
+  c.setOffset(100);
+  c.setHWOffset();
+  c.init(3);
+  EXPECT_EQ(c.getState(), 1);
+  EXPECT_EQ(c.getSkewCalib(), -7);
+  EXPECT_EQ(c.getStartAddOffs(), -96);
+  c.init(1);
+  EXPECT_EQ(c.getState(), 0);
+  EXPECT_EQ(c.getOffset(), 0);
+  EXPECT_EQ(c.getSKew(), 0.0);
+  EXPECT_EQ(c.getSkewCalib(), 0);
+  EXPECT_EQ(c.getStartAddOffs(), 0);
+  EXPECT_EQ(c.getRealfastNb(), 0);
+}
+
+struct HwOffsetCase {
+  std::int32_t offset;
+  std::int32_t startAddOffs;
+  std::int16_t fine;
+  std::uint16_t result;
+};
+
+class CCoupleHwOffset : public CoupleImageTest, public ::testing::WithParamInterface<HwOffsetCase> {};
+
+TEST_P(CCoupleHwOffset, FromOffsetZero) {
+  const HwOffsetCase c = GetParam();
+  CCouple couple(0);
+  ASSERT_EQ(couple.setOffset(c.offset), 1);
+  EXPECT_EQ(couple.setHWOffset(), c.result);
+  EXPECT_EQ(couple.getStartAddOffs(), c.startAddOffs);
+  EXPECT_EQ(couple.getRealfastNb(), c.fine);
+  EXPECT_EQ(couple.getFastOffsNb(), c.fine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, CCoupleHwOffset,
+                         ::testing::Values(HwOffsetCase{40, 0, -10, 2}, HwOffsetCase{100, -96, -1, 1},
+                                           HwOffsetCase{-88, 80, 2, 1}, HwOffsetCase{88, -96, 2, 1}));
+
+TEST_F(CoupleImageTest, CCoupleFinePathMovesRelativeToThePositionNowApplied) {
+  CCouple c(0);
+  ASSERT_EQ(c.setOffset(40), 1);
+  ASSERT_EQ(c.setHWOffset(), 2);  // n = -10
+  ASSERT_EQ(c.setOffset(-20), 1);  // sum with the previous 40 is 20: fine path
+  EXPECT_EQ(c.setHWOffset(), 2);
+  EXPECT_EQ(c.getRealfastNb(), 5);
+  EXPECT_EQ(c.getFastOffsNb(), 15);
+  EXPECT_EQ(c.getStartAddOffs(), 0);
+}
+
+TEST_F(CoupleImageTest, CCoupleFinePositionBeyondSixteenBitsTakesTheCoarsePath) {
+  CCouple c(0);
+  ASSERT_EQ(c.setOffset(100000), 1);
+  ASSERT_EQ(c.setHWOffset(), 1);
+  EXPECT_EQ(c.getStartAddOffs(), -100000);
+  // The sum with the previous offset is 0, but the fine position (50000) does not fit.
+  ASSERT_EQ(c.setOffset(-100000), 1);
+  EXPECT_EQ(c.setHWOffset(), 1);
+  EXPECT_EQ(c.getStartAddOffs(), 100000);
+  EXPECT_EQ(c.getRealfastNb(), 0);
+  EXPECT_EQ(c.getFastOffsNb(), 0);
+}
+
+// --- inter-instrument coupling ---
+
+class RecordingLink final : public ICouplingLink {
+ public:
+  bool writeRecord(const std::uint8_t (&record)[kRecordSize]) override {
+    records.emplace_back(record, record + kRecordSize);
+    return true;
+  }
+  std::vector<std::vector<std::uint8_t>> records;
+};
+
+TEST(CXInstCouple, ValueChecks) {
+  CXInstCouple x(0);
+  EXPECT_EQ(x.setSkew(-5.6e-9), 1);
+  EXPECT_EQ(x.setSkew(-5.7e-9), 2);
+  EXPECT_EQ(x.setSkew(5.7e-9), 2);
+  EXPECT_EQ(x.setMode(3), 1);
+  EXPECT_EQ(x.setMode(3), 0);
+  EXPECT_EQ(x.setMode(4), 2);
+  EXPECT_EQ(x.getMode(), 3);
+}
+
+struct RoleCase {
+  std::uint16_t mode;
+  std::uint16_t origin;
+  std::uint16_t state;
+  std::uint16_t result;
+  std::uint16_t modeAfter;
+};
+
+class CXInstCoupleRoles : public ::testing::TestWithParam<RoleCase> {};
+
+TEST_P(CXInstCoupleRoles, SetState) {
+  const RoleCase c = GetParam();
+  CXInstCouple x(0);
+  x.setMode(c.mode);
+  EXPECT_EQ(x.setState(c.state, c.origin), c.result);
+  EXPECT_EQ(x.getMode(), c.modeAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CXInstCoupleRoles,
+                         ::testing::Values(RoleCase{1, 0, 1, 5, 1},   // a slave refuses SCPI
+                                           RoleCase{1, 4, 1, 5, 1},   // and the front panel
+                                           RoleCase{1, 2, 1, 1, 1},   // but takes the link
+                                           RoleCase{0, 2, 1, 1, 1},   // a master made slave
+                                           RoleCase{0, 5, 0, 0, 0},   // unchanged
+                                           RoleCase{0, 0, 1, 1, 0},   // master from SCPI
+                                           RoleCase{0, 0, 2, 2, 0},   // invalid
+                                           RoleCase{0, 3, 7, 2, 0},   // invalid from the link
+                                           RoleCase{2, 0, 1, 1, 2},   // multi-instrument roles
+                                           RoleCase{3, 5, 1, 1, 3}));
+
+TEST(CXInstCouple, SendsRecordsOnlyWithALinkAndAnId) {
+  CXInstCouple x(0);
+  RecordingLink link;
+  x.sendIntCmd(1584, -1e-9, 2);  // no link yet
+  x.setLink(&link);
+  x.sendIntCmd(0, 1.0, 2);
+  x.sendIntCmd(1584, -1e-9, 2);
+  ASSERT_EQ(link.records.size(), 1u);
+  const auto& r = link.records[0];
+  EXPECT_EQ(r[0], 0x30);  // 1584 little-endian
+  EXPECT_EQ(r[1], 0x06);
+  EXPECT_EQ(r[2], 0);
+  EXPECT_EQ(r[3], 2);
+  double v = 0;
+  std::memcpy(&v, r.data() + 4, sizeof v);
+  EXPECT_EQ(v, -1e-9);
+  x.init(0);  // the link goes with an initialisation
+  EXPECT_EQ(x.link(), nullptr);
+  x.setLink(&link);
+  x.init(3);
+  EXPECT_EQ(x.link(), &link);
+}
+
+// --- on the image ---
+
+TEST_F(CoupleImageTest, InitialisationResetsBothAndKeepsTheSkewCalibration) {
+  image().m_couple.setState(1);
+  image().m_xInstCouple.setMode(2);
+  image().m_xInstCouple.setState(1, 0);
+  image().init(0);
+  EXPECT_EQ(image().m_couple.getState(), 0);
+  EXPECT_EQ(image().m_xInstCouple.getMode(), 0);
+  EXPECT_EQ(image().m_xInstCouple.getStatus(), 0);
+  EXPECT_EQ(image().m_couple.getSkewCalib(), image().calib().getCalibValues(3, 33));  // point 34
+  EXPECT_NE(image().m_couple.getSkewCalib(), 0);
+  image().init(1);  // the calibration step resets the values and does not set the point
+  EXPECT_EQ(image().m_couple.getSkewCalib(), 0);
+}
+
+TEST_F(CoupleImageTest, StatusFollowsTheSynchronisation) {
+  CXInstCouple& x = image().m_xInstCouple;
+  ASSERT_EQ(x.setState(1, 0), 1);
+  EXPECT_EQ(x.getStatus(), 0);  // a master before synchronisation
+  x.turnOnDevicesSynch(&image());
+  EXPECT_EQ(x.getStatus(), 1);
+  EXPECT_EQ(image().m_settings.getMustUpSclk(0), 1);
+  EXPECT_EQ(image().m_settings.getMustUpRef(1), 1);
+  x.setSetDeviceSituationFlag(4);
+  x.setReceiveEnableCmdFlag(1);
+  x.turnOffDevicesSynch(&image());
+  EXPECT_EQ(x.getStatus(), 0);
+  EXPECT_EQ(x.getSetDeviceSituationFlag(), 0);
+  EXPECT_EQ(x.getReceiveEnableCmdFlag(), 0);
+  // Multi-instrument roles: status from the state alone.
+  ASSERT_EQ(x.setMode(2), 1);
+  EXPECT_EQ(x.getStatus(), 3);
+  ASSERT_EQ(x.setMode(3), 1);
+  EXPECT_EQ(x.getStatus(), 4);
+}
+
+TEST_F(CoupleImageTest, SynchronisationOffInAMultiRoleLeavesNoSynchronisedMaster) {
+  CXInstCouple& x = image().m_xInstCouple;
+  x.setMode(2);
+  x.setState(1, 0);
+  x.turnOnDevicesSynch(&image());
+  x.setState(0, 0);
+  x.turnOffDevicesSynch(&image());
+  EXPECT_EQ(x.getMode(), 2);  // the role is kept
+  x.setMode(0);
+  x.setState(1, 0);
+  EXPECT_EQ(x.getStatus(), 0);
+}
+
+TEST_F(CoupleImageTest, ChannelCouplingDuringSynchronisation) {
+  CXInstCouple& x = image().m_xInstCouple;
+  x.setMode(3);
+  x.setState(1, 0);
+  image().m_settings.setMustUpSclk(0, 0);
+  // Off before: switched on with the coupling bit of part 1, and back off.
+  x.turnOnDevicesSynch(&image());
+  EXPECT_EQ(image().m_couple.getState(), 1);
+  EXPECT_NE(cs0d6(), 0);
+  EXPECT_EQ(image().m_settings.getMustUpSclk(0), 0);  // multi-instrument roles: no clock rewrite
+  x.turnOffDevicesSynch(&image());
+  EXPECT_EQ(image().m_couple.getState(), 0);
+  EXPECT_EQ(cs0d6(), 0);
+  // On before: stays on.
+  image().m_couple.setState(1);
+  x.turnOnDevicesSynch(&image());
+  x.turnOffDevicesSynch(&image());
+  EXPECT_EQ(image().m_couple.getState(), 1);
+}
+
+TEST_F(CoupleImageTest, ExecutorReadsTheCouplingObjects) {
+  image().m_couple.setState(1);
+  ASSERT_EQ(image().setActiveChannel(3), 1);
+  send(":FREQ:RAST 1.2e9");
+  // Coupled parts: part 0 takes the setting for both.
+  EXPECT_EQ(image().m_sampleClock.getSclkVal(0), 1.2e9);
+  EXPECT_EQ(image().m_sampleClock.getSclkVal(1), 1e9);
+  EXPECT_EQ(send(":FREQ:RAST?"), "1.20000000000e+09");
+  // A synchronised slave refuses settings from SCPI.
+  image().m_xInstCouple.setMode(1);
+  image().m_xInstCouple.setState(1, 2);
+  image().m_xInstCouple.turnOnDevicesSynch(&image());
+  ASSERT_EQ(image().m_xInstCouple.getStatus(), 2);
+  EXPECT_EQ(send(":FREQ:RAST 1.1e9;:SYST:ERR?"), "-221, Settings conflict");
+}
+
+}  // namespace
