@@ -28,8 +28,8 @@ struct Type {
   const char* name;
   ModulatType type;
 };
-constexpr Type kTypes[] = {{"OFF", MT_NONE}, {"AM", MT_AM},     {"FM", MT_FM},     {"SWE", MT_SWEEP},
-                           {"CHIR", MT_CHIRP}, {"FSK", MT_FSK}, {"ASK", MT_ASK},   {"FHOP", MT_FHOP},
+constexpr Type kTypes[] = {{"OFF", MT_NONE},   {"AM", MT_AM},    {"FM", MT_FM},   {"SWE", MT_SWEEP},
+                           {"CHIR", MT_CHIRP}, {"FSK", MT_FSK},  {"ASK", MT_ASK}, {"FHOP", MT_FHOP},
                            {"AHOP", MT_AHOP},  {"PSK", MT_NPSK}, {"QAM", MT_NQAM}};
 constexpr std::uint16_t kTypeId = 1119;
 
