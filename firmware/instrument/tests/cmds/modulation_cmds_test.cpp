@@ -52,6 +52,19 @@ TEST_F(CmdsTest, ModulationPartsKeepTheirOwnParameters) {
   EXPECT_TRUE(errors().empty());
 }
 
+TEST_F(CmdsTest, ModulationUnitCopyKeepsItsPart) {
+  ASSERT_NE(img().setActiveChannel(3), 2);
+  send(":MOD:TYPE AM;:AM:DEPT 20");
+  img().m_modulat[0].CopyInfo(img().m_modulat[1]);
+  EXPECT_EQ(img().m_modulat[0].PartId(), 0u);
+  EXPECT_TRUE(img().m_modulat[0].IsValidChanNo(1));
+  EXPECT_FALSE(img().m_modulat[0].IsValidChanNo(3));
+  ASSERT_NE(img().setActiveChannel(1), 2);
+  EXPECT_EQ(send(":MOD:TYPE?"), "AM");
+  EXPECT_EQ(send(":AM:DEPT?"), "20.00");
+  EXPECT_TRUE(errors().empty());
+}
+
 TEST_F(CmdsTest, ModulationFastIdsActAsTheirCommands) {
   // 1547 stands for the sweep start frequency (1130).
   run(1547, dbl(2e6));
