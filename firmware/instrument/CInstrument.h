@@ -30,6 +30,9 @@ enum E_DatSrc : std::uint32_t {
   DAT_SRC_PC = 2,      // a remote computer's format
 };
 
+struct S_TblWrArgs;
+struct S_TblRdArgs;
+
 class CInstrument : public IDwlArbMem {
  public:
   // ---- records --------------------------------------------------------------------------
@@ -195,10 +198,6 @@ class CInstrument : public IDwlArbMem {
   // DAT_SRC_PC) of the next data transfer: 0, or row 18 with nothing changed.
   std::uint16_t SetDwlDatParams(std::uint16_t type, std::uint16_t mode);
   void GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode) const;
-  // The end of a binary block collected by the table buffer: an update package goes to
-  // its preparation (its result), a table to its owner (0, or -1 with a row queued). The
-  // download-data parameters are reset afterwards.
-  int WrDwlData(const void* data, unsigned long length);
 
   // ---- a stream of sample words into arbitrary memory -----------------------------------
   // A waveform block (download type DDT_ARB_WAVE) goes to the active user segment of the
@@ -215,6 +214,26 @@ class CInstrument : public IDwlArbMem {
   // Abandons a download whose stream did not arrive complete: nothing is queued and
   // no update runs; the segment keeps what was already written.
   int AbortWrArbMem();
+
+  // ---- whole tables ----------------------------------------------------------------------
+  // `length` bytes of a table of `type` to its owner in the part of the user channel
+  // (0xFFFF: the active one); the row queued in the current sender's queue; the hardware
+  // update runs unless `noUpdate`, also after an error (not for an invalid channel).
+  void WriteTableData(std::uint16_t type, std::uint16_t channel, E_DatSrc source, const void* data,
+                      std::uint32_t length, bool noUpdate);
+  // The front panel's form: reports in the queue of the source's sender; the row.
+  std::uint16_t WriteTableData(S_TblWrArgs* args);
+  // The end of a table block: to the table of the pending transfer (or the update
+  // preparation); 0, -1 when a row was queued; the transfer parameters reset.
+  int WrDwlData(const void* data, std::uint32_t length);
+  // The table of `type` into the buffer, converted to `source`; count and item size
+  // written back (0 and 1 first). The row, also queued.
+  std::uint16_t ReadTableData(std::uint16_t type, std::uint16_t channel, E_DatSrc source, void* buffer,
+                              std::uint32_t size, std::uint32_t* count, std::uint32_t* itemSize);
+  std::uint16_t ReadTableData(S_TblRdArgs* args);
+  // `count` words of the active digital segment from the front panel's read offset,
+  // zeros beyond; 121 when the segment is not defined.
+  std::uint16_t ReadDigDatChunk(std::uint32_t* words, std::uint32_t count);
 
   // ---- IDwlArbMem: handed to the image unchanged ----------------------------------------
   std::uint16_t prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
@@ -336,6 +355,11 @@ class CInstrument : public IDwlArbMem {
   // After a change of the part's segment table: its sequences are placed anew and the
   // advanced sequence must be written again (requests 3.01 and 3.02).
   void segmentTableChanged(std::uint16_t part);
+  // A defined advanced sequence must be written at a new place (request 3.02).
+  void advancedSequenceToRewrite(std::uint16_t part);
+  // Runs f with the sender of a data source (native: front panel) and that queue's
+  // last-added mark cleared; the row f left there. The sender is restored.
+  std::uint16_t withSenderOf(E_DatSrc source, const std::function<void()>& f);
   void writeOutputCoupling(std::uint16_t channel);
   void referenceChange(SUpdateRequest r);
   void changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd);
@@ -353,6 +377,12 @@ class CInstrument : public IDwlArbMem {
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
+  // Sequence and advanced-sequence commands (ExecSequence).
+  bool doSequenceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doSequenceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // After a sequence of the part changed: the sequences and the jump table are written
+  // again (3.01, or 4.40 under external selection) and so is the advanced sequence (3.02).
+  void sequenceWriteRequest(std::uint16_t part);
   // The channel coupling and the coupling with a second instrument (with the partner's
   // records).
   bool doCoupleCommand(ExecContext& ctx, const CEXE_CMD& cmd);

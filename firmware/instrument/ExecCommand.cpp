@@ -36,7 +36,7 @@ void CInstrument::doCommand(CEXE_CMD cmd) {
     if (doTraceCommand(ctx, cmd)) return;
     if (doLanCommand(ctx, cmd)) return;
     if (doStdWaveCommand(ctx, cmd) || doUserWaveCommand(ctx, cmd)) return;
-    if (doComposerCommand(ctx, cmd) || doDigitalCommand(ctx, cmd)) return;
+    if (doComposerCommand(ctx, cmd) || doDigitalCommand(ctx, cmd) || doSequenceCommand(ctx, cmd)) return;
     if (doChanMarkerCommand(ctx, cmd) || doShapeParamCommand(ctx, cmd)) return;
     if (doCoupleCommand(ctx, cmd)) return;
     if (doPulseCommand(ctx, cmd) || doPatternCommand(ctx, cmd)) return;

@@ -5,6 +5,7 @@ import re
 import select
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -262,6 +263,11 @@ def wait_end(arb, timeout=180):
     for r in readers:
         r.join(timeout)
     return code, streams.get("out", "") + streams.get("err", "")
+
+
+def sequence_records(*steps):
+    """A sequence table block's bytes: one 8-byte record per (repeats, segment, jump flag)."""
+    return b"".join(struct.pack("<IHBB", repeats, segment, jump, 0) for repeats, segment, jump in steps)
 
 
 def recv_until(sock, terminator, timeout=10.0):
