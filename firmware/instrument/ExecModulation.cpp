@@ -97,13 +97,6 @@ bool CInstrument::doModulationQuery(ExecContext& ctx, const CEXE_CMD& cmd, Query
     return true;
   }
   if (!contains(kParamIds, id) && !(isFastParam(id) && !contains(kFastIdsWithoutQuery, id))) return false;
-  std::uint16_t err = 0;
-  const int n = m_image->m_modulat[ctx.activePart].GetParam(ctx.userChannel, id, out.buf, out.len, out.att(), &err);
-  if (n <= 0) {
-    out.text("N/A");
-  } else {
-    out.take(n);
-  }
-  if (err != 0) out.note(err, __LINE__);
+  queryGenParam(ctx, cmd, m_image->m_modulat[ctx.activePart], out);
   return true;
 }

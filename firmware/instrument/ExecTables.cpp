@@ -214,8 +214,8 @@ std::uint16_t CInstrument::ReadTableData(std::uint16_t type, std::uint16_t chann
   std::uint32_t n = 0;
   std::uint32_t srcItem = 1;
   std::uint32_t dstItem = 1;
-  const std::uint8_t* table = nullptr;    // null: the owner wrote into the buffer
-  const SGenUnitTable* pcRows = nullptr;  // rows whose doubles a PC reads swapped
+  const std::uint8_t* table = nullptr;         // null: the owner wrote into the buffer
+  const SGenUnitTable* swappedRows = nullptr;  // rows whose doubles' words are swapped
   std::array<std::uint32_t, kDigChunkWords> dig{};
   try {
     switch (type) {
@@ -259,7 +259,7 @@ std::uint16_t CInstrument::ReadTableData(std::uint16_t type, std::uint16_t chann
         srcItem = dstItem;
         break;
       default: {
-        // The pattern and modulation tables: the generator's own copy, converted for a PC.
+        // The pattern and modulation tables: the generator's own copy, converted as asked.
         const SGenUnitTable* owner = genUnitTable(type);
         const CWavGenUnit* unit = owner != nullptr ? img.generatorUnit(owner->funcMode, part) : nullptr;
         if (unit == nullptr) {
@@ -270,7 +270,8 @@ std::uint16_t CInstrument::ReadTableData(std::uint16_t type, std::uint16_t chann
         table = static_cast<const std::uint8_t*>(own);
         dstItem = srcItem;
         if (table == nullptr) n = 0;
-        if (source == DAT_SRC_PC && owner->doubles != 0) pcRows = owner;
+        // The generators keep their doubles in a PC's order: the native format swaps them.
+        if (source != DAT_SRC_PC && owner->doubles != 0) swappedRows = owner;
         break;
       }
     }
@@ -280,8 +281,8 @@ std::uint16_t CInstrument::ReadTableData(std::uint16_t type, std::uint16_t chann
     if (itemSize != nullptr) *itemSize = dstItem;
     if (size != 0 && n != 0 && dstItem != 0) {
       const std::uint32_t k = std::min(n, size / dstItem);
-      if (pcRows != nullptr && table != nullptr) {
-        copyRowsForPc(*pcRows, table, out, k, dstItem);
+      if (swappedRows != nullptr && table != nullptr) {
+        copyRowsWordsSwapped(*swappedRows, table, out, k, dstItem);
       } else if (table != nullptr) {
         std::memcpy(out, table, static_cast<std::size_t>(k) * dstItem);
       }

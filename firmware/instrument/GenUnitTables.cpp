@@ -60,7 +60,7 @@ std::uint16_t writeGenUnitTable(const SGenUnitTable& table, CWavGenUnit& unit, s
   return row;
 }
 
-void copyRowsForPc(const SGenUnitTable& table, const std::uint8_t* src, std::uint8_t* dst, std::uint32_t rows,
+void copyRowsWordsSwapped(const SGenUnitTable& table, const std::uint8_t* src, std::uint8_t* dst, std::uint32_t rows,
                    std::uint32_t rowSize) {
   const std::size_t end = table.firstDouble + 8u * table.doubles;
   for (std::uint32_t r = 0; r < rows; ++r) {

@@ -2,7 +2,7 @@
 // The tables owned by the generator units of a part (the pattern tables and the modulation
 // tables): which generator mode's unit takes a table type, the request a changed table
 // raises, the row of a refusal the unit gave no row for, and where the doubles of a row
-// lie, whose two 32-bit words a remote computer holds in the other order.
+// lie, whose two 32-bit words the instrument's own format holds in the other order.
 #include <cstdint>
 
 #include "firmware/instrument/SUPDATE_FLAG.h"
@@ -26,7 +26,8 @@ std::uint16_t writeGenUnitTable(const SGenUnitTable& table, CWavGenUnit& unit, s
                                 std::uint16_t type, const void* data, std::uint32_t length, bool native,
                                 SUPDATE_FLAG& flags);
 
-// Copies `rows` rows of `rowSize` bytes from `src` (the instrument's order) to `dst` in a
-// remote computer's order: the two 32-bit words of each double of a row swapped.
-void copyRowsForPc(const SGenUnitTable& table, const std::uint8_t* src, std::uint8_t* dst, std::uint32_t rows,
+// Copies `rows` rows of `rowSize` bytes from `src` to `dst` with the two 32-bit words of
+// each double of a row swapped: between a PC's order, in which the generators keep their
+// tables on this machine, and the instrument's own order (high word first).
+void copyRowsWordsSwapped(const SGenUnitTable& table, const std::uint8_t* src, std::uint8_t* dst, std::uint32_t rows,
                    std::uint32_t rowSize);

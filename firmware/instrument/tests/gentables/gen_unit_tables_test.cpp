@@ -105,7 +105,7 @@ double getPc(const std::uint8_t* at) {
   return v;
 }
 
-TEST(GenUnitTables, RowsForAPcByRowSize) {
+TEST(GenUnitTables, DoubleWordsSwappedByRowSize) {
   // Two-double rows (frequency hop with dwell times).
   std::vector<std::uint8_t> src(3 * 16);
   for (int r = 0; r < 3; ++r) {
@@ -113,7 +113,7 @@ TEST(GenUnitTables, RowsForAPcByRowSize) {
     putNative(&src[16 * r + 8], 1e-4 * (r + 1));
   }
   std::vector<std::uint8_t> dst(src.size());
-  copyRowsForPc(*genUnitTable(DDT_FHOP_VAR_TBL), src.data(), dst.data(), 3, 16);
+  copyRowsWordsSwapped(*genUnitTable(DDT_FHOP_VAR_TBL), src.data(), dst.data(), 3, 16);
   for (int r = 0; r < 3; ++r) {
     EXPECT_EQ(getPc(&dst[16 * r]), 1e6 * (r + 1)) << r;
     EXPECT_EQ(getPc(&dst[16 * r + 8]), 1e-4 * (r + 1)) << r;
@@ -123,24 +123,24 @@ TEST(GenUnitTables, RowsForAPcByRowSize) {
   putNative(one.data(), -0.5);
   putNative(one.data() + 8, 2.25);
   std::array<std::uint8_t, 16> oneOut{};
-  copyRowsForPc(*genUnitTable(DDT_PSK_USR_TBL), one.data(), oneOut.data(), 2, 8);
+  copyRowsWordsSwapped(*genUnitTable(DDT_PSK_USR_TBL), one.data(), oneOut.data(), 2, 8);
   EXPECT_EQ(getPc(oneOut.data()), -0.5);
   EXPECT_EQ(getPc(oneOut.data() + 8), 2.25);
   // A 12-byte pattern item: the double in bytes 4 to 11, the rest copied as it is.
   std::array<std::uint8_t, 12> item{0x11, 0x22, 0x33, 0x44};
   putNative(item.data() + 4, 1.5e-6);
   std::array<std::uint8_t, 12> itemOut{};
-  copyRowsForPc(*genUnitTable(DDT_FAST_PATTERN_TBL), item.data(), itemOut.data(), 1, 12);
+  copyRowsWordsSwapped(*genUnitTable(DDT_FAST_PATTERN_TBL), item.data(), itemOut.data(), 1, 12);
   EXPECT_EQ(std::vector<std::uint8_t>(itemOut.begin(), itemOut.begin() + 4),
             (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44}));
   EXPECT_EQ(getPc(itemOut.data() + 4), 1.5e-6);
   // Symbol lists are copied unchanged, also in place.
   std::array<std::uint8_t, 5> symbols{0, 1, 2, 3, 3};
   const auto before = symbols;
-  copyRowsForPc(*genUnitTable(DDT_PSK_TBL), symbols.data(), symbols.data(), 5, 1);
+  copyRowsWordsSwapped(*genUnitTable(DDT_PSK_TBL), symbols.data(), symbols.data(), 5, 1);
   EXPECT_EQ(symbols, before);
   // In place, the doubles swapped all the same.
-  copyRowsForPc(*genUnitTable(DDT_FHOP_VAR_TBL), src.data(), src.data(), 3, 16);
+  copyRowsWordsSwapped(*genUnitTable(DDT_FHOP_VAR_TBL), src.data(), src.data(), 3, 16);
   EXPECT_EQ(src, dst);
 }
 
