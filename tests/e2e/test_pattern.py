@@ -63,8 +63,8 @@ class Traced:
         self.rm = self.inst = None
         self.test.assertEqual(self.arb.stop(), 0)
         self.stderr = self.arb.proc.stderr.read()
-        out = subprocess.run([arbproc.hwsim_path(), "trace", self.trace, "--tables", "--memory", "--dump", "0",
-                              str(FIRST_UNIT), str(units)], capture_output=True, text=True, timeout=120)
+        out = subprocess.run([arbproc.hwsim_path(), "trace", self.trace, "--tables"], capture_output=True,
+                             text=True, timeout=120)
         self.test.assertEqual(out.returncode, 0, out.stderr)
         records, bank = [], None
         for line in out.stdout.splitlines():
@@ -75,7 +75,9 @@ class Traced:
             m = RECORD.match(line)
             if m and bank == 0:
                 records.append((m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5), 16)))
-        memory, _ = arbproc.read_memory(self.trace, [(0, FIRST_UNIT, units)])
+        # hwsim dumps at most 4096 units per range.
+        memory, _ = arbproc.read_memory(self.trace, [(0, FIRST_UNIT + k, min(4096, units - k))
+                                                     for k in range(0, units, 4096)])
         return records, memory[0]
 
 
