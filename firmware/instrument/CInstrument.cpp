@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "firmware/foundation/Log.h"
+#include "firmware/foundation/build_info.h"
 #include "firmware/foundation/ke_util.h"
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CImageFuncModeUnits.h"
@@ -21,7 +22,8 @@ CInstrument::CInstrument()
         return m_image->doUpdateHardware(&flags, part);
       }),
       m_readSerial(ReadEepromSerial),
-      m_readOptions(ReadEepromOptions) {
+      m_readOptions(ReadEepromOptions),
+      m_buildTime(GetFwBuildDateTimeStr) {
   m_imageUnits = std::make_unique<CImageFuncModeUnits>(*m_image);
   m_funcModeUnits = m_imageUnits.get();
 }
@@ -47,10 +49,7 @@ void CInstrument::init(bool rebuildStdWaves) {
       SetStdWaveUpdateFlags();
       raiseBoth(UPD_DUMMY_WAVE);
     }
-    if (!m_loggedNoSetupStore) {
-      m_loggedNoSetupStore = true;
-      LOG_INF_AT("CInstrument::", "no setup store exists: the power-up setup is not recalled.\n");
-    }
+    m_image->m_storeManag.PwrUpRecall();
     updateHw();
   } catch (const std::exception& e) {
     LOG_ERR_AT("CInstrument::", "%s.\n", e.what());

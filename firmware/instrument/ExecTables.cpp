@@ -12,10 +12,8 @@
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/DevApi.h"
-#include "firmware/instrument/GenUnitTables.h"
 #include "firmware/instrument/S_TblArgs.h"
 #include "firmware/wavemem/DWL_SEQ_TBL_INF.h"
-#include "firmware/waveunits/CWavGenUnit.h"
 
 namespace {
 
@@ -114,17 +112,11 @@ void CInstrument::WriteTableData(std::uint16_t type, std::uint16_t channel, E_Da
         }
         break;
       }
-      default: {
-        // The pattern and modulation tables go to the part's generator unit of their mode.
-        const SGenUnitTable* owner = genUnitTable(type);
-        CWavGenUnit* unit = owner != nullptr ? img.generatorUnit(owner->funcMode, part) : nullptr;
-        if (unit != nullptr) {
-          err = writeGenUnitTable(*owner, *unit, channel, type, data, length, source != DAT_SRC_PC, f);
-        } else {
-          err = type < kFirstTypeOutOfRange ? kRowNotImplemented : kRowIllegalValue;
-        }
+      default:
+        // The generators' tables go to their units.
+        if (writeGenTable(type, channel, source, data, length, err)) break;
+        err = type < kFirstTypeOutOfRange ? kRowNotImplemented : kRowIllegalValue;
         break;
-      }
     }
   } catch (const std::exception& e) {
     LOG_ERR("CImageInstr::%s() (line %d): %s.\n", __func__, __LINE__, e.what());
@@ -214,8 +206,7 @@ std::uint16_t CInstrument::ReadTableData(std::uint16_t type, std::uint16_t chann
   std::uint32_t n = 0;
   std::uint32_t srcItem = 1;
   std::uint32_t dstItem = 1;
-  const std::uint8_t* table = nullptr;         // null: the owner wrote into the buffer
-  const SGenUnitTable* swappedRows = nullptr;  // rows whose doubles' words are swapped
+  const std::uint8_t* table = nullptr;  // null: the owner wrote into the buffer
   std::array<std::uint32_t, kDigChunkWords> dig{};
   try {
     switch (type) {
@@ -258,22 +249,14 @@ std::uint16_t CInstrument::ReadTableData(std::uint16_t type, std::uint16_t chann
         img.m_digitalPods.getParmTableCopy(out, size, &n, &dstItem, source == DAT_SRC_PC);
         srcItem = dstItem;
         break;
-      default: {
-        // The pattern and modulation tables: the generator's own copy, converted as asked.
-        const SGenUnitTable* owner = genUnitTable(type);
-        const CWavGenUnit* unit = owner != nullptr ? img.generatorUnit(owner->funcMode, part) : nullptr;
-        if (unit == nullptr) {
-          row = type < kFirstTypeOutOfRange ? kRowNotImplemented : kRowIllegalValue;
+      default:
+        // A generator's table is copied into the buffer by its unit.
+        if (readGenTable(type, channel, source, buffer, size, n, dstItem, row)) {
+          srcItem = dstItem;
           break;
         }
-        const void* own = unit->GetTable(channel, static_cast<DataDownloadType>(type), n, srcItem);
-        table = static_cast<const std::uint8_t*>(own);
-        dstItem = srcItem;
-        if (table == nullptr) n = 0;
-        // The generators keep their doubles in a PC's order: the native format swaps them.
-        if (source != DAT_SRC_PC && owner->doubles != 0) swappedRows = owner;
+        row = type < kFirstTypeOutOfRange ? kRowNotImplemented : kRowIllegalValue;
         break;
-      }
     }
     if (srcItem == 0 || dstItem == 0) n = 0;
     if (row != 0) n = 0;
@@ -281,11 +264,7 @@ std::uint16_t CInstrument::ReadTableData(std::uint16_t type, std::uint16_t chann
     if (itemSize != nullptr) *itemSize = dstItem;
     if (size != 0 && n != 0 && dstItem != 0) {
       const std::uint32_t k = std::min(n, size / dstItem);
-      if (swappedRows != nullptr && table != nullptr) {
-        copyRowsWordsSwapped(*swappedRows, table, out, k, dstItem);
-      } else if (table != nullptr) {
-        std::memcpy(out, table, static_cast<std::size_t>(k) * dstItem);
-      }
+      if (table != nullptr) std::memcpy(out, table, static_cast<std::size_t>(k) * dstItem);
       const std::size_t used = static_cast<std::size_t>(k) * dstItem;
       if (k < n && used < size) std::memset(out + used, 0, size - used);
     }

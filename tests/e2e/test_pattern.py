@@ -4,6 +4,7 @@ trace with hwsim (segment and sequence-line records of the table port, memory bu
 units) and played back with numpy."""
 import os
 import re
+import struct
 import subprocess
 import unittest
 
@@ -56,29 +57,33 @@ class Traced:
         return self.inst.query(text)
 
     def read(self, units=200):
-        """Segment and sequence-line records of bank 0 as (kind, start, stop, count, flags)
-        and the first channel's 16 codes of each unit from FIRST_UNIT on."""
+        """Stops arbmain (keeping its standard error) and reads its trace (`read_trace`)."""
         self.inst.close()
         self.rm.close()
         self.rm = self.inst = None
         self.test.assertEqual(self.arb.stop(), 0)
         self.stderr = self.arb.proc.stderr.read()
-        out = subprocess.run([arbproc.hwsim_path(), "trace", self.trace, "--tables"], capture_output=True,
-                             text=True, timeout=120)
-        self.test.assertEqual(out.returncode, 0, out.stderr)
-        records, bank = [], None
-        for line in out.stdout.splitlines():
-            m = TABLE_PORT.match(line)
-            if m:
-                bank = int(m.group(1))
-                continue
-            m = RECORD.match(line)
-            if m and bank == 0:
-                records.append((m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5), 16)))
-        # hwsim dumps at most 4096 units per range.
-        memory, _ = arbproc.read_memory(self.trace, [(0, FIRST_UNIT + k, min(4096, units - k))
-                                                     for k in range(0, units, 4096)])
-        return records, memory[0]
+        return read_trace(self.test, self.trace, units)
+
+
+def read_trace(test, trace, units=200):
+    """Segment and sequence-line records of bank 0 in an FPGA trace as (kind, start, stop,
+    count, flags), and the 32 words of each bank-0 unit from FIRST_UNIT on."""
+    out = subprocess.run([arbproc.hwsim_path(), "trace", trace, "--tables"], capture_output=True, text=True,
+                         timeout=120)
+    test.assertEqual(out.returncode, 0, out.stderr)
+    records, bank = [], None
+    for line in out.stdout.splitlines():
+        m = TABLE_PORT.match(line)
+        if m:
+            bank = int(m.group(1))
+            continue
+        m = RECORD.match(line)
+        if m and bank == 0:
+            records.append((m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5), 16)))
+    # hwsim dumps at most 4096 units per range.
+    memory, _ = arbproc.read_memory(trace, [(0, FIRST_UNIT + k, min(4096, units - k)) for k in range(0, units, 4096)])
+    return records, memory[0]
 
 
 def pattern_lines(records):
@@ -136,6 +141,38 @@ class PatternMemoryTest(unittest.TestCase):
         self.assertEqual([(s, e) for s, e, _ in lines], segments)
         expected = np.concatenate([np.full(800, 4095), np.full(400, 0)])
         np.testing.assert_array_equal(stream, expected)
+
+    def test_the_same_items_as_a_table_block(self):
+        rows = struct.pack("<fd", 1.0, 10e-6) + struct.pack("<fd", -1.0, 5e-6)
+        self.assertEqual(len(rows), 24)
+        results = []
+        for block in (False, True):
+            with Traced(self) as t:
+                t.inst.write(":PATT:COMP:TRAN:TYPE FAST")
+                if block:
+                    t.inst.write_binary_values(":PATT:COMP:FAST:DATA ", list(rows), datatype="B")
+                else:
+                    t.inst.write(":PATT:COMP:FAST:DEF 1,1.0,10e-6;:PATT:COMP:FAST:DEF 2,-1.0,5e-6")
+                self.assertEqual(t.query(":FUNC:MODE PATT;:SYST:ERR?"), "0, No error")
+                results.append(t.read())
+        (records_def, memory_def), (records_blk, memory_blk) = results
+        self.assertEqual(records_blk, records_def)
+        self.assertEqual(memory_blk, memory_def)
+        stream, _ = played(records_blk, memory_blk)
+        np.testing.assert_array_equal(stream, np.concatenate([np.full(800, 4095), np.full(400, 0)]))
+
+    def test_user_symbol_list(self):
+        with Traced(self) as t:
+            t.inst.write(":PATT:MODE PRED;:PATT:PRED:TYPE USER;:PATT:PRED:LEV 4")
+            t.inst.write_binary_values(":PATT:PRED:DATA ", list(b"0123"), datatype="B")
+            self.assertEqual(t.query(":FUNC:MODE PATT;:SYST:ERR?"), "0, No error")
+            records, memory = t.read()
+        lines = pattern_lines(records)
+        played_codes = [int(segment_codes(memory, s, e)[0]) for s, e, _ in lines]
+        self.assertEqual(played_codes, [0, 1365, 2730, 4095])
+        for s, e, _ in lines:
+            codes = segment_codes(memory, s, e)
+            self.assertTrue((codes == codes[0]).all())
 
     def test_prbs7_period(self):
         with Traced(self) as t:

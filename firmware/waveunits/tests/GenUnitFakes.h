@@ -92,9 +92,9 @@ class FakeGen : public virtual wg::IWavParams, public virtual wg::IWavGen, publi
   uint16_t boundsAnswer = 0;
   bool setupMode = false;
   uint16_t setParamAnswer = 1;
-  int tableResult = -1;  // UpdateTable's answer; -1: 1 for a table with data, else 0
+  int tableAnswer = -1;  // -1: 1 for a table with data, else 0
   uint16_t tableRow = 0;
-  bool tableNative = false;
+  bool tableNative = false;  // what the last table write said of its rows
   std::vector<std::string> calls;
   std::vector<uint16_t> setParamIds;
   // What Init passed.
@@ -196,7 +196,7 @@ class FakeGen : public virtual wg::IWavParams, public virtual wg::IWavGen, publi
   uint16_t UpdateTable(DataDownloadType, const void*, uint32_t len, bool native, uint16_t& err) override {
     tableNative = native;
     err = tableRow;
-    if (tableResult >= 0) return static_cast<uint16_t>(tableResult);
+    if (tableAnswer >= 0) return static_cast<uint16_t>(tableAnswer);
     return len != 0 ? 1 : 0;
   }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "firmware/foundation/DataDownloadType.h"
+#include "firmware/foundation/ke_util.h"
 #include "firmware/instrument/DevApi.h"
 #include "firmware/instrument/S_TblArgs.h"
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
@@ -134,7 +135,7 @@ TEST_F(TableDataTest, ModulationTablesGoToThePartsUnit) {
   EXPECT_EQ(errors(), codes({77}));
   EXPECT_EQ(show(flags()), "");
   // Read back in a PC's format: the block byte for byte; in the instrument's own format
-  // each double's 32-bit words swapped.
+  // each double as the generator holds it.
   Bytes back(first.size() + 8, 0xAA);
   std::uint32_t count = 0, itemSize = 0;
   EXPECT_EQ(instr->ReadTableData(DDT_FHOP_VAR_TBL, 3, DAT_SRC_PC, back.data(), static_cast<std::uint32_t>(back.size()),
@@ -146,7 +147,12 @@ TEST_F(TableDataTest, ModulationTablesGoToThePartsUnit) {
   EXPECT_EQ(Bytes(back.begin() + 48, back.end()), Bytes(8, 0xAA));
   Bytes native(48);
   EXPECT_EQ(instr->ReadTableData(DDT_FHOP_VAR_TBL, 4, DAT_SRC_NATIVE, native.data(), 48, &count, &itemSize), 0);
-  EXPECT_EQ(Bytes(native.begin(), native.begin() + 4), Bytes(first.begin() + 4, first.begin() + 8));
+  Bytes held(48);
+  for (std::size_t i = 0; i < 6; ++i) {
+    const double v = xchg_win_arm(first.data() + 8 * i);
+    std::memcpy(held.data() + 8 * i, &v, 8);
+  }
+  EXPECT_EQ(native, held);
   // A buffer of 20 bytes: the full row count, one row converted, the rest zero.
   Bytes small(20, 0xAA);
   EXPECT_EQ(instr->ReadTableData(DDT_FHOP_VAR_TBL, 3, DAT_SRC_PC, small.data(), 20, &count, &itemSize), 0);
