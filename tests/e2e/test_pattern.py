@@ -69,8 +69,10 @@ class Traced:
 def read_trace(test, trace, units=200):
     """Segment and sequence-line records of bank 0 in an FPGA trace as (kind, start, stop,
     count, flags), and the 32 words of each bank-0 unit from FIRST_UNIT on."""
-    out = subprocess.run([arbproc.hwsim_path(), "trace", trace, "--tables"], capture_output=True, text=True,
-                         timeout=120)
+    args = [arbproc.hwsim_path(), "trace", trace, "--tables"]
+    for k in range(0, units, 4096):  # hwsim dumps at most 4096 units per range
+        args += ["--dump", "0", str(FIRST_UNIT + k), str(min(4096, units - k))]
+    out = subprocess.run(args, capture_output=True, text=True, timeout=120)
     test.assertEqual(out.returncode, 0, out.stderr)
     records, bank = [], None
     for line in out.stdout.splitlines():
@@ -81,8 +83,7 @@ def read_trace(test, trace, units=200):
         m = RECORD.match(line)
         if m and bank == 0:
             records.append((m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5), 16)))
-    # hwsim dumps at most 4096 units per range.
-    memory, _ = arbproc.read_memory(trace, [(0, FIRST_UNIT + k, min(4096, units - k)) for k in range(0, units, 4096)])
+    memory, _ = arbproc.parse_memory(out.stdout)
     return records, memory[0]
 
 
