@@ -57,27 +57,34 @@ class Traced:
         return self.inst.query(text)
 
     def read(self, units=200):
-        """Segment and sequence-line records of bank 0 as (kind, start, stop, count, flags)
-        and the first channel's 16 codes of each unit from FIRST_UNIT on."""
+        """Stops arbmain (keeping its standard error) and reads its trace (`read_trace`)."""
         self.inst.close()
         self.rm.close()
         self.rm = self.inst = None
         self.test.assertEqual(self.arb.stop(), 0)
         self.stderr = self.arb.proc.stderr.read()
-        out = subprocess.run([arbproc.hwsim_path(), "trace", self.trace, "--tables", "--memory", "--dump", "0",
-                              str(FIRST_UNIT), str(units)], capture_output=True, text=True, timeout=120)
-        self.test.assertEqual(out.returncode, 0, out.stderr)
-        records, bank = [], None
-        for line in out.stdout.splitlines():
-            m = TABLE_PORT.match(line)
-            if m:
-                bank = int(m.group(1))
-                continue
-            m = RECORD.match(line)
-            if m and bank == 0:
-                records.append((m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5), 16)))
-        memory, _ = arbproc.read_memory(self.trace, [(0, FIRST_UNIT, units)])
-        return records, memory[0]
+        return read_trace(self.test, self.trace, units)
+
+
+def read_trace(test, trace, units=200):
+    """Segment and sequence-line records of bank 0 in an FPGA trace as (kind, start, stop,
+    count, flags), and the 32 words of each bank-0 unit from FIRST_UNIT on."""
+    args = [arbproc.hwsim_path(), "trace", trace, "--tables"]
+    for k in range(0, units, 4096):  # hwsim dumps at most 4096 units per range
+        args += ["--dump", "0", str(FIRST_UNIT + k), str(min(4096, units - k))]
+    out = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    test.assertEqual(out.returncode, 0, out.stderr)
+    records, bank = [], None
+    for line in out.stdout.splitlines():
+        m = TABLE_PORT.match(line)
+        if m:
+            bank = int(m.group(1))
+            continue
+        m = RECORD.match(line)
+        if m and bank == 0:
+            records.append((m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5), 16)))
+    memory, _ = arbproc.parse_memory(out.stdout)
+    return records, memory[0]
 
 
 def pattern_lines(records):
