@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "firmware/foundation/ErrorTable.h"
@@ -102,8 +103,6 @@ class CmdsTest : public ::testing::Test {
     CImageInstr& img = instr->image();
     img.m_devOpts.Init();
     instr->init(false);  // the power-up state, as start-up makes it
-    // The requests a setting raises stay pending for the checks: an idle update pass.
-    instr->setUpdateHardware([](SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; });
     CIEEE4882& st = *CIEEE4882::GetInstance();
     st.SetESEReg(0);
     st.SetSREReg(0);
@@ -133,7 +132,27 @@ class CmdsTest : public ::testing::Test {
     return out;
   }
 
-  Flags flags() const { return {instr->updateFlag(0).bytes, instr->updateFlag(1).bytes}; }
+  // The requests the settings raised since the start (or the last resetUpdateFlags()),
+  // whether the update has performed them or not.
+  Flags flags() const { return {instr->requestsSinceReset(0).bytes, instr->requestsSinceReset(1).bytes}; }
+
+  // The standard-waveform managers' rebuild masks of both parts as a message leaves them
+  // for the update, read before the update builds the waves (by a calibration set-up
+  // standing in at the update's first step).
+  std::array<std::uint8_t, 2> rebuildMasksOf(const std::string& msg) {
+    std::array<std::uint8_t, 2> masks{0xFF, 0xFF};
+    bool taken = false;
+    img().m_calibStep = [&](CImageInstr* image, SUPDATE_FLAG*) -> std::uint16_t {
+      if (!std::exchange(taken, true)) {
+        for (std::uint16_t p = 0; p < 2; ++p) masks[p] = image->m_stdWave[p].getUpdateFlags();
+      }
+      return 0;
+    };
+    instr->updateFlag(0).raise(UPD_CALIB);
+    send(msg);
+    img().m_calibStep = nullptr;
+    return masks;
+  }
 
   // One setting record run directly (a fast id or an origin SCPI text cannot give).
   void run(std::uint16_t id, _ALL_TYPE_ value, std::int32_t origin = kCmdOriginScpi) {

@@ -142,7 +142,8 @@ TEST_F(CmdsTest, ClockSettingsForwardedByAMaster) {
   EXPECT_EQ(sent[2].value(0)[1], 0);
   EXPECT_EQ(sent[3].id(), 1512);
   EXPECT_EQ(sent[3].value(0)[0], 1);
-  EXPECT_TRUE(errors().empty());
+  // 500 MHz divided by 8 is below 75 MHz: the update refuses the pending pair.
+  EXPECT_EQ(errors(), codes({16}));
 }
 
 TEST_F(CmdsTest, SlaveAppliesSharedClockWithAConflict) {
