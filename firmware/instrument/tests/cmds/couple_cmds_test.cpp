@@ -5,21 +5,13 @@
 #include <vector>
 
 #include "firmware/instrument/fastCmd.h"
+#include "firmware/instrument/tests/RecordingLink.h"
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
 
 namespace cmds_test {
 namespace {
 
-class RecordingLink final : public ICouplingLink {
- public:
-  bool writeRecord(const std::uint8_t (&record)[kRecordSize]) override {
-    fastCmd_t f;
-    std::memcpy(f.raw, record, kRecordSize);
-    records.push_back(f);
-    return true;
-  }
-  std::vector<fastCmd_t> records;
-};
+using coupling_state::RecordingLink;
 
 double value0(const fastCmd_t& f) {
   double v = 0;
