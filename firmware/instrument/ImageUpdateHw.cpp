@@ -78,23 +78,25 @@ std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t p
     // other than the bus.
     if (f.isPending(UPD_TRIG_ARM_SOURCE)) {
       Carm& arm = m_arm[p];
-      f.clear(UPD_TRIG_ARM_SOURCE);
       if (mode.getTempSource() == 1 && arm.getTempSource() == 0) {
         mode.setTempSourceDirect(mode.getSource());
         arm.setTempSourceDirect(arm.getSource());
+        f.clear(UPD_TRIG_ARM_SOURCE);
         return kRowSettingsConflict;
       }
       mode.setSource(mode.getTempSource());
       arm.setSource(arm.getTempSource());
       f.raise(UPD_SETTINGS_VARS);
+      f.clear(UPD_TRIG_ARM_SOURCE);
     }
 
     // 5. Ramp times of firmware channels 1, 0, 3, 2: applied when they fit into one
     // period (the others stay pending for the next call when they do not).
     for (const auto& [request, channel] : kRampChecks) {
       if (!f.isPending(request)) continue;
+      const std::int16_t r = m_ramp.checkParamValue(channel);
       f.clear(request);
-      if (m_ramp.checkParamValue(channel) != 1) return kRowSettingsConflict;
+      if (r != 1) return kRowSettingsConflict;
       const std::uint16_t ch = channel & 1;
       if (fm == 0 && stdWave.getActiveWaveShape(ch) == kShapeRamp) {
         f.raise(UPD_STD_WAVE);
@@ -106,8 +108,9 @@ std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t p
     for (std::uint16_t k = 0; k < 2; ++k) {
       const SUpdateRequest request = SUPDATE_FLAG::amplOffs(k);
       if (!f.isPending(request)) continue;
+      const std::uint16_t r = image_update::applyAmplOffs(*this, p, k, fm);
       f.clear(request);
-      if (const std::uint16_t r = image_update::applyAmplOffs(*this, p, k, fm); r != 0) return r;
+      if (r != 0) return r;
     }
 
     // 7. Inter-channel skew.
@@ -147,18 +150,19 @@ std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t p
     // 12. The pending external sample clock and raster divider: the divided clock must
     // reach 75 MHz.
     if (f.isPending(UPD_EXT_SCLK)) {
-      f.clear(UPD_EXT_SCLK);
       CSclk& clk = m_sampleClock;
       if (clk.getSclkSource() == 1) {
         const double divided = clk.getTempExtSclkVal() / static_cast<double>(clk.getTempRasterDivider());
         if (divided < kMinExtSclk) {
           clk.setTempExtVal(clk.getExtSclkVal(), clk.getRasterDivider());
+          f.clear(UPD_EXT_SCLK);
           return kRowSettingsConflict;
         }
         clk.setExtVal(clk.getTempExtSclkVal(), clk.getTempRasterDivider());
         f.raise(UPD_SET_DEVICE);
         settings.setMustUpSrc(p, 1);
       }
+      f.clear(UPD_EXT_SCLK);
     }
 
     // 13. The run mode; a short standard wave is prepared as a burst.
