@@ -9,6 +9,7 @@ constexpr std::uint32_t kSeqPoolNodes = 0xC000;
 
 CImageInstr::CImageInstr() {
   m_calib.connectDigitalPods(&m_digitalPods);
+  m_calib.connectDeviceProgrammer(&m_settings);
   for (std::size_t part = 0; part < 2; ++part) {
     m_seqNodePool[part].AllocNodes(kSeqPoolNodes, false);
     m_advSeqNodePool[part].AllocNodes(kSeqPoolNodes, false);

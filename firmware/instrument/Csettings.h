@@ -8,15 +8,17 @@
 #include <array>
 #include <cstdint>
 
+#include "firmware/hardware/IDeviceProgrammer.h"
+
 class CImageInstr;
 
-class Csettings {
+class Csettings : public IDeviceProgrammer {
  public:
   static constexpr std::uint16_t kNone = 0xFFFF;  // no segment / sequence / code
   static constexpr double kNoSclk = -100.0;       // below every clock the instrument makes
 
   Csettings();
-  virtual ~Csettings() = default;
+  ~Csettings() override = default;
   Csettings(const Csettings&) = default;
   Csettings& operator=(const Csettings&) = default;
 
@@ -127,7 +129,7 @@ class Csettings {
   // Device 0 or 1 re-programs that part (with the digital-data option, part 0 together
   // with the digital bank); 3 or more re-programs both parts coupled. Clears the
   // m_mustWrite marks of the banks it programmed and the derivation marks.
-  void setDevice(CImageInstr* image, std::uint16_t device);
+  void setDevice(CImageInstr* image, std::uint16_t device) override;
   // The single-part sequence for part m_device.
   void setSegment(CImageInstr* image);
   // The single-part sequence for part 0 and the digital bank.
@@ -179,4 +181,10 @@ class Csettings {
   std::array<std::uint16_t, 2> m_mustUpSrc{};
   std::array<std::uint16_t, 2> m_mustUpRef{};
   std::array<std::uint16_t, 2> m_mustWriteTrigDel{};
+
+ private:
+  // Pieces of the re-programming sequences.
+  void writeArmSource(std::uint16_t part, CImageInstr* image);
+  void serveReferenceAndClock(std::uint16_t part, CImageInstr* image);
+  void programCoupled(bool digital, CImageInstr* image);
 };
