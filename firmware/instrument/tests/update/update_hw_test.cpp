@@ -272,7 +272,7 @@ TEST_F(UpdateHwTest, CoherentSequenceSwitchWarnsAboveSixteenBits) {
 // ---- the set-device handshake with a coupled instrument --------------------------------------
 
 // Whether the re-programming of a part shows in the register log.
-constexpr bool kReprogrammingWrites = false;
+constexpr bool kReprogrammingWrites = true;
 
 TEST_F(UpdateHwTest, HandshakeTables) {
   struct Case {
