@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -108,6 +109,7 @@ class CmdsTest : public ::testing::Test {
     st.SetSREReg(0);
     st.GetESRReg();
     instr->resetUpdateFlags();
+    m_lookRaised = false;
     rig.fpga.clearLog();
     sent.clear();
   }
@@ -134,23 +136,35 @@ class CmdsTest : public ::testing::Test {
 
   // The requests the settings raised since the start (or the last resetUpdateFlags()),
   // whether the update has performed them or not.
-  Flags flags() const { return {instr->requestsSinceReset(0).bytes, instr->requestsSinceReset(1).bytes}; }
+  // (The request that sendLookingBeforeUpdate raises for itself is left out.)
+  Flags flags() const {
+    Flags f{instr->requestsSinceReset(0).bytes, instr->requestsSinceReset(1).bytes};
+    if (m_lookRaised) f[0][UPD_CALIB.byte] = static_cast<std::uint8_t>(f[0][UPD_CALIB.byte] & ~UPD_CALIB.mask);
+    return f;
+  }
 
-  // The standard-waveform managers' rebuild masks of both parts as a message leaves them
-  // for the update, read before the update builds the waves (by a calibration set-up
-  // standing in at the update's first step).
-  std::array<std::uint8_t, 2> rebuildMasksOf(const std::string& msg) {
-    std::array<std::uint8_t, 2> masks{0xFF, 0xFF};
-    bool taken = false;
-    img().m_calibStep = [&](CImageInstr* image, SUPDATE_FLAG*) -> std::uint16_t {
-      if (!std::exchange(taken, true)) {
-        for (std::uint16_t p = 0; p < 2; ++p) masks[p] = image->m_stdWave[p].getUpdateFlags();
-      }
+  // Sends a message and calls `look` as the update after it begins, before it performs
+  // what the message asked for (a calibration set-up standing in at the first step of
+  // part 0's update).
+  void sendLookingBeforeUpdate(const std::string& msg, const std::function<void()>& look) {
+    bool looked = false;
+    img().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG*) -> std::uint16_t {
+      if (!std::exchange(looked, true)) look();
       return 0;
     };
     instr->updateFlag(0).raise(UPD_CALIB);
+    m_lookRaised = true;
     send(msg);
     img().m_calibStep = nullptr;
+    EXPECT_TRUE(looked);
+  }
+  // The standard-waveform managers' rebuild masks of both parts as a message leaves them
+  // for the update.
+  std::array<std::uint8_t, 2> rebuildMasksOf(const std::string& msg) {
+    std::array<std::uint8_t, 2> masks{0xFF, 0xFF};
+    sendLookingBeforeUpdate(msg, [&]() {
+      for (std::uint16_t p = 0; p < 2; ++p) masks[p] = img().m_stdWave[p].getUpdateFlags();
+    });
     return masks;
   }
 
@@ -187,6 +201,7 @@ class CmdsTest : public ::testing::Test {
   // Runs one table row on a fresh executor.
   void check(const SettingCase& c);
 
+  bool m_lookRaised = false;
   platform::VirtualClock clock;
   platform::ScopedClock clockScope{clock};
   platform::fpga::SimRig rig;

@@ -124,11 +124,13 @@ TEST_F(UpdateHwTest, AcceptedPendingValuesAreApplied) {
   clk.setTempExtSclkVal(150e6);
   clk.setTempRasterDivider(2);
   img().m_settings.setMustUpSrc(0, 0);
+  setPartsCoupled(1);  // the re-programming is handed on (and the mark stays to be seen)
   flag(0).raise(UPD_EXT_SCLK);
-  EXPECT_EQ(call(0), 0);
+  EXPECT_EQ(call(0), UPD_RESULT_COUPLED_SET_DEVICE);
   EXPECT_EQ(clk.getExtSclkVal(), 150e6);
   EXPECT_EQ(clk.getRasterDivider(), 2);
   EXPECT_EQ(img().m_settings.getMustUpSrc(0), 1);
+  setPartsCoupled(0);
   // The internal clock: the request is dropped and nothing changes.
   clk.setSclkSource(0);
   clk.setTempExtSclkVal(10e6);
