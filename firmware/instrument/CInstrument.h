@@ -312,6 +312,16 @@ class CInstrument : public IDwlArbMem {
   // Parameters of the standard shapes (ExecShapeParams).
   bool doShapeParamCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doShapeParamQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // A parameter of a generator unit of the active part: set (a change raises `wave` and is
+  // forwarded, a refusal queued) or answered (ExecGenParams).
+  void setGenParam(ExecContext& ctx, const CEXE_CMD& cmd, CWavGenUnit& unit, SUpdateRequest wave);
+  void queryGenParam(ExecContext& ctx, const CEXE_CMD& cmd, const CWavGenUnit& unit, QueryOut& out);
+  // Digital pulse generator of the active part: its parameters (ExecPulse).
+  bool doPulseCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doPulseQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Pattern generator of the active part: parameters, items, table announcements (ExecPattern).
+  bool doPatternCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doPatternQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // User segments of the arbitrary memory (ExecTrace).
   bool doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);

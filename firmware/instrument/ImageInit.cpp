@@ -161,6 +161,8 @@ void CImageInstr::init(std::uint16_t mode) {
                                output_tables::MinOutpOffs.data(), output_tables::MaxOutpOffs.data(),
                                output_tables::MaxOutpWin().data());
     m_wavCmpsr.Init(nullptr);  // 48
+    m_dPuls.Init(m_baseConsts, nullptr);  // the generator managers
+    m_patt.Init(m_baseConsts, nullptr);
     if (!keepStore && !gLoggedNoStore.exchange(true)) {  // 49
       LOG_INF_AT("CImageInstr::", "no setup store exists: nothing to initialise for store and recall.\n");
     }

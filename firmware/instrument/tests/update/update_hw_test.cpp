@@ -412,3 +412,66 @@ TEST_F(UpdateHwTest, HandshakeExchangeDrivenByThePartnersRecords) {
 
 }  // namespace
 }  // namespace cmds_test
+
+namespace cmds_test {
+namespace {
+
+// ---- design output settings ------------------------------------------------------------------
+
+class DesignOutputTest : public UpdateHwTest {
+ protected:
+  // Design channel 0 of part 0 is firmware channel 1, design channel 1 firmware channel 0.
+  std::uint16_t apply(std::array<float, 4> ampl, std::array<float, 4> offs, std::uint8_t mask) {
+    return img().UpdateDevOutputSettings(0, ampl.data(), offs.data(), mask);
+  }
+  // The output of firmware channel c with the user's amplitude a applied in mode m.
+  void userAmplitude(std::uint16_t c, std::uint8_t m, float a) {
+    COutput& o = img().m_output[c];
+    o.setVoltLimit(m);
+    ASSERT_NE(o.setTempAmpl(a, m), 2);
+    ASSERT_EQ(o.checkAmpOffsValues(), 0);
+    o.computeAmplOffsNumbers(img().amplCalByte(c));
+  }
+  static std::array<std::uint16_t, 3> numbers(const COutput& o) {
+    return {o.hardData().amplDacNb, o.hardData().offsDacNb, o.hardData().attnStep};
+  }
+};
+
+TEST_F(DesignOutputTest, RangesMasksAndModes) {
+  COutput& ch1 = img().m_output[1];
+  COutput& ch0 = img().m_output[0];
+  // Mask 0: nothing changes.
+  const auto before = numbers(ch1);
+  EXPECT_EQ(apply({1.0f, 1.0f}, {0.1f, 0.1f}, 0), 0);
+  EXPECT_EQ(numbers(ch1), before);
+  // 3 V in mode 0 is refused with its log line; the other design channel still applies.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(apply({3.0f, 1.0f}, {0.0f, 0.0f}, 0x0F), 16);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERR: CImageInstr::UpdateDevOutputSettings() (line="), std::string::npos) << err;
+  EXPECT_NE(err.find("): ampl=3.00 is out of range [0.05:2.00] (part=0, usrChan=1).\n"), std::string::npos) << err;
+  EXPECT_FLOAT_EQ(ch0.hardData().hardAmpl, 1.0f);
+  // 2 V exactly is accepted.
+  EXPECT_EQ(apply({2.0f, 2.0f}, {0.0f, 0.0f}, 0x03), 0);
+  EXPECT_FLOAT_EQ(ch1.hardData().hardAmpl, 2.0f);
+  // Mask 2 (offset only) keeps the amplitude on the output.
+  EXPECT_EQ(apply({0.0f, 0.0f}, {0.25f, 0.0f}, 0x02), 0);
+  EXPECT_FLOAT_EQ(ch1.hardData().hardAmpl, 2.0f);
+  EXPECT_FLOAT_EQ(ch1.hardData().hardOffs, 0.25f);
+}
+
+TEST_F(DesignOutputTest, DoubledModesWorkInTheUsersUnits) {
+  // A design amplitude of 1.0 in mode 2 gives the numbers of the user's 1.0.
+  userAmplitude(1, 2, 1.0f);
+  const auto users = numbers(img().m_output[1]);
+  userAmplitude(1, 2, 0.5f);
+  EXPECT_EQ(apply({1.0f, 0.0f}, {0.0f, 0.0f}, 0x03), 0);
+  EXPECT_EQ(numbers(img().m_output[1]), users);
+  // An offset-only design on an output at the user's 1.0 V (the top of mode 2) is taken.
+  userAmplitude(1, 2, 1.0f);
+  EXPECT_EQ(apply({0.0f, 0.0f}, {0.1f, 0.0f}, 0x02), 0);
+  EXPECT_EQ(img().m_output[1].hardData().amplDacNb, users[0]);
+}
+
+}  // namespace
+}  // namespace cmds_test
