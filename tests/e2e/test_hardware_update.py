@@ -12,6 +12,12 @@ from test_image_reset import Session
 GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 
 
+def without_temperature(events):
+    """The event lines without the temperature sensor's register (0x1068), which the
+    instrument reads on its own schedule, not in answer to a message."""
+    return [e for e in events if " 0x1068 " not in e]
+
+
 def expect_golden(test, name, events):
     path = os.path.join(GOLDEN_DIR, name + ".txt")
     if os.environ.get("ARB_UPDATE_GOLDEN") == "1":
@@ -61,9 +67,9 @@ class HardwareUpdateTest(unittest.TestCase):
             with self.subTest(name), Session() as s:
                 self.assertEqual(s.query("*RST;*OPC?"), "1")
                 for m in before:
-                    s.inst.write(m)
+                    self.assertEqual(s.query(m + ";*OPC?"), "1")
                 _, events = s.traced_query(message + ";*OPC?")
-                expect_golden(self, name, events)
+                expect_golden(self, name, without_temperature(events))
                 self.assertEqual(s.query(query), answer)
                 self.assertEqual(s.query(":SYST:ERR?"), "0, No error")
                 self.assertEqual(s.arb.stop(), 0)
@@ -101,10 +107,10 @@ class HardwareUpdateTest(unittest.TestCase):
 
     def test_external_clock_divider_below_75_mhz_is_refused(self):
         with Session() as s:
-            s.inst.write(":FREQ:RAST:SOUR EXT;:FREQ:RAST:EXT 150e6;:FREQ:RAST:DIV 4")
+            s.inst.write(":FREQ:RAST:SOUR EXT;:FREQ:RAST:EXT:FREQ 150e6;:FREQ:RAST:DIV 4")
             self.assertEqual(s.query(":SYST:ERR?"), "-221, Settings conflict")
             self.assertEqual(s.query(":FREQ:RAST:DIV?"), "1")
-            _, events = s.traced_query(":FREQ:RAST:EXT 150e6;:FREQ:RAST:DIV 2;*OPC?")
+            _, events = s.traced_query(":FREQ:RAST:EXT:FREQ 150e6;:FREQ:RAST:DIV 2;*OPC?")
             self.assertEqual(s.query(":SYST:ERR?"), "0, No error")
             # Part 0's DDS is powered down (bit 4 of 0x1064) for the external clock.
             dds = [int(e.split(" = ")[1], 16) for e in events if e.startswith("write 0x1064 = ")]
