@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "firmware/foundation/Log.h"
+#include "firmware/foundation/build_info.h"
 #include "firmware/foundation/ke_util.h"
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CImageFuncModeUnits.h"
@@ -18,7 +19,8 @@ CInstrument::CInstrument()
       m_image(std::make_unique<CImageInstr>()),
       m_errBuff{&m_remErrBuff, &m_guiErrBuff},
       m_readSerial(ReadEepromSerial),
-      m_readOptions(ReadEepromOptions) {
+      m_readOptions(ReadEepromOptions),
+      m_buildTime(GetFwBuildDateTimeStr) {
   m_imageUnits = std::make_unique<CImageFuncModeUnits>(*m_image);
   m_funcModeUnits = m_imageUnits.get();
 }
@@ -44,10 +46,7 @@ void CInstrument::init(bool rebuildStdWaves) {
       SetStdWaveUpdateFlags();
       raiseBoth(UPD_DUMMY_WAVE);
     }
-    if (!m_loggedNoSetupStore) {
-      m_loggedNoSetupStore = true;
-      LOG_INF_AT("CInstrument::", "no setup store exists: the power-up setup is not recalled.\n");
-    }
+    m_image->m_storeManag.PwrUpRecall();
     updateHw();
   } catch (const std::exception& e) {
     LOG_ERR_AT("CInstrument::", "%s.\n", e.what());

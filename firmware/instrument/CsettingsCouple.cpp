@@ -140,16 +140,7 @@ void Csettings::programCoupled(bool digital, CImageInstr* image) {
     par.setHwSyncMode(p, m_HWsyncMode[p], 1);
     par.writeSyncAdd(p, m_syncAdd[p]);
   }
-  each(banks, [&](std::uint16_t b) {
-    rewrite(par, b, kR2C);
-    rewrite(par, b, kR20);
-  });
-  if (m_HWSeqMode[0] < 12 && m_HWAdvSeqMode[0] == 2) {
-    each(banks, [&](std::uint16_t b) { rewrite(par, b, kR2C); });
-  } else {
-    each(banks, [&](std::uint16_t b) { par.setHwSegmJumpMode(b, 2, 1); });
-  }
-  each(banks, [&](std::uint16_t b) { clearBit(par, b, kR08, bit(0)); });
+  jumpSetup(par, banks, m_HWSeqMode[0], m_HWAdvSeqMode[0]);
   par.setHwSegmJumpMode(0, m_jumpMode[0], 1);
   par.setHwSegmJumpMode(1, m_jumpMode[1], 1);
   if (digital) par.setHwSegmJumpMode(D, m_jumpMode[0], 1);

@@ -1,6 +1,8 @@
 // Re-programming a part from the settings cache: the dispatch by device and option, the
 // single-part sequence (one part, or part 0 with the digital bank) and a new sample
 // clock of a part.
+#include <array>
+
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/instrument/SettingsBankSteps.h"
 #include "platform/clock.h"
@@ -124,14 +126,7 @@ void Csettings::setSegment(CImageInstr* image) {
     rewrite(par, p, kR20);
     par.setHwSyncMode(p, m_HWsyncMode[p], 1);
     par.writeSyncAdd(p, m_syncAdd[p]);
-    rewrite(par, p, kR2C);
-    rewrite(par, p, kR20);
-    if (m_HWSeqMode[p] < 12 && m_HWAdvSeqMode[p] == 2) {
-      rewrite(par, p, kR2C);
-    } else {
-      par.setHwSegmJumpMode(p, 2, 1);
-    }
-    clearBit(par, p, kR08, bit(0));
+    jumpSetup(par, std::array{p}, m_HWSeqMode[p], m_HWAdvSeqMode[p]);
     if (m_jumpMode[p] == 4) rewrite(par, p, kR14);
     par.setHwSegmJumpMode(p, m_jumpMode[p], 1);
     UpdateOutputState(p, image);
@@ -202,16 +197,7 @@ void Csettings::setSegmentDigital(CImageInstr* image) {
     forBanks(both, [&](std::uint16_t b) { rewrite(par, b, kR20); });
     par.setHwSyncMode(0, m_HWsyncMode[0], 1);
     par.writeSyncAdd(0, m_syncAdd[0]);
-    forBanks(both, [&](std::uint16_t b) {
-      rewrite(par, b, kR2C);
-      rewrite(par, b, kR20);
-    });
-    if (m_HWSeqMode[0] < 12 && m_HWAdvSeqMode[0] == 2) {
-      forBanks(both, [&](std::uint16_t b) { rewrite(par, b, kR2C); });
-    } else {
-      forBanks(both, [&](std::uint16_t b) { par.setHwSegmJumpMode(b, 2, 1); });
-    }
-    forBanks(both, [&](std::uint16_t b) { clearBit(par, b, kR08, bit(0)); });
+    jumpSetup(par, both, m_HWSeqMode[0], m_HWAdvSeqMode[0]);
     forBanks(both, [&](std::uint16_t b) { par.setHwSegmJumpMode(b, m_jumpMode[0], 1); });
     par.setHWCoupleBits(D, m_runMode[0], m_jumpMode[0]);
     UpdateOutputState(0, image);

@@ -35,10 +35,11 @@ void CInstrument::doCommand(CEXE_CMD cmd) {
       return;
     if (doTraceCommand(ctx, cmd)) return;
     if (doLanCommand(ctx, cmd)) return;
+    if (doStoreCommand(ctx, cmd)) return;
     if (doStdWaveCommand(ctx, cmd) || doUserWaveCommand(ctx, cmd)) return;
-    if (doComposerCommand(ctx, cmd) || doDigitalCommand(ctx, cmd)) return;
+    if (doComposerCommand(ctx, cmd) || doDigitalCommand(ctx, cmd) || doSequenceCommand(ctx, cmd)) return;
     if (doChanMarkerCommand(ctx, cmd) || doShapeParamCommand(ctx, cmd)) return;
-    if (doCoupleCommand(ctx, cmd)) return;
+    if (doCoupleCommand(ctx, cmd) || doSysInfoCommand(ctx, cmd) || doCalibCommand(ctx, cmd)) return;
     if (doPulseCommand(ctx, cmd) || doPatternCommand(ctx, cmd)) return;
     if (doPendingCommand(cmd)) return;
     AddError(1);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "firmware/hardware/CparalleleInf.h"
+#include "firmware/hardware/CparalleleInfProg.h"
 #include "firmware/hardware/CSclk.h"
 #include "firmware/wavemem/BankReg.h"
 
@@ -56,6 +56,23 @@ inline void restartPulses(CparalleleInf& p, std::uint16_t bank) {
 }
 inline void forBanks(std::initializer_list<std::uint16_t> banks, auto&& step) {
   for (const std::uint16_t b : banks) step(b);
+}
+
+// Steps 16 to 18 on each bank: +0x2C and +0x20 rewritten; +0x2C once more while the
+// sequencer plays one segment the plain way, else segment jump mode 2; +0x08 bit 0 cleared.
+inline void jumpSetup(CparalleleInfProg& p, const auto& banks, std::uint16_t seqMode, std::uint16_t advMode) {
+  for (const std::uint16_t b : banks) {
+    rewrite(p, b, kR2C);
+    rewrite(p, b, kR20);
+  }
+  for (const std::uint16_t b : banks) {
+    if (seqMode < 12 && advMode == 2) {
+      rewrite(p, b, kR2C);
+    } else {
+      p.setHwSegmJumpMode(b, 2, 1);
+    }
+  }
+  for (const std::uint16_t b : banks) clearBit(p, b, kR08, bit(0));
 }
 
 // Whether a bank gets its part's trigger-delay number for operating-mode code `mode`:

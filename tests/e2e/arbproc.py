@@ -5,6 +5,7 @@ import re
 import select
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -108,6 +109,14 @@ class ArbMain:
                 time.sleep(0.05)
         raise AssertionError("port %d is not served; output so far:\n%s" % (port, "".join(self.lines)))
 
+    def wait_started(self, timeout=60.0):
+        """Waits until the start-up has ended: the SCPI port opens before the start-up
+        reset, and a session is served only after it."""
+        with self.connect(self.scpi_port, timeout=timeout) as s:
+            s.sendall(b"*OPC?\n")
+            if recv_until(s, b"\n", timeout) != b"1\n":
+                raise AssertionError("the start-up did not end")
+
     def connect(self, port, timeout=10.0):
         """A client socket connected to a port of arbmain (waits until it is served)."""
         self.wait_port(port)
@@ -120,10 +129,11 @@ class ArbMain:
 
 class VisaInstrument:
     """arbmain on a root prepared by `prepare(root)`, with `env(root)` added to its
-    environment, and one pyvisa socket session to its SCPI port."""
+    environment, and one pyvisa socket session to its SCPI port. `root` and `serial` as
+    ArbMain takes them."""
 
-    def __init__(self, prepare=None, env=None, timeout=10000):
-        self.arb = ArbMain()
+    def __init__(self, prepare=None, env=None, timeout=10000, root=None, serial=None):
+        self.arb = ArbMain(root=root, serial=serial)
         if prepare is not None:
             prepare(self.arb.root.name)
         if env is not None:
@@ -231,12 +241,13 @@ def register_writes(trace):
 
 def run_traced(test, commands, read):
     """Runs arbmain with its FPGA trace (ARB_FPGA_TRACE), sends each command on the SCPI
-    socket (each must answer "1"), stops it and returns read(trace file)."""
+    socket (each must answer "1") once the start-up has ended, stops it and returns
+    read(trace file)."""
     arb = ArbMain()
     trace = os.path.join(arb.root.name, "trace.bin")
     arb.env = {**os.environ, "ARB_FPGA_TRACE": trace}
     with arb:
-        arb.wait_port(arb.scpi_port)
+        arb.wait_started()
         if commands:
             with arb.connect(arb.scpi_port) as s:
                 for c in commands:
@@ -262,6 +273,11 @@ def wait_end(arb, timeout=180):
     for r in readers:
         r.join(timeout)
     return code, streams.get("out", "") + streams.get("err", "")
+
+
+def sequence_records(*steps):
+    """A sequence table block's bytes: one 8-byte record per (repeats, segment, jump flag)."""
+    return b"".join(struct.pack("<IHBB", repeats, segment, jump, 0) for repeats, segment, jump in steps)
 
 
 def recv_until(sock, terminator, timeout=10.0):

@@ -4,6 +4,7 @@ trace with hwsim (segment and sequence-line records of the table port, memory bu
 units) and played back with numpy."""
 import os
 import re
+import struct
 import subprocess
 import unittest
 
@@ -134,6 +135,38 @@ class PatternMemoryTest(unittest.TestCase):
         self.assertEqual([(s, e) for s, e, _ in lines], segments)
         expected = np.concatenate([np.full(800, 4095), np.full(400, 0)])
         np.testing.assert_array_equal(stream, expected)
+
+    def test_the_same_items_as_a_table_block(self):
+        rows = struct.pack("<fd", 1.0, 10e-6) + struct.pack("<fd", -1.0, 5e-6)
+        self.assertEqual(len(rows), 24)
+        results = []
+        for block in (False, True):
+            with Traced(self) as t:
+                t.inst.write(":PATT:COMP:TRAN:TYPE FAST")
+                if block:
+                    t.inst.write_binary_values(":PATT:COMP:FAST:DATA ", list(rows), datatype="B")
+                else:
+                    t.inst.write(":PATT:COMP:FAST:DEF 1,1.0,10e-6;:PATT:COMP:FAST:DEF 2,-1.0,5e-6")
+                self.assertEqual(t.query(":FUNC:MODE PATT;:SYST:ERR?"), "0, No error")
+                results.append(t.read())
+        (records_def, memory_def), (records_blk, memory_blk) = results
+        self.assertEqual(records_blk, records_def)
+        self.assertEqual(memory_blk, memory_def)
+        stream, _ = played(records_blk, memory_blk)
+        np.testing.assert_array_equal(stream, np.concatenate([np.full(800, 4095), np.full(400, 0)]))
+
+    def test_user_symbol_list(self):
+        with Traced(self) as t:
+            t.inst.write(":PATT:MODE PRED;:PATT:PRED:TYPE USER;:PATT:PRED:LEV 4")
+            t.inst.write_binary_values(":PATT:PRED:DATA ", list(b"0123"), datatype="B")
+            self.assertEqual(t.query(":FUNC:MODE PATT;:SYST:ERR?"), "0, No error")
+            records, memory = t.read()
+        lines = pattern_lines(records)
+        played_codes = [int(segment_codes(memory, s, e)[0]) for s, e, _ in lines]
+        self.assertEqual(played_codes, [0, 1365, 2730, 4095])
+        for s, e, _ in lines:
+            codes = segment_codes(memory, s, e)
+            self.assertTrue((codes == codes[0]).all())
 
     def test_prbs7_period(self):
         with Traced(self) as t:

@@ -20,6 +20,13 @@ double PulseTime(uint32_t conf, double time, float percent, double period) {
 double RaisedTo(double v, double m) { return v < m ? m : v; }
 double NotNegative(double v) { return v < 0.0 ? 0.0 : v; }
 
+// One linear pulse: the leading edge, the top and the trailing edge.
+void AddLinearPulse(CDPulseGen::WaveScheme& s, double lead, double top, double trail) {
+  s.Add(kBase, kPulse, lead);
+  s.Add(kPulse, kPulse, top);
+  s.Add(kPulse, kBase, trail);
+}
+
 }  // namespace
 
 double CDPulseGen::Width() const { return PulseTime(confType_, widthTm_, widthPct_, period_); }
@@ -138,9 +145,7 @@ uint16_t CDPulseGen::CalcLinearSinglePulseScheme(WaveScheme& s) const {
   const double rest = period_ - lead - top - trail;
   if (row == 0 && rest < 0.0) row = kRowSingleOverPeriod;
   s.count = 0;
-  s.Add(kBase, kPulse, lead);
-  s.Add(kPulse, kPulse, top);
-  s.Add(kPulse, kBase, trail);
+  AddLinearPulse(s, lead, top, trail);
   s.Add(kBase, kBase, NotNegative(rest));
   return row;
 }
@@ -155,9 +160,7 @@ uint16_t CDPulseGen::CalcLinearDelayedPulseScheme(WaveScheme& s) const {
   if (row == 0 && !LessOrAlmostEqual(-m, rest)) row = kRowDelayedOverPeriod;
   s.count = 0;
   s.Add(kBase, kBase, d);
-  s.Add(kBase, kPulse, lead);
-  s.Add(kPulse, kPulse, top);
-  s.Add(kPulse, kBase, trail);
+  AddLinearPulse(s, lead, top, trail);
   s.Add(kBase, kBase, NotNegative(rest));
   return row;
 }
@@ -170,13 +173,9 @@ uint16_t CDPulseGen::CalcLinearDoublePulseScheme(WaveScheme& s) const {
   const double rest = period_ - lead - top - trail - g - lead - top - trail;
   if (row == 0 && rest < -m) row = kRowDoubleOverPeriod;
   s.count = 0;
-  s.Add(kBase, kPulse, lead);
-  s.Add(kPulse, kPulse, top);
-  s.Add(kPulse, kBase, trail);
+  AddLinearPulse(s, lead, top, trail);
   s.Add(kBase, kBase, g);
-  s.Add(kBase, kPulse, lead);
-  s.Add(kPulse, kPulse, top);
-  s.Add(kPulse, kBase, trail);
+  AddLinearPulse(s, lead, top, trail);
   s.Add(kBase, kBase, NotNegative(rest));
   return row;
 }

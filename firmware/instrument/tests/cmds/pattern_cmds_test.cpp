@@ -92,11 +92,7 @@ TEST_F(CmdsTest, PatternUnitRefusesAChannelOfTheOtherPart) {
 
 TEST_F(CmdsTest, PatternForwardingDecision) {
   setLinkStatus(1);  // a synchronised master
-  struct Case {
-    const char* setting;
-    int fastId;  // 0: nothing sent
-  };
-  const Case cases[] = {
+  const ForwardCase cases[] = {
       {":PATT:MODE PRED", 1586},
       {":PATT:MODE PRED", 0},  // unchanged
       {":PATT:PRED:BAUD 2e5", 1591},
@@ -105,17 +101,7 @@ TEST_F(CmdsTest, PatternForwardingDecision) {
       {":PATT:COMP:FAST:DEF 1,1.0,10e-6", 0},  // items never
       {":PATT:COMP:TRAN:TYPE FAST", 1587},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.setting);
-    sent.clear();
-    send(c.setting);
-    if (c.fastId == 0) {
-      EXPECT_TRUE(sent.empty());
-    } else {
-      ASSERT_EQ(sent.size(), 1u);
-      EXPECT_EQ(sent[0].id(), c.fastId);
-    }
-  }
+  for (const ForwardCase& c : cases) expectForwarded(c);
   sent.clear();
   send(":PATT:PRED:BAUD 3e5");
   ASSERT_EQ(sent.size(), 1u);

@@ -37,28 +37,14 @@ TEST_F(CmdsTest, PulseSettingsTable) {
 
 TEST_F(CmdsTest, PulseForwardingAndTheLink) {
   setLinkStatus(1);  // a synchronised master
-  struct Case {
-    const char* setting;
-    int fastId;  // 0: nothing sent
-  };
-  const Case cases[] = {
+  const ForwardCase cases[] = {
       {":PULS:PER 2e-3", 1577},         {":PULS:PER 2e-3", 0},        // the same period again
       {":PULS:CONF PERC", 1583},        {":PULS:LEV HLOW", 0},        // unchanged, no fast id
       {":PULS:LEV AOFF", 0},            {":PULS:LEV:HIGH 1.0", 0},    {":PULS:LEV:LOW 0", 0},
       {":PULS:LEV:AMPL 1.5", 0},        {":PULS:LEV:OFFS 0.2", 0},    {":PULS:POL COMP", 0},
       {":PULS:WIDT 1e-4", 1575},        {":PULS:MOD DEL", 1572},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.setting);
-    sent.clear();
-    send(c.setting);
-    if (c.fastId == 0) {
-      EXPECT_TRUE(sent.empty());
-    } else {
-      ASSERT_EQ(sent.size(), 1u);
-      EXPECT_EQ(sent[0].id(), c.fastId);
-    }
-  }
+  for (const ForwardCase& c : cases) expectForwarded(c);
   setLinkStatus(0);
   // A fast id from the link changes the same parameter.
   run(1577, dbl(4e-3), kCmdOriginMaster);
