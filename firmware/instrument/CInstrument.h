@@ -359,6 +359,9 @@ class CInstrument : public IDwlArbMem {
   // The LAN fields and the device description (ExecLan).
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Store and recall of setups, the power-up mode (ExecStore).
+  bool doStoreCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doStoreQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
   // Sequence and advanced-sequence commands (ExecSequence).
   bool doSequenceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
@@ -420,7 +423,6 @@ class CInstrument : public IDwlArbMem {
   UpdateHardwareFn m_updateHardware;
   SerialReaderFn m_readSerial;
   OptionsReaderFn m_readOptions;
-  bool m_loggedNoSetupStore = false;
 };
 
 // The executor of the program, null while it does not exist.
