@@ -55,6 +55,8 @@ std::int32_t CInstrument::doQuery(CEXE_CMD cmd, signed char* buf, std::uint32_t 
                doUserWaveQuery(ctx, cmd, out) || doComposerQuery(ctx, cmd, out) ||
                doDigitalQuery(ctx, cmd, out) || doChanMarkerQuery(ctx, cmd, out) ||
                doShapeParamQuery(ctx, cmd, out) || doCoupleQuery(ctx, cmd, out) ||
+               doSysInfoQuery(ctx, cmd, out) || doCalibQuery(ctx, cmd, out) ||
+               doPulseQuery(ctx, cmd, out) || doPatternQuery(ctx, cmd, out) ||
                doSequenceQuery(ctx, cmd, out) || doPendingQuery(cmd, out)) {
       // answered
     } else {

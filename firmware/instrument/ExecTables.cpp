@@ -113,7 +113,9 @@ void CInstrument::WriteTableData(std::uint16_t type, std::uint16_t channel, E_Da
         break;
       }
       default:
-        // Pattern and modulation tables belong to generators that are not built yet.
+        // The generators' tables go to their units; the modulation tables belong to a
+        // generator that is not built yet.
+        if (writeGenTable(type, channel, source, data, length, err)) break;
         err = type < kFirstTypeOutOfRange ? kRowNotImplemented : kRowIllegalValue;
         break;
     }
@@ -249,6 +251,11 @@ std::uint16_t CInstrument::ReadTableData(std::uint16_t type, std::uint16_t chann
         srcItem = dstItem;
         break;
       default:
+        // A generator's table is copied into the buffer by its unit.
+        if (readGenTable(type, channel, source, buffer, size, n, dstItem, row)) {
+          srcItem = dstItem;
+          break;
+        }
         row = type < kFirstTypeOutOfRange ? kRowNotImplemented : kRowIllegalValue;
         break;
     }

@@ -129,10 +129,11 @@ class ArbMain:
 
 class VisaInstrument:
     """arbmain on a root prepared by `prepare(root)`, with `env(root)` added to its
-    environment, and one pyvisa socket session to its SCPI port."""
+    environment, and one pyvisa socket session to its SCPI port. `root` and `serial` as
+    ArbMain takes them."""
 
-    def __init__(self, prepare=None, env=None, timeout=10000):
-        self.arb = ArbMain()
+    def __init__(self, prepare=None, env=None, timeout=10000, root=None, serial=None):
+        self.arb = ArbMain(root=root, serial=serial)
         if prepare is not None:
             prepare(self.arb.root.name)
         if env is not None:

@@ -98,7 +98,7 @@ TEST_F(TableDataTest, ChannelsTypesAndTheUpdate) {
   const Case cases[] = {
       {DDT_SEG_TBL, 0, 18, false},      {DDT_SEG_TBL, 5, 18, false},      {DDT_NONE, 1, 116, true},
       {DDT_DIG_OUT_DATA, 1, 116, true}, {DDT_ARB_WAVE, 1, 116, true},     {DDT_UPDATE_FIRMWARE, 1, 116, true},
-      {DDT_UPDATE_FPGA, 1, 116, true},  {DDT_FAST_PATTERN_TBL, 2, 116, true}, {DDT_ASK_TBL, 4, 116, true},
+      {DDT_UPDATE_FPGA, 1, 116, true},  {DDT_ASK_TBL, 4, 116, true},
       {24, 1, 18, true},
   };
   const Bytes data = le32({192});
