@@ -53,17 +53,25 @@ class Traced:
         return self.inst.query(text)
 
     def read(self, units=200):
-        """Segment and sequence-line records of bank 0 as (kind, start, stop, count, flags)
-        and the first channel's 16 codes of each unit from FIRST_UNIT on."""
+        """Stops arbmain (keeping its standard error) and reads its trace (`read_trace`)."""
         self.inst.close()
         self.rm.close()
         self.rm = self.inst = None
         self.test.assertEqual(self.arb.stop(), 0)
         self.stderr = self.arb.proc.stderr.read()
-        records = [(kind, f["start"], f["stop"], f["count"], f["flags"])
-                   for kind, f in arbproc.table_records(self.trace)[0] if kind in ("segment", "sequence-line")]
-        memory, _ = arbproc.read_memory(self.trace, [(0, FIRST_UNIT, units)])
-        return records, memory[0]
+        return read_trace(self.test, self.trace, units)
+
+
+def read_trace(test, trace, units=200):
+    """Segment and sequence-line records of bank 0 in an FPGA trace as (kind, start, stop,
+    count, flags), and the 32 words of each bank-0 unit from FIRST_UNIT on. A failing
+    hwsim fails the running test (AssertionError), as `test` would."""
+    tables = arbproc.table_records(trace)
+    records = [(kind, f["start"], f["stop"], f["count"], f["flags"])
+               for kind, f in tables[0] if kind in ("segment", "sequence-line")]
+    # hwsim dumps at most 4096 units per range.
+    memory, _ = arbproc.read_memory(trace, [(0, FIRST_UNIT + k, min(4096, units - k)) for k in range(0, units, 4096)])
+    return records, memory[0]
 
 
 def pattern_lines(records):

@@ -23,7 +23,8 @@ class FunctionModeTest(unittest.TestCase):
             self.assertEqual(q(":FUNC:SHAP RAMP;:FUNC:SHAP?"), "RAMP")
             for mode in ("USER", "SEQ", "FIX"):
                 self.assertEqual(q(":FUNC:MODE %s;:FUNC:MODE?" % mode), mode)
-            self.assertEqual(q(":FUNC:MODE MOD;:SYST:ERR?"), "-891, not implemented")
+            self.assertEqual(q(":FUNC:MODE MOD;:FUNC:MODE?"), "MOD")
+            self.assertEqual(q(":FUNC:MODE FIX;:FUNC:MODE PULS;:SYST:ERR?"), "-891, not implemented")
             self.assertEqual(q(":FUNC:MODE?"), "FIX")
 
 
