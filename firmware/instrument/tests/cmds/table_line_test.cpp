@@ -39,6 +39,22 @@ class TableLineTest : public CmdsTest {
     if (size != 0) out.text = std::string(reinterpret_cast<const char*>(buf.data()));
     return out;
   }
+  // Lines of the generator units' tables, each answered with row 0, of part 0 (user
+  // channel 1) or part 1 (user channel 3).
+  struct TableCase {
+    std::uint16_t kind;
+    std::uint32_t number;
+    std::uint16_t part;
+    const char* text;
+  };
+  template <std::size_t N>
+  void expectLines(const TableCase (&cases)[N]) {
+    for (const auto& c : cases) {
+      const Line l = line(c.kind, c.number, 512, c.part, c.part == 0 ? 1 : 3);
+      EXPECT_EQ(l.row, 0) << c.kind << "," << c.number << " part " << c.part;
+      EXPECT_EQ(l.text, c.text) << c.kind << "," << c.number << " part " << c.part;
+    }
+  }
   void withDigitalOption() {
     auto w = rig.fpga.eepromWords();
     w[4] = static_cast<std::uint16_t>((w[4] & 0x00FF) | ('1' << 8));
@@ -54,8 +70,6 @@ TEST_F(TableLineTest, KindsWithoutALineText) {
     EXPECT_EQ(l.row, 116) << kind;
     EXPECT_EQ(l.text, "") << kind;
   }
-  // Owners that this build does not have: the modulation units.
-  for (std::uint16_t kind : {13, 16, 22}) EXPECT_EQ(line(kind, 1).row, 116) << kind;
 }
 
 // Pattern tables: the line texts of the pattern unit of the query's part.
@@ -71,29 +85,31 @@ TEST_F(TableLineTest, PatternTableLines) {
   instr->WriteTableData(DDT_FAST_PATTERN_TBL, 1, DAT_SRC_NATIVE, rows.data(),
                         static_cast<std::uint32_t>(rows.size()), true);
   ASSERT_EQ(errors(), std::vector<int>{});
-  struct Case {
-    std::uint16_t kind;
-    std::uint32_t number;
-    std::uint16_t part;
-    const char* text;
-  };
   // Part 1's unit keeps its power-up tables.
-  const Case cases[] = {
+  const TableCase cases[] = {
       {4, 0, 0, "3"},  {4, 1, 0, "1,1e-05"},    {4, 2, 0, "-0.5,2.5e-06"}, {4, 3, 0, "0.25,1e-06"},
       {4, 4, 0, "NA"}, {5, 0, 0, "2"},          {5, 1, 0, "1.5,0.0002"},   {6, 1, 0, "0"},
       {4, 0, 1, "2"},  {4, 1, 1, "1.5,0.0002"}, {4, 3, 1, "NA"},
   };
-  for (const auto& c : cases) {
-    const Line l = line(c.kind, c.number, 512, c.part, c.part == 0 ? 1 : 3);
-    EXPECT_EQ(l.row, 0) << c.kind << "," << c.number << " part " << c.part;
-    EXPECT_EQ(l.text, c.text) << c.kind << "," << c.number << " part " << c.part;
-  }
+  expectLines(cases);
   EXPECT_EQ(line(4, 1, 7).row, 120);  // "1,1e-05" needs eight bytes
   EXPECT_EQ(line(4, 1, 8).text, "1,1e-05");
 }
 
-// Modulation tables: the kind, the line number and the channel reach the modulation unit
-// of the query's part, and its rows come back.
+// Modulation tables: a hop table written to part 0's modulation unit, line by line.
+TEST_F(TableLineTest, ModulationTableLines) {
+  const double rows[] = {1e6, 100e-6, 2e6, 100e-6, 4e6, 50e-6};
+  instr->WriteTableData(DDT_FHOP_VAR_TBL, 1, DAT_SRC_NATIVE, rows, sizeof rows, true);
+  ASSERT_EQ(errors(), std::vector<int>{});
+  const TableCase cases[] = {
+      {16, 0, 0, "3"}, {16, 1, 0, "1e+06,0.0001"}, {16, 3, 0, "4e+06,5e-05"}, {16, 4, 0, "NA"},
+      {16, 0, 1, "3"}, {16, 1, 1, "1e+06,5e-06"},  // part 1: its power-up table
+  };
+  expectLines(cases);
+}
+
+// The kind, the line number and the channel reach the modulation unit of the query's
+// part, and its rows come back.
 TEST_F(TableLineTest, ModulationLinesReachThePartsUnit) {
   scripted_unit::CScriptedUnit unit;
   unit.Init(1, img().m_baseConsts, 16000000, 32010, 1000, 1002, 49152, nullptr);
