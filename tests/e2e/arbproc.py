@@ -208,10 +208,15 @@ def read_memory(trace, dumps):
     out = subprocess.run(args, capture_output=True, text=True, timeout=120)
     if out.returncode != 0:
         raise AssertionError(out.stderr)
+    return parse_memory(out.stdout)
+
+
+def parse_memory(text):
+    """The dumped units and the bursts of a `hwsim trace --memory --dump ...` report."""
     units = {0: {}, 1: {}, 2: {}}
     bursts = {0: [], 1: [], 2: []}
     bank = dump_bank = None
-    for line in out.stdout.splitlines():
+    for line in text.splitlines():
         m = BANK_LINE.match(line)
         if m:
             bank = int(m.group(1))
@@ -241,9 +246,15 @@ def table_records(trace):
     out = subprocess.run([hwsim_path(), "trace", trace, "--tables"], capture_output=True, text=True, timeout=120)
     if out.returncode != 0:
         raise AssertionError(out.stderr)
+    return parse_table_records(out.stdout)
+
+
+def parse_table_records(report):
+    """The table-port records in a report of `hwsim trace ... --tables`, as table_records
+    gives them."""
     records = {0: [], 1: [], 2: []}
     bank = None
-    for line in out.stdout.splitlines():
+    for line in report.splitlines():
         m = TABLE_PORT.match(line)
         if m:
             bank = int(m.group(1))

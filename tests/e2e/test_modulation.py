@@ -6,7 +6,6 @@ compared point for point with the same designs made in-process by a dump program
 import json
 import math
 import os
-import shutil
 import struct
 import subprocess
 import tempfile
@@ -16,7 +15,7 @@ import numpy as np
 from scipy.signal import hilbert
 
 import arbproc
-from test_pattern import FIRST_UNIT, Traced, read_trace, repeats
+from test_pattern import FIRST_UNIT, Traced, repeats
 
 MID = 2047  # the code of 0 V
 # The halves of a memory unit: words 16..31 play the pair's odd user channel (1 or 3, the
@@ -246,22 +245,14 @@ class ModulationDumpTest(unittest.TestCase):
                 want[name]["i"] = np.fromfile(os.path.join(d, name + ".i16"), dtype="<u2")
                 if want[name]["iq"]:
                     want[name]["q"] = np.fromfile(os.path.join(d, name + ".q16"), dtype="<u2")
-        # One instrument designs the types one after the other; the trace is cut after each
-        # design (every access reaches the file the moment it happens).
-        cuts = {}
-        with Traced(self) as t:
-            for name in self.TYPES:
-                self.assertEqual(t.query(":FUNC:MODE MOD;:MOD:TYPE %s;:SYST:ERR?" % name), "0, No error")
-                self.assertEqual(t.query("*OPC?"), "1")
-                cuts[name] = os.path.join(t.arb.root.name, name + ".trace")
-                shutil.copyfile(t.trace, cuts[name])
-            t.read(1)
-            for name in self.TYPES:
-                with self.subTest(name):
-                    self.check_design(cuts[name], want[name])
+        for name in self.TYPES:
+            with self.subTest(name):
+                with Traced(self) as t:
+                    self.assertEqual(t.query(":FUNC:MODE MOD;:MOD:TYPE %s;:SYST:ERR?" % name), "0, No error")
+                    self.check_design(t, want[name])
 
-    def check_design(self, trace, w):
-        records, memory = read_trace(self, trace, sum(n // 16 + 1 for n in w["segments"]) + 4)
+    def check_design(self, t, w):
+        records, memory = t.read(sum(n // 16 + 1 for n in w["segments"]) + 4)
         segments, lines = last_design(records)
         self.assertEqual([16 * (e - s + 1) for s, e in segments], w["segments"])
         if w["sequencer"]:

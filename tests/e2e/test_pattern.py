@@ -4,6 +4,7 @@ trace with hwsim (segment and sequence-line records of the table port, memory bu
 units) and played back with numpy."""
 import os
 import struct
+import subprocess
 import unittest
 
 import numpy as np
@@ -64,13 +65,15 @@ class Traced:
 
 def read_trace(test, trace, units=200):
     """Segment and sequence-line records of bank 0 in an FPGA trace as (kind, start, stop,
-    count, flags), and the 32 words of each bank-0 unit from FIRST_UNIT on. A failing
-    hwsim fails the running test (AssertionError), as `test` would."""
-    tables = arbproc.table_records(trace)
+    count, flags), and the 32 words of each bank-0 unit from FIRST_UNIT on."""
+    args = [arbproc.hwsim_path(), "trace", trace, "--tables"]
+    for k in range(0, units, 4096):  # hwsim dumps at most 4096 units per range
+        args += ["--dump", "0", str(FIRST_UNIT + k), str(min(4096, units - k))]
+    out = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    test.assertEqual(out.returncode, 0, out.stderr)
     records = [(kind, f["start"], f["stop"], f["count"], f["flags"])
-               for kind, f in tables[0] if kind in ("segment", "sequence-line")]
-    # hwsim dumps at most 4096 units per range.
-    memory, _ = arbproc.read_memory(trace, [(0, FIRST_UNIT + k, min(4096, units - k)) for k in range(0, units, 4096)])
+               for kind, f in arbproc.parse_table_records(out.stdout)[0] if kind in ("segment", "sequence-line")]
+    memory, _ = arbproc.parse_memory(out.stdout)
     return records, memory[0]
 
 

@@ -101,74 +101,57 @@ TEST_F(GenTablesTest, PatternTablesReachTheUnitOfTheChannelsPart) {
 }
 
 TEST_F(GenTablesTest, TheUnitsResultsAndRows) {
-  std::array<scripted_unit::CScriptedUnit, 2> units;
-  for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(6, p, &units[p]);
+  // The generator modes with tables: their types, the wave a change requests in part 0
+  // and the row of a refusal the unit gives no row for.
+  struct Kind {
+    std::uint16_t mode;
+    std::vector<std::uint16_t> types;
+    const char* requested;
+    int refusedRow;
+  };
+  const Kind kinds[] = {
+      {6, {DDT_FAST_PATTERN_TBL, DDT_LIN_PATTERN_TBL, DDT_PATT_PREDEF_DATA}, "0:3.04", 6},
+      {4,
+       {DDT_ASK_TBL, DDT_FSK_TBL, DDT_FHOP_FIXED_TBL, DDT_FHOP_VAR_TBL, DDT_AHOP_FIXED_TBL, DDT_AHOP_VAR_TBL,
+        DDT_PSK_TBL, DDT_PSK_USR_TBL, DDT_NQAM_TBL, DDT_NQAM_USR_TBL},
+       "0:1.04", 16},
+  };
   struct Case {
     std::uint16_t answer;
     std::uint16_t unitRow;
     E_DatSrc source;
-    int row;
-    const char* flags;
+    int row;  // -1: the kind's refusal row
+    bool requested;
   };
   const Case cases[] = {
-      {0, 0, DAT_SRC_PC, 0, ""},        {1, 0, DAT_SRC_NATIVE, 0, "0:3.04"},
-      {2, 0, DAT_SRC_PC, 6, ""},        {2, 123, DAT_SRC_NATIVE, 123, ""},
-      {1, 83, DAT_SRC_PC, 83, "0:3.04"}, {0, 16, DAT_SRC_PC, 16, ""},
-  };
-  const std::vector<std::uint8_t> data(12, 0);
-  for (const std::uint16_t type : {DDT_FAST_PATTERN_TBL, DDT_LIN_PATTERN_TBL, DDT_PATT_PREDEF_DATA}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::to_string(type) + ": answer " + std::to_string(c.answer) + ", row " +
-                   std::to_string(c.unitRow));
-      units[0].Gen().tableAnswer = c.answer;
-      units[0].Gen().tableRow = c.unitRow;
-      instr->resetUpdateFlags();
-      EXPECT_EQ(write(type, 1, c.source, data), c.row);
-      EXPECT_EQ(units[0].Gen().tableNative, c.source != DAT_SRC_PC);
-      EXPECT_EQ(show(flags()), c.flags);
-    }
-  }
-  // A channel outside the unit's part: the unit's own 117.
-  img().connectGeneratorUnit(6, 1, &units[0]);
-  EXPECT_EQ(write(DDT_FAST_PATTERN_TBL, 3, DAT_SRC_PC, data), 117);
-  // No unit for the mode: not implemented.
-  img().connectGeneratorUnit(6, 1, nullptr);
-  EXPECT_EQ(write(DDT_FAST_PATTERN_TBL, 3, DAT_SRC_PC, data), 116);
-}
-
-TEST_F(GenTablesTest, ModulationTablesResultsAndRows) {
-  std::array<scripted_unit::CScriptedUnit, 2> units;
-  for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(4, p, &units[p]);
-  struct Case {
-    std::uint16_t answer;
-    std::uint16_t unitRow;
-    int row;
-    const char* flags;
-  };
-  const Case cases[] = {
-      {0, 0, 0, ""}, {1, 0, 0, "0:1.04"}, {2, 0, 16, ""}, {2, 77, 77, ""}, {1, 5, 5, "0:1.04"},
+      {0, 0, DAT_SRC_PC, 0, false},     {1, 0, DAT_SRC_NATIVE, 0, true},     {1, 0, DAT_SRC_PC, 0, true},
+      {2, 0, DAT_SRC_PC, -1, false},    {2, 123, DAT_SRC_NATIVE, 123, false}, {1, 83, DAT_SRC_PC, 83, true},
+      {0, 16, DAT_SRC_PC, 16, false},   {2, 77, DAT_SRC_PC, 77, false},
   };
   const std::vector<std::uint8_t> data(16, 0);
-  for (std::uint16_t type = DDT_ASK_TBL; type <= DDT_NQAM_USR_TBL; ++type) {
-    for (const E_DatSrc source : {DAT_SRC_PC, DAT_SRC_NATIVE}) {
+  for (const Kind& k : kinds) {
+    std::array<scripted_unit::CScriptedUnit, 2> units;
+    for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(k.mode, p, &units[p]);
+    for (const std::uint16_t type : k.types) {
       for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(type) + ": answer " + std::to_string(c.answer) + ", row " +
-                     std::to_string(c.unitRow) + (source == DAT_SRC_PC ? ", PC" : ", native"));
+                     std::to_string(c.unitRow) + (c.source == DAT_SRC_PC ? ", PC" : ", native"));
         units[0].Gen().tableAnswer = c.answer;
         units[0].Gen().tableRow = c.unitRow;
         instr->resetUpdateFlags();
-        EXPECT_EQ(write(type, 2, source, data), c.row);
-        EXPECT_EQ(units[0].Gen().tableNative, source != DAT_SRC_PC);
-        EXPECT_EQ(show(flags()), c.flags);
+        EXPECT_EQ(write(type, 1, c.source, data), c.row >= 0 ? c.row : k.refusedRow);
+        EXPECT_EQ(units[0].Gen().tableNative, c.source != DAT_SRC_PC);
+        EXPECT_EQ(show(flags()), c.requested ? k.requested : "");
       }
     }
+    // A channel outside the unit's part: the unit's own 117.
+    img().connectGeneratorUnit(k.mode, 1, &units[0]);
+    EXPECT_EQ(write(k.types.back(), 3, DAT_SRC_PC, data), 117);
+    // No unit for the mode: not implemented.
+    img().connectGeneratorUnit(k.mode, 1, nullptr);
+    EXPECT_EQ(write(k.types.front(), 3, DAT_SRC_PC, data), 116);
+    for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(k.mode, p, nullptr);
   }
-  // A channel outside the unit's part: the unit's own 117; no unit for the mode: not
-  // implemented.
-  img().connectGeneratorUnit(4, 1, &units[0]);
-  EXPECT_EQ(write(DDT_NQAM_TBL, 4, DAT_SRC_PC, data), 117);
-  img().connectGeneratorUnit(4, 1, nullptr);
-  EXPECT_EQ(write(DDT_FSK_TBL, 3, DAT_SRC_PC, data), 116);
 }
 
 // Rows of little-endian doubles, as a PC sends them.

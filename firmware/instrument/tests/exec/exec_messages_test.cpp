@@ -117,14 +117,14 @@ TEST_F(ExecTest, TriggerRequestsABusTriggerInTheActivePart) {
 }
 
 TEST_F(ExecTest, CommandsOfLaterModulesSayNotImplemented) {
-  // The power-up setup comes with the setup store's module.
-  constexpr std::uint16_t kPowerUp = 1286;
-  CEXE_CMD set = command(kPowerUp);
-  set.arg[0].usVal = 1;
+  // The GPIB address comes with the GPIB interface's module.
+  constexpr std::uint16_t kGpibAddress = 1306;
+  CEXE_CMD set = command(kGpibAddress);
+  set.arg[0].usVal = 5;
   instr->doCommand(set);
   EXPECT_EQ(send(":SYST:ERR?"), "-891, not implemented");
   signed char buf[16];
-  EXPECT_EQ(instr->doQuery(command(kPowerUp), buf, sizeof buf, nullptr, 0), 3);
+  EXPECT_EQ(instr->doQuery(command(kGpibAddress), buf, sizeof buf, nullptr, 0), 3);
   EXPECT_STREQ(reinterpret_cast<char*>(buf), "N/A");
   EXPECT_EQ(esr() & CIEEE4882::kEsrQueryError, CIEEE4882::kEsrQueryError);
   EXPECT_EQ(send(":SYST:ERR?"), "0, No error");  // a query queues nothing
