@@ -3,7 +3,6 @@ the composed and predefined patterns arbmain designs and writes, read back from 
 trace with hwsim (segment and sequence-line records of the table port, memory bursts and
 units) and played back with numpy."""
 import os
-import re
 import struct
 import subprocess
 import unittest
@@ -13,8 +12,6 @@ import numpy as np
 import arbproc
 
 FIRST_UNIT = 2061  # table number 3 of part 0: the first segment of the pattern unit
-TABLE_PORT = re.compile(r"^== table port of bank (\d)")
-RECORD = re.compile(r"^\s+\d+ (segment|sequence-line) start=(\d+) stop=(\d+) count=(\d+) flags=0x([0-9A-F]+)")
 
 
 def repeats(count, flags):
@@ -74,15 +71,8 @@ def read_trace(test, trace, units=200):
         args += ["--dump", "0", str(FIRST_UNIT + k), str(min(4096, units - k))]
     out = subprocess.run(args, capture_output=True, text=True, timeout=120)
     test.assertEqual(out.returncode, 0, out.stderr)
-    records, bank = [], None
-    for line in out.stdout.splitlines():
-        m = TABLE_PORT.match(line)
-        if m:
-            bank = int(m.group(1))
-            continue
-        m = RECORD.match(line)
-        if m and bank == 0:
-            records.append((m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5), 16)))
+    records = [(kind, f["start"], f["stop"], f["count"], f["flags"])
+               for kind, f in arbproc.parse_table_records(out.stdout)[0] if kind in ("segment", "sequence-line")]
     memory, _ = arbproc.parse_memory(out.stdout)
     return records, memory[0]
 
