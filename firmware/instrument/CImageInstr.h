@@ -109,6 +109,25 @@ class CImageInstr : public IDwlArbMem {
   // gives the user sine. Changes nothing.
   CArbWaveBase* setUserActiveWavePtr(std::uint16_t shape);
 
+  // --- the settings of a factory-calibration point (on the active part and channel) ---
+  // A standard wave.
+  void setCalibSettings(std::uint16_t shape, double freq, std::uint16_t run, float ampl, float offs,
+                        std::uint8_t voltLimit, std::uint16_t markers, SUPDATE_FLAG* flags);
+  // A user wave in segment 3, the output settings on the active channel.
+  void setCalibSettings(std::uint16_t shape, std::uint32_t length, std::uint16_t cycles, double sclk, float ampl,
+                        float offs, std::uint8_t voltLimit, std::uint16_t markers, SUPDATE_FLAG* flags);
+  // The same, the output settings on both channels of the active part.
+  void setCalibSettingsSclk(std::uint16_t shape, std::uint32_t length, std::uint16_t cycles, double sclk, float ampl,
+                            float offs, std::uint8_t voltLimit, std::uint16_t markers, SUPDATE_FLAG* flags);
+  // Both parts coupled with the same user wave; raises nothing and answers 0x8003.
+  std::uint16_t setCalibSettingsCouple(std::uint16_t shape, std::uint32_t length, std::uint16_t cycles, double sclk,
+                                       std::uint16_t run, float ampl, float offs, std::uint8_t voltLimit,
+                                       SUPDATE_FLAG* flags);
+  // The digital output at twice the clock and length (0x8004), or with a 50 % square on
+  // part 0 and the internal trigger (0x8006); 0 and nothing done without the option.
+  std::uint16_t setCalibSettingsDigital(double sclk, std::uint32_t length, std::uint16_t duty, std::uint8_t pod);
+  std::uint16_t setCalibSettingsDigital(double sclk, std::uint32_t length);
+
   // --- IDwlArbMem: segment tables, segment data and sequence tables of the parts ---
   std::uint16_t prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
                                 std::uint16_t firstSeg, const std::uint32_t* lengths) override;
@@ -212,6 +231,13 @@ class CImageInstr : public IDwlArbMem {
   void initUserWave(std::uint16_t part);
   // The amplitude calibration byte of channel c for its voltage-limit calibration index.
   std::uint8_t amplCalByte(std::uint16_t c) const;
+  // Pieces of the calibration settings.
+  void applyCalibOutput(std::uint16_t c, float ampl, float offs, std::uint8_t voltLimit);
+  void applyCalibMarkers(std::uint16_t p, std::uint16_t markers);
+  void applyCalibUserWave(std::uint16_t p, std::uint16_t shape, std::uint32_t length, std::uint16_t cycles);
+  void setCalibUserSettings(bool bothChannels, std::uint16_t shape, std::uint32_t length, std::uint16_t cycles,
+                            double sclk, float ampl, float offs, std::uint8_t voltLimit, std::uint16_t markers,
+                            SUPDATE_FLAG* flags);
 
   std::array<std::array<CWavGenUnit*, 2>, 3> m_generatorUnits{};  // by generator mode 4..6, then part
   const ICalibData* m_calibData = nullptr;
