@@ -30,6 +30,7 @@
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"
+#include "firmware/storage/CStoreManag.h"
 #include "firmware/wavemem/CControlBits.h"
 #include "firmware/wavemem/CadvSeqInf.h"
 #include "firmware/wavemem/CDwlAdapter.h"
@@ -217,6 +218,7 @@ class CImageInstr : public IDwlArbMem {
   CFailureMark m_failureMark;
   CWavCmpsrManag m_wavCmpsr;  // the two wave composers (by part)
   CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
+  CStoreManag m_storeManag;  // setups stored and recalled
 
  private:
   IModulationMarkerInputs* m_modMarkerInputs = nullptr;

@@ -47,10 +47,7 @@ void CInstrument::init(bool rebuildStdWaves) {
       SetStdWaveUpdateFlags();
       raiseBoth(UPD_DUMMY_WAVE);
     }
-    if (!m_loggedNoSetupStore) {
-      m_loggedNoSetupStore = true;
-      LOG_INF_AT("CInstrument::", "no setup store exists: the power-up setup is not recalled.\n");
-    }
+    m_image->m_storeManag.PwrUpRecall();
     updateHw();
   } catch (const std::exception& e) {
     LOG_ERR_AT("CInstrument::", "%s.\n", e.what());

@@ -335,6 +335,9 @@ class CInstrument : public IDwlArbMem {
   // The LAN fields and the device description (ExecLan).
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Store and recall of setups, the power-up mode (ExecStore).
+  bool doStoreCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doStoreQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
   // The channel coupling and the coupling with a second instrument (with the partner's
   // records).
@@ -390,7 +393,6 @@ class CInstrument : public IDwlArbMem {
   UpdateHardwareFn m_updateHardware;
   SerialReaderFn m_readSerial;
   OptionsReaderFn m_readOptions;
-  bool m_loggedNoSetupStore = false;
 };
 
 // The executor of the program, null while it does not exist.

@@ -35,6 +35,7 @@ void CInstrument::doCommand(CEXE_CMD cmd) {
       return;
     if (doTraceCommand(ctx, cmd)) return;
     if (doLanCommand(ctx, cmd)) return;
+    if (doStoreCommand(ctx, cmd)) return;
     if (doStdWaveCommand(ctx, cmd) || doUserWaveCommand(ctx, cmd)) return;
     if (doComposerCommand(ctx, cmd) || doDigitalCommand(ctx, cmd)) return;
     if (doChanMarkerCommand(ctx, cmd) || doShapeParamCommand(ctx, cmd)) return;

@@ -25,6 +25,9 @@ constexpr std::array<std::uint16_t, 20> kFastIdsWithoutCase = {
     1502, 1504, 1505, 1514, 1515, 1516, 1523, 1524, 1525, 1534,
     1535, 1539, 1549, 1558, 1562, 1566, 1585, 1597, 1598, 1599};
 
+// Query forms of headers that have a setting branch only: the query default answers them.
+constexpr std::array<std::uint16_t, 3> kSettingOnlyIds = {1315, 1318, 1322};
+
 constexpr bool built(std::uint16_t id) { return id >= kFirstBuiltId && id <= kLastBuiltId; }
 
 template <std::size_t N>
@@ -53,7 +56,7 @@ bool CInstrument::doPendingCommand(const CEXE_CMD& cmd) {
 bool CInstrument::doPendingQuery(const CEXE_CMD& cmd, QueryOut& out) {
   const std::uint16_t id = cmd.id;
   bool pending = false;
-  if (id >= kFirstScpiId && id <= kLastScpiId && !built(id)) {
+  if (id >= kFirstScpiId && id <= kLastScpiId && !built(id) && !contains(kSettingOnlyIds, id)) {
     pending = CInvParserTable::HasQuery(CInvParserTable::GetInstance().GetScpiCmdMetaInfo(id));
   }
   if (!pending) return false;

@@ -51,7 +51,7 @@ std::int32_t CInstrument::doQuery(CEXE_CMD cmd, signed char* buf, std::uint32_t 
                doInternalQuery(ctx, cmd, out) || doRunTrigQuery(ctx, cmd, out) ||
                doOutputQuery(ctx, cmd, out) || doClockQuery(ctx, cmd, out) || doAmplQuery(ctx, cmd, out) ||
                doTableLineQuery(ctx, cmd, out) || doTraceQuery(ctx, cmd, out) ||
-               doLanQuery(ctx, cmd, out) || doStdWaveQuery(ctx, cmd, out) ||
+               doLanQuery(ctx, cmd, out) || doStoreQuery(ctx, cmd, out) || doStdWaveQuery(ctx, cmd, out) ||
                doUserWaveQuery(ctx, cmd, out) || doComposerQuery(ctx, cmd, out) ||
                doDigitalQuery(ctx, cmd, out) || doChanMarkerQuery(ctx, cmd, out) ||
                doShapeParamQuery(ctx, cmd, out) || doCoupleQuery(ctx, cmd, out) || doPendingQuery(cmd, out)) {

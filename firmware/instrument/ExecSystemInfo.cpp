@@ -36,8 +36,4 @@ int CInstrument::GetOSMemUseageInfo(char* buf, std::uint32_t len) const {
   return std::snprintf(buf, len, "[VMS=%0.1f, RSS=%0.1f]", vms, rss);
 }
 
-std::uint16_t CInstrument::StorePwrupSetup() {
-  // Setup storage comes with the store/recall module; nothing is stored until then.
-  LOG_WRN_AT("CInstrument::", "no setup store exists: the power-up setup is not stored.\n");
-  return 116;
-}
+std::uint16_t CInstrument::StorePwrupSetup() { return m_image->m_storeManag.PwrDownStore(); }

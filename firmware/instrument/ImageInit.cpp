@@ -4,7 +4,6 @@
 // the DDS). Mode 0 is the full initialisation, mode 1 one step of the calibration (it
 // keeps the calibration buffers, the active channel and the calibrated delays), mode 5
 // the configuration reset of store and recall (full, the store manager left alone).
-#include <atomic>
 
 #include "firmware/foundation/Log.h"
 #include "firmware/hardware/CSerialGeneric.h"
@@ -22,8 +21,6 @@ constexpr double kPowerUpSclk = 1e9;
 // Calibration points (1..67) and the firmware channel that reads a part's value.
 constexpr std::uint16_t idx(std::uint16_t point) { return static_cast<std::uint16_t>(point - 1); }
 constexpr std::uint16_t partChannel(std::uint16_t part) { return part == 0 ? 1 : 3; }
-
-std::atomic<bool> gLoggedNoStore{false};
 
 }  // namespace
 
@@ -161,9 +158,7 @@ void CImageInstr::init(std::uint16_t mode) {
                                output_tables::MinOutpOffs.data(), output_tables::MaxOutpOffs.data(),
                                output_tables::MaxOutpWin().data());
     m_wavCmpsr.Init(nullptr);  // 48
-    if (!keepStore && !gLoggedNoStore.exchange(true)) {  // 49
-      LOG_INF_AT("CImageInstr::", "no setup store exists: nothing to initialise for store and recall.\n");
-    }
+    if (!keepStore) m_storeManag.Init(this, nullptr);  // 49
     // 50: the trimmer trains from the buffer in use.
     m_trimmerTrain[0].setTrimmerInf(static_cast<std::uint8_t>(point(1, 1)), 0, 1);
     m_trimmerTrain[0].setTrimmerInf(static_cast<std::uint8_t>(point(partChannel(0), 18)), 1, 1);

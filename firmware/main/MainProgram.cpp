@@ -29,6 +29,7 @@
 #include "platform/net/SimNetwork.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
+#include "platform/instrument_paths.h"
 #include "platform/panel_state.h"
 #include "platform/shutdown_signals.h"
 
@@ -113,6 +114,8 @@ long main_init(const AppOptions& options) {
     S_RemIntfSavedInfo saved{};
     dev_GetRemoteIntfSavedInfo(&saved);
 
+    // The instrument's internal storage partition (setups) is a folder under the root.
+    platform::instrumentPathForWrite("/media/storage/");
     gb_pCInstrument = new CInstrument();
     gb_pCInstrument->init(true);
     progress(65);

@@ -38,6 +38,23 @@ class PollTurnFlag {
   std::atomic<uint32_t>& m_flags;
 };
 
+// Clears the session a poll turn serves when the turn's step ends, so a closed session
+// is not taken from under it.
+class ProcessingMark {
+ public:
+  ProcessingMark(std::mutex& mutex, CIntf*& processing) : m_mutex(mutex), m_processing(processing) {}
+  ~ProcessingMark() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_processing = nullptr;
+  }
+  ProcessingMark(const ProcessingMark&) = delete;
+  ProcessingMark& operator=(const ProcessingMark&) = delete;
+
+ private:
+  std::mutex& m_mutex;
+  CIntf*& m_processing;
+};
+
 // The data keyword of the command that carries a block, and where it sends the block.
 struct BlockRoute {
   const char* keyword;
@@ -147,6 +164,15 @@ int CRemIntf::addLocked(CIntf* intf) {
   for (auto& slot : m_slots) {
     if (slot == nullptr) {
       slot = intf;
+      return 0;
+    }
+  }
+  for (auto& slot : m_slots) {
+    if (slot != m_processing && slot->GetType() == IFC_TYPE_TCPIP && (slot->GetState() & IFC_CLOSED) != 0) {
+      CIntf* closed = slot;
+      slot = intf;
+      closed->Close();
+      delete closed;
       return 0;
     }
   }
@@ -355,11 +381,13 @@ long CRemIntf::pollTurn(long& result) {
           }
         } else {
           current = slot;
+          m_processing = current;
           if (slot->GetType() == IFC_TYPE_TCPIP) release = -1;
         }
       }
       flags = m_ctlFlags.load();
     }
+    ProcessingMark processing(m_mutex, m_processing);
     if ((flags & (RI_STOP | RI_RESTART)) != 0) {
       LOG_INF_AT("CRemIntf::", "Received %s request.\n", (flags & RI_STOP) ? "RI_STOP" : "RI_RESTART");
       break;

@@ -116,7 +116,9 @@ class CRemIntf {
   // The device-API operations handed over by start-up.
   const tREMINTR_DevAPIList_struct& deviceApis() const { return m_devApi; }
 
-  // Registers an interface in the first free slot: 0, or -1 when all are in use.
+  // Registers an interface in the first free slot: 0, or -1 when all are in use. With
+  // every slot taken, a network session whose peer has closed gives its slot up (the
+  // main loop, which frees such slots, does not poll while the start-up runs).
   int add(CIntf* intf);
   // As add(), for a worker thread that must not wait for a busy manager: the manager's
   // turn may be stopping that very thread (a LAN restart inside a poll turn). -1 also
@@ -214,6 +216,7 @@ class CRemIntf {
   unsigned long m_recvBlockSize = 0;
   std::atomic<uint32_t> m_ctlFlags{0};
   bool m_turnHadWork = false;
+  CIntf* m_processing = nullptr;  // the session a poll turn serves outside the lock
 
   mutable std::mutex m_eventMutex;
   std::condition_variable m_eventCv;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <thread>
 
 #include "firmware/foundation/Log.h"
 #include "firmware/remote/CRemIntf.h"
@@ -317,9 +318,15 @@ void CTcpipServer::acceptOne() {
   auto session = std::make_unique<CTcpipClient>(
       sock, prompt ? m_manufacturer->c_str() : nullptr, prompt ? m_model->c_str() : nullptr,
       prompt ? m_serial->c_str() : nullptr, &m_keepalive, m_pManager);
-  if (m_pManager->add(session.get(), [this] { return IsTimeToExit(); }) == 0) {
-    session.release();  // the manager owns it now
-    return;
+  const auto giveUp = [this] { return IsTimeToExit(); };
+  const auto deadline = std::chrono::steady_clock::now() + m_slotWait.load();
+  for (;;) {
+    if (m_pManager->add(session.get(), giveUp) == 0) {
+      session.release();  // the manager owns it now
+      return;
+    }
+    if (IsTimeToExit() || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   LOG_WRN("CTcpipServer::%s() (line=%d, port=%d): no free interface slot, connection refused.\n", __func__,
           __LINE__, m_port);

@@ -5,6 +5,7 @@
 // manager; when the manager has no free slot the connection is refused (a prompt
 // session is told so first).
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ class CTcpipServer final : public COSThread {
 
   void SignalTimeToExit();
 
+  // How long a connection that finds every slot taken waits for one before it is refused.
+  void setSlotWait(std::chrono::milliseconds wait) { m_slotWait = wait; }
+
  protected:
   void ThreadMain() override;
 
@@ -83,4 +87,7 @@ class CTcpipServer final : public COSThread {
   CRemIntf* m_pManager;
   int m_wakeFd = -1;
   platform::INetIf* m_netIf;
+  // A session whose peer has just left keeps its slot until its reader thread has seen the
+  // end (then a new session may take it): a busy machine may need a moment for that.
+  std::atomic<std::chrono::milliseconds> m_slotWait{std::chrono::milliseconds(1000)};
 };

@@ -108,6 +108,14 @@ class ArbMain:
                 time.sleep(0.05)
         raise AssertionError("port %d is not served; output so far:\n%s" % (port, "".join(self.lines)))
 
+    def wait_started(self, timeout=60.0):
+        """Waits until the start-up has ended: the SCPI port opens before the start-up
+        reset, and a session is served only after it."""
+        with self.connect(self.scpi_port, timeout=timeout) as s:
+            s.sendall(b"*OPC?\n")
+            if recv_until(s, b"\n", timeout) != b"1\n":
+                raise AssertionError("the start-up did not end")
+
     def connect(self, port, timeout=10.0):
         """A client socket connected to a port of arbmain (waits until it is served)."""
         self.wait_port(port)
@@ -231,12 +239,13 @@ def register_writes(trace):
 
 def run_traced(test, commands, read):
     """Runs arbmain with its FPGA trace (ARB_FPGA_TRACE), sends each command on the SCPI
-    socket (each must answer "1"), stops it and returns read(trace file)."""
+    socket (each must answer "1") once the start-up has ended, stops it and returns
+    read(trace file)."""
     arb = ArbMain()
     trace = os.path.join(arb.root.name, "trace.bin")
     arb.env = {**os.environ, "ARB_FPGA_TRACE": trace}
     with arb:
-        arb.wait_port(arb.scpi_port)
+        arb.wait_started()
         if commands:
             with arb.connect(arb.scpi_port) as s:
                 for c in commands:

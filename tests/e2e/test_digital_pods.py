@@ -60,19 +60,25 @@ class DigitalPodsTest(unittest.TestCase):
     def run_arbmain(self, commands):
         return arbproc.run_traced(self, commands, decode)
 
+    def check_power_ups(self, trains, count):
+        """Each pod powered up `count` times, one whole sequence after the other."""
+        for pod in (0, 1):
+            mine = [t for t in trains if t["pod"] == pod]
+            self.assertEqual(len(mine), 16 * count)
+            for k in range(count):
+                self.check_power_up(mine[16 * k:16 * k + 16], pod)
+
+    # Start-up powers the pods up at the image's initialisation and, with the default
+    # power-up mode, once more at the "*RST" sent before the main loop.
     def test_start_up_powers_both_pods_up(self):
         trains, masks = self.run_arbmain([])
-        self.check_power_up(trains, 0)
-        self.check_power_up(trains, 1)
-        self.assertEqual(masks, {"01A8": ["FFFF"], "01AC": ["FFFF"]})
+        self.check_power_ups(trains, 2)
+        self.assertEqual(masks, {"01A8": ["FFFF"] * 2, "01AC": ["FFFF"] * 2})
 
     def test_reset_powers_them_up_again(self):
         trains, masks = self.run_arbmain(["*RST;*OPC?"])
-        for pod in (0, 1):
-            mine = [t for t in trains if t["pod"] == pod]
-            self.assertEqual(len(mine), 32)
-            self.check_power_up(mine[16:], pod)
-        self.assertEqual(masks, {"01A8": ["FFFF", "FFFF"], "01AC": ["FFFF", "FFFF"]})
+        self.check_power_ups(trains, 3)
+        self.assertEqual(masks, {"01A8": ["FFFF"] * 3, "01AC": ["FFFF"] * 3})
 
 
 if __name__ == "__main__":

@@ -38,18 +38,21 @@ class StandardWaveTest(unittest.TestCase):
             for k in range(2048, 2061):
                 self.assertEqual([w & 0x0FFF for w in u[k]], [0x0800] * 32, "bank %d unit %d" % (bank, k))
 
+    # Start-up writes both segments at the image's initialisation and, with the default
+    # power-up mode, once more at the "*RST" sent before the main loop.
     def test_start_up_writes_the_default_sine_and_the_dummy_segment(self):
         units, bursts = self.run_arbmain([])
         self.check_segments(units)
         for bank in (0, 1):
-            self.assertEqual([b[0] for b in bursts[bank]], [0, 2048])
+            self.assertEqual([b[0] for b in bursts[bank]], [0, 2048, 0, 2048])
             self.assertEqual(bursts[bank][0], (0, 13, 480, 6))
+            self.assertEqual(bursts[bank][2], (0, 13, 480, 6))
 
     def test_reset_writes_both_segments_again(self):
         units, bursts = self.run_arbmain(["*RST;*OPC?"])
         self.check_segments(units)
         for bank in (0, 1):
-            self.assertEqual([b[0] for b in bursts[bank]], [0, 2048, 0, 2048])
+            self.assertEqual([b[0] for b in bursts[bank]], [0, 2048, 0, 2048, 0, 2048])
 
 
 if __name__ == "__main__":

@@ -34,7 +34,7 @@ class Traced:
 
     def __enter__(self):
         self.arb.__enter__()
-        self.arb.wait_port(self.arb.scpi_port)
+        self.arb.wait_started()
         return self
 
     def __exit__(self, *exc):

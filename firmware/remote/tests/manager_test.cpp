@@ -67,6 +67,25 @@ TEST_F(ManagerTest, SeventhInterfaceIsRefused) {
   EXPECT_EQ(mgr.getRemIntfInfoStr(), "Remote Interfaces: GPIB, GPIB, GPIB, GPIB, GPIB, GPIB");
 }
 
+// Before the main loop polls (the start-up reset), sessions whose peers left still hold
+// their slots: a new connection takes the slot of one of them, never of a live one.
+TEST_F(ManagerTest, FullSlotsGiveASessionWhosePeerLeftToANewOne) {
+  for (int i = 0; i < 3; ++i) addDevice();
+  bool goneDeleted = false, liveDeleted = false;
+  FakeIntf* gone = addSession(&goneDeleted);
+  addSession(&liveDeleted);
+  addSession();
+  FakeIntf refused(&mgr, IFC_TYPE_TCPIP, "TCPIP");
+  EXPECT_EQ(mgr.add(&refused), -1);
+  gone->closed = true;
+  auto* fresh = new FakeIntf(&mgr, IFC_TYPE_TCPIP, "TCPIP");
+  EXPECT_EQ(mgr.add(fresh), 0);
+  EXPECT_TRUE(goneDeleted);
+  EXPECT_FALSE(liveDeleted);
+  EXPECT_EQ(mgr.freeSlots(), 0);
+  EXPECT_EQ(mgr.add(&refused), -1);
+}
+
 TEST_F(ManagerTest, MessageIsAnsweredOncePerTurnWithEmptyAnswersToo) {
   FakeIntf* s = addSession();
   s->messages = {"*IDN?", ":OUTP ON"};

@@ -66,6 +66,8 @@ class ServerTest : public ::testing::Test {
     CallbackLog::Reset();
     DevLog::Reset();
     DevLog::Install(mgr);
+    raw.setSlotWait(std::chrono::milliseconds(50));
+    prompt.setSlotWait(std::chrono::milliseconds(50));
     ASSERT_EQ(raw.Init(), IF_SUCCESS);
     ASSERT_EQ(prompt.Init(), IF_SUCCESS);
     mainLoop = std::thread([this] {
@@ -143,6 +145,25 @@ TEST_F(ServerTest, FullManagerRefusesWithAWarningOnThePromptPort) {
   Client next(rawPort());
   next.send("*OPC?\n");
   EXPECT_EQ(next.receive(10), "ANS:*OPC?\n");
+}
+
+// A connection that finds every slot taken waits a moment: a client leaving meanwhile
+// gives it the slot instead of a refusal.
+TEST_F(ServerTest, AConnectionFindingEverySlotTakenGetsOneFreedMeanwhile) {
+  raw.setSlotWait(std::chrono::seconds(10));
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < CRemIntf::kNumSlots; ++i) {
+    clients.push_back(std::make_unique<Client>(rawPort()));
+    clients.back()->send("*OPC?\n");
+    EXPECT_EQ(clients.back()->receive(10), "ANS:*OPC?\n");
+  }
+  Client next(rawPort());
+  ASSERT_TRUE(next.connected);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the server meets the full manager
+  clients.front()->close();
+  next.send("*OPC?\n");
+  EXPECT_EQ(next.receive(10), "ANS:*OPC?\n");
+  EXPECT_FALSE(next.peerClosed);
 }
 
 TEST_F(ServerTest, ClientLeavingMidBlockLeavesTheInstrumentServingTheNext) {
