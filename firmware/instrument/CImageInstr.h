@@ -7,7 +7,6 @@
 // Members are public: the executor and the hardware classes use them by name.
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "firmware/hardware/CCalib.h"
 #include "firmware/hardware/CCntrlReg.h"
@@ -107,11 +106,6 @@ class CImageInstr : public IDwlArbMem {
   // leaves the requests not reached pending), else an error row or a request code for
   // the caller.
   std::uint16_t doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t part);
-  // The set-up of the selected calibration point (request 2.02): 0, an error row or a
-  // request code. The calibration procedure is not built: without a set-up put in here
-  // (tests do), the request gives row 116.
-  using CalibStepFn = std::function<std::uint16_t(CImageInstr*, SUPDATE_FLAG*)>;
-  CalibStepFn m_calibStep;
 
   // A computed waveform: the unit designs (when it must) and writes its wave for the
   // active user channel, then 1.10 is raised and the design's amplitude and offset go to
@@ -255,8 +249,6 @@ class CImageInstr : public IDwlArbMem {
   void initStdWave(std::uint16_t part);
   // The part's user-waveform manager reset, both channels on the user sine.
   void initUserWave(std::uint16_t part);
-  // The amplitude calibration byte of channel c for its voltage-limit calibration index.
-  std::uint8_t amplCalByte(std::uint16_t c) const;
   // Pieces of the calibration settings.
   void applyCalibOutput(std::uint16_t c, float ampl, float offs, std::uint8_t voltLimit);
   void applyCalibMarkers(std::uint16_t p, std::uint16_t markers);

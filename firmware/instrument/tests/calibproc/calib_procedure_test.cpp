@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "firmware/instrument/tests/settings/DeviceFixture.h"
@@ -265,6 +268,91 @@ TEST_F(CalibProcedureTest, DigitalClockPoint) {
     EXPECT_EQ(image().m_operatingMode[0].getSource(), 2);
     EXPECT_EQ(image().m_digitalWave.getDutyCycle(), 50);
   }
+}
+
+// --- through the executor's update ---
+
+// What the executor makes of a point's code: the requests it raises, seen as the next pass
+// of each part begins, and the marks it sets; a coupled point ends with one coupled
+// re-programming (the first stage's five trigger pulses of each part), the others
+// re-program part 0 alone.
+TEST_F(CalibProcedureTest, PointCodesThroughTheUpdate) {
+  struct Case {
+    std::uint16_t point;
+    bool digital;
+    std::vector<std::pair<std::uint16_t, SUpdateRequest>> raised;  // part, request
+    bool coupled;
+  };
+  const std::vector<std::pair<std::uint16_t, SUpdateRequest>> coupledRequests = {
+      {0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_USER_WAVE},          {1, UPD_AMPL_OFFS_CH0},
+      {1, UPD_AMPL_OFFS_CH1}, {1, UPD_USER_WAVE},     {1, UPD_COUPLED_SET_DEVICE}};
+  const Case cases[] = {
+      {35, false, coupledRequests, true},
+      {36, false, coupledRequests, true},
+      {37, true, {{0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_DIGITAL_WAVE}}, false},
+      {66, true, {{0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_DIGITAL_WAVE}}, false},
+      {67, true,
+       {{0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_USER_WAVE}, {0, UPD_DIGITAL_WAVE}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.point);
+    ASSERT_NO_FATAL_FAILURE(powerUp(c.digital));
+    cal().setStatus(1);
+    ASSERT_NE(cal().setCalNb(c.point), 2);
+    instr->resetUpdateFlags();
+    // Part 0's second pass (after the code) and part 1's first; the marks as part 0's
+    // second pass begins, before its re-programming takes them.
+    std::array<int, 2> passes{};
+    std::array<SUPDATE_FLAG, 2> seen{};
+    std::array<std::array<std::uint16_t, 2>, 2> marks{};  // [part] = {reference, clock}
+    instr->setUpdatePassWatcher([&](std::uint16_t part, SUPDATE_FLAG& f) {
+      if (++passes[part] != (part == 0 ? 2 : 1)) return;
+      seen[part] = f;
+      if (part != 0) return;
+      for (std::uint16_t p = 0; p < 2; ++p) marks[p] = {s().getMustUpRef(p), s().getMustUpSclk(p)};
+    });
+    instr->updateFlag(0).raise(UPD_CALIB);
+    mark();
+    testing::internal::CaptureStdout();
+    instr->updateHw();
+    testing::internal::GetCapturedStdout();
+    instr->setUpdatePassWatcher(nullptr);
+    for (const auto& [part, req] : c.raised) {
+      EXPECT_TRUE(seen[part].isPending(req)) << "part " << part << " " << int(req.byte) << "." << int(req.mask);
+    }
+    EXPECT_EQ(marks[0], (std::array<std::uint16_t, 2>{1, 1}));
+    if (c.coupled) {
+      EXPECT_EQ(marks[1], (std::array<std::uint16_t, 2>{1, 1}));
+    }
+    EXPECT_EQ(runningPulses(1), c.coupled ? 5 : 0);
+    EXPECT_GE(runningPulses(0), 5);
+    EXPECT_LE(runningPulses(0), 6);
+    EXPECT_TRUE(instr->updateFlag(0).nothingPending());
+    EXPECT_TRUE(instr->updateFlag(1).nothingPending());
+    EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 0);
+  }
+}
+
+// The first point's settings reach the hardware within the message that selects it: the
+// user wave written to segment 3 (1600 points, 100 units of 16) and part 0 re-programmed
+// at 2 GHz.
+TEST_F(CalibProcedureTest, PointIsPlayedWithinItsMessage) {
+  mark();
+  testing::internal::CaptureStdout();
+  send(":CAL:SEC ON");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(send(":SYST:ERR?"), "0, No error");
+  const auto ev = events();
+  const auto seg = std::find_if(ev.begin(), ev.end(), [](const std::string& e) {
+    return e.rfind("table bank0 segment ", 0) == 0;
+  });
+  ASSERT_NE(seg, ev.end());
+  unsigned start = 0, stop = 0;
+  ASSERT_EQ(std::sscanf(seg->c_str(), "table bank0 segment start=%u stop=%u", &start, &stop), 2);
+  EXPECT_EQ((stop - start + 1) * 16, 1600u);
+  const auto dds = std::find(seg, ev.end(), "train 0x1014 dds part0 register 4 data 858993459");
+  EXPECT_NE(dds, ev.end());
+  EXPECT_NE(std::find(dds, ev.end(), "train 0x1014 dds part0 register 6 data 200000000"), ev.end());
 }
 
 }  // namespace

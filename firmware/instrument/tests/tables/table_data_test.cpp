@@ -41,10 +41,8 @@ class TableDataTest : public CmdsTest {
  protected:
   void SetUp() override {
     CmdsTest::SetUp();
-    instr->setUpdateHardware([this](SUPDATE_FLAG&, std::uint16_t) {
-      ++updates;
-      return UPD_RESULT_DONE;
-    });
+    // The updates that run: part 0's passes.
+    instr->setUpdatePassWatcher([this](std::uint16_t part, SUPDATE_FLAG&) { updates += part == 0 ? 1 : 0; });
   }
   // A table write without the update, so the requests stay readable.
   void write(std::uint16_t type, const Bytes& data, std::uint16_t channel = 0xFFFF) {
