@@ -5,6 +5,7 @@
 // that read the update requests and the error rows a setting left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -190,6 +191,14 @@ class CmdsTest : public ::testing::Test {
 
   // Runs one table row on a fresh executor.
   void check(const SettingCase& c);
+
+  // Whether the part was re-programmed since the FPGA log was last cleared: its run
+  // enable (bit 8 of its bank's +0x08) was dropped and is set again at the end.
+  bool reprogrammed(std::uint16_t part) const {
+    const std::vector<std::uint16_t> run = rig.fpga.writesTo(part == 0 ? 0x1408 : 0x1808);
+    const bool dropped = std::any_of(run.begin(), run.end(), [](std::uint16_t v) { return (v & 0x0100) == 0; });
+    return dropped && (run.back() & 0x0100) != 0;
+  }
 
   // One setting and the fast record it sends to the partner instrument (0: nothing sent).
   struct ForwardCase {
