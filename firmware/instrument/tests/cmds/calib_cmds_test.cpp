@@ -132,8 +132,8 @@ TEST_F(CalibCmdsTest, ValueIsRangeCheckedAndStoredPointByPoint) {
   send(":FREQ:RAST 1.2e9");
   instr->resetUpdateFlags();
   EXPECT_EQ(send(":CAL:SEC OFF;:CAL:SEC?;:FREQ:RAST?"), "OFF;1.00000000000e+09");
-  EXPECT_TRUE(instr->updateFlag(0).isPending(UPD_STD_WAVE));
-  EXPECT_TRUE(instr->updateFlag(1).isPending(UPD_STD_WAVE));
+  EXPECT_TRUE(instr->requestsSinceReset(0).isPending(UPD_STD_WAVE));
+  EXPECT_TRUE(instr->requestsSinceReset(1).isPending(UPD_STD_WAVE));
   EXPECT_EQ(send(":CAL:SEC ON;:CAL:SET 19;:CAL:VAL?"), "-200");
 }
 
