@@ -387,6 +387,9 @@ class CInstrument : public IDwlArbMem {
   // The LAN fields and the device description (ExecLan).
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // The remote-interface, keep-alive, telnet, GPIB and LXI ids and the VISA strings.
+  bool doRemoteIntfCommand(const CEXE_CMD& cmd);
+  bool doRemoteIntfQuery(const CEXE_CMD& cmd, QueryOut& out);
   // Store and recall of setups, the power-up mode (ExecStore).
   bool doStoreCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doStoreQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
