@@ -219,17 +219,10 @@ TEST_F(ExecTest, FrontPanelHasItsOwnQueue) {
   EXPECT_EQ(instr->GetCurrCmdSender(), SENDER_REMOTE);
   EXPECT_EQ(send(":SYST:ERR?"), "0, No error");
 
-  // Nine values: "Parameter not allowed", no command, the update still runs: a pending
-  // request of each part is performed (the calibration set-up counts its calls).
+  // Nine values: "Parameter not allowed", no command, the update still runs: one pass
+  // of each part.
   int passes = 0;
-  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG*) -> std::uint16_t {
-    ++passes;
-    return UPD_RESULT_DONE;
-  };
-  const auto raiseBoth = [this]() {
-    for (std::uint16_t p = 0; p < 2; ++p) instr->updateFlag(p).raise(UPD_CALIB);
-  };
-  raiseBoth();
+  instr->setUpdatePassWatcher([&](std::uint16_t, SUPDATE_FLAG&) { ++passes; });
   _ALL_TYPE_ values[9] = {};
   set.cmdId = 2003;
   set.values = values;
@@ -240,7 +233,6 @@ TEST_F(ExecTest, FrontPanelHasItsOwnQueue) {
   // A good setting reports 0 although the queue still holds the earlier rows.
   values[0].ulVal = 2;
   set.count = 1;
-  raiseBoth();
   EXPECT_EQ(instr->SetAttribute(&set, true), 0);
   EXPECT_EQ(instr->guiInfo().hUnit, 2u);
   EXPECT_EQ(instr->GetErrorCount(SENDER_GUI), 2);
