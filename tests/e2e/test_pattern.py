@@ -26,39 +26,18 @@ def repeats(count, flags):
     return count
 
 
-class Traced:
+class Traced(arbproc.VisaInstrument):
     """arbmain with its FPGA trace and one pyvisa session; `read()` stops it, keeps its
     standard error and gives the bank-0 records and memory of the user area."""
 
     def __init__(self, test):
+        super().__init__(env=lambda root: {"ARB_FPGA_TRACE": os.path.join(root, "trace.bin")})
         self.test = test
-        self.arb = arbproc.ArbMain()
         self.trace = os.path.join(self.arb.root.name, "trace.bin")
-        self.arb.env = {**os.environ, "ARB_FPGA_TRACE": self.trace}
-
-    def __enter__(self):
-        self.arb.__enter__()
-        self.arb.wait_port(self.arb.scpi_port)
-        self.rm, self.inst = arbproc.open_visa(self.arb.scpi_port)
-        return self
-
-    def __exit__(self, *exc):
-        try:
-            if self.inst is not None:
-                self.inst.close()
-                self.rm.close()
-        finally:
-            self.arb.__exit__(*exc)
-
-    def query(self, text):
-        return self.inst.query(text)
 
     def read(self, units=200):
         """Stops arbmain (keeping its standard error) and reads its trace (`read_trace`)."""
-        self.inst.close()
-        self.rm.close()
-        self.rm = self.inst = None
-        self.test.assertEqual(self.arb.stop(), 0)
+        self.test.assertEqual(self.stop(), 0)
         self.stderr = self.arb.proc.stderr.read()
         return read_trace(self.test, self.trace, units)
 
