@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@ constexpr W16 kSeg = 3;           // user segment 1
 constexpr W32 kFirstUnit = 2061;  // unit of its lead-in
 constexpr std::uint16_t kRowIllegalValue = 18;
 constexpr std::uint16_t kRowOpen = 69;
+constexpr std::uint16_t kRowReceiveFault = 75;
 constexpr std::uint16_t kRowSizeRange = 71;
 constexpr std::uint16_t kRowSystemUpdateFailed = 98;
 constexpr std::uint16_t kRowRead = 100;
@@ -219,6 +221,36 @@ TEST_F(DataFilesTest, WaveformFileStreamsIntoTheActiveSegment) {
         << lastOut;
   }
   EXPECT_EQ(entry->getLength(), 1024u);
+}
+
+TEST_F(DataFilesTest, FileThatEndsEarlyEndsTheDownloadOnce) {
+  // A file that shrinks while it is read: the download started for its first size is
+  // ended once, short (75), and the short read is reported (100).
+  put("long.wav", bytesOf(Words(1u << 21, 0x1234)));
+  const fs::path file = fs::canonical(onDrive("long.wav"));
+  std::atomic<bool> done{false};
+  std::thread shrink([&] {
+    // Once the first block was read (the size is known by then), the file is cut.
+    while (!done) {
+      for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(fd.path(), ec) != file) continue;
+        std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+        std::string key;
+        long long pos = 0;
+        if (info >> key >> pos && key == "pos:" && pos > 0) {
+          fs::resize_file(file, 3 * 2048 + 100);
+          return;
+        }
+      }
+    }
+  });
+  EXPECT_EQ(load(1, "long.wav"), 0);
+  done = true;
+  shrink.join();
+  EXPECT_EQ(errors(), codes({kRowReceiveFault, kRowRead}));
+  EXPECT_EQ(adapter().GetDwlState(), CDwlAdapter::DWL_STATE_OFF);
+  EXPECT_NE(lastOut.find("errNb=5, ddt=DDT_ARB_WAVE"), std::string::npos) << lastOut;
 }
 
 TEST_F(DataFilesTest, TableFilesGoToTheirOwner) {
