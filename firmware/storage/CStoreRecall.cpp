@@ -17,6 +17,7 @@
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/remotecore/CLanSyncLock.h"
 #include "firmware/scpi/CInvParserTable.h"
+#include "firmware/storage/StoreRecallGuard.h"
 #include "platform/instrument_paths.h"
 
 bool CStoreRecall::m_bFirstTimeInitialized = false;
@@ -50,9 +51,7 @@ class LanAccess {
   bool m_held = false;
 };
 
-[[noreturn]] void Fail(std::uint16_t row, int line, const char* text = nullptr) {
-  throw CError(row, static_cast<std::uint32_t>(line), text);
-}
+using store_recall::Fail;
 
 CStoreRecall::StatfsFn g_statfs = nullptr;
 
@@ -81,19 +80,7 @@ std::uint16_t CStoreRecall::Frame(const char* opName, std::uint16_t defaultRow, 
   std::uint16_t row = 0;
   {
     LanAccess lan;
-    try {
-      row = body(lan);
-    } catch (const CError& e) {
-      row = e.ErrNum() != 0 ? static_cast<std::uint16_t>(e.ErrNum()) : defaultRow;
-      LOG_ERR("CStoreRecall::%s() (line=%d): %s (%s).\n", opName, static_cast<int>(e.Line()), GetErrMsgStr(row),
-              e.what());
-    } catch (const std::exception& e) {
-      row = defaultRow;
-      LOG_ERR("CStoreRecall::%s() (line=%d): %s (%s).\n", opName, __LINE__, GetErrMsgStr(row), e.what());
-    } catch (...) {
-      row = defaultRow;
-      LOG_ERR("CStoreRecall::%s() (line=%d): %s (unknown exception).\n", opName, __LINE__, GetErrMsgStr(row));
-    }
+    row = store_recall::Guarded(opName, defaultRow, [&] { return body(lan); });
     if (row != 0) ReportOprErr(row);
     ReportOprEnd();
     m_pMonitor = nullptr;
