@@ -35,6 +35,16 @@ bool IClock::waitReadableMs(int fd, std::uint32_t ms) {
   return pollReadable(fd, 0);
 }
 
+bool IClock::waitEventMs(int fd, std::uint32_t ms) {
+  constexpr int kSliceMs = 10;
+  const std::uint64_t end = nowMs() + ms;
+  for (;;) {
+    if (pollReadable(fd, 0)) return true;
+    if (nowMs() >= end) return false;
+    if (pollReadable(fd, kSliceMs)) return true;
+  }
+}
+
 std::uint64_t RealClock::nowMs() const {
   using namespace std::chrono;
   return static_cast<std::uint64_t>(

@@ -20,6 +20,11 @@ class IClock {
   // when it is readable. The descriptor is not read. This default looks at the
   // descriptor, and when nothing is there sleeps the whole time and looks once more.
   virtual bool waitReadableMs(int fd, std::uint32_t ms);
+  // A worker thread's wait between periodic jobs: until `fd` is readable or `ms`
+  // milliseconds of this clock have passed; true when readable. Unlike waitReadableMs it
+  // never moves a clock that others drive: this default looks at the descriptor in short
+  // real-time slices until this clock's time has reached the end.
+  virtual bool waitEventMs(int fd, std::uint32_t ms);
 };
 
 // Waits for real.
@@ -30,6 +35,7 @@ class RealClock final : public IClock {
   void sleepUs(std::uint32_t us) override;
   // Blocks on the descriptor itself: it returns as soon as the descriptor is readable.
   bool waitReadableMs(int fd, std::uint32_t ms) override;
+  bool waitEventMs(int fd, std::uint32_t ms) override { return waitReadableMs(fd, ms); }
 };
 
 // Time moves only when somebody sleeps or advances it: a sleep returns at once, and a
@@ -61,6 +67,7 @@ inline void sleepMs(std::uint32_t ms) { clock().sleepMs(ms); }
 inline void sleepUs(std::uint32_t us) { clock().sleepUs(us); }
 inline std::uint64_t nowMs() { return clock().nowMs(); }
 inline bool waitReadableMs(int fd, std::uint32_t ms) { return clock().waitReadableMs(fd, ms); }
+inline bool waitEventMs(int fd, std::uint32_t ms) { return clock().waitEventMs(fd, ms); }
 
 // Waits that only give the hardware time to settle (EEPROM write cycles, DDS and
 // delay-line steps, register handshakes). A simulated FPGA needs no such time: once it is

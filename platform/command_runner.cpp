@@ -109,6 +109,13 @@ int CommandRunner::run(const Argv& argv, std::string* output) {
   return execute(argv, -1, output);
 }
 
+int CommandRunner::runQuiet(const Argv& argv, std::string* output) {
+  if (output != nullptr) output->clear();
+  if (argv.empty() || argv.front().empty()) return -1;
+  if (isHostChanging(argv.front())) return recordOnly(argv, output, nullptr);
+  return execute(argv, -1, output, true);
+}
+
 int CommandRunner::runToFile(const Argv& argv, const std::string& hostPath) {
   if (argv.empty() || argv.front().empty()) return -1;
   if (isHostChanging(argv.front())) return recordOnly(argv, nullptr, &hostPath);
@@ -157,7 +164,7 @@ int CommandRunner::recordOnly(const Argv& argv, std::string* output, const std::
   return status;
 }
 
-int CommandRunner::execute(const Argv& argv, int stdoutFd, std::string* output) {
+int CommandRunner::execute(const Argv& argv, int stdoutFd, std::string* output, bool discardStderr) {
   {
     std::lock_guard lock(mutex_);
     if (auto it = scripted_.find(std::string(baseName(argv.front()))); it != scripted_.end()) {
@@ -176,6 +183,7 @@ int CommandRunner::execute(const Argv& argv, int stdoutFd, std::string* output) 
   } else if (stdoutFd >= 0) {
     posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
   }
+  if (discardStderr) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const std::string root = instrumentRoot().string();
   std::error_code ec;
   if (std::filesystem::is_directory(root, ec)) {

@@ -39,6 +39,9 @@ class CommandRunner {
   // status: 0..255 from the tool, 128+N when signal N ended it, -1 when it could not
   // be started. `output`, when given, receives the tool's standard output.
   int run(const Argv& argv, std::string* output = nullptr);
+  // As run(), with the tool's standard error discarded (tools whose complaints are of no
+  // use to the caller).
+  int runQuiet(const Argv& argv, std::string* output);
 
   // As run(), but the tool's standard output goes to the file at hostPath.
   int runToFile(const Argv& argv, const std::string& hostPath);
@@ -70,7 +73,7 @@ class CommandRunner {
 
  private:
   CommandRunner();
-  int execute(const Argv& argv, int stdoutFd, std::string* output);
+  int execute(const Argv& argv, int stdoutFd, std::string* output, bool discardStderr = false);
   int recordOnly(const Argv& argv, std::string* output, const std::string* hostPath);
 
   mutable std::mutex mutex_;

@@ -230,7 +230,7 @@ void CCalib::applyPoint(std::uint16_t point, std::int16_t v, std::uint16_t p, st
       break;
     case EPointAction::CoupledClock:
       image->m_sampleClock.setSclkVal(v * 1e6 + 500e6, 0);
-      setDevice(point, 3, image);
+      setDevice(3, image);
       break;
     case EPointAction::PodDelay:
       if (point <= 50) {
@@ -245,23 +245,13 @@ void CCalib::applyPoint(std::uint16_t point, std::int16_t v, std::uint16_t p, st
       break;
     case EPointAction::DigitalClock:
       image->m_sampleClock.setSclkVal(v * 1e6, 0);
-      setDevice(point, 0, image);
+      setDevice(0, image);
       break;
   }
 }
 
-void CCalib::setDevice(std::uint16_t point, std::uint16_t bank, CImageInstr* image) {
-  if (m_programmer != nullptr) {
-    m_programmer->setDevice(image, bank);
-    return;
-  }
-  LOG_WRN("CCalib::%s() (line=%d): point %u: re-programming of bank %u is not available; recorded.\n",
-          "setCalibValue", __LINE__, unsigned{point}, unsigned{bank});
-  SCalibPendingAction a;
-  a.kind = SCalibPendingAction::Kind::SetDevice;
-  a.point = point;
-  a.bank = bank;
-  m_pending.push_back(a);
+void CCalib::setDevice(std::uint16_t bank, CImageInstr* image) const {
+  if (m_programmer != nullptr) m_programmer->setDevice(image, bank);
 }
 
 void CCalib::podCalValue(std::uint16_t value, std::uint8_t bit, std::uint8_t mode, std::uint16_t pod) {

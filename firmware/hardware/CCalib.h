@@ -21,16 +21,6 @@
 
 class CImageInstr;
 
-// A re-programming of a bank that a calibration point could not carry out because the
-// device programmer is not connected: kept so it can be seen and repeated.
-struct SCalibPendingAction {
-  enum class Kind : std::uint8_t { SetDevice };
-  Kind kind = Kind::SetDevice;
-  std::uint16_t point = 0;  // 1..67
-  std::uint16_t bank = 0;
-  bool operator==(const SCalibPendingAction&) const = default;
-};
-
 class CCalib : public ICalibData {
  public:
   static constexpr std::uint16_t kEepromBase = 10;          // EEPROM byte of block byte 0
@@ -100,11 +90,9 @@ class CCalib : public ICalibData {
   void writeAmplBaseLineTrimmerValue(std::uint16_t c, std::uint16_t sel, CImageInstr* image) const;
 
   // --- what the calibration reaches beyond the image's trains and delay lines ---
+  // The image connects its settings cache (the re-programming of the banks) here.
   void connectDeviceProgrammer(IDeviceProgrammer* p) { m_programmer = p; }
   void connectDigitalPods(IDigitalPodCalib* pods) { m_pods = pods; }
-  // Actions not carried out for want of a connected object, oldest first.
-  const std::vector<SCalibPendingAction>& pendingActions() const { return m_pending; }
-  void clearPendingActions() { m_pending.clear(); }
 
   // The buffers: 0 stored, 1 working.
   const CCalib_buffer& buffer(std::uint16_t i) const { return calBuffer[i & 1]; }
@@ -116,7 +104,7 @@ class CCalib : public ICalibData {
   CCalib_buffer& inUse() { return calBuffer[status == 0 ? 0 : 1]; }
   void applyPoint(std::uint16_t point, std::int16_t v, std::uint16_t p, std::uint16_t c, std::uint16_t chanPart,
                   CImageInstr* image);
-  void setDevice(std::uint16_t point, std::uint16_t bank, CImageInstr* image);
+  void setDevice(std::uint16_t bank, CImageInstr* image) const;
   void podCalValue(std::uint16_t value, std::uint8_t bit, std::uint8_t mode, std::uint16_t pod);
 
   std::array<CCalib_buffer, 2> calBuffer{};
@@ -126,6 +114,5 @@ class CCalib : public ICalibData {
 
   IDeviceProgrammer* m_programmer = nullptr;
   IDigitalPodCalib* m_pods = nullptr;
-  std::vector<SCalibPendingAction> m_pending;
   bool m_eepromFaulty = false;
 };

@@ -73,20 +73,24 @@ std::uint16_t CDevOpts::GetMainBoardRev(std::uint16_t* rev) {
 }
 
 std::uint16_t CDevOpts::SetArbMemOpt(std::uint16_t opt, bool write) {
+  m_lastOptStoreFailed = false;
   if (opt > 1) return 2;
   const std::int32_t before = m_arbMemOpt;
   const std::uint16_t result = before == opt ? 0 : 1;
   m_arbMemOpt = opt;
-  if (write && WrArbMemOptToEprom() != 0) m_arbMemOpt = before;
+  m_lastOptStoreFailed = write && WrArbMemOptToEprom() != 0;
+  if (m_lastOptStoreFailed) m_arbMemOpt = before;
   return result;
 }
 
 std::uint16_t CDevOpts::SetDigDatOpt(std::uint16_t opt, bool write) {
+  m_lastOptStoreFailed = false;
   if (opt > 1) return 2;
   const std::int32_t before = m_digDatOpt;
   const std::uint16_t result = before == opt ? 0 : 1;
   m_digDatOpt = opt;
-  if (write && WrDigDatOptToEprom() != 0) m_digDatOpt = before;
+  m_lastOptStoreFailed = write && WrDigDatOptToEprom() != 0;
+  if (m_lastOptStoreFailed) m_digDatOpt = before;
   return result;
 }
 

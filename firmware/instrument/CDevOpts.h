@@ -33,6 +33,8 @@ class CDevOpts {
   // back to the value it had (the EEPROM still holds it) and the result stays.
   std::uint16_t SetArbMemOpt(std::uint16_t opt, bool write);
   std::uint16_t SetDigDatOpt(std::uint16_t opt, bool write);
+  // True when the last of those two setters asked for the EEPROM write and it failed.
+  bool LastOptStoreFailed() const { return m_lastOptStoreFailed; }
   std::uint16_t WrArbMemOptToEprom();
   std::uint16_t WrDigDatOptToEprom();
 
@@ -44,4 +46,5 @@ class CDevOpts {
   std::int32_t m_arbMemOpt = ARBMEM_16M;
   std::uint16_t m_mainBoardRev = MAIN_BOARD_C;
   std::int32_t m_digDatOpt = DIG_OPT_NO;
+  bool m_lastOptStoreFailed = false;
 };

@@ -5,13 +5,20 @@
 namespace {
 CNoModulationMarkerInputs gNoModulationMarkerInputs;
 constexpr std::uint32_t kSeqPoolNodes = 0xC000;
+constexpr std::uint16_t kFuncModeDigitalPulse = 5;
+constexpr std::uint16_t kFuncModePattern = 6;
 }  // namespace
 
 CImageInstr::CImageInstr() {
   m_calib.connectDigitalPods(&m_digitalPods);
+  m_calib.connectDeviceProgrammer(&m_settings);
   for (std::size_t part = 0; part < 2; ++part) {
     m_seqNodePool[part].AllocNodes(kSeqPoolNodes, false);
     m_advSeqNodePool[part].AllocNodes(kSeqPoolNodes, false);
+  }
+  for (std::uint16_t part = 0; part < 2; ++part) {
+    connectGeneratorUnit(kFuncModeDigitalPulse, part, &m_dPuls[part]);
+    connectGeneratorUnit(kFuncModePattern, part, &m_patt[part]);
   }
 }
 

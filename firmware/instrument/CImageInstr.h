@@ -50,6 +50,8 @@
 #include "firmware/waveunits/CStdTriangle.h"
 #include "firmware/waveunits/CStdWaveManag.h"
 #include "firmware/waveunits/CDigitalWaveManag.h"
+#include "firmware/waveunits/CDPulsGenUnit.h"
+#include "firmware/waveunits/CPattGenUnit.h"
 #include "firmware/waveunits/CUserExtWave.h"
 #include "firmware/waveunits/CUserWaveManag.h"
 #include "firmware/waveunits/CSine4.h"
@@ -103,6 +105,17 @@ class CImageInstr : public IDwlArbMem {
   // the caller.
   std::uint16_t doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t part);
 
+  // A computed waveform: the unit designs (when it must) and writes its wave for the
+  // active user channel, then 1.10 is raised and the design's amplitude and offset go to
+  // the part's outputs. An error row, 0 on success; a failed build changes no request and
+  // no output. `kind` (3 modulation, 4 pattern, 5 digital pulse) changes nothing.
+  std::uint16_t CreateWave(SUPDATE_FLAG* flags, std::uint16_t part, std::uint16_t userChannel, std::uint16_t kind,
+                           CWavGenUnit& unit);
+  // Applies design amplitudes and offsets (two per design channel, mask bits 0/1 and 2/3)
+  // to the part's outputs; an amplitude outside the channel's range is row 16 and leaves
+  // that output alone.
+  std::uint16_t UpdateDevOutputSettings(std::uint16_t part, float* ampl, float* offs, std::uint8_t mask);
+
   // The standard shape object of a shape number 0..8; any other number gives the sine.
   // Changes nothing: the caller makes it a channel's shape object.
   CArbWaveBase* setActiveWavePtr(std::uint16_t shape);
@@ -130,7 +143,8 @@ class CImageInstr : public IDwlArbMem {
 
   // --- generator units ---
   // The unit of a generator mode (4 modulation, 5 digital pulse, 6 pattern) of a part;
-  // null for another mode and while that mode's units are not connected.
+  // null for another mode and while that mode's units are not connected. The image
+  // connects its own pulse and pattern units (m_dPuls, m_patt); tests may connect others.
   CWavGenUnit* generatorUnit(std::uint16_t mode, std::uint16_t part) const;
   void connectGeneratorUnit(std::uint16_t mode, std::uint16_t part, CWavGenUnit* unit);
 
@@ -200,6 +214,8 @@ class CImageInstr : public IDwlArbMem {
   CWavCmpsrManag m_wavCmpsr;  // the two wave composers (by part)
   CDwlAdapter m_dwlAdapter;  // streams remote waveform and digital data into segments
   CStoreManag m_storeManag;  // setups stored and recalled
+  CDPulsManag m_dPuls;       // by part: digital pulse generator units (function mode 5)
+  CPattManag m_patt;         // by part: pattern generator units (function mode 6)
 
  private:
   IModulationMarkerInputs* m_modMarkerInputs = nullptr;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "firmware/foundation/Log.h"
+#include "firmware/foundation/build_info.h"
 #include "firmware/foundation/ke_util.h"
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CImageFuncModeUnits.h"
@@ -21,7 +22,8 @@ CInstrument::CInstrument()
         return m_image->doUpdateHardware(&flags, part);
       }),
       m_readSerial(ReadEepromSerial),
-      m_readOptions(ReadEepromOptions) {
+      m_readOptions(ReadEepromOptions),
+      m_buildTime(GetFwBuildDateTimeStr) {
   m_imageUnits = std::make_unique<CImageFuncModeUnits>(*m_image);
   m_funcModeUnits = m_imageUnits.get();
 }

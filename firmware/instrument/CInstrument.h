@@ -30,6 +30,9 @@ enum E_DatSrc : std::uint32_t {
   DAT_SRC_PC = 2,      // a remote computer's format
 };
 
+struct S_TblWrArgs;
+struct S_TblRdArgs;
+
 class CInstrument : public IDwlArbMem {
  public:
   // ---- records --------------------------------------------------------------------------
@@ -86,6 +89,8 @@ class CInstrument : public IDwlArbMem {
     std::string digitalBoard;
   };
   using OptionsReaderFn = std::function<std::optional<OptionTexts>()>;
+  // The moment the firmware was built, as "Dec 16 2019 18:40:02".
+  using BuildTimeFn = std::function<const char*()>;
   // Sends one record to the coupled instrument.
   using FastCmdSenderFn = std::function<void(const fastCmd_t&)>;
 
@@ -177,7 +182,9 @@ class CInstrument : public IDwlArbMem {
   // Board temperature in degrees Celsius: the mean of the middle three of nine readings;
   // -273.15 when it cannot be read.
   float ReadTemperature();
-  // "[VMS=%0.1f, RSS=%0.1f]" of the process; count as snprintf counts.
+  // "[VMS=%0.1f, RSS=%0.1f, %%MEM=%0.1f]" of the process, the share of the memory taken
+  // from the process list; without a share the last field is left out. Count as snprintf
+  // counts (a null buffer counts as length 0).
   int GetOSMemUseageInfo(char* buf, std::uint32_t len) const;
   // Stores (or deletes) the power-up setup at a device shutdown: a row.
   std::uint16_t StorePwrupSetup();
@@ -195,10 +202,15 @@ class CInstrument : public IDwlArbMem {
   // DAT_SRC_PC) of the next data transfer: 0, or row 18 with nothing changed.
   std::uint16_t SetDwlDatParams(std::uint16_t type, std::uint16_t mode);
   void GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode) const;
-  // The end of a binary block collected by the table buffer: an update package goes to
-  // its preparation (its result), a table to its owner (0, or -1 with a row queued). The
-  // download-data parameters are reset afterwards.
-  int WrDwlData(const void* data, unsigned long length);
+  // Whole tables of the generator units (ExecGenTables): false for a type that is not a
+  // generator's table. The write hands the table to the part's unit (a change raises its
+  // wave; a refusal without a row of the unit gives the kind's row); the read copies the
+  // unit's table into the buffer, converted row by row for DAT_SRC_PC, and reports the
+  // rows in the table and the row size.
+  bool writeGenTable(std::uint16_t type, std::uint16_t channel, E_DatSrc source, const void* data,
+                     std::uint32_t length, std::uint16_t& err);
+  bool readGenTable(std::uint16_t type, std::uint16_t channel, E_DatSrc source, void* buffer, std::uint32_t size,
+                    std::uint32_t& count, std::uint32_t& itemSize, std::uint16_t& row);
 
   // ---- a stream of sample words into arbitrary memory -----------------------------------
   // A waveform block (download type DDT_ARB_WAVE) goes to the active user segment of the
@@ -215,6 +227,26 @@ class CInstrument : public IDwlArbMem {
   // Abandons a download whose stream did not arrive complete: nothing is queued and
   // no update runs; the segment keeps what was already written.
   int AbortWrArbMem();
+
+  // ---- whole tables ----------------------------------------------------------------------
+  // `length` bytes of a table of `type` to its owner in the part of the user channel
+  // (0xFFFF: the active one); the row queued in the current sender's queue; the hardware
+  // update runs unless `noUpdate`, also after an error (not for an invalid channel).
+  void WriteTableData(std::uint16_t type, std::uint16_t channel, E_DatSrc source, const void* data,
+                      std::uint32_t length, bool noUpdate);
+  // The front panel's form: reports in the queue of the source's sender; the row.
+  std::uint16_t WriteTableData(S_TblWrArgs* args);
+  // The end of a table block: to the table of the pending transfer (or the update
+  // preparation); 0, -1 when a row was queued; the transfer parameters reset.
+  int WrDwlData(const void* data, std::uint32_t length);
+  // The table of `type` into the buffer, converted to `source`; count and item size
+  // written back (0 and 1 first). The row, also queued.
+  std::uint16_t ReadTableData(std::uint16_t type, std::uint16_t channel, E_DatSrc source, void* buffer,
+                              std::uint32_t size, std::uint32_t* count, std::uint32_t* itemSize);
+  std::uint16_t ReadTableData(S_TblRdArgs* args);
+  // `count` words of the active digital segment from the front panel's read offset,
+  // zeros beyond; 121 when the segment is not defined.
+  std::uint16_t ReadDigDatChunk(std::uint32_t* words, std::uint32_t count);
 
   // ---- IDwlArbMem: handed to the image unchanged ----------------------------------------
   std::uint16_t prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
@@ -234,6 +266,7 @@ class CInstrument : public IDwlArbMem {
   void setUpdateHardware(UpdateHardwareFn fn) { m_updateHardware = std::move(fn); }
   void setSerialReader(SerialReaderFn fn) { m_readSerial = std::move(fn); }
   void setOptionsReader(OptionsReaderFn fn) { m_readOptions = std::move(fn); }
+  void setBuildTimeText(BuildTimeFn fn) { m_buildTime = std::move(fn); }
   // The coupling link's sender of records to the coupled instrument (none: nothing is
   // sent) and the waveform units a function-mode change works on (none: the image's own).
   void setFastCmdSender(FastCmdSenderFn fn) { m_sendFastCmd = std::move(fn); }
@@ -313,12 +346,27 @@ class CInstrument : public IDwlArbMem {
   // Parameters of the standard shapes (ExecShapeParams).
   bool doShapeParamCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doShapeParamQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // A parameter of a generator unit of the active part: set (a change raises `wave` and is
+  // forwarded, a refusal queued) or answered (ExecGenParams).
+  void setGenParam(ExecContext& ctx, const CEXE_CMD& cmd, CWavGenUnit& unit, SUpdateRequest wave);
+  void queryGenParam(ExecContext& ctx, const CEXE_CMD& cmd, const CWavGenUnit& unit, QueryOut& out);
+  // Digital pulse generator of the active part: its parameters (ExecPulse).
+  bool doPulseCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doPulseQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // Pattern generator of the active part: parameters, items, table announcements (ExecPattern).
+  bool doPatternCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doPatternQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // User segments of the arbitrary memory (ExecTrace).
   bool doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // After a change of the part's segment table: its sequences are placed anew and the
   // advanced sequence must be written again (requests 3.01 and 3.02).
   void segmentTableChanged(std::uint16_t part);
+  // A defined advanced sequence must be written at a new place (request 3.02).
+  void advancedSequenceToRewrite(std::uint16_t part);
+  // Runs f with the sender of a data source (native: front panel) and that queue's
+  // last-added mark cleared; the row f left there. The sender is restored.
+  std::uint16_t withSenderOf(E_DatSrc source, const std::function<void()>& f);
   void writeOutputCoupling(std::uint16_t channel);
   void referenceChange(SUpdateRequest r);
   void changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd);
@@ -339,6 +387,12 @@ class CInstrument : public IDwlArbMem {
   bool doStoreCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doStoreQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   // Ids whose commands come with later parts of the firmware.
+  // Sequence and advanced-sequence commands (ExecSequence).
+  bool doSequenceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doSequenceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // After a sequence of the part changed: the sequences and the jump table are written
+  // again (3.01, or 4.40 under external selection) and so is the advanced sequence (3.02).
+  void sequenceWriteRequest(std::uint16_t part);
   // The channel coupling and the coupling with a second instrument (with the partner's
   // records).
   bool doCoupleCommand(ExecContext& ctx, const CEXE_CMD& cmd);
@@ -357,6 +411,16 @@ class CInstrument : public IDwlArbMem {
   void composeStep(const ExecContext& ctx, std::uint32_t count);
   bool doDigitalCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doDigitalQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // System information (ExecSysInfo).
+  bool doSysInfoCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doSysInfoQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // An option change of the memory size or the digital board stored in the EEPROM: the
+  // re-initialisation after a change, row 18 for a refused value, row 36 when the
+  // EEPROM did not take it.
+  void changeOption(bool memory, std::uint16_t option);
+  // Factory calibration and the application restart time (ExecCalib).
+  bool doCalibCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doCalibQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
   bool doPendingCommand(const CEXE_CMD& cmd);
   bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
 
@@ -393,6 +457,7 @@ class CInstrument : public IDwlArbMem {
   UpdateHardwareFn m_updateHardware;
   SerialReaderFn m_readSerial;
   OptionsReaderFn m_readOptions;
+  BuildTimeFn m_buildTime;
 };
 
 // The executor of the program, null while it does not exist.

@@ -8,15 +8,17 @@
 #include <array>
 #include <cstdint>
 
+#include "firmware/hardware/IDeviceProgrammer.h"
+
 class CImageInstr;
 
-class Csettings {
+class Csettings : public IDeviceProgrammer {
  public:
   static constexpr std::uint16_t kNone = 0xFFFF;  // no segment / sequence / code
   static constexpr double kNoSclk = -100.0;       // below every clock the instrument makes
 
   Csettings();
-  virtual ~Csettings() = default;
+  ~Csettings() override = default;
   Csettings(const Csettings&) = default;
   Csettings& operator=(const Csettings&) = default;
 
@@ -123,6 +125,25 @@ class Csettings {
   // Output On/Off Algorithm") each channel that is on through its output path and LED.
   void TurnOutputStateOff(std::uint16_t part, CImageInstr* image);
 
+  // --- re-programming a part ---
+  // Device 0 or 1 re-programs that part (with the digital-data option, part 0 together
+  // with the digital bank); 3 or more re-programs both parts coupled. Clears the
+  // m_mustWrite marks of the banks it programmed and the derivation marks.
+  void setDevice(CImageInstr* image, std::uint16_t device) override;
+  // The single-part sequence for part m_device.
+  void setSegment(CImageInstr* image);
+  // The single-part sequence for part 0 and the digital bank.
+  void setSegmentDigital(CImageInstr* image);
+  // Both parts (and, in the digital form, the digital bank) as one coupled instrument.
+  void SetDeviceCouple(CImageInstr* image);
+  void SetDeviceCoupleDigital(CImageInstr* image);
+  // The part's DDS tuned to `sclk` and the clock compensation for it; refOsc 0 internal,
+  // 1 external reference oscillator.
+  void setNewSclkVal(std::uint16_t part, double sclk, std::uint8_t refOsc, CImageInstr* image);
+  // First stage of the re-programming of a bank: stopped, memory and address modes,
+  // what to play, and the run-control pulses; the bank is left with run enable clear.
+  void R7FirstPart(std::uint16_t bank, CImageInstr* image);
+
   // Logs the exception being handled as the failure of operation `op` and sets the
   // image's failure mark; called inside a catch block.
   static void reportFailure(const char* op, int line, CImageInstr* image) noexcept;
@@ -160,4 +181,10 @@ class Csettings {
   std::array<std::uint16_t, 2> m_mustUpSrc{};
   std::array<std::uint16_t, 2> m_mustUpRef{};
   std::array<std::uint16_t, 2> m_mustWriteTrigDel{};
+
+ private:
+  // Pieces of the re-programming sequences.
+  void writeArmSource(std::uint16_t part, CImageInstr* image);
+  void serveReferenceAndClock(std::uint16_t part, CImageInstr* image);
+  void programCoupled(bool digital, CImageInstr* image);
 };

@@ -1,5 +1,6 @@
 // The device API over the executor, the GUI controller and the update paths.
 #include "firmware/instrument/DevApi.h"
+#include "firmware/instrument/S_TblArgs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,6 @@ IGuiCtrl* gb_pGUICtrl = nullptr;
 namespace {
 
 constexpr std::uint16_t kRowUndefined = 115;
-constexpr std::uint16_t kRowNotImplemented = 116;
 constexpr std::uint16_t kRowRemoteIntf = 107;
 
 // GUI command ids.
@@ -36,10 +36,6 @@ enum : std::uint16_t {
   kGuiUserMsg = 111,
   kGuiMode = 112,
 };
-
-void notImplemented(const char* func) {
-  LOG_WRN("%s() (line %d): not implemented in this build.\n", func, __LINE__);
-}
 
 }  // namespace
 
@@ -59,16 +55,12 @@ std::uint16_t dev_GetAttributeEx(S_GetAttArgs* args, std::uint16_t channel) {
 
 std::uint16_t dev_GetAttribute(S_GetAttArgs* args) { return dev_GetAttributeEx(args, 0xFFFF); }
 
-std::uint16_t dev_WriteTable(S_TblWrArgs*) {
-  if (gb_pCInstrument == nullptr) return kRowUndefined;
-  notImplemented(__func__);  // table transfers of the front panel come with the table path
-  return kRowNotImplemented;
+std::uint16_t dev_WriteTable(S_TblWrArgs* args) {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->WriteTableData(args) : kRowUndefined;
 }
 
-std::uint16_t dev_ReadTable(S_TblRdArgs*) {
-  if (gb_pCInstrument == nullptr) return kRowUndefined;
-  notImplemented(__func__);
-  return kRowNotImplemented;
+std::uint16_t dev_ReadTable(S_TblRdArgs* args) {
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->ReadTableData(args) : kRowUndefined;
 }
 
 // ---- errors and status -----------------------------------------------------------------------
@@ -217,7 +209,7 @@ int dev_EndWrArbMem() { return gb_pCInstrument != nullptr ? gb_pCInstrument->End
 int dev_AbortWrArbMem() { return gb_pCInstrument != nullptr ? gb_pCInstrument->AbortWrArbMem() : -1; }
 
 int dev_WriteDwlData(const void* data, unsigned long size) {
-  return gb_pCInstrument != nullptr ? gb_pCInstrument->WrDwlData(data, size) : -1;
+  return gb_pCInstrument != nullptr ? gb_pCInstrument->WrDwlData(data, static_cast<std::uint32_t>(size)) : -1;
 }
 
 void dev_GetDwlDatParams(std::uint16_t* type, std::uint16_t* mode) {

@@ -37,9 +37,10 @@ void CInstrument::doCommand(CEXE_CMD cmd) {
     if (doLanCommand(ctx, cmd)) return;
     if (doStoreCommand(ctx, cmd)) return;
     if (doStdWaveCommand(ctx, cmd) || doUserWaveCommand(ctx, cmd)) return;
-    if (doComposerCommand(ctx, cmd) || doDigitalCommand(ctx, cmd)) return;
+    if (doComposerCommand(ctx, cmd) || doDigitalCommand(ctx, cmd) || doSequenceCommand(ctx, cmd)) return;
     if (doChanMarkerCommand(ctx, cmd) || doShapeParamCommand(ctx, cmd)) return;
-    if (doCoupleCommand(ctx, cmd)) return;
+    if (doCoupleCommand(ctx, cmd) || doSysInfoCommand(ctx, cmd) || doCalibCommand(ctx, cmd)) return;
+    if (doPulseCommand(ctx, cmd) || doPatternCommand(ctx, cmd)) return;
     if (doPendingCommand(cmd)) return;
     AddError(1);
     LOG_WRN("CInstrument::%s() (line %d): unhandled command id=%u (%s).\n", "doCommand", __LINE__,

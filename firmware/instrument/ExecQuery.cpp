@@ -54,7 +54,10 @@ std::int32_t CInstrument::doQuery(CEXE_CMD cmd, signed char* buf, std::uint32_t 
                doLanQuery(ctx, cmd, out) || doStoreQuery(ctx, cmd, out) || doStdWaveQuery(ctx, cmd, out) ||
                doUserWaveQuery(ctx, cmd, out) || doComposerQuery(ctx, cmd, out) ||
                doDigitalQuery(ctx, cmd, out) || doChanMarkerQuery(ctx, cmd, out) ||
-               doShapeParamQuery(ctx, cmd, out) || doCoupleQuery(ctx, cmd, out) || doPendingQuery(cmd, out)) {
+               doShapeParamQuery(ctx, cmd, out) || doCoupleQuery(ctx, cmd, out) ||
+               doSysInfoQuery(ctx, cmd, out) || doCalibQuery(ctx, cmd, out) ||
+               doPulseQuery(ctx, cmd, out) || doPatternQuery(ctx, cmd, out) ||
+               doSequenceQuery(ctx, cmd, out) || doPendingQuery(cmd, out)) {
       // answered
     } else {
       out.notApplicable(121, __LINE__);

@@ -1,13 +1,18 @@
 // Board temperature, memory use and the power-up setup at a device shutdown.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/ke_util.h"
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/TopMemShare.h"
+#include "platform/command_runner.h"
 
 float CInstrument::ReadTemperature() {
   constexpr float kNoTemperature = -273.15f;
@@ -31,8 +36,13 @@ int CInstrument::GetOSMemUseageInfo(char* buf, std::uint32_t len) const {
   double vms = 0;
   double rss = 0;
   process_mem_usage(&vms, &rss);
-  // The share of the board's memory came from a "top" run through a shell; the sizes
-  // alone are reported.
+  // The share of the board's memory, from the process list ("-b": no terminal).
+  double share = 0;
+  std::string list;
+  if (platform::CommandRunner::instance().runQuiet({"top", "-b", "-n", "1"}, &list) == 0) {
+    share = TopMemShare(list, static_cast<long>(::getpid())).value_or(0.0);
+  }
+  if (share > 0) return std::snprintf(buf, len, "[VMS=%0.1f, RSS=%0.1f, %%MEM=%0.1f]", vms, rss, share);
   return std::snprintf(buf, len, "[VMS=%0.1f, RSS=%0.1f]", vms, rss);
 }
 

@@ -1,12 +1,15 @@
 // One line of a table or of the instrument information as text (:TABLe:LINE:READ?): the
 // kind of line and its number come from the query's two arguments, one table maps each
 // kind to the owner that writes the text.
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
+#include "firmware/foundation/LeBytes.h"
 #include "firmware/foundation/Log.h"
+#include "firmware/foundation/ke_util.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/DevApi.h"
 
@@ -31,6 +34,8 @@ enum : std::uint16_t {
   kKindOsMemory = 204,
 };
 
+// Words of the digital data in one line.
+constexpr std::size_t kDigLineWords = 64;
 // Pod parameter lines: the count line 0, then 14 lines per selected pod.
 constexpr std::uint32_t kPodLines = 14;
 // Flash fields that a line number may name, by their letter's code.
@@ -71,13 +76,21 @@ std::uint16_t advSequenceLine(const LineRequest& r) {
   return r.instr.image().m_advSeqInf[r.part & 1].GetAdvSeqLineStr(r.line, r.text, r.size);
 }
 
-// The pattern and modulation units of the parts, and the read-back of the digital data,
-// are not part of this build: their lines are not implemented.
+// The pattern and modulation units of the parts are not part of this build: their lines
+// are not implemented.
 std::uint16_t missingOwnerLine(const LineRequest&) { return kRowNotImplemented; }
 
+// The first 64 words of the digital data at the front panel's read offset, their bytes
+// (little-endian words) in Base64.
 std::uint16_t digitalDataLine(const LineRequest& r) {
   if (r.instr.GetDevDigitalOpt() != 1) return kRowNotApplicable;
-  return missingOwnerLine(r);
+  std::array<std::uint32_t, kDigLineWords> words{};
+  const std::uint16_t row = r.instr.ReadDigDatChunk(words.data(), kDigLineWords);
+  if (row != 0) return row;  // 121 without a defined digital segment
+  std::array<std::uint8_t, 4 * kDigLineWords> bytes{};
+  for (std::size_t i = 0; i < words.size(); ++i) LePut32(bytes.data() + 4 * i, words[i]);
+  const std::uint32_t n = base64_encode(bytes.data(), static_cast<std::uint32_t>(bytes.size()), r.text, r.size);
+  return fitLength(n, r.size);
 }
 
 std::uint16_t podParameterLine(const LineRequest& r) {

@@ -41,9 +41,7 @@ void CInstrument::segmentTableChanged(std::uint16_t part) {
   SUPDATE_FLAG& f = m_updFlag[part & 1];
   img.m_seqInf[part & 1].resetwriteStatus();
   f.raise(UPD_SEQ_TABLE);
-  CSeqStatus& adv = img.m_advSeqInf[part & 1].getStatus();
-  if (adv.getStatus() != SEQ_NOT_DEFINED) adv.setStatus(SEQ_NEVER_WRITE);
-  f.raise(UPD_ASEQ_TABLE);
+  advancedSequenceToRewrite(part);
 }
 
 bool CInstrument::doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd) {

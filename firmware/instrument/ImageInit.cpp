@@ -158,6 +158,8 @@ void CImageInstr::init(std::uint16_t mode) {
                                output_tables::MinOutpOffs.data(), output_tables::MaxOutpOffs.data(),
                                output_tables::MaxOutpWin().data());
     m_wavCmpsr.Init(nullptr);  // 48
+    m_dPuls.Init(m_baseConsts, nullptr);  // the generator managers
+    m_patt.Init(m_baseConsts, nullptr);
     if (!keepStore) m_storeManag.Init(this, nullptr);  // 49
     // 50: the trimmer trains from the buffer in use.
     m_trimmerTrain[0].setTrimmerInf(static_cast<std::uint8_t>(point(1, 1)), 0, 1);

@@ -4,6 +4,7 @@
 
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/waveunits/CWavGenUnit.h"
 
 namespace {
 
@@ -113,6 +114,27 @@ std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t p
       }
       f.raise(UPD_SET_DEVICE);
       f.clear(UPD_DIGITAL_WAVE);
+    }
+
+    // 20. Computed waveforms, for the active part in the request's function mode, unless
+    // the unit is in set-up mode for the active user channel.
+    struct Computed {
+      SUpdateRequest request;
+      std::uint16_t funcMode;
+      std::uint16_t kind;
+    };
+    constexpr Computed kComputed[] = {
+        {UPD_MODULATION_WAVE, 4, 3}, {UPD_PATTERN_WAVE, 6, 4}, {UPD_DPULSE_WAVE, 5, 5}};
+    for (const Computed& c : kComputed) {
+      if (!f.isPending(c.request)) continue;
+      std::uint16_t r = 0;
+      const std::uint16_t u = getUserActiveChannel();
+      CWavGenUnit* unit = generatorUnit(c.funcMode, p);
+      if (unit != nullptr && p == (getFirmwareActivePart() & 1) && fm == c.funcMode && !unit->IsInSetupMode(u)) {
+        r = CreateWave(&f, p, u, c.kind, *unit);
+      }
+      f.clear(c.request);
+      if (r != 0) return r;
     }
 
     // 32. Markers moved in the memory: on the standard wave in the standard mode,

@@ -44,8 +44,8 @@ long CommandCallback(const char* message, char* answer, unsigned long size) {
 }  // namespace
 
 void RemoteCreateBuffers() {
-  // Only the targets this build has: table owners and firmware staging refuse their
-  // blocks with row 116 until they exist.
+  // Waveform blocks to the download adapter, table blocks to their owners through the
+  // executor, firmware blocks to their staging.
   const tBufferDevAPI api = dev_BufferDevAPI();
   SetBufferDevAPI(&api);
   gb_pBuffers[0] = new CArbitraryMemoryBuffer();

@@ -1,9 +1,15 @@
 #include "firmware/remote/CLxiIntf.h"
 
+#include <arpa/inet.h>
 #include <net/if.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -94,14 +100,360 @@ std::string fileValue(const std::string& hostPath, const char* key) {
   return value;
 }
 
+// The LAN access lock as the monitor takes it (holder level 1); released at the end of
+// the scope on every path, exceptions included.
+class MonitorLock {
+ public:
+  MonitorLock() = default;
+  ~MonitorLock() { release(); }
+  MonitorLock(const MonitorLock&) = delete;
+  MonitorLock& operator=(const MonitorLock&) = delete;
+  // 0 locked, 1 busy (time-out), -1 error.
+  int take(long ms) {
+    const int rc = CLanSyncLock::GetInstance()->LockLanAcc(ms, CLanSyncLock::kLockLevelShort);
+    m_held = rc == 0;
+    return rc;
+  }
+  void release() {
+    if (m_held) CLanSyncLock::GetInstance()->UnlockLanAcc();
+    m_held = false;
+  }
+  bool held() const { return m_held; }
+
+ private:
+  bool m_held = false;
+};
+
+constexpr const char* kAutoIpMask = "255.255.0.0";
+constexpr long kMonitorLockMs = 500;
+constexpr long kCheckLockMs = 1500;
+constexpr uint64_t kRetryMs = 100;  // after a postponed check
+constexpr long kQuietLanSec = 15;   // no ping test while the LAN was used this recently
+
 }  // namespace
+
+// ---- link-local address ----------------------------------------------------------------
+
+void CLxiIntf::AutoIp::reset() {
+  octet[0] = 169;
+  octet[1] = 254;
+  octet[2] = 1;
+  octet[3] = 0;
+  update();
+}
+
+void CLxiIntf::AutoIp::update() {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", octet[0], octet[1], octet[2], octet[3]);
+  ::inet_aton(text, &address);
+}
+
+void CLxiIntf::AutoIp::setRandom(const platform::HwAddr* mac) {
+  if (mac != nullptr) {
+    const platform::HwAddr& m = *mac;
+    const uint32_t seed = (static_cast<uint32_t>(m[3]) << 24 | static_cast<uint32_t>(m[2]) << 16 |
+                           static_cast<uint32_t>(m[1]) << 8 | m[0]) +
+                          m[4] + static_cast<uint32_t>(m[5]) * 256u;
+    m_random.seed(seed);
+  }
+  m_random();  // the first two draws would be the fixed octets 169 and 254
+  m_random();
+  octet[0] = 169;
+  octet[1] = 254;
+  octet[2] = static_cast<int16_t>(1 + m_random() % 254);
+  octet[3] = static_cast<int16_t>(m_random() % 256);
+  update();
+}
+
+void CLxiIntf::AutoIp::setNext() {
+  if (++octet[3] > 255) {
+    octet[3] = 0;
+    if (++octet[2] > 254) {
+      octet[2] = 1;
+      if (++octet[1] > 254) {
+        octet[1] = 254;
+        if (++octet[0] > 169) octet[0] = 169;
+      }
+    }
+  }
+  update();
+}
+
+int CLxiIntf::findAutoIpAddr(long maxTries, long maxSeconds) {
+  checkNetworkBaseState();
+  if (m_ifUp) return 1;
+  if (m_configMode == MAN_IP || !m_link) return 0;
+  const uint32_t start = m_autoIp.address.s_addr;
+  LOG_INF("Beginning of CLxiIntf::%s() (line=%d).\n", __func__, __LINE__);
+  long tries = 0;
+  int status = 0;
+  const uint64_t t0 = platform::nowMs();
+  int found = 0;
+  while (status == 0 && !exitRequested()) {
+    const uint32_t candidate = m_autoIp.address.s_addr;
+    const platform::Argv ifconfig = {"ifconfig", m_config.ifname, dotted(candidate), "netmask", kAutoIpMask, "up"};
+    const int r = runner().run(ifconfig);
+    checkNetworkBaseState();
+    if (r == -1 || !m_ifUp) {
+      LOG_ERR("CLxiIntf::%s() (line=%d): system('%s') failed.\n", __func__, __LINE__,
+              platform::describeArgv(ifconfig).c_str());
+      status = -1;
+      break;
+    }
+    m_ip = getNetworkAttr(1, m_config.ifname.c_str());
+    m_mask = getNetworkAttr(2, m_config.ifname.c_str());
+    if (m_ip != candidate) {
+      // A DHCP client set its own address meanwhile.
+      m_gateway = 0;
+      LOG_INF("CLxiIntf::%s() (line=%d): obtained DHCP-IP %s.\n", __func__, __LINE__, dotted(m_ip).c_str());
+      status = 1;
+      found = 1;
+      break;
+    }
+    if (!m_link || isDuplicateIp(candidate, m_config.ifname.c_str())) {
+      shutdownNetworkInterface();
+      checkNetworkBaseState();
+    }
+    if (!m_link) {
+      status = -1;
+    } else if (m_ifUp) {
+      setEffectiveMode(AUTO_IP);
+      m_gateway = 0;
+      LOG_INF("CLxiIntf::%s() (line=%d): auto-ip %s was setup.\n", __func__, __LINE__, dotted(candidate).c_str());
+      status = 1;
+      found = 1;
+    } else {
+      m_autoIp.setNext();
+      ++tries;
+      if (m_autoIp.address.s_addr == start) {
+        status = -2;
+      } else if (maxTries >= 0 && tries >= maxTries) {
+        status = -3;
+      } else if (maxSeconds >= 0 && platform::nowMs() >= t0 + static_cast<uint64_t>(maxSeconds) * 1000) {
+        status = -4;
+      }
+    }
+  }
+  if (status == -2) LOG_WRN("CLxiIntf::%s() (line=%d): no free address was found!.\n", __func__, __LINE__);
+  return found;
+}
+
+// ---- the monitor -----------------------------------------------------------------------
+
+void CLxiIntf::CleanupWorkerThread(void* instance) {
+  if (instance == nullptr) {
+    LOG_ERR("CLxiIntf::%s() (line %d): pid=%d, threadId=0x%04lX, pInst is null.\n", __func__, __LINE__,
+            static_cast<int>(::getpid()), static_cast<unsigned long>(::pthread_self()));
+    return;
+  }
+  static_cast<CLxiIntf*>(instance)->doCleanupWorkerThread();
+}
+
+void CLxiIntf::doCleanupWorkerThread() { OnStopThreadRoutine(); }
+
+void CLxiIntf::wakeMonitor() {
+  if (m_wakeFd < 0) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+}
+
+long CLxiIntf::StopThread(long waitMs) {
+  SetTimeToExit();
+  wakeMonitor();
+  return COSThread::StopThread(waitMs);
+}
+
+void CLxiIntf::monitorWait(uint64_t ms) {
+  if (m_wakeFd >= 0) {
+    platform::waitEventMs(m_wakeFd, static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX)));
+  } else {
+    platform::sleepMs(static_cast<uint32_t>(std::min<uint64_t>(ms, kRetryMs)));
+  }
+}
+
+void CLxiIntf::ThreadMain() {
+  OnStartThreadRoutine("MonitorLan");
+  m_lastCheckMs = platform::nowMs();
+  try {
+    while (!IsTimeToExit() && !m_timeToExit) {
+      const uint64_t now = platform::nowMs();
+      const uint64_t due = m_lastCheckMs + kCheckPeriodMs;
+      if (now < due) {
+        monitorWait(due - now);
+        continue;
+      }
+      monitorTurn();
+      // A postponed check is tried again shortly.
+      if (m_lastCheckMs + kCheckPeriodMs <= platform::nowMs() && !IsTimeToExit() && !m_timeToExit) monitorWait(kRetryMs);
+    }
+  } catch (const std::exception& e) {
+    LOG_ERR("CLxiIntf::%s() (line %d): %s.\n", __func__, __LINE__, e.what());
+  } catch (...) {
+    LOG_ERR("CLxiIntf::%s() (line %d): unknown exception.\n", __func__, __LINE__);
+  }
+  CleanupWorkerThread(this);
+}
+
+void CLxiIntf::monitorTurn() {
+  CLanSyncLock* sync = CLanSyncLock::GetInstance();
+  MonitorLock lock;
+  const int rc = lock.take(kMonitorLockMs);
+  if (rc == 1) return;  // busy: nothing changes, the check comes again
+  if (sync->GetNumTcpipClients() < 1) {
+    if (checkLinkState(rc != 0) == 0) m_lastCheckMs = platform::nowMs();
+    return;
+  }
+  // TCP clients connected: only the cable.
+  if (rc == 0) {
+    const bool cable = isLanCableConnected();
+    if (cable != m_link) {
+      m_link = cable;
+      m_stopAllTcp = !cable;
+      lock.release();
+      procTestRes();
+    }
+  }
+  m_lastCheckMs = platform::nowMs();
+}
+
+int CLxiIntf::checkLinkState(bool takeLock) {
+  int result = 0;
+  MonitorLock lock;
+  [&] {
+    if (!m_initialised) {
+      result = 1;
+      return;
+    }
+    if (takeLock && lock.take(kCheckLockMs) == 1) {
+      result = 1;
+      return;
+    }
+    checkNetworkBaseState();
+    lock.release();
+    if (!m_link) return;
+    long now = nowSeconds();
+    if (m_configMode == MAN_IP && m_ip == 0 && m_manAddr != 0 && lanError() != kErrSetup &&
+        lanError() != kErrAddrInUse) {
+      LOG_INF("CLxiIntf::%s() (line %d): cable connected => setup manual ip ..\n", __func__, __LINE__);
+      const int error = setupManualIp();
+      setLanError(error);
+      if (error == kErrNone) {
+        setEffectiveMode(MAN_IP);
+        updateLxiIdentificationXml();
+        LOG_INF("CLxiIntf::%s() (line %d): manual-ip was configured:\n%s\n\n", __func__, __LINE__,
+                networkInfo().c_str());
+      } else if (error != kErrNoLink) {
+        LOG_WRN("CLxiIntf::%s() (line %d): manual-ip was not configured.\n", __func__, __LINE__);
+      }
+      now = nowSeconds();
+    } else if (m_configMode == DHCP_IP && !clientRunning()) {
+      LOG_INF("CLxiIntf::%s() (line %d): cable connected => startup DHCP Client..\n", __func__, __LINE__);
+      const int error = setupDhcpIp();
+      setLanError(error);
+      if (error == kErrNone) {
+        setEffectiveMode(DHCP_IP);
+        updateLxiIdentificationXml();
+        now = nowSeconds();
+        m_nextLinkTest = now;
+        m_nextDhcpRenewal = now + 2;
+        LOG_WRN("CLxiIntf::%s() (line %d): obtained DHCP ip:\n%s\n\n", __func__, __LINE__, networkInfo().c_str());
+      } else if (error != kErrNoLink) {
+        m_configMode = AUTO_IP;
+        setEffectiveMode(AUTO_IP);
+      }
+    }
+    if (clientRunning() && m_nextDhcpRenewal <= now) {
+      renewDhcpIp();
+      checkNetworkBaseState();
+      if (effectiveMode() == DHCP_IP && m_ifUp) {
+        platform::settleMs(2000);
+        const uint32_t address = getNetworkAttr(1, m_config.ifname.c_str());
+        if (address != m_ip) {
+          m_ip = address;
+          m_mask = getNetworkAttr(2, m_config.ifname.c_str());
+          updateLxiIdentificationXml();
+          LOG_WRN("CLxiIntf::%s() (line %d): DHCP ip was changed:\n%s\n\n", __func__, __LINE__,
+                  networkInfo().c_str());
+        }
+      }
+      now = nowSeconds();
+      m_nextDhcpRenewal = nextDhcpRenewTm(now);
+      m_nextLinkTest = now + 2;
+    }
+    if (clientRunning() && !m_ifUp && !m_renewalError) {
+      LOG_WRN("CLxiIntf::%s() (line %d): DHCP renewal error.\n", __func__, __LINE__);
+      m_renewalError = true;
+    } else if (m_ifUp && m_renewalError && effectiveMode() == AUTO_IP && m_ip != m_autoIp.address.s_addr) {
+      dhcpAnsweredAgain(__func__, __LINE__);
+    }
+    constexpr int kAutoIpSearch = static_cast<int>(1u << 31);
+    int tests = 0;
+    if ((!m_ifUp && m_configMode == AUTO_IP) ||
+        (m_renewalError && m_configMode == DHCP_IP && effectiveMode() == DHCP_IP)) {
+      tests |= kAutoIpSearch;
+    }
+    if (m_nextLinkTest <= now) {
+      tests |= m_testMask;
+      // The sessions stamp their traffic with the real-time clock.
+      const long current = static_cast<long>(std::time(nullptr));
+      if ((tests & kTestPing) != 0 && CLanSyncLock::GetInstance()->GetLastCommTime() + kQuietLanSec >= current) {
+        tests &= ~kTestPing;
+      }
+    }
+    if (tests == 0 || exitRequested()) return;
+    constexpr int kLockedWork = kAutoIpSearch | kTestDuplicate | kTestPing;
+    if ((tests & kLockedWork) != 0 && takeLock && lock.take(kCheckLockMs) == 1) {
+      result = 1;
+      tests &= ~kLockedWork;
+    }
+    if (tests == 0) return;
+    if ((tests & kAutoIpSearch) != 0) {
+      tests &= ~kAutoIpSearch;
+      if (findAutoIpAddr(10, -1) == 1) {
+        if (effectiveMode() == AUTO_IP) {
+          updateLxiIdentificationXml();
+          LOG_INF("CLxiIntf::%s() (line %d): found (%s) auto-ip:\n%s\n\n", __func__, __LINE__,
+                  m_configMode == AUTO_IP ? "constant" : "temporary", networkInfo().c_str());
+        }
+        checkNetworkBaseState();
+        tests = m_testMask;
+      }
+    }
+    if (m_link) {
+      doCheckLinkState(tests);
+      m_nextLinkTest = nowSeconds() + kTestPeriodSec;
+    }
+  }();
+  lock.release();
+  procTestRes();
+  return result;
+}
+
+void CLxiIntf::dhcpAnsweredAgain(const char* func, int line) {
+  setEffectiveMode(DHCP_IP);
+  m_renewalError = false;
+  m_mask = getNetworkAttr(2, m_config.ifname.c_str());
+  m_gateway = 0;
+  updateLxiIdentificationXml();
+  LOG_INF("CLxiIntf::%s() (line %d): obtained new ip from DHCP:\n%s\n\n", func, line, networkInfo().c_str());
+  m_nextDhcpRenewal = nowSeconds() + 2;
+}
+
+std::string CLxiIntf::networkInfo() {
+  char info[1024];
+  return getNetworkInf(info, sizeof info);
+}
 
 CLxiIntf::CLxiIntf(platform::NetSeams seams, Config config) : m_seams(seams), m_config(std::move(config)) {
   // The interface listing, which holds the MAC address, feeds the kernel's random pool.
   runner().runToFile({"ifconfig", m_config.ifname}, platform::instrumentPathForWrite("/dev/urandom"));
+  m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
-CLxiIntf::~CLxiIntf() { Close(); }
+CLxiIntf::~CLxiIntf() {
+  Close();
+  if (m_wakeFd >= 0) ::close(m_wakeFd);
+}
 
 uint16_t CLxiIntf::GetType() const { return IFC_TYPE_LXI; }
 
@@ -128,6 +480,11 @@ int32_t CLxiIntf::Init() {
   setupHostName();
   m_stopAllTcp = false;
   m_timeToExit = false;
+  if (m_wakeFd >= 0) {
+    uint64_t raised = 0;
+    while (::read(m_wakeFd, &raised, sizeof raised) > 0) {
+    }
+  }
   int32_t result = 0;
   if (const long r = setupNetworkInterface(); r != 0) {
     LOG_ERR("CLxiIntf::%s() (line=%d): setupNetworkInterface()=%ld.\n", __func__, __LINE__, r);
@@ -137,14 +494,18 @@ int32_t CLxiIntf::Init() {
     LOG_ERR("CLxiIntf::%s() (line=%d): startServers()=%ld.\n", __func__, __LINE__, r);
     result = -1;
   }
-  LOG_WRN("CLxiIntf::%s() (line=%d): no LAN monitor: cable, lease and address tests are not repeated after start-up.\n",
-          __func__, __LINE__);
+  if (const long r = StartThread(kOSThreadPriorityNormal, 10000); r != 0) {
+    LOG_ERR("CLxiIntf::%s() (line=%d): StartThread()=%ld.\n", __func__, __LINE__, r);
+    result = -1;
+  }
   return result;
 }
 
 int32_t CLxiIntf::Close() {
   m_initialised = false;
   SignalTimeToExit();
+  // The monitor ends before the interface goes down: both change the same state.
+  StopThread(1000);
   shutdownNetworkInterface();
   stopServers();
   return 0;
@@ -152,6 +513,8 @@ int32_t CLxiIntf::Close() {
 
 void CLxiIntf::SignalTimeToExit() {
   m_timeToExit = true;
+  SetTimeToExit();
+  wakeMonitor();
   if (m_raw) m_raw->SignalTimeToExit();
   if (m_prompt) m_prompt->SignalTimeToExit();
   if (m_udp) m_udp->SignalTimeToExit();
@@ -188,6 +551,7 @@ int CLxiIntf::doFirstInit() {
   }
   m_firstInitDone = true;
   m_hwAddr = hw;
+  m_autoIp.setRandom(&hw);
   char stored[kFieldSize];
   if (const int n = readField('E', stored); n < 0) {
     LOG_ERR("CLxiIntf::%s() (line %d): failed at line %ld (errCode=%ld).\n", __func__, __LINE__, static_cast<long>(__LINE__),
@@ -315,8 +679,7 @@ long CLxiIntf::setupNetworkInterface() {
   }
   if (m_configMode == AUTO_IP) {
     setEffectiveMode(AUTO_IP);
-    LOG_WRN("CLxiIntf::%s() (line=%d): no link-local address search: the interface stays without address.\n", __func__,
-            __LINE__);
+    findAutoIpAddr(-1, 30);
   }
   checkNetworkBaseState();
   m_ip = getNetworkAttr(1, m_config.ifname.c_str());
@@ -339,8 +702,7 @@ long CLxiIntf::setupNetworkInterface() {
     m_nextLinkTest = now + 60;
   }
   procTestRes();
-  char info[1024];
-  LOG_INF("CLxiIntf::%s() (line=%d): Network Info:\n%s\n\n", __func__, __LINE__, getNetworkInf(info, sizeof info));
+  LOG_INF("CLxiIntf::%s() (line=%d): Network Info:\n%s\n\n", __func__, __LINE__, networkInfo().c_str());
   return 0;
 }
 
@@ -524,16 +886,8 @@ void CLxiIntf::doCheckLinkState(int tests) {
     } else if (m_ifUp && m_renewalError && effectiveMode() == AUTO_IP) {
       const uint32_t address = getNetworkAttr(1, m_config.ifname.c_str());
       if (address != m_ip) {
-        setEffectiveMode(DHCP_IP);
-        m_renewalError = false;
         m_ip = address;
-        m_mask = getNetworkAttr(2, m_config.ifname.c_str());
-        m_gateway = 0;
-        updateLxiIdentificationXml();
-        char info[1024];
-        LOG_INF("CLxiIntf::%s() (line %d): obtained new ip from DHCP:\n%s\n\n", __func__, __LINE__,
-                getNetworkInf(info, sizeof info));
-        m_nextDhcpRenewal = nowSeconds() + 2;
+        dhcpAnsweredAgain(__func__, __LINE__);
       }
     }
   }

@@ -6,15 +6,26 @@
 // state word that the front panel shows as the LXI status. It carries no SCPI messages
 // itself; the interface manager only calls Init, Close, SignalTimeToExit and GetState.
 //
+// When DHCP gives no address the interface takes a link-local one (169.254.1.0 to
+// 169.254.254.255, the first candidate derived from the MAC address). The monitor thread
+// "MonitorLan" checks the LAN every 10 s: cable loss and return, the configured address
+// when the cable returns, DHCP renewals and the fall-back to a link-local address, the
+// duplicate-address test once a minute. While TCP clients are connected it only watches
+// the cable. It waits on the clock seam and an eventfd between checks.
+//
 // Every tool runs through the command runner as an argument vector; the interface queries,
 // the signals to the DHCP client and the host name go through the network seams (the
 // kernel on the board, the simulated "eth0" on a PC).
+#include <netinet/in.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 
+#include "firmware/foundation/COSThread.h"
 #include "firmware/remote/CSwUtilLan.h"
 #include "firmware/remote/CTcpipServer.h"
 #include "firmware/remote/CUdpServer.h"
@@ -23,8 +34,29 @@
 
 class CRemIntf;
 
-class CLxiIntf final : public CIntf, public ILanManager {
+class CLxiIntf final : public CIntf, public ILanManager, public COSThread {
  public:
+  // The link-local address candidate: 169.254.<1..254>.<0..255>.
+  class AutoIp {
+   public:
+    AutoIp() { reset(); }
+    // 169.254.1.0.
+    void reset();
+    // The first candidate of this MAC address: the generator is seeded from it (a null
+    // address draws on without a new seed). The same MAC address always gives the same
+    // first candidate.
+    void setRandom(const platform::HwAddr* mac);
+    // The next candidate in address order; 169.254.254.255 is followed by 169.254.1.0.
+    void setNext();
+    in_addr address{};    // network byte order, always equal to the octets
+    int16_t octet[4] = {};
+
+   private:
+    void update();
+    // The candidate's own generator: no other user of random numbers moves it.
+    std::minstd_rand m_random;
+  };
+
   // Address modes (configured and effective).
   enum IpMode : int { DHCP_IP = 0, AUTO_IP = 1, MAN_IP = 2, GDB_IP = 3 };
   // Test-mask bits of the address tests.
@@ -87,6 +119,21 @@ class CLxiIntf final : public CIntf, public ILanManager {
   CTcpipServer* promptServer() const { return m_prompt.get(); }
   CUdpServer* udpServer() const { return m_udp.get(); }
 
+  // Searches a free link-local address and leaves it on the interface: 1 when the
+  // interface holds an address afterwards, else 0. A negative limit means none.
+  int findAutoIpAddr(long maxTries, long maxSeconds);
+  const AutoIp& autoIp() const { return m_autoIp; }
+  // The monitor's check: 0 done, 1 not done (not initialised, or the lock was busy).
+  int checkLinkState(bool takeLock);
+  // One turn of the monitor loop at the current time: the check when it is due.
+  void monitorTurn();
+  static void CleanupWorkerThread(void* instance);
+  // Stops the monitor thread; its wait between checks ends at once.
+  long StopThread(long waitMs) override;
+  // Checks every 10 s; address tests every 60 s.
+  static constexpr uint64_t kCheckPeriodMs = 10000;
+  static constexpr long kTestPeriodSec = 60;
+
   // Steps of the set-up, reachable for tests.
   int doFirstInit();
   int readConfigParams();
@@ -122,6 +169,11 @@ class CLxiIntf final : public CIntf, public ILanManager {
   bool isInitialised() const { return m_initialised; }
   bool isManualIp() const { return m_manualIp; }
   const std::string& hostName() const { return m_hostName; }
+  bool renewalError() const { return m_renewalError; }
+  bool linkUp() const { return m_link; }
+
+ protected:
+  void ThreadMain() override;
 
  private:
   struct Snapshot {
@@ -136,6 +188,16 @@ class CLxiIntf final : public CIntf, public ILanManager {
   std::string outFilePath() const;
   long nowSeconds() const;
   bool clientRunning() const { return m_dhcpPid > 0; }
+  bool exitRequested() const { return m_timeToExit.load(); }
+  void doCleanupWorkerThread();
+  // The network description for the log lines.
+  std::string networkInfo();
+  // The monitor's wait until the next check is due or the exit is signalled.
+  void monitorWait(uint64_t ms);
+  void wakeMonitor();
+  // The DHCP client holds an address again (the current IP): back from the link-local
+  // address to DHCP.
+  void dhcpAnsweredAgain(const char* func, int line);
 
   platform::NetSeams m_seams;
   Config m_config;
@@ -169,6 +231,9 @@ class CLxiIntf final : public CIntf, public ILanManager {
   uint8_t m_state0 = 0;
   uint8_t m_state1 = 0;
   std::atomic<bool> m_stopAllTcp{false};
-  std::atomic<bool> m_timeToExit{false};
+  std::atomic<bool> m_timeToExit{false};  // the LAN manager's own: ends an address search
   platform::HwAddr m_hwAddr{};
+  AutoIp m_autoIp;
+  int m_wakeFd = -1;              // raised by SignalTimeToExit: the monitor's wait ends
+  uint64_t m_lastCheckMs = 0;     // the monitor's last check (clock seam)
 };

@@ -83,6 +83,8 @@ class CEpromData : public CEeprom {
   static int setSerialNum(const char* text);
   // One or two letters or digits, or "TBD" (word 0xFFFF).
   static int setHwVersion(const char* text);
+  // True for a text setHwVersion takes.
+  static bool isHwVersionText(const char* text);
   // The first character of the text into byte 4 / byte 5.
   static int setArbMemSizeOption(const char* text);
   static int setDigitalBoardOption(const char* text);

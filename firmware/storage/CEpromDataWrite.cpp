@@ -64,19 +64,19 @@ int CEpromData::setSerialNum(const char* text) {
   return writeDWord(kSerialWord, static_cast<std::uint32_t>(value));
 }
 
-int CEpromData::setHwVersion(const char* text) {
-  if (text == nullptr) return -1;
-  std::uint16_t word = 0;
+bool CEpromData::isHwVersionText(const char* text) {
+  if (text == nullptr) return false;
   const std::size_t len = std::strlen(text);
-  if (std::strcmp(text, "TBD") == 0) {
-    word = 0xFFFF;
-  } else if (len == 1 && isAlnum(text[0])) {
+  return std::strcmp(text, "TBD") == 0 || (len == 1 && isAlnum(text[0])) ||
+         (len == 2 && isAlnum(text[0]) && isAlnum(text[1]));
+}
+
+int CEpromData::setHwVersion(const char* text) {
+  if (!isHwVersionText(text)) return -1;
+  std::uint16_t word = 0xFFFF;  // "TBD"
+  if (std::strcmp(text, "TBD") != 0) {
     word = static_cast<std::uint8_t>(text[0]);
-  } else if (len == 2 && isAlnum(text[0]) && isAlnum(text[1])) {
-    word = static_cast<std::uint16_t>(static_cast<std::uint8_t>(text[0]) |
-                                      (static_cast<std::uint16_t>(static_cast<std::uint8_t>(text[1])) << 8));
-  } else {
-    return -1;
+    if (text[1] != '\0') word = static_cast<std::uint16_t>(word | (static_cast<std::uint8_t>(text[1]) << 8));
   }
   return writeWord(kHwVersionWord, word);
 }

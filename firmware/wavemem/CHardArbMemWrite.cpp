@@ -1,6 +1,5 @@
 // The memory window of a segment and the writers that stream whole segments into it.
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -27,7 +26,6 @@ void cyclicHalf(std::uint16_t* dst, const std::uint16_t* src, std::uint32_t len,
   index = static_cast<std::uint32_t>((std::uint64_t{index} + _SWAVEWRITEBUF_::kPoints) % len);
 }
 
-std::atomic<bool> gLoggedNoDeviceSettings{false};
 }  // namespace
 
 bool CHardArbMem::openWindow(std::uint16_t part, std::uint32_t start, std::uint32_t len, std::uint16_t rwMode,
@@ -103,12 +101,7 @@ void CHardArbMem::computeMarkerParams(std::uint16_t part, std::uint16_t seg, std
   for (std::size_t m = 0; m < markerParams.size(); ++m) img->m_markers[part][m].setControlParams(seg, len, markerParams[m]);
 }
 
-void CHardArbMem::applyDeviceSettings(std::uint16_t part, CImageInstr*) {
-  if (!gLoggedNoDeviceSettings.exchange(true)) {
-    LOG_WRN("CHardArbMem::%s(): re-programming a part does not exist yet: part %u stays stopped.\n",
-            "applyDeviceSettings", static_cast<unsigned>(part));
-  }
-}
+void CHardArbMem::applyDeviceSettings(std::uint16_t part, CImageInstr* img) { img->m_settings.setDevice(img, part); }
 
 void CHardArbMem::writeArbMemory(std::uint16_t part, std::uint16_t seg, std::uint32_t len, const std::uint16_t* ch1,
                                  const std::uint16_t* ch2, CImageInstr* img) {

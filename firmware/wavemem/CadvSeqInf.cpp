@@ -46,6 +46,13 @@ std::uint16_t CadvSeqInf::defineNewEntry(std::uint16_t step, std::uint16_t seqNb
   return row == 0 ? 1 : row;
 }
 
+void CadvSeqInf::deleteAll() {
+  // The pool serves this list alone.
+  if (SeqNodesPool* pool = m_list.NodesPoolPtr()) pool->Reset();
+  m_list.Clear();
+  m_status.setStatus(SEQ_NOT_DEFINED);
+}
+
 std::uint16_t CadvSeqInf::commitList(const std::vector<CRAMSeqEntry>& steps) {
   // The pool must hold the new steps, counting those the old ones give back.
   const SeqNodesPool* pool = m_list.NodesPoolPtr();

@@ -66,6 +66,8 @@ class CadvSeqInf : public CHardSeqMem, public IDwlDatManag {
   std::uint16_t defineNewEntry(std::uint16_t step, std::uint16_t seqNb, std::uint32_t repeats,
                                std::uint8_t jumpFlag);
 
+  // The node pool reset, the list emptied, the status SEQ_NOT_DEFINED.
+  void deleteAll();
   // The table from records whose segment field carries the sequence number. 123 for no
   // table with count > 0, a count of 1, 2 or above 0xC000, or an invalid record; the old
   // table and status then stay. A count of 0 empties the list. Success: SEQ_NEVER_WRITE.

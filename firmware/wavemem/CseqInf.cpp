@@ -76,6 +76,22 @@ std::uint16_t CseqInf::defineNewEntry(std::uint16_t seqIdx, std::uint16_t step, 
   return m_lists[seqIdx].InsertItemAtEnd(CRAMSeqEntry(step, segNb, repeats, jumpFlag));
 }
 
+std::uint16_t CseqInf::deleteStep(std::uint16_t seqIdx, std::uint16_t step) {
+  SeqStepList& list = m_lists.at(seqIdx);
+  if (findStep(list, step) != nullptr) list.Delete(step);
+  return list.GetSize();
+}
+
+void CseqInf::deleteUserSeqs() {
+  bool systemSteps = false;
+  for (std::uint16_t s = kNumUserSeqs; s < kNumSeqs; ++s) systemSteps = systemSteps || m_lists[s].GetSize() != 0;
+  if (m_pool != nullptr && !systemSteps) m_pool->Reset();
+  for (std::uint16_t s = 0; s < kNumUserSeqs; ++s) {
+    m_lists[s].Clear();
+    m_status[s].onSequenceDeleted();
+  }
+}
+
 void CseqInf::resetwriteStatus() {
   for (auto& status : m_status) status.invalidatePlace();
   nextFreeLine = 0;

@@ -109,6 +109,17 @@ class CseqInf : public CHardSeqMem, public IDwlDatManag {
   std::uint16_t defineNewEntry(std::uint16_t seqIdx, std::uint16_t step, std::uint16_t segNb, std::uint32_t repeats,
                                std::uint8_t jumpFlag);
 
+  // --- editing of single sequences (the executor sets the statuses) ---
+  // The step with that number removed from list seqIdx (nothing when it has none); the
+  // steps left.
+  std::uint16_t deleteStep(std::uint16_t seqIdx, std::uint16_t step);
+  // List seqIdx emptied.
+  void clearList(std::uint16_t seqIdx) { m_lists.at(seqIdx).Clear(); }
+  // Every user sequence emptied and given the status of a deleted sequence; the pool is
+  // reset first. While a system sequence holds steps the pool keeps its nodes (they are
+  // in use) and the user lists give theirs back one by one.
+  void deleteUserSeqs();
+
   // --- whole tables ---
   // User sequence n (1-based) from records that name segment-table numbers, steps
   // numbered 1..count. 17 for count below 3 or above 65535, no table, n 0 or above 1003;

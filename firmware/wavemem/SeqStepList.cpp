@@ -25,6 +25,13 @@ std::uint16_t insertStepSorted(SeqStepList& list, const CRAMSeqEntry& entry) {
   return step < curStep ? list.InsertItemBefore(entry) : list.InsertItemAfter(entry);
 }
 
+const CRAMSeqEntry* findStep(const SeqStepList& list, std::uint16_t step) {
+  for (const SeqStepList::NODE* node = list.getHeadPtr(); node != nullptr; node = node->next) {
+    if (node->data.getStep() == step) return &node->data;
+  }
+  return nullptr;
+}
+
 std::uint16_t readStepRecords(const SeqStepList& list, DWL_SEQ_TBL_INF* buf, std::uint32_t room, std::uint32_t& count,
                               std::uint16_t segOffset) {
   count = list.GetSize();

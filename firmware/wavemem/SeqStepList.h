@@ -14,6 +14,9 @@ using SeqNodesPool = SeqStepList::NodesPool;
 // same number. Returns the list's row (0, 28, 117).
 std::uint16_t insertStepSorted(SeqStepList& list, const CRAMSeqEntry& entry);
 
+// The entry of the step with that number, null when the list has none.
+const CRAMSeqEntry* findStep(const SeqStepList& list, std::uint16_t step);
+
 // The steps of a list as records {repeats, segment number - segOffset, jump flag}, as
 // many as `room` records; the count of steps in `count`. 0, or 115 when the list ends
 // before its count.

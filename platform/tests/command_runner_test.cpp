@@ -48,6 +48,18 @@ TEST_F(CommandRunnerTest, ReturnsTheToolsExitStatus) {
   EXPECT_EQ(runner().run({}), -1);
 }
 
+TEST_F(CommandRunnerTest, QuietRunDiscardsStandardErrorOnly) {
+  const platform::Argv argv = {"sh", "-c", "echo out; echo complaint >&2; exit 3"};
+  std::string out;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runner().runQuiet(argv, &out), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(out, "out\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runner().run(argv, &out), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "complaint\n");
+}
+
 TEST_F(CommandRunnerTest, WritesOutputToAFile) {
   const auto file = std::filesystem::temp_directory_path() / ("runner_" + std::to_string(::getpid()));
   ASSERT_EQ(runner().runToFile({"echo", "hello"}, file.string()), 0);

@@ -5,6 +5,7 @@ import re
 import select
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -128,10 +129,11 @@ class ArbMain:
 
 class VisaInstrument:
     """arbmain on a root prepared by `prepare(root)`, with `env(root)` added to its
-    environment, and one pyvisa socket session to its SCPI port."""
+    environment, and one pyvisa socket session to its SCPI port. `root` and `serial` as
+    ArbMain takes them."""
 
-    def __init__(self, prepare=None, env=None, timeout=10000):
-        self.arb = ArbMain()
+    def __init__(self, prepare=None, env=None, timeout=10000, root=None, serial=None):
+        self.arb = ArbMain(root=root, serial=serial)
         if prepare is not None:
             prepare(self.arb.root.name)
         if env is not None:
@@ -271,6 +273,11 @@ def wait_end(arb, timeout=180):
     for r in readers:
         r.join(timeout)
     return code, streams.get("out", "") + streams.get("err", "")
+
+
+def sequence_records(*steps):
+    """A sequence table block's bytes: one 8-byte record per (repeats, segment, jump flag)."""
+    return b"".join(struct.pack("<IHBB", repeats, segment, jump, 0) for repeats, segment, jump in steps)
 
 
 def recv_until(sock, terminator, timeout=10.0):

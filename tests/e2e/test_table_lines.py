@@ -1,5 +1,7 @@
 """Table and information lines over ":TABL:LINE:READ?": the hardware description from the
-simulated EEPROM and FPGA, failure answers and the status they leave, the operation log."""
+simulated EEPROM and FPGA, failure answers and the status they leave, pod parameters, the
+digital data, a downloaded sequence, the operation log."""
+import base64
 import subprocess
 import unittest
 
@@ -37,8 +39,45 @@ class TableLinesTest(unittest.TestCase):
             self.assertEqual(i.query(":TABL:LINE:READ 8,0?"), "28")
             self.assertEqual(i.query(":TABL:LINE:READ 9,28?"), "0,0.500,0.000,0")
             self.assertEqual(i.query(":TABL:LINE:READ 8,29?"), "NA")
+            # One pod: 14 lines; both again after ":SOUR:DIG:PORT BOTH".
+            self.assertEqual(i.query(":SOUR:DIG:PORT 1;:SOUR:DIG:PORT?"), "1")
+            self.assertEqual(i.query(":TABL:LINE:READ 8,0?"), "14")
+            self.assertNotEqual(i.query(":TABL:LINE:READ 8,14?"), "NA")
+            self.assertEqual(i.query(":TABL:LINE:READ 8,15?"), "NA")
+            self.assertEqual(i.query(":SOUR:DIG:PORT BOTH;:SOUR:DIG:PORT?"), "BOTH")
+            self.assertEqual(i.query(":TABL:LINE:READ 8,0?"), "28")
+            self.assertNotEqual(i.query(":TABL:LINE:READ 8,15?"), "NA")
+            self.assertEqual(i.error(), "0, No error")
         with Instrument() as i:
             self.assertEqual(i.query(":TABL:LINE:READ 8,0?"), "NA")  # no digital board
+
+    def test_digital_data_line(self):
+        with Instrument(lambda root: hwsim_eeprom(root, "--serial", "1", "--digital-option", "1"),
+                        timeout=30000) as i:
+            i.inst.write("*CLS")
+            self.assertEqual(i.query(":TABL:LINE:READ 7,0?"), "NA")  # no digital segment yet
+            i.inst.write(":TRAC:DEF 1,192;:TRAC:SEL 1")
+            i.inst.write_binary_values(":DIG:DATA ", list(range(1, 193)), datatype="I")
+            self.assertEqual(i.query("*OPC?"), "1")
+            self.assertEqual(i.error(), "0, No error")
+            text = i.query(":TABL:LINE:READ 7,0?")
+            self.assertEqual(len(text), 344)
+            # The 64 words at read offset 0 as the instrument reads them back: the digital
+            # memory has no read path, so they read as zeros.
+            self.assertEqual(base64.b64decode(text, validate=True), bytes(256))
+            self.assertEqual(i.query("*ESR?"), "0")
+
+    def test_sequence_lines(self):
+        with Instrument(timeout=30000) as i:
+            i.inst.write("*CLS")
+            block = arbproc.sequence_records((100, 1, 0), (2, 3, 1), (1, 1, 0))
+            i.inst.write_binary_values(":SEQ:DATA ", block, datatype="B")
+            self.assertEqual(i.query("*OPC?"), "1")
+            self.assertEqual(i.error(), "0, No error")
+            self.assertEqual(i.query(":TABL:LINE:READ 2,0?"), "3")
+            self.assertEqual([i.query(":TABL:LINE:READ 2,%d?" % n) for n in (1, 2, 3)],
+                             ["1,100,0", "3,2,1", "1,1,0"])
+            self.assertEqual(i.query(":TABL:LINE:READ 2,4?"), "NA")
 
     def test_operation_log_lines(self):
         with Instrument() as i:

@@ -10,6 +10,7 @@
 
 #include "firmware/waveunits/CSingleGenUnit.h"
 #include "firmware/waveunits/bench/HeapCounter.h"
+#include "firmware/waveunits/bench/NullDwlArbMem.h"
 #include "firmware/waveunits/tests/GenUnitFakes.h"
 #include "wavgen/core/CBaseConsts.h"
 #include "wavgen/core/CScriptPlayer.h"
@@ -21,23 +22,7 @@ namespace wg = KavorElectronics::WavGen;
 
 constexpr std::uint32_t kPoints = 16000000;
 
-class NullMem : public IDwlArbMem {
- public:
-  std::uint16_t prepareSegTable(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t,
-                                const std::uint32_t*) override {
-    return 0;
-  }
-  std::uint16_t prepareDownloadSeg(std::uint16_t, std::uint16_t, std::uint32_t, std::uint16_t) override { return 0; }
-  std::uint16_t downloadBlock(std::uint16_t, std::uint32_t n, const std::uint16_t* a, const std::uint16_t*) override {
-    benchmark::DoNotOptimize(a[n - 1]);
-    return 0;
-  }
-  std::uint16_t downloadDigitalBlock(std::uint16_t, std::uint32_t, const std::uint32_t*) override { return 0; }
-  void endDownload(std::uint16_t, std::uint16_t) override {}
-  std::uint16_t writeSeqTable(std::uint16_t, std::uint16_t, const DWL_SEQ_TBL_INF*, std::uint32_t) override {
-    return 0;
-  }
-};
+using NullMem = NullDwlArbMem;
 
 class BenchUnit : public CSingleGenUnit<FakeGen, &FakeGen::CopyAll> {
  public:

@@ -92,6 +92,9 @@ class FakeGen : public virtual wg::IWavParams, public virtual wg::IWavGen, publi
   uint16_t boundsAnswer = 0;
   bool setupMode = false;
   uint16_t setParamAnswer = 1;
+  int tableAnswer = -1;  // -1: 1 for a table with data, else 0
+  uint16_t tableRow = 0;
+  bool tableNative = false;  // what the last table write said of its rows
   std::vector<std::string> calls;
   std::vector<uint16_t> setParamIds;
   // What Init passed.
@@ -190,8 +193,10 @@ class FakeGen : public virtual wg::IWavParams, public virtual wg::IWavGen, publi
     if (err != nullptr) *err = 0;
     return setParamAnswer;
   }
-  uint16_t UpdateTable(DataDownloadType, const void*, uint32_t len, bool, uint16_t& err) override {
-    err = 0;
+  uint16_t UpdateTable(DataDownloadType, const void*, uint32_t len, bool native, uint16_t& err) override {
+    tableNative = native;
+    err = tableRow;
+    if (tableAnswer >= 0) return static_cast<uint16_t>(tableAnswer);
     return len != 0 ? 1 : 0;
   }
 

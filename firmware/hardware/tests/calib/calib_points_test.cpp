@@ -150,7 +150,6 @@ TEST_F(CalibPointTest, EachPointsAction) {
     EXPECT_EQ(banks, k.banks) << "point " << k.point;
     EXPECT_EQ(pods.calls, k.podCalls) << "point " << k.point;
   }
-  EXPECT_TRUE(calib.pendingActions().empty());
 }
 
 TEST_F(CalibPointTest, WhatTheActionsSend) {
@@ -221,25 +220,6 @@ TEST_F(CalibPointTest, TheBufferInUseTakesTheValue) {
   EXPECT_EQ(calib.buffer(0).get16(107), -5);
   EXPECT_EQ(calib.buffer(1).get16(107), -100);
   EXPECT_EQ(calib.getBlockByte(148), 0xFF);
-}
-
-TEST_F(CalibPointTest, ReprogrammingWithoutTheProgrammerIsRecorded) {
-  calib.connectDeviceProgrammer(nullptr);
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(set(36, 1, 5), 0);
-  EXPECT_EQ(set(52, 1, 6), 0);
-  EXPECT_EQ(set(67, 1, 1000), 0);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("WRN: CCalib::setCalibValue() (line="), std::string::npos);
-  using K = SCalibPendingAction::Kind;
-  const std::vector<SCalibPendingAction> expected = {{K::SetDevice, 36, 3}, {K::SetDevice, 67, 0}};
-  EXPECT_EQ(calib.pendingActions(), expected);
-  EXPECT_EQ(calib.getCalibValues(1, 35), 5);  // the values are stored all the same
-  EXPECT_EQ(image.m_sampleClock.getSclkVal(0), 1e9);
-  // The pod point still reached the pods.
-  EXPECT_EQ(pods.calls, (std::vector<PodCall>{{6, 2, 1, 1}}));
-  calib.clearPendingActions();
-  EXPECT_TRUE(calib.pendingActions().empty());
 }
 
 TEST_F(CalibPointTest, BaselineTrimmerOfTheVoltageLimit) {

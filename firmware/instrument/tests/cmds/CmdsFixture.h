@@ -168,6 +168,23 @@ class CmdsTest : public ::testing::Test {
   // Runs one table row on a fresh executor.
   void check(const SettingCase& c);
 
+  // One setting and the fast record it sends to the partner instrument (0: nothing sent).
+  struct ForwardCase {
+    const char* setting;
+    int fastId;
+  };
+  void expectForwarded(const ForwardCase& c) {
+    SCOPED_TRACE(c.setting);
+    sent.clear();
+    send(c.setting);
+    if (c.fastId == 0) {
+      EXPECT_TRUE(sent.empty());
+    } else {
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(sent[0].id(), c.fastId);
+    }
+  }
+
   platform::VirtualClock clock;
   platform::ScopedClock clockScope{clock};
   platform::fpga::SimRig rig;

@@ -101,7 +101,7 @@ TEST_F(CmdsTest, FunctionModeWithTheImageUnits) {
   EXPECT_TRUE(img().m_seqNodePool[0].IsFull());
   EXPECT_TRUE(flags()[0][6] & 0x10);  // the dummy segment is written again
   // The generator modes are refused while their units do not exist.
-  for (const char* mode : {":FUNC:MODE MOD", ":FUNC:MODE PULS", ":FUNC:MODE PATT"}) {
+  for (const char* mode : {":FUNC:MODE MOD"}) {
     SCOPED_TRACE(mode);
     instr->resetUpdateFlags();
     send(mode);
@@ -137,8 +137,9 @@ TEST_F(CmdsTest, FunctionModeGeneratorUnits) {
   EXPECT_EQ(units[0].cleared, 2);
   EXPECT_EQ(units[1].cleared, 1);
   setPartsCoupled(0);
-  // Another mode's units still do not exist.
-  send(":FUNC:MODE PATT");
+  // Another mode's units still do not exist: the image's own modulation units.
+  start("C");
+  send(":FUNC:MODE MOD");
   EXPECT_EQ(errors(), codes({116}));
 }
 

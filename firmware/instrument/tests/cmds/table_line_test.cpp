@@ -82,8 +82,22 @@ TEST_F(TableLineTest, PodParameterLines) {
   ASSERT_EQ(img().m_digitalPods.setDelayLineVal(1.5e-9, 3), 1);
   ASSERT_EQ(img().m_digitalPods.setBitOutputState(3, 1), 1);
   EXPECT_EQ(line(8, 3).text, "1.5e-09,1.250,-0.500,1");
-  // The digital data read-back is not part of this build.
-  EXPECT_EQ(line(7, 0).row, 116);
+}
+
+// The digital data: 64 words in Base64 (the digital memory reads back as zeros), "NA"
+// while the active digital segment is undefined, and 345 bytes needed.
+TEST_F(TableLineTest, DigitalDataLine) {
+  withDigitalOption();
+  img().m_segInf[0].setActiveUserSegment(3);
+  EXPECT_EQ(line(7, 0).text, "NA");
+  ASSERT_EQ(img().m_segInf[0].defineEntry(3, 192), 0);
+  const std::string zeros = std::string(340, 'A') + "AA==";
+  const Line l = line(7, 0);
+  EXPECT_EQ(l.row, 0);
+  EXPECT_EQ(l.text, zeros);
+  EXPECT_EQ(line(7, 5, 345).text, zeros);  // the line number is not used
+  EXPECT_EQ(line(7, 0, 344).row, 120);
+  EXPECT_EQ(line(7, 0, 344).text, "");
 }
 
 TEST_F(TableLineTest, InformationLines) {

@@ -106,14 +106,27 @@ TEST_F(DevOptsTest, FailedOptionWriteRevertsAtOnce) {
   EXPECT_EQ(opts.SetArbMemOpt(1, true), 1);  // the setter's result stays
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(opts.GetArbMemOpt(), 0);  // back to what the EEPROM holds
+  EXPECT_TRUE(opts.LastOptStoreFailed());
   EXPECT_NE(err.find("ERR: CDevOpts::WrArbMemOptToEprom() (line "), std::string::npos);
   EXPECT_NE(err.find("): flash write err.\n"), std::string::npos);
   testing::internal::CaptureStderr();
   EXPECT_EQ(opts.SetDigDatOpt(1, true), 1);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(opts.GetDigDatOpt(), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(opts.SetDigDatOpt(0, true), 0);  // unchanged: the EEPROM already holds it
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(opts.LastOptStoreFailed());
+  rig.fpga.setEepromFault(platform::fpga::EepromFault::Absent);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(opts.SetDigDatOpt(0, true), 0);  // unchanged, but no chip took the rewrite
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(opts.LastOptStoreFailed());
+  EXPECT_EQ(opts.SetDigDatOpt(5, true), 2);
+  EXPECT_FALSE(opts.LastOptStoreFailed());
   rig.fpga.setEepromFault(platform::fpga::EepromFault::None);
   EXPECT_EQ(opts.SetDigDatOpt(1, true), 1);
+  EXPECT_FALSE(opts.LastOptStoreFailed());
   EXPECT_EQ(opts.GetDigDatOpt(), 1);
   EXPECT_EQ(rig.fpga.eepromWords()[4] >> 8, '1');
 }

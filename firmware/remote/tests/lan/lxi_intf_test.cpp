@@ -11,86 +11,18 @@
 #include "firmware/remote/CLxiIntf.h"
 #include "firmware/remote/CRemIntf.h"
 #include "firmware/remote/tests/RemoteFakes.h"
-#include "firmware/remote/tests/lan/LanFixture.h"
+#include "firmware/remote/tests/lan/LxiFixture.h"
 #include "firmware/remotecore/IntfCodes.h"
 #include "platform/clock.h"
 #include "platform/net/SimNetwork.h"
 
 namespace {
 
+using lan_test::FailingNetIf;
+using lan_test::LxiTest;
 using platform::Argv;
 using platform::CommandRunner;
 using platform::SimNetwork;
-
-// Interface queries that always fail: the LAN manager falls back to the listing.
-class FailingNetIf final : public platform::INetIf {
- public:
-  bool address(const std::string&, uint32_t&) override { return false; }
-  bool netmask(const std::string&, uint32_t&) override { return false; }
-  bool flags(const std::string&, unsigned&) override { return false; }
-  bool hwAddress(const std::string&, platform::HwAddr&) override { return false; }
-  bool cableConnected() override { return SimNetwork::instance().cableConnected(); }
-};
-
-class LxiTest : public lan_test::LanTest {
- protected:
-  void SetUp() override {
-    LanTest::SetUp();
-    // The 2 s settling wait after a renewal is instant with a simulated network.
-    platform::setHardwareSimulated(true);
-    SimNetwork::registerWithRunner();
-    runner().clearScript();
-    runner().clearRecords();
-    runner().setLogSink([](const std::string&) {});
-  }
-  void TearDown() override {
-    lan.reset();
-    runner().setSimulator(nullptr);
-    runner().clearScript();
-    runner().setLogSink(nullptr);
-    platform::setHardwareSimulated(false);
-    LanTest::TearDown();
-  }
-  static CommandRunner& runner() { return CommandRunner::instance(); }
-  CLxiIntf& make(platform::NetSeams seams = platform::NetSeams::simulated()) {
-    CLxiIntf::Config config;
-    config.scpiPort = 0;
-    config.telnetPort = 0;
-    config.udpPort = 0;
-    config.bindAddress = htonl(INADDR_LOOPBACK);
-    config.manager = &mgr;
-    lan = std::make_unique<CLxiIntf>(seams, config);
-    return *lan;
-  }
-  std::string field(char id) {
-    char text[32] = "";
-    store->GetField(id, text, sizeof text);
-    return text;
-  }
-  bool ran(const Argv& argv) const {
-    for (const auto& r : runner().records()) {
-      if (r.argv == argv) return true;
-    }
-    return false;
-  }
-  bool ranTool(const std::string& tool) const {
-    for (const auto& r : runner().records()) {
-      if (r.argv[0] == tool) return true;
-    }
-    return false;
-  }
-  static uint32_t ip(const char* text) {
-    uint32_t a = 0;
-    platform::parseDotted(text, a);
-    return a;
-  }
-
-  remote_test::FakeBuffer memBuffer;
-  remote_test::FakeBuffer tableBuffer;
-  CBuffer* buffers[2] = {&memBuffer, &tableBuffer};
-  CRemIntf mgr{&remote_test::CallbackLog::Callback, buffers};
-  std::unique_ptr<CLxiIntf> lan;
-};
 
 TEST_F(LxiTest, DhcpFieldDecidesTheModeAndOddValuesBecomeOn) {
   struct Case {
@@ -185,15 +117,15 @@ TEST_F(LxiTest, AddressSetUpTable) {
     const char* conf;
     bool ifconfigRefused;
     int error, effective, configured, indicator;
-    const char* address;
-    bool dhcpClient;  // udhcpc was run
+    const char* address;  // ending in '.': the start of a link-local address
+    bool dhcpClient;      // udhcpc was run
   };
   const Case cases[] = {
       {"dhcp lease", false, "dhcp=192.0.2.57/255.255.255.0\n", false, 0, 0, 0, 2, "192.0.2.57", true},
-      {"dhcp no server", false, "dhcp=none\n", false, 6, 1, 1, 1, "0.0.0.0", true},
+      {"dhcp no server", false, "dhcp=none\n", false, 0, 1, 1, 2, "169.254.", true},
       {"dhcp no cable", false, "cable=0\n", false, 5, 0, 0, 1, "0.0.0.0", false},
-      {"dhcp offer taken", false, "dhcp=192.0.2.57/255.255.255.0\nstations=192.0.2.57\n", false, 6, 1, 1, 1,
-       "0.0.0.0", true},
+      {"dhcp offer taken", false, "dhcp=192.0.2.57/255.255.255.0\nstations=192.0.2.57\n", false, 0, 1, 1, 2,
+       "169.254.", true},
       {"manual", true, "", false, 0, 2, 2, 2, "192.0.2.80", false},
       {"manual taken", true, "stations=192.0.2.80\n", false, 2, 0, 2, 1, "0.0.0.0", false},
       {"manual no cable", true, "cable=0\n", false, 5, 0, 2, 1, "0.0.0.0", false},
@@ -215,27 +147,29 @@ TEST_F(LxiTest, AddressSetUpTable) {
       });
     }
     CLxiIntf& l = make();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    l.Init();
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    initQuietly(l);
     EXPECT_EQ(l.lanError(), c.error);
     EXPECT_EQ(l.effectiveMode(), c.effective);
     EXPECT_EQ(l.configuredMode(), c.configured);
     EXPECT_EQ(l.indicator(), c.indicator);
     char text[32] = "";
     EXPECT_EQ(l.getAttribute(1, text, sizeof text), 0);
-    EXPECT_STREQ(text, c.address);
+    if (std::string(c.address).back() == '.') {
+      EXPECT_EQ(std::string(text).rfind(c.address, 0), 0u) << text;
+      EXPECT_EQ(platform::dottedAddress(SimNetwork::instance().state().netmask), "255.255.0.0");
+    } else {
+      EXPECT_STREQ(text, c.address);
+    }
     EXPECT_EQ(ranTool("udhcpc"), c.dhcpClient);
     if (c.manual && c.error == 0) {
       EXPECT_TRUE(ran({"ifconfig", "eth0", "192.0.2.80", "netmask", "255.255.255.0", "up"}));
       EXPECT_TRUE(ran({"route", "add", "default", "gw", "192.0.2.1"}));
       EXPECT_EQ(platform::dottedAddress(SimNetwork::instance().state().gateway), "192.0.2.1");
     }
-    unsigned long state = 0;
-    l.getLanState(&state, nullptr, nullptr, nullptr);
+    unsigned long state = 0, published = 0;
+    l.getLanState(&state, &published, nullptr, nullptr);
     EXPECT_EQ(state, static_cast<unsigned long>(c.effective | c.indicator << 4 | c.error << 8));
+    EXPECT_EQ(platform::dottedAddress(static_cast<uint32_t>(published)), text);
     lan.reset();
   }
 }
@@ -446,12 +380,8 @@ TEST_F(LxiTest, InitClosesFirstAndAFailingStepLeavesTheOthersRunning) {
   socklen_t size = sizeof addr;
   ::getsockname(blocker, reinterpret_cast<sockaddr*>(&addr), &size);
   lan.reset();
-  CLxiIntf::Config config;
+  CLxiIntf::Config config = lan_test::loopbackConfig(&mgr);
   config.scpiPort = ntohs(addr.sin_port);
-  config.telnetPort = 0;
-  config.udpPort = 0;
-  config.bindAddress = htonl(INADDR_LOOPBACK);
-  config.manager = &mgr;
   lan = std::make_unique<CLxiIntf>(platform::NetSeams::simulated(), config);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();

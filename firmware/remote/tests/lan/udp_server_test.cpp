@@ -14,6 +14,7 @@
 #include "firmware/remote/CUdpServer.h"
 #include "firmware/remote/tests/RemoteFakes.h"
 #include "firmware/remote/tests/lan/LanFixture.h"
+#include "firmware/remote/tests/lan/LxiFixture.h"
 #include "firmware/remote/tests/udp/UdpFakeEnv.h"
 #include "firmware/remotecore/CLanSyncLock.h"
 #include "firmware/remotecore/IntfCodes.h"
@@ -129,13 +130,7 @@ TEST_F(UdpServerTest, AttachWatchdogEndsTheThreadWithRestart) {
 
 TEST_F(UdpServerTest, LanManagerRestartsOnNewLanFields) {
   setFields({{'H', "before"}});
-  CLxiIntf::Config config;
-  config.scpiPort = 0;
-  config.telnetPort = 0;
-  config.udpPort = 0;
-  config.bindAddress = htonl(INADDR_LOOPBACK);
-  config.manager = &mgr;
-  CLxiIntf lan(platform::NetSeams::simulated(), config);
+  CLxiIntf lan(platform::NetSeams::simulated(), lan_test::loopbackConfig(&mgr));
   testing::internal::CaptureStdout();
   lan.Init();
   testing::internal::GetCapturedStdout();

@@ -25,7 +25,8 @@ TEST_F(RemoteExecTest, CommonCommandsAndErrorsOverTheSocket) {
 
 TEST_F(RemoteExecTest, BlocksWithoutATargetAreRefusedOnceAndConsumed) {
   Client c(port());
-  for (const char* message : {":SEQ:DATA #14*RST"}) {
+  // The pods' parameter table needs the digital option, which this instrument lacks.
+  for (const char* message : {":DIG:PAR #14*RST"}) {
     SCOPED_TRACE(message);
     c.send(std::string("*CLS\n") + message + "\n*OPC?\n");
     EXPECT_EQ(c.line(), "1");

@@ -191,21 +191,27 @@ TEST_F(ArbMemTest, PreBuiltGroups) {
   ASSERT_EQ(img().m_segInf[0].defineEntry(3, 192), 0);
   std::vector<std::uint16_t> groups(13 * 32);
   for (std::size_t i = 0; i < groups.size(); ++i) groups[i] = static_cast<std::uint16_t>(i);
-  testing::internal::CaptureStdout();
   arb.writePartArbMemory(0, 3, 192, 1, groups.data(), &img());
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("re-programming a part does not exist yet"), std::string::npos) << out;
   ASSERT_EQ(rig.fpga.bursts(0).size(), 1u);
   EXPECT_EQ(rig.fpga.bursts(0)[0].wordsStored, 384u);
   EXPECT_EQ(units(2061)[5], 5);
-  // The part stays stopped: no run enable is written back.
+  // The part is re-programmed and runs again.
+  EXPECT_FALSE(img().m_settings.m_mustWrite[0]);
+  ASSERT_FALSE(rig.fpga.writesTo(0x1408).empty());
+  EXPECT_NE(rig.fpga.writesTo(0x1408).back() & 0x0100, 0);
+
+  // Without the flag the part stays stopped.
+  rig.fpga.clearLog();
+  arb.writePartArbMemory(0, 3, 192, 0, groups.data(), &img());
   EXPECT_TRUE(img().m_settings.m_mustWrite[0]);
-  for (std::uint16_t v : rig.fpga.writesTo(0x1408)) EXPECT_EQ(v & 0x0100, 0);
+  EXPECT_EQ(rig.fpga.writesTo(0x1408).back() & 0x0100, 0);
 
   rig.fpga.clearLog();
   arb.writeArbMemory(0, 3, 192, groups.data(), &img());
   ASSERT_EQ(rig.fpga.bursts(0).size(), 1u);
   EXPECT_EQ(rig.fpga.bursts(0)[0].wordsStored, 416u);
+  EXPECT_FALSE(img().m_settings.m_mustWrite[0]);
+  EXPECT_NE(rig.fpga.writesTo(0x1408).back() & 0x0100, 0);
 }
 
 TEST_F(ArbMemTest, BankStopOnceUntilTheDeviceSettingsAreApplied) {

@@ -273,7 +273,6 @@ TEST_F(PodsTest, CalibrationPointsReachThePodsThroughTheImagesCalibration) {
   ASSERT_EQ(cal.setCalibValue(200, &image), 0);
   EXPECT_EQ(pods.getSelectedPod(), 1);
   EXPECT_EQ(lastDelay(1).codes[1], CDelayLineTrain::delayCode(200 * 2.3e-12, 0));
-  EXPECT_TRUE(cal.pendingActions().empty());
 }
 
 }  // namespace
