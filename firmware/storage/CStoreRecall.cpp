@@ -17,6 +17,7 @@
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/remotecore/CLanSyncLock.h"
 #include "firmware/scpi/CInvParserTable.h"
+#include "firmware/storage/SetupOpInf.h"
 #include "firmware/storage/StoreRecallGuard.h"
 #include "platform/instrument_paths.h"
 
@@ -262,23 +263,20 @@ bool CStoreRecall::IsInExternUsb(const char* path) {
 
 // ---- progress reports: true without a monitor ----
 
-bool CStoreRecall::ReportOprStart(std::uint32_t type, strcOpt_t option, unsigned short cell) {
+bool CStoreRecall::ReportOprStart(std::int32_t type, strcOpt_t option, unsigned short cell) {
   if (m_pMonitor == nullptr) return true;
-  SetupOpInf op;
-  op.setupOpType = type;
-  op.option = option;
-  op.cell = cell;
-  op.waveBytes = m_waveBytesTotal;
-  return m_pMonitor->OnStartOperation(op);
+  return m_pMonitor->OnStartOperation(SetupOpInf(type, static_cast<std::uint16_t>(option), cell, m_waveBytesTotal));
 }
 
-bool CStoreRecall::ReportOprSubProc(int start, int end) {
+bool CStoreRecall::ReportOprSubProc(double start, double end) {
   return m_pMonitor == nullptr || m_pMonitor->OnStartSubProc(start, end);
 }
 
-bool CStoreRecall::ReportSubProcProg(int percent) { return m_pMonitor == nullptr || m_pMonitor->OnSubProcProg(percent); }
+bool CStoreRecall::ReportSubProcProg(double percent) {
+  return m_pMonitor == nullptr || m_pMonitor->OnSubProcProg(percent);
+}
 
-bool CStoreRecall::ReportOprErr(std::uint32_t row) { return m_pMonitor == nullptr || m_pMonitor->OnOperationErr(row); }
+bool CStoreRecall::ReportOprErr(std::uint16_t row) { return m_pMonitor == nullptr || m_pMonitor->OnOperationErr(row); }
 
 bool CStoreRecall::ReportOprEnd() {
   m_waveBytesTotal = 0;

@@ -133,10 +133,10 @@ class CStoreRecall : private CWavSampConv {
   std::uint16_t RecallModulatTables(unsigned short channel);
   std::uint16_t RecallPattTables(unsigned short channel);
 
-  bool ReportOprStart(std::uint32_t type, strcOpt_t option, unsigned short cell);
-  bool ReportOprSubProc(int start, int end);
-  bool ReportSubProcProg(int percent);
-  bool ReportOprErr(std::uint32_t row);
+  bool ReportOprStart(std::int32_t type, strcOpt_t option, unsigned short cell);
+  bool ReportOprSubProc(double start, double end);
+  bool ReportSubProcProg(double percent);
+  bool ReportOprErr(std::uint16_t row);
   bool ReportOprEnd();
   bool IsCanceled();
 
