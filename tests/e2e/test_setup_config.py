@@ -68,6 +68,17 @@ def configure(inst, test, variant=0):
     inst.inst.write(":INST:SEL 2")
 
 
+def recall_after_reset(inst, test, cell):
+    """"*RST", the segments that the stored sequences name defined again (the waveform
+    files of a setup are not stored yet), then the recall of the cell without an error."""
+    inst.inst.write("*RST")
+    for first in SEQUENCES:
+        inst.inst.write(":INST:SEL %d;%s" % (first, SEGMENTS))
+    inst.inst.write(":SYST:REC:CELL %d;:SYST:REC:UPD" % cell)
+    test.assertEqual(inst.query("*OPC?").strip(), "1")
+    test.assertEqual(inst.error().strip(), "0, No error", inst.arb.output()[-3000:])
+
+
 def read_back(inst, channels, common):
     """Every header of the script queried on its channel, the common ones on the active
     channel, and the sequence steps."""
@@ -185,12 +196,7 @@ class SetupConfigTest(unittest.TestCase):
 
         inst = start(root, second_trace)
         try:
-            inst.inst.write("*RST")
-            for first in SEQUENCES:
-                inst.inst.write(":INST:SEL %d;%s" % (first, SEGMENTS))
-            inst.inst.write(":SYST:REC:CELL 3;:SYST:REC:UPD")
-            self.assertEqual(inst.query("*OPC?").strip(), "1")
-            self.assertEqual(inst.error().strip(), "0, No error", inst.arb.output()[-3000:])
+            recall_after_reset(inst, self, 3)
             after = read_back(inst, channels, common)
             self.assertEqual(inst.arb.stop(), 0)
         finally:
@@ -277,12 +283,7 @@ class SetupConfigTest(unittest.TestCase):
         # The last cell recalled gives its answers exactly.
         inst = start(root)
         try:
-            inst.inst.write("*RST")
-            for first in SEQUENCES:
-                inst.inst.write(":INST:SEL %d;%s" % (first, SEGMENTS))
-            inst.inst.write(":SYST:REC:CELL 5;:SYST:REC:UPD")
-            self.assertEqual(inst.query("*OPC?").strip(), "1")
-            self.assertEqual(inst.error().strip(), "0, No error")
+            recall_after_reset(inst, self, 5)
             final = check_cell(self, root.name, 5)
             self.assertEqual(inst.query(":INST:SEL 1;:SOUR:FREQ:CW?").strip(), final[0][1][":SOUR:FREQ:CW"])
             self.assertEqual(inst.query(":INST:SEL 2;:SOUR:SQU:DCYC?").strip(), final[0][2][":SOUR:SQU:DCYC"])
