@@ -104,7 +104,7 @@ std::uint16_t CloseFile(File& file) {
 }
 
 void Write(std::FILE* f, int line, const char* fmt, auto... args) {
-  if (std::fprintf(f, fmt, args...) < 0) Fail(kRowWrite, line);
+  store_recall::Write(f, kRowWrite, line, fmt, args...);
 }
 
 }  // namespace

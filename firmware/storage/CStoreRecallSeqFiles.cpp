@@ -52,7 +52,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void Write(std::FILE* f, int line, const char* fmt, auto... args) {
-  if (std::fprintf(f, fmt, args...) < 0) Fail(kRowWrite, line);
+  store_recall::Write(f, kRowWrite, line, fmt, args...);
 }
 
 // The steps of one table, read twice (count and record size first, then the records);

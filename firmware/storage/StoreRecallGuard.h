@@ -3,6 +3,7 @@
 // row (or the step's default row when it carries none), anything else the default row;
 // the failure is logged with the step's name and the row is returned.
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 
 #include "firmware/foundation/CError.h"
@@ -13,6 +14,19 @@ namespace store_recall {
 
 [[noreturn]] inline void Fail(std::uint16_t row, int line, const char* text = nullptr) {
   throw CError(row, static_cast<std::uint32_t>(line), text);
+}
+
+// Writes one formatted piece of a setup file; a failed write fails the step with `row`.
+// Without arguments the text is written as it stands.
+template <typename... Args>
+void Write(std::FILE* f, std::uint16_t row, int line, const char* fmt, Args... args) {
+  int written = 0;
+  if constexpr (sizeof...(Args) == 0) {
+    written = std::fputs(fmt, f);
+  } else {
+    written = std::fprintf(f, fmt, args...);
+  }
+  if (written < 0) Fail(row, line);
 }
 
 template <typename Body>
