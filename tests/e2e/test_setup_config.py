@@ -27,7 +27,7 @@ CHANNEL_SETTINGS = [
     ":OUTP:SYNC:STAT ON;:OUTP:SYNC:POS:POIN {sync}",
     ":SOUR:FREQ:RAST {rast}",
 ]
-PART_SETTINGS = {1: ":SOUR:ROSC:SOUR EXT", 3: ":SOUR:ROSC:SOUR INT"}
+PART_SETTINGS = {1: ":SOUR:ROSC:SOUR EXT", 3: ":SOUR:FUNC:MODE SEQ"}
 COMMON_SETTINGS = [":INST:SKEW 5e-11", ":SYST:POW DEF"]
 # Segments of each part that the sequences name, and the sequences: (sequence, steps of
 # (segment, repeats, jump)), and the advanced table (sequence, repeats, jump).
