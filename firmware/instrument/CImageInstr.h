@@ -7,6 +7,7 @@
 // Members are public: the executor and the hardware classes use them by name.
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "firmware/hardware/CCalib.h"
 #include "firmware/hardware/CCntrlReg.h"
@@ -98,12 +99,19 @@ class CImageInstr : public IDwlArbMem {
   // Writes the computed amplitude and offset numbers of firmware channel 0..3 (with the
   // new on/off algorithm only while the output is on).
   void WriteAmplOffsNumbers(int channel);
+  // The amplitude calibration byte of channel c for its voltage-limit calibration index.
+  std::uint8_t amplCalByte(std::uint16_t c) const;
 
   // The hardware update of one part: its pending requests in their fixed order, each
   // cleared as it is handled. 0 when done (also after an exception, which is logged and
   // leaves the requests not reached pending), else an error row or a request code for
   // the caller.
   std::uint16_t doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t part);
+  // The set-up of the selected calibration point (request 2.02): 0, an error row or a
+  // request code. The calibration procedure is not built: without a set-up put in here
+  // (tests do), the request gives row 116.
+  using CalibStepFn = std::function<std::uint16_t(CImageInstr*, SUPDATE_FLAG*)>;
+  CalibStepFn m_calibStep;
 
   // A computed waveform: the unit designs (when it must) and writes its wave for the
   // active user channel, then 1.10 is raised and the design's amplitude and offset go to
@@ -228,9 +236,6 @@ class CImageInstr : public IDwlArbMem {
   void initStdWave(std::uint16_t part);
   // The part's user-waveform manager reset, both channels on the user sine.
   void initUserWave(std::uint16_t part);
-  // The amplitude calibration byte of channel c for its voltage-limit calibration index.
-  std::uint8_t amplCalByte(std::uint16_t c) const;
-
   std::array<std::array<CWavGenUnit*, 2>, 3> m_generatorUnits{};  // by generator mode 4..6, then part
   const ICalibData* m_calibData = nullptr;
 };

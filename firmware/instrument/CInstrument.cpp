@@ -18,9 +18,6 @@ CInstrument::CInstrument()
     : m_qualifiers([this]() { return GetArbMemCapacity(); }),
       m_image(std::make_unique<CImageInstr>()),
       m_errBuff{&m_remErrBuff, &m_guiErrBuff},
-      m_updateHardware([this](SUPDATE_FLAG& flags, std::uint16_t part) {
-        return m_image->doUpdateHardware(&flags, part);
-      }),
       m_readSerial(ReadEepromSerial),
       m_readOptions(ReadEepromOptions),
       m_buildTime(GetFwBuildDateTimeStr) {
@@ -107,6 +104,14 @@ int CInstrument::GetErrorCount(sender_t sender) const {
 void CInstrument::resetUpdateFlags() {
   m_updFlag[0].clearAll();
   m_updFlag[1].clearAll();
+  m_updRequestsSeen[0].clearAll();
+  m_updRequestsSeen[1].clearAll();
+}
+
+SUPDATE_FLAG CInstrument::requestsSinceReset(std::uint16_t part) const {
+  SUPDATE_FLAG f = m_updRequestsSeen[part & 1u];
+  for (std::size_t b = 0; b < SUPDATE_FLAG::kBytes; ++b) f.bytes[b] |= m_updFlag[part & 1u].bytes[b];
+  return f;
 }
 
 void CInstrument::raiseBoth(SUpdateRequest r) {

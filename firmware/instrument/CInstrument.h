@@ -77,9 +77,6 @@ class CInstrument : public IDwlArbMem {
   };
 
   // ---- seams of parts that other modules provide ----------------------------------------
-  // One pass of the hardware update of a part: performs and clears requests; 0 when
-  // nothing is left, an error row, or a request code (UPD_RESULT_...).
-  using UpdateHardwareFn = std::function<std::uint16_t(SUPDATE_FLAG&, std::uint16_t part)>;
   // The serial number (EEPROM double word 0); nullopt while no EEPROM can be read.
   using SerialReaderFn = std::function<std::optional<std::uint32_t>()>;
   // The options texts of the EEPROM (memory size, digital board); nullopt while the
@@ -126,6 +123,9 @@ class CInstrument : public IDwlArbMem {
   void resetUpdateFlags();
   SUPDATE_FLAG& updateFlag(std::uint16_t part) { return m_updFlag[part & 1u]; }
   const SUPDATE_FLAG& updateFlag(std::uint16_t part) const { return m_updFlag[part & 1u]; }
+  // Every request pending at the start of a hardware update since the last
+  // resetUpdateFlags(), with those pending now: what the settings asked of the hardware.
+  SUPDATE_FLAG requestsSinceReset(std::uint16_t part) const;
   // Standard-waveform rebuild and both amplitude/offset requests in both parts.
   void SetStdWaveUpdateFlags();
   // The image initialised again under the LAN access lock, then the standard-waveform
@@ -263,7 +263,6 @@ class CInstrument : public IDwlArbMem {
   const CImageInstr& image() const { return *m_image; }
 
   // ---- seams ----------------------------------------------------------------------------
-  void setUpdateHardware(UpdateHardwareFn fn) { m_updateHardware = std::move(fn); }
   void setSerialReader(SerialReaderFn fn) { m_readSerial = std::move(fn); }
   void setOptionsReader(OptionsReaderFn fn) { m_readOptions = std::move(fn); }
   void setBuildTimeText(BuildTimeFn fn) { m_buildTime = std::move(fn); }
@@ -383,6 +382,9 @@ class CInstrument : public IDwlArbMem {
   // The LAN fields and the device description (ExecLan).
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // The remote-interface, keep-alive, telnet, GPIB and LXI ids and the VISA strings.
+  bool doRemoteIntfCommand(const CEXE_CMD& cmd);
+  bool doRemoteIntfQuery(const CEXE_CMD& cmd, QueryOut& out);
   // Store and recall of setups, the power-up mode (ExecStore).
   bool doStoreCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doStoreQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
@@ -442,6 +444,7 @@ class CInstrument : public IDwlArbMem {
 
   CQualifiersActions m_qualifiers;
   SUPDATE_FLAG m_updFlag[2]{};
+  SUPDATE_FLAG m_updRequestsSeen[2]{};  // requests the updates found, since the last reset
   std::unique_ptr<CImageInstr> m_image;
   sender_t m_currSender = SENDER_REMOTE;
   CErrBuff<50u> m_remErrBuff;
@@ -454,7 +457,6 @@ class CInstrument : public IDwlArbMem {
   FastCmdSenderFn m_sendFastCmd;
   std::unique_ptr<IFuncModeUnits> m_imageUnits;
   IFuncModeUnits* m_funcModeUnits = nullptr;
-  UpdateHardwareFn m_updateHardware;
   SerialReaderFn m_readSerial;
   OptionsReaderFn m_readOptions;
   BuildTimeFn m_buildTime;

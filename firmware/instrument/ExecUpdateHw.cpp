@@ -20,13 +20,16 @@ void CInstrument::updateHw() {
 }
 
 void CInstrument::updateParts() {
+  for (std::uint16_t part = 0; part < 2; ++part) {
+    for (std::size_t b = 0; b < SUPDATE_FLAG::kBytes; ++b) m_updRequestsSeen[part].bytes[b] |= m_updFlag[part].bytes[b];
+  }
   LanAccGuard lan;
   Csettings& settings = m_image->m_settings;
   for (std::uint16_t part = 0; part < 2; ++part) {
     try {
       int passes = 0;
       for (;;) {
-        const std::uint16_t result = m_updateHardware(m_updFlag[part], part);
+        const std::uint16_t result = m_image->doUpdateHardware(&m_updFlag[part], part);
         if (result == UPD_RESULT_DONE) break;
         switch (result) {
           case UPD_RESULT_COUPLED_SET_DEVICE:

@@ -57,9 +57,12 @@ std::uint16_t CImageInstr::UpdateDevOutputSettings(std::uint16_t part, float* am
       const std::uint16_t c = kDesignFirmwareChannel[2 * p + i];
       const std::uint16_t u = static_cast<std::uint16_t>(2 * p + i + 1);
       COutput& out = m_output[c];
-      if ((b & 1) == 0) ampl[i] = out.hardData().hardAmpl;
-      if ((b & 2) == 0) offs[i] = out.hardData().hardOffs;
       const std::uint8_t m = out.getVoltLimit() & 3;
+      // Designs are in the user's units; in voltage-limit modes 2 and 3 the output's
+      // hardware amplitude is twice the user's.
+      const float hardScale = m >= 2 ? 2.0f : 1.0f;
+      if ((b & 1) == 0) ampl[i] = out.hardData().hardAmpl / hardScale;
+      if ((b & 2) == 0) offs[i] = out.hardData().hardOffs;
       const std::uint8_t k = out.getVoltLimitCal();
       if (ampl[i] < output_tables::MinAmpl[m] || ampl[i] > output_tables::MaxAmpl[m]) {
         row = kRowSettingsConflict;
@@ -69,7 +72,7 @@ std::uint16_t CImageInstr::UpdateDevOutputSettings(std::uint16_t part, float* am
                 static_cast<unsigned>(p), static_cast<unsigned>(u));
         continue;
       }
-      out.setHardAmpOffsData(ampl[i], offs[i], k, amplCalByte(c));
+      out.setHardAmpOffsData(ampl[i] * hardScale, offs[i], k, amplCalByte(c));
       WriteAmplOffsNumbers(c);
     }
   } catch (...) {

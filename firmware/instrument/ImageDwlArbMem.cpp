@@ -1,9 +1,7 @@
 // The instrument image as IDwlArbMem: each operation picks the object that owns the
 // addressed memory and hands the call over.
-#include <exception>
 #include <vector>
 
-#include "firmware/foundation/Log.h"
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/wavemem/DWM_MODE.h"
 
@@ -11,6 +9,14 @@ namespace {
 constexpr std::uint16_t kRowNotImplemented = 116;
 constexpr std::uint16_t kRowIllegalArgument = 123;
 constexpr std::uint16_t kDigitalBank = 2;
+constexpr std::uint16_t kRowUndefined = 115;
+
+// Inside a catch block: the failure logged as the operation's; the row it held, or
+// "undefined error" when none was set yet, so a failed download never reads as success.
+std::uint16_t caught(const char* op, int line, std::uint16_t row) {
+  reportCaughtException("CImageInstr", op, line, nullptr);
+  return row != 0 ? row : kRowUndefined;
+}
 
 // The part whose user-wave context a channel uses: 0 for channels 1 and 2, 1 for any
 // other.
@@ -31,10 +37,8 @@ std::uint16_t CImageInstr::prepareSegTable(std::uint16_t chan, std::uint16_t mod
     CsegInf& table = m_segInf[part];
     row = table.prepareSegTable(mode, numSegs, firstSeg, lengths);
     if (row == 0) table.setMustWriteExtMem(1);
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
   } catch (...) {
-    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
+    row = caught("prepareSegTable", __LINE__, row);
   }
   return row;
 }
@@ -49,10 +53,8 @@ std::uint16_t CImageInstr::prepareDownloadSeg(std::uint16_t chan, std::uint16_t 
     } else {
       row = m_userExtWave.prepareDownloadSeg(userWavePart(chan), seg, len, mode, this);
     }
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
   } catch (...) {
-    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
+    row = caught("prepareDownloadSeg", __LINE__, row);
   }
   return row;
 }
@@ -95,10 +97,8 @@ std::uint16_t CImageInstr::downloadBlock(std::uint16_t chan, std::uint32_t n, co
     }
     // The writer takes the pair's channel 0 (the even user channel) first.
     row = m_userExtWave.downloadBlock(userWavePart(chan), n, second, first, this);
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
   } catch (...) {
-    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
+    row = caught("downloadBlock", __LINE__, row);
   }
   return row;
 }
@@ -111,10 +111,8 @@ std::uint16_t CImageInstr::downloadDigitalBlock(std::uint16_t chan, std::uint32_
     if (n == 0) return 0;
     if (!words) return kRowIllegalArgument;
     row = m_digitalWave.downloadBlock(kDigitalBank, n, words, this);
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
   } catch (...) {
-    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
+    row = caught("downloadDigitalBlock", __LINE__, row);
   }
   return row;
 }
@@ -138,10 +136,8 @@ void CImageInstr::endDownload(std::uint16_t chan, std::uint16_t code) {
         table.setMustWriteExtMem(0);
       }
     }
-  } catch (const std::exception& e) {
-    LOG_ERR_AT("CImageInstr::", "%s.\n", e.what());
   } catch (...) {
-    LOG_ERR_AT("CImageInstr::", "unknown exception.\n");
+    caught("endDownload", __LINE__, 0);
   }
 }
 

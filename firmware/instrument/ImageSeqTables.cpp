@@ -1,15 +1,13 @@
 // The instrument image's sequence-table write (IDwlArbMem): user sequences go to the
 // part's sequence tables, to be written by the next hardware update; system sequences
 // of the generator units are written to the sequencer at once.
-#include <exception>
-
-#include "firmware/foundation/Log.h"
 #include "firmware/instrument/CImageInstr.h"
 
 namespace {
 constexpr std::uint16_t kRowOutOfRange = 17;
 constexpr std::uint16_t kRowIllegalArgument = 123;
 constexpr std::uint16_t kFirstSystemSequence = 1000;
+constexpr std::uint16_t kRowUndefined = 115;
 }  // namespace
 
 std::uint16_t CImageInstr::writeSeqTable(std::uint16_t chan, std::uint16_t seqNo, const DWL_SEQ_TBL_INF* table,
@@ -27,10 +25,10 @@ std::uint16_t CImageInstr::writeSeqTable(std::uint16_t chan, std::uint16_t seqNo
       return row;
     }
     row = tables.WriteSysSeqDirect(part, this, seqNo, table, count);
-  } catch (const std::exception& e) {
-    LOG_ERR("CImageInstr::%s() (line %d): %s.\n", "writeSeqTable", __LINE__, e.what());
   } catch (...) {
-    LOG_ERR("CImageInstr::%s() (line %d): unknown exception.\n", "writeSeqTable", __LINE__);
+    // A failed write is never reported as success.
+    reportCaughtException("CImageInstr", "writeSeqTable", __LINE__, nullptr);
+    if (row == 0) row = kRowUndefined;
   }
   return row;
 }

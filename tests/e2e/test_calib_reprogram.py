@@ -65,7 +65,14 @@ class CalibrationValueReprogramsTest(unittest.TestCase):
             self.assertEqual(trigger_pulses(writes, 1), 5)
             self.assertEqual(trigger_pulses(writes, 0), 6)
             self.assertTrue([v for a, v in writes if a == 0x1064 and v & (1 << 5)])  # part 1's DDS down
-            self.assertEqual(s.query(":SYST:ERR?"), "0, No error")
+            # The hardware update has no calibration step yet: each point's set-up says so,
+            # and nothing else went wrong.
+            errors = []
+            while not errors or errors[-1] != "0, No error":
+                errors.append(s.query(":SYST:ERR?"))
+                self.assertLess(len(errors), 10, errors)
+            self.assertTrue(errors[:-1], errors)
+            self.assertEqual(set(errors[:-1]), {"-891, not implemented"}, errors)
             self.assertEqual(s.arb.stop(), 0)
 
 

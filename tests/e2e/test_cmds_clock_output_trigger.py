@@ -32,10 +32,10 @@ class OutputTest(unittest.TestCase):
 
     def test_amplitude_answers_what_was_applied(self):
         with ScpiSession() as s:
-            # The hardware update applies pending amplitudes; until it does, the answer
-            # stays the power-up amplitude.
+            # The hardware update after the message applies the pending amplitude: the
+            # message itself still answers the applied one, the next the new one.
             self.assertEqual(s.query(":VOLT 1.5;:VOLT?"), "0.500000")
-            self.assertEqual(s.query(":VOLT?"), "0.500000")
+            self.assertEqual(s.query(":VOLT?"), "1.500000")
             self.assertEqual(s.query(":VOLT 2.5;:SYST:ERR?"), "-222, Data out of range")
             self.assertEqual(s.query(":VOLT:ALL MAX;:SYST:ERR?"), "0, No error")
 

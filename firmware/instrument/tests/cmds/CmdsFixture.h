@@ -5,11 +5,14 @@
 // that read the update requests and the error rows a setting left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "firmware/foundation/ErrorTable.h"
@@ -102,13 +105,12 @@ class CmdsTest : public ::testing::Test {
     CImageInstr& img = instr->image();
     img.m_devOpts.Init();
     instr->init(false);  // the power-up state, as start-up makes it
-    // The requests a setting raises stay pending for the checks: an idle update pass.
-    instr->setUpdateHardware([](SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; });
     CIEEE4882& st = *CIEEE4882::GetInstance();
     st.SetESEReg(0);
     st.SetSREReg(0);
     st.GetESRReg();
     instr->resetUpdateFlags();
+    m_lookRaised = false;
     rig.fpga.clearLog();
     sent.clear();
   }
@@ -133,7 +135,39 @@ class CmdsTest : public ::testing::Test {
     return out;
   }
 
-  Flags flags() const { return {instr->updateFlag(0).bytes, instr->updateFlag(1).bytes}; }
+  // The requests the settings raised since the start (or the last resetUpdateFlags()),
+  // whether the update has performed them or not.
+  // (The request that sendLookingBeforeUpdate raises for itself is left out.)
+  Flags flags() const {
+    Flags f{instr->requestsSinceReset(0).bytes, instr->requestsSinceReset(1).bytes};
+    if (m_lookRaised) f[0][UPD_CALIB.byte] = static_cast<std::uint8_t>(f[0][UPD_CALIB.byte] & ~UPD_CALIB.mask);
+    return f;
+  }
+
+  // Sends a message and calls `look` as the update after it begins, before it performs
+  // what the message asked for (a calibration set-up standing in at the first step of
+  // part 0's update).
+  void sendLookingBeforeUpdate(const std::string& msg, const std::function<void()>& look) {
+    bool looked = false;
+    img().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG*) -> std::uint16_t {
+      if (!std::exchange(looked, true)) look();
+      return 0;
+    };
+    instr->updateFlag(0).raise(UPD_CALIB);
+    m_lookRaised = true;
+    send(msg);
+    img().m_calibStep = nullptr;
+    EXPECT_TRUE(looked);
+  }
+  // The standard-waveform managers' rebuild masks of both parts as a message leaves them
+  // for the update.
+  std::array<std::uint8_t, 2> rebuildMasksOf(const std::string& msg) {
+    std::array<std::uint8_t, 2> masks{0xFF, 0xFF};
+    sendLookingBeforeUpdate(msg, [&]() {
+      for (std::uint16_t p = 0; p < 2; ++p) masks[p] = img().m_stdWave[p].getUpdateFlags();
+    });
+    return masks;
+  }
 
   // One setting record run directly (a fast id or an origin SCPI text cannot give).
   void run(std::uint16_t id, _ALL_TYPE_ value, std::int32_t origin = kCmdOriginScpi) {
@@ -168,6 +202,14 @@ class CmdsTest : public ::testing::Test {
   // Runs one table row on a fresh executor.
   void check(const SettingCase& c);
 
+  // Whether the part was re-programmed since the FPGA log was last cleared: its run
+  // enable (bit 8 of its bank's +0x08) was dropped and is set again at the end.
+  bool reprogrammed(std::uint16_t part) const {
+    const std::vector<std::uint16_t> run = rig.fpga.writesTo(part == 0 ? 0x1408 : 0x1808);
+    const bool dropped = std::any_of(run.begin(), run.end(), [](std::uint16_t v) { return (v & 0x0100) == 0; });
+    return dropped && (run.back() & 0x0100) != 0;
+  }
+
   // One setting and the fast record it sends to the partner instrument (0: nothing sent).
   struct ForwardCase {
     const char* setting;
@@ -185,6 +227,7 @@ class CmdsTest : public ::testing::Test {
     }
   }
 
+  bool m_lookRaised = false;
   platform::VirtualClock clock;
   platform::ScopedClock clockScope{clock};
   platform::fpga::SimRig rig;

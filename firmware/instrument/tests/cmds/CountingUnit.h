@@ -1,17 +1,16 @@
 #pragma once
-// A generator unit that only records that its design was dropped.
-#include "firmware/waveunits/CWavGenUnit.h"
+// A generator unit (a scripted generator, so the hardware update can build its wave) that
+// records how often its design was dropped.
+#include "firmware/instrument/tests/ScriptedUnit.h"
 
 namespace cmds_test {
 
-class CountingUnit final : public CWavGenUnit {
+class CountingUnit final : public scripted_unit::CScriptedUnit {
  public:
-  void ClearTempInfo() override { ++cleared; }
-  std::uint32_t NumWavGenObjs() const override { return 0; }
-  IWavGen* GetWavGen(std::uint32_t) override { return nullptr; }
-  const IWavGen* GetWavGen(std::uint32_t) const override { return nullptr; }
-  ISetWavParams* ISetParams(std::uint32_t) override { return nullptr; }
-  const IGetWavParams* IGetParams(std::uint32_t) const override { return nullptr; }
+  void ClearTempInfo() override {
+    ++cleared;
+    CScriptedUnit::ClearTempInfo();
+  }
   int cleared = 0;
 };
 

@@ -9,12 +9,12 @@ namespace cmds_test {
 namespace {
 
 TEST_F(CmdsTest, AmplitudeOffsetTable) {
-  // Until a hardware update applies them, the queries answer the power-up values.
+  // The message's hardware update applies them; the next message answers them.
   const SettingCase cases[] = {
-      {1, ":VOLT 1.5", {}, "0:1.40", ":VOLT?", "0.500000"},
-      {2, ":VOLT 1.5", {}, "0:1.20", ":VOLT?", "0.500000"},
-      {3, ":VOLT 2", {}, "1:1.40", ":VOLT?", "0.500000"},
-      {4, ":VOLT 0.05", {}, "1:1.20", ":VOLT?", "0.500000"},
+      {1, ":VOLT 1.5", {}, "0:1.40", ":VOLT?", "1.500000"},
+      {2, ":VOLT 1.5", {}, "0:1.20", ":VOLT?", "1.500000"},
+      {3, ":VOLT 2", {}, "1:1.40", ":VOLT?", "2.000000"},
+      {4, ":VOLT 0.05", {}, "1:1.20", ":VOLT?", "0.050000"},
       {1, ":VOLT 2.01", {17}, "", ":VOLT?", "0.500000"},
       {1, ":VOLT 0.049", {17}, "", ":VOLT?", "0.500000"},
       {1, ":VOLT 0.5", {}, "", ":VOLT?", "0.500000"},
@@ -24,7 +24,7 @@ TEST_F(CmdsTest, AmplitudeOffsetTable) {
       {1, ":VOLT:LDC 1.01", {17}, "", ":VOLT:LDC?", "0.250000"},
       {1, ":VOLT:LHV 2", {}, "0:1.40", ":VOLT:LHV?", "1.000000"},
       {1, ":VOLT:LHV 0.02", {17}, "", ":VOLT:LHV?", "1.000000"},
-      {2, ":VOLT:OFFS -1", {}, "0:1.20", ":VOLT:OFFS?", "0.000000"},
+      {2, ":VOLT:OFFS -1", {}, "0:1.20", ":VOLT:OFFS?", "-1.000000"},
       {2, ":VOLT:OFFS 1.1", {17}, "", ":VOLT:OFFS?", "0.000000"},
       {3, ":VOLT:ALL 1", {}, "0:1.20,1.40 1:1.20,1.40", nullptr, nullptr},
       {3, ":VOLT:ALL 2.5", {17}, "", ":VOLT?", "0.500000"},
@@ -100,25 +100,15 @@ TEST_F(CmdsTest, AllChannelsRefusedKeepTheirValues) {
 }
 
 TEST_F(CmdsTest, QueriesAnswerWhatTheUpdateApplied) {
-  // A stand-in for the hardware update: the amplitude step of each requested channel
-  // commits its pending values, as the update does.
-  instr->setUpdateHardware([this](SUPDATE_FLAG& f, std::uint16_t part) -> std::uint16_t {
-    for (std::uint16_t cip = 0; cip < 2; ++cip) {
-      if (!f.isPending(SUPDATE_FLAG::amplOffs(cip))) continue;
-      f.clear(SUPDATE_FLAG::amplOffs(cip));
-      const std::uint16_t row = img().m_output[2 * part + cip].checkAmpOffsValues();
-      if (row != 0) return row;
-    }
-    return 0;
-  });
   EXPECT_EQ(send(":VOLT 1.5;:VOLT?"), "0.500000");
   EXPECT_EQ(send(":VOLT?"), "1.500000");
   EXPECT_EQ(send(":VOLT:OFFS 0.25;:VOLT:OFFS?"), "0.000000");
   EXPECT_EQ(send(":VOLT:OFFS?"), "0.250000");
-  // A window conflict is the update's: row 110, and the values stay as applied.
+  // A window conflict is the update's: "Settings conflict", and the values stay as
+  // applied.
   send(":OUTP:COUP HV");
   EXPECT_EQ(send(":VOLT:HV 4;:VOLT:OFFS 0.5"), "");
-  EXPECT_EQ(errors(), codes({110}));
+  EXPECT_EQ(errors(), codes({16}));
   EXPECT_EQ(send(":VOLT:HV?"), "2.000000");
   EXPECT_EQ(send(":VOLT:OFFS?"), "0.250000");
 }

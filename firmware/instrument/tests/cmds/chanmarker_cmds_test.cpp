@@ -38,8 +38,8 @@ TEST_F(CmdsTest, MarkerTable) {
       {1, ":MARK:SOUR USER", {}, "", ":MARK:SOUR?", "USER"},
       {1, ":MARK:SOUR USER;:MARK:SOUR WAVE", {}, "0:2.40,2.80", ":MARK:SOUR?", "WAVE"},
       {1, ":MARK ON", {}, "", ":MARK?", "ON"},
-      {3, ":MARK:VOLT:HIGH 1", {}, "1:6.01", ":MARK:VOLT:HIGH?", "0.500000"},
-      {1, ":MARK:SEL 2;:MARK:VOLT:LOW 0.2", {}, "0:6.02", ":MARK:VOLT:LOW?", "0.000000"},
+      {3, ":MARK:VOLT:HIGH 1", {}, "1:6.01", ":MARK:VOLT:HIGH?", "1.000000"},
+      {1, ":MARK:SEL 2;:MARK:VOLT:LOW 0.2", {16}, "0:6.02", ":MARK:VOLT:LOW?", "0.000000"},
       {1, ":MARK:VOLT:HIGH 1.3", {17}, "", nullptr, nullptr},
       {1, ":MARK:VOLT:LOW 0.9", {17}, "", nullptr, nullptr},
       // The values already pending change nothing.
@@ -58,11 +58,11 @@ TEST_F(CmdsTest, ShapeParameterTable) {
       {1, ":FUNC:SHAP TRI;:TRI:PHAS 45", {}, "0:0.10", ":TRI:PHAS?", "45.000"},
       {1, ":SQU:DCYC 100", {17}, "", ":SQU:DCYC?", "50.000"},
       {2, ":FUNC:SHAP SQU;:SQU:DCYC 20", {}, "0:0.10", ":SQU:DCYC?", "20.000"},
-      // Ramp times are pending until the update checks them: the queries answer the
-      // applied ones; the check is requested for the user channel whatever the shape.
-      {1, ":RAMP:DEL 10", {}, "0:0.01", ":RAMP:DEL?", "0.000"},
-      {2, ":RAMP:TRAN 30", {}, "0:0.02", ":RAMP:TRAN?", "20.000"},
-      {3, ":RAMP:TRAN:TRA 40", {}, "1:0.04", ":RAMP:TRAN:TRA?", "60.000"},
+      // Ramp times are pending until the update checks them, which the message's update
+      // does; the check is requested for the user channel whatever the shape.
+      {1, ":RAMP:DEL 10", {}, "0:0.01", ":RAMP:DEL?", "10.000"},
+      {2, ":RAMP:TRAN 30", {}, "0:0.02", ":RAMP:TRAN?", "30.000"},
+      {3, ":RAMP:TRAN:TRA 40", {}, "1:0.04", ":RAMP:TRAN:TRA?", "40.000"},
       {4, ":RAMP:DEL 101", {17}, "", ":RAMP:DEL?", "0.000"},
       {1, ":SINC:NCYC 20", {}, "", ":SINC:NCYC?", "20"},
       {1, ":SINC:NCYC 3", {17}, "", ":SINC:NCYC?", "10"},
@@ -80,12 +80,10 @@ TEST_F(CmdsTest, ParameterOfThePlayedShapeRebuildsItsChannel) {
   CStdWaveManag& std0 = img().m_stdWave[0];
   // User channel 1 (channel-in-part 1): bit 0x04; user channel 2: bit 0x02.
   std0.setUpdateFlags(0);
-  send(":SIN:PHAS 30");
-  EXPECT_EQ(std0.getUpdateFlags(), CStdWaveManag::kRebuildCh1);
+  EXPECT_EQ(rebuildMasksOf(":SIN:PHAS 30")[0], CStdWaveManag::kRebuildCh1);
   img().setActiveChannel(2);
   std0.setUpdateFlags(0);
-  send(":SIN:PHAS 30");
-  EXPECT_EQ(std0.getUpdateFlags(), CStdWaveManag::kRebuildCh0);
+  EXPECT_EQ(rebuildMasksOf(":SIN:PHAS 30")[0], CStdWaveManag::kRebuildCh0);
   // A parameter of another shape only stores the value.
   std0.setUpdateFlags(0);
   instr->resetUpdateFlags();
@@ -108,6 +106,7 @@ TEST_F(CmdsTest, MarkerFieldsCollectTheMarkerNumbers) {
   // The user refresh replaces the field with the active channel's marker (channel 1 is
   // channel-in-part 1: marker 2; channel 2 marker 1).
   img().setActiveChannel(2);
+  instr->resetUpdateFlags();
   send(":MARK:SOUR:USER:REFR 1");
   EXPECT_EQ(show(flags()), show(bits("0:2.40")));
   EXPECT_EQ(img().m_markers[0][0].getState(), 1);
@@ -139,8 +138,9 @@ TEST_F(CmdsTest, MarkerLevelsNeedTheLevelDac) {
     send(":MARK:VOLT:LOW 0.2");
     EXPECT_EQ(errors(), codes(c.lowRows));
     EXPECT_EQ(show(flags()), c.highRows.size() != 0 ? "" : show(bits("0:6.01")));  // marker 1 selected
-    EXPECT_EQ(send(":MARK:VOLT:HIGH?") == "0.500000", c.highAnswered);
-    EXPECT_EQ(send(":MARK:VOLT:LOW?") == "0.000000", c.lowAnswered);
+    // The update applied the pair where the board has the level DAC.
+    EXPECT_EQ(send(":MARK:VOLT:HIGH?") == "0.900000", c.highAnswered);
+    EXPECT_EQ(send(":MARK:VOLT:LOW?") == "0.200000", c.lowAnswered);
     EXPECT_EQ(errors(), codes({}));
   }
 }

@@ -53,9 +53,10 @@ TEST_F(CmdsTest, InternalClockSourceRewritesTheClock) {
   send(":FREQ:RAST:SOUR EXT");
   EXPECT_EQ(img().m_settings.m_mustUpSclk[0], 0);
   instr->resetUpdateFlags();
-  send(":FREQ:RAST:SOUR INT");
+  std::uint16_t mark = 0;  // taken by the re-programming the update then does
+  sendLookingBeforeUpdate(":FREQ:RAST:SOUR INT", [&]() { mark = img().m_settings.m_mustUpSclk[0]; });
   EXPECT_EQ(show(flags()), "0:1.10");
-  EXPECT_EQ(img().m_settings.m_mustUpSclk[0], 1);
+  EXPECT_EQ(mark, 1);
   // Coupled parts: the coupled set-device request instead.
   start("C");
   setPartsCoupled(1);
@@ -80,12 +81,18 @@ TEST_F(CmdsTest, CoupledPartsShareTheClockOfPartZero) {
 TEST_F(CmdsTest, ReferenceChangePowersUpTheDds) {
   img().m_dds.setDDSPowerMode(0, 1);
   img().m_dds.setDDSPowerMode(1, 1);
-  send(":ROSC:SOUR EXT");
+  // As the command leaves them for the update (whose re-programming takes the marks).
+  std::array<std::uint8_t, 2> power{};
+  std::array<std::uint16_t, 2> ref{}, sclk{};
   const Csettings& s = img().m_settings;
-  EXPECT_EQ(img().m_dds.getDDSPowerMode(0), 0);
-  EXPECT_EQ(img().m_dds.getDDSPowerMode(1), 0);
-  EXPECT_EQ(s.m_mustUpRef, (std::array<std::uint16_t, 2>{1, 1}));
-  EXPECT_EQ(s.m_mustUpSclk, (std::array<std::uint16_t, 2>{1, 1}));
+  sendLookingBeforeUpdate(":ROSC:SOUR EXT", [&]() {
+    power = {img().m_dds.getDDSPowerMode(0), img().m_dds.getDDSPowerMode(1)};
+    ref = s.m_mustUpRef;
+    sclk = s.m_mustUpSclk;
+  });
+  EXPECT_EQ(power, (std::array<std::uint8_t, 2>{0, 0}));
+  EXPECT_EQ(ref, (std::array<std::uint16_t, 2>{1, 1}));
+  EXPECT_EQ(sclk, (std::array<std::uint16_t, 2>{1, 1}));
   EXPECT_EQ(img().m_sampleClock.getDDSrefVal(), 0);  // 10 MHz external
 
   // The external frequency while the external reference is in use: set device.
@@ -142,7 +149,8 @@ TEST_F(CmdsTest, ClockSettingsForwardedByAMaster) {
   EXPECT_EQ(sent[2].value(0)[1], 0);
   EXPECT_EQ(sent[3].id(), 1512);
   EXPECT_EQ(sent[3].value(0)[0], 1);
-  EXPECT_TRUE(errors().empty());
+  // 500 MHz divided by 8 is below 75 MHz: the update refuses the pending pair.
+  EXPECT_EQ(errors(), codes({16}));
 }
 
 TEST_F(CmdsTest, SlaveAppliesSharedClockWithAConflict) {

@@ -5,21 +5,13 @@
 #include <vector>
 
 #include "firmware/instrument/fastCmd.h"
+#include "firmware/instrument/tests/RecordingLink.h"
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
 
 namespace cmds_test {
 namespace {
 
-class RecordingLink final : public ICouplingLink {
- public:
-  bool writeRecord(const std::uint8_t (&record)[kRecordSize]) override {
-    fastCmd_t f;
-    std::memcpy(f.raw, record, kRecordSize);
-    records.push_back(f);
-    return true;
-  }
-  std::vector<fastCmd_t> records;
-};
+using coupling_state::RecordingLink;
 
 double value0(const fastCmd_t& f) {
   double v = 0;
@@ -49,10 +41,11 @@ TEST_F(CoupleCmdsTest, ChannelCouplingTable) {
 }
 
 TEST_F(CoupleCmdsTest, CouplingOnAndOff) {
-  send(":INST:COUP:STAT ON");
+  std::uint16_t mark = 0;  // as the command leaves it; the re-programming takes it
+  sendLookingBeforeUpdate(":INST:COUP:STAT ON", [&]() { mark = img().m_settings.getMustUpSclk(0); });
   ASSERT_FALSE(writesTo(0x1800).empty());
   EXPECT_EQ(writesTo(0x1800).back() & 0x40, 0x40);
-  EXPECT_EQ(img().m_settings.getMustUpSclk(0), 1);
+  EXPECT_EQ(mark, 1);
   // The skew moves the lines of the setting part while coupled.
   instr->resetUpdateFlags();
   send(":INST:COUP:SKEW 2e-9");
@@ -70,9 +63,9 @@ TEST_F(CoupleCmdsTest, CouplingOnAndOff) {
   ASSERT_EQ(img().m_segInf[0].setJumpSource(1), 1);
   ASSERT_EQ(img().m_sampleClock.setSclkSource(1), 1);
   img().m_settings.setMustUpSrc(0, 0);
-  send(":INST:COUP:STAT ON");
+  sendLookingBeforeUpdate(":INST:COUP:STAT ON", [&]() { mark = img().m_settings.getMustUpSrc(0); });
   EXPECT_EQ(show(flags()), "1:3.80,3.40");
-  EXPECT_EQ(img().m_settings.getMustUpSrc(0), 1);
+  EXPECT_EQ(mark, 1);
   // Part 0 in sequence mode: part 1's sequence is not written yet.
   start("C");
   img().m_operatingMode[0].setFuncModeVal(2);

@@ -136,8 +136,11 @@ TEST_F(CmdsTest, CouplingSelectsAmplifierAndTrimmer) {
   // Every channel: the amplifier bit cleared, the path bit set; then the baseline
   // trimmer of class 1 (the second trimmer value of the channel).
   EXPECT_EQ(rig.fpga.slot(0x1010), 0x00F0);
+  // The trimmer trains come first; the update's amplitude trains follow.
   std::vector<std::uint16_t> strobes;
   for (const auto& t : rig.fpga.trains()) strobes.push_back(t.strobe);
+  ASSERT_GE(strobes.size(), 4u);
+  strobes.resize(4);
   EXPECT_EQ(strobes, (std::vector<std::uint16_t>{0x1030, 0x1034, 0x1048, 0x104C}));
   const auto trains = rig.fpga.trains();
   for (std::uint16_t k = 0; k < 4; ++k) {
@@ -153,7 +156,7 @@ TEST_F(CmdsTest, CouplingSelectsAmplifierAndTrimmer) {
   img().setActiveChannel(3);  // firmware channel 3
   send(":OUTP:COUP DC");
   EXPECT_EQ(rig.fpga.slot(0x1010), 0x00F8);
-  ASSERT_EQ(rig.fpga.trains().size(), 1u);
+  ASSERT_GE(rig.fpga.trains().size(), 1u);
   EXPECT_EQ(rig.fpga.trains()[0].strobe, 0x104C);
   EXPECT_EQ(platform::fpga::bitsMsbFirst(rig.fpga.trains()[0].bits, 0, 8), calib.getBlockByte(1 + 3 * 3 + 1));
   EXPECT_EQ(units.calls, (std::vector<std::string>{"module(1,0,1,0)"}));

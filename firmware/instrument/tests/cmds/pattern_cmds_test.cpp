@@ -227,7 +227,9 @@ TEST_F(CmdsTest, PatternWaveInTheHardwareUpdate) {
     rig.fpga.clearLog();
     EXPECT_EQ(img().doUpdateHardware(&f, c.part), c.result);
     EXPECT_FALSE(f.isPending(UPD_PATTERN_WAVE));
-    EXPECT_EQ(f.isPending(UPD_SET_DEVICE), c.built);
+    // A built wave asks for the re-programming of its part, which the same update does.
+    EXPECT_FALSE(f.isPending(UPD_SET_DEVICE));
+    EXPECT_EQ(reprogrammed(c.part), c.built);
     const std::uint16_t amplType = img().m_output[img().getFirmwareActiveChannel()].getVoltLimit();
     const std::uint8_t runFlag = img().m_operatingMode[c.part].getInitContState() == 0 ? 1 : 0;
     EXPECT_EQ(unit.IsRebuildNeeded(amplType, runFlag), !c.built);

@@ -65,18 +65,22 @@ TEST_F(CmdsTest, PulseWaveInTheHardwareUpdate) {
   img().m_operatingMode[0].setFuncModeVal(5);
   SUPDATE_FLAG f{};
   f.raise(UPD_DPULSE_WAVE);
+  rig.fpga.clearLog();
   EXPECT_EQ(img().doUpdateHardware(&f, 0), 0);
-  EXPECT_FALSE(f.isPending(UPD_DPULSE_WAVE));
-  EXPECT_TRUE(f.isPending(UPD_SET_DEVICE));
+  // The built wave asked for the re-programming, which the same update did.
+  EXPECT_TRUE(f.nothingPending());
+  EXPECT_TRUE(reprogrammed(0));
   const auto& gen = img().m_dPuls[0].Gen();
   EXPECT_FLOAT_EQ(img().m_output[1].hardData().hardAmpl, gen.GetDevOutAmpl());
   // A conflict fails the update with the generator's row; nothing is raised.
   send(":PULS:WIDT 2e-3");
   SUPDATE_FLAG g{};
   g.raise(UPD_DPULSE_WAVE);
+  rig.fpga.clearLog();
   EXPECT_EQ(img().doUpdateHardware(&g, 0), 111);
   EXPECT_FALSE(g.isPending(UPD_DPULSE_WAVE));
   EXPECT_FALSE(g.isPending(UPD_SET_DEVICE));
+  EXPECT_FALSE(reprogrammed(0));
 }
 
 }  // namespace

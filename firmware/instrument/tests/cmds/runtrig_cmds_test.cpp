@@ -23,7 +23,7 @@ TEST_F(CmdsTest, RunTriggerArmTable) {
       {3, ":ENAB", {}, "", nullptr, nullptr},
       {3, ":INIT:CONT:ENAB ARM", {}, "1:1.01", ":INIT:CONT:ENAB?", "ARM"},
       // The pending source changes; the query answers the source the update applied.
-      {3, ":INIT:CONT:ENAB:SOUR BUS", {}, "1:4.80", ":INIT:CONT:ENAB:SOUR?", "EVEN"},
+      {3, ":INIT:CONT:ENAB:SOUR BUS", {}, "1:4.80", ":INIT:CONT:ENAB:SOUR?", "BUS"},
       {3, ":INIT:CONT:ENAB:SOUR EVEN", {}, "", ":INIT:CONT:ENAB:SOUR?", "EVEN"},
       {3, ":INIT:CONT OFF", {}, "1:0.40", ":INIT:CONT?", "OFF"},
       {3, ":INIT:CONT ON", {}, "", ":INIT:CONT?", "ON"},
@@ -57,7 +57,7 @@ TEST_F(CmdsTest, RunTriggerArmTable) {
       {3, ":TRIG:HOLD:STAT ON", {}, "1:1.01", ":TRIG:HOLD:STAT?", "ON"},
       {3, ":TRIG:MODE OVER", {}, "", ":TRIG:MODE?", "OVER"},
       {3, ":TRIG:SLOP EITH", {}, "1:5.04", ":TRIG:SLOP?", "EITH"},
-      {3, ":TRIG:SOUR TIM", {}, "1:4.80", ":TRIG:SOUR?", "EXT"},
+      {3, ":TRIG:SOUR TIM", {}, "1:4.80", ":TRIG:SOUR?", "TIM"},
       {3, ":TRIG:TIM:MODE DEL", {}, "1:1.01", ":TRIG:TIM:MODE?", "DEL"},
       {3, ":TRIG:TIM:DEL 3", {17}, "", ":TRIG:TIM:DEL?", "152"},
       {3, ":TRIG:TIM:DEL 1000", {}, "1:1.01", ":TRIG:TIM:DEL?", "1000"},
@@ -90,8 +90,9 @@ TEST_F(CmdsTest, TriggerLevelsReachThePartTrain) {
   EXPECT_EQ(train.word(5), static_cast<std::uint16_t>(CSerialTrain1PartA::levelCode(-2.5f) << 2));
   send(":ARM:ECL");
   EXPECT_EQ(train.word(4), static_cast<std::uint16_t>(CSerialTrain1PartA::levelCode(-1.3f) << 2));
-  // The codes are written by the update (1.08); the setting itself sends no train.
-  EXPECT_TRUE(rig.fpga.trains().empty());
+  // The codes are written by the update (1.08): part 0's train, nothing else.
+  ASSERT_FALSE(rig.fpga.trains().empty());
+  for (const auto& t : rig.fpga.trains()) EXPECT_EQ(t.strobe, 0x1000);
 }
 
 TEST_F(CmdsTest, HoldoffSetsItsHardwareNumber) {
@@ -104,6 +105,7 @@ TEST_F(CmdsTest, HoldoffSetsItsHardwareNumber) {
 TEST_F(CmdsTest, TriggerCountIsRequestedAgainAndReplacesTheGateRequest) {
   send(":INIT:GATE ON");
   EXPECT_EQ(show(flags()), "0:0.40");
+  instr->resetUpdateFlags();
   send(":TRIG:COUN 5");
   EXPECT_EQ(show(flags()), "0:0.80");
   instr->resetUpdateFlags();

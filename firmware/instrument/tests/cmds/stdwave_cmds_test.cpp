@@ -111,8 +111,7 @@ TEST_F(CmdsTest, FunctionModeWithTheImageUnits) {
   }
   // Back to FIXed: both channels of the part are rebuilt.
   img().m_stdWave[0].setUpdateFlags(0);
-  send(":FUNC:MODE FIX");
-  EXPECT_EQ(img().m_stdWave[0].getUpdateFlags(), 0x06);
+  EXPECT_EQ(rebuildMasksOf(":FUNC:MODE FIX")[0], 0x06);
 }
 
 TEST_F(CmdsTest, FunctionModeGeneratorUnits) {

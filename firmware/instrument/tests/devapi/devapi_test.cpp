@@ -46,17 +46,10 @@ TEST(DevApiFallbacks, WithoutExecutorOrGui) {
   EXPECT_EQ(dev_SetGuiMode(1), -1);
   EXPECT_EQ(dev_DispErrMsg(17), -1);
   EXPECT_EQ(dev_PrepareFpgaUpdate(nullptr, 0), -1);
-  // Remote interfaces and flash store of this build.
-  EXPECT_EQ(dev_GetRemoteIntfType(), 16);
-  EXPECT_EQ(dev_SetRemoteIntfType(2), 107);
-  EXPECT_EQ(dev_SaveRemoteIntfSettings(), 107);
-  EXPECT_EQ(dev_GetGpibPrimAddress(), 4);
-  EXPECT_EQ(dev_SetGpibPrimAddress(5), 107);
+  // Flash store (the remote interfaces' fallbacks: devapi_remote_test).
   char buf[8] = "xxxxxxx";
   EXPECT_EQ(dev_ReadFlashParam('S', buf, sizeof buf), -1);
   EXPECT_STREQ(buf, "");
-  EXPECT_EQ(dev_GetMacAddress(buf, sizeof buf), 3);
-  EXPECT_STREQ(buf, "N/A");
   S_RemIntfSavedInfo saved;
   EXPECT_EQ(dev_GetRemoteIntfSavedInfo(&saved), 104);
   EXPECT_EQ(saved.typeMask, 6);
@@ -130,16 +123,19 @@ TEST(DevApi, ForwardsToTheExecutorAndTheGui) {
   CountingGui gui;
   gb_pGUICtrl = &gui;
 
+  // The update performs a pending request of each part; the calibration set-up counts.
   int passes = 0;
-  instr->setUpdateHardware([&](SUPDATE_FLAG&, std::uint16_t) {
+  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG*) -> std::uint16_t {
     ++passes;
     return UPD_RESULT_DONE;
-  });
+  };
+  for (std::uint16_t p = 0; p < 2; ++p) instr->updateFlag(p).raise(UPD_CALIB);
   _ALL_TYPE_ v{};
   v.ulVal = 3;  // not a horizontal unit
   S_SetAttArgs set{2003, SENDER_GUI, &v, 1};
   EXPECT_EQ(dev_SetAttribute(&set), 17);
   EXPECT_EQ(passes, 2);
+  for (std::uint16_t p = 0; p < 2; ++p) instr->updateFlag(p).raise(UPD_CALIB);
   EXPECT_EQ(dev_SetAttributeEx(&set, false), 17);
   EXPECT_EQ(passes, 2);
   EXPECT_EQ(dev_GetLastCmdErr(SENDER_GUI), 17);

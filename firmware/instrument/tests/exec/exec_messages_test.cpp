@@ -92,11 +92,10 @@ TEST_F(ExecTest, StatusByteFollowsTheErrorQueue) {
 }
 
 TEST_F(ExecTest, ResetRaisesTheStandardAndDummyWaveRequests) {
-  // An idle update pass leaves the requests to be read.
-  instr->setUpdateHardware([](SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; });
+  instr->resetUpdateFlags();
   EXPECT_EQ(send("*RST"), "");
   for (std::uint16_t part = 0; part < 2; ++part) {
-    const SUPDATE_FLAG& f = instr->updateFlag(part);
+    const SUPDATE_FLAG f = instr->requestsSinceReset(part);
     EXPECT_TRUE(f.isPending(UPD_STD_WAVE));
     EXPECT_TRUE(f.isPending(UPD_AMPL_OFFS_CH0));
     EXPECT_TRUE(f.isPending(UPD_AMPL_OFFS_CH1));
@@ -104,17 +103,17 @@ TEST_F(ExecTest, ResetRaisesTheStandardAndDummyWaveRequests) {
   }
   instr->resetUpdateFlags();
   EXPECT_EQ(send(":RES"), "");
-  EXPECT_TRUE(instr->updateFlag(1).isPending(UPD_DUMMY_WAVE));
+  EXPECT_TRUE(instr->requestsSinceReset(1).isPending(UPD_DUMMY_WAVE));
 }
 
 TEST_F(ExecTest, TriggerRequestsABusTriggerInTheActivePart) {
   send("*TRG");
-  EXPECT_TRUE(instr->updateFlag(0).isPending(UPD_BUS_TRIGGER));
-  EXPECT_FALSE(instr->updateFlag(1).isPending(UPD_BUS_TRIGGER));
+  EXPECT_TRUE(instr->requestsSinceReset(0).isPending(UPD_BUS_TRIGGER));
+  EXPECT_FALSE(instr->requestsSinceReset(1).isPending(UPD_BUS_TRIGGER));
   instr->resetUpdateFlags();
   instr->image().setActiveChannel(3);
   send("*TRG");
-  EXPECT_TRUE(instr->updateFlag(1).isPending(UPD_BUS_TRIGGER));
+  EXPECT_TRUE(instr->requestsSinceReset(1).isPending(UPD_BUS_TRIGGER));
 }
 
 TEST_F(ExecTest, CommandsOfLaterModulesSayNotImplemented) {
@@ -220,12 +219,17 @@ TEST_F(ExecTest, FrontPanelHasItsOwnQueue) {
   EXPECT_EQ(instr->GetCurrCmdSender(), SENDER_REMOTE);
   EXPECT_EQ(send(":SYST:ERR?"), "0, No error");
 
-  // Nine values: "Parameter not allowed", no command, the update still runs.
+  // Nine values: "Parameter not allowed", no command, the update still runs: a pending
+  // request of each part is performed (the calibration set-up counts its calls).
   int passes = 0;
-  instr->setUpdateHardware([&](SUPDATE_FLAG&, std::uint16_t) {
+  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG*) -> std::uint16_t {
     ++passes;
     return UPD_RESULT_DONE;
-  });
+  };
+  const auto raiseBoth = [this]() {
+    for (std::uint16_t p = 0; p < 2; ++p) instr->updateFlag(p).raise(UPD_CALIB);
+  };
+  raiseBoth();
   _ALL_TYPE_ values[9] = {};
   set.cmdId = 2003;
   set.values = values;
@@ -236,9 +240,12 @@ TEST_F(ExecTest, FrontPanelHasItsOwnQueue) {
   // A good setting reports 0 although the queue still holds the earlier rows.
   values[0].ulVal = 2;
   set.count = 1;
+  raiseBoth();
   EXPECT_EQ(instr->SetAttribute(&set, true), 0);
   EXPECT_EQ(instr->guiInfo().hUnit, 2u);
   EXPECT_EQ(instr->GetErrorCount(SENDER_GUI), 2);
+
+  EXPECT_EQ(passes, 2);  // no update without being asked
 
   // Without arguments: just the update.
   EXPECT_EQ(instr->SetAttribute(nullptr, false), 0);
@@ -279,14 +286,11 @@ TEST_F(ExecTest, FrontPanelQueryForAnotherChannel) {
 TEST_F(ExecTest, InitEmptiesTheQueuesAndRunsOneUpdate) {
   send(":FOO");
   instr->AddErrorFor(SENDER_GUI, 17);
-  int passes = 0;
-  instr->setUpdateHardware([&](SUPDATE_FLAG& f, std::uint16_t) {
-    ++passes;
-    EXPECT_TRUE(f.isPending(UPD_DUMMY_WAVE));
-    return UPD_RESULT_DONE;
-  });
   instr->init(true);
-  EXPECT_EQ(passes, 2);
+  for (std::uint16_t p = 0; p < 2; ++p) {
+    EXPECT_TRUE(instr->requestsSinceReset(p).isPending(UPD_DUMMY_WAVE)) << p;
+    EXPECT_TRUE(instr->updateFlag(p).nothingPending()) << p;
+  }
   EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 0);
   EXPECT_EQ(instr->GetErrorCount(SENDER_GUI), 0);
   EXPECT_EQ(instr->GetLastCmdError(SENDER_GUI), 0);

@@ -1,6 +1,8 @@
 // The hardware update's request codes and bound, the forwarding decision of coupled
 // instruments, the query tail and the internal and parser-error ids.
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "firmware/instrument/tests/CouplingState.h"
 #include "firmware/instrument/tests/exec/ExecFixture.h"
@@ -10,24 +12,54 @@ namespace {
 
 // ---- hardware update -------------------------------------------------------------------
 
-struct RequestCase {
-  std::uint16_t code;
-  std::vector<std::pair<std::uint16_t, SUpdateRequest>> raised;  // part, request
-  bool mustUpBoth;   // both parts' reference and clock marks
-  bool mustUpPart0;  // part 0's marks
-};
+// The request codes that a coupled pair's requests give: 1.10 (0x8000), a bus trigger
+// (0x8001), the couple offset (0x8002) and a manual trigger (0x8005) of part 0 go to
+// part 1.
+TEST_F(ExecTest, CoupledRequestsOfPartZeroArePerformedByPartOne) {
+  struct Case {
+    SUpdateRequest raised;     // on part 0
+    SUpdateRequest performed;  // by part 1
+  };
+  const Case cases[] = {
+      {UPD_SET_DEVICE, UPD_COUPLED_SET_DEVICE},
+      {UPD_BUS_TRIGGER, UPD_BUS_TRIGGER},
+      {UPD_COUPLE_OFFSET, UPD_COUPLE_OFFSET},
+      {UPD_MANUAL_TRIGGER, UPD_MANUAL_TRIGGER},
+  };
+  coupling_state::putPartsCoupled(instr->image(), 1);
+  // Part 1's requests as its update starts (its calibration set-up stands in to look).
+  SUPDATE_FLAG partOne;
+  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG* f) -> std::uint16_t {
+    if (f == &instr->updateFlag(1)) partOne = *f;
+    return 0;
+  };
+  for (const Case& c : cases) {
+    instr->resetUpdateFlags();
+    instr->updateFlag(0).raise(c.raised);
+    instr->updateFlag(1).raise(UPD_CALIB);
+    instr->updateHw();
+    EXPECT_TRUE(partOne.isPending(c.performed)) << int(c.raised.byte) << "." << int(c.raised.mask);
+    EXPECT_TRUE(instr->updateFlag(0).nothingPending());
+    EXPECT_TRUE(instr->updateFlag(1).nothingPending());
+    EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 0);
+  }
+}
 
-TEST_F(ExecTest, UpdateRequestCodesRaiseFurtherRequests) {
+// The calibration set-up's codes: what the executor raises for them and the marks it
+// sets. The set-up is put in by the test (the calibration procedure is not built).
+TEST_F(ExecTest, CalibrationCodesRaiseFurtherRequests) {
+  struct RequestCase {
+    std::uint16_t code;
+    std::vector<std::pair<std::uint16_t, SUpdateRequest>> raised;  // part, request
+    bool mustUpBoth;   // both parts' reference and clock marks
+    bool mustUpPart0;  // part 0's marks
+  };
   const RequestCase cases[] = {
-      {0x8000, {{1, UPD_COUPLED_SET_DEVICE}}, false, false},
-      {0x8001, {{1, UPD_BUS_TRIGGER}}, false, false},
-      {0x8002, {{1, UPD_COUPLE_OFFSET}}, false, false},
       {0x8003,
        {{0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_USER_WAVE}, {1, UPD_AMPL_OFFS_CH0},
         {1, UPD_AMPL_OFFS_CH1}, {1, UPD_USER_WAVE}, {1, UPD_COUPLED_SET_DEVICE}},
        true, true},
       {0x8004, {{0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_DIGITAL_WAVE}}, false, true},
-      {0x8005, {{1, UPD_MANUAL_TRIGGER}}, false, false},
       {0x8006,
        {{0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_USER_WAVE}, {0, UPD_DIGITAL_WAVE}},
        false, true},
@@ -40,56 +72,70 @@ TEST_F(ExecTest, UpdateRequestCodesRaiseFurtherRequests) {
       s.setMustUpRef(p, 0);
       s.setMustUpSclk(p, 0);
     }
-    // Part 0's first pass answers the code; every later pass records what it sees.
+    // What the requests' passes find: part 0's set-up answers the code first and looks
+    // on its next pass, part 1's looks at once (a re-programming takes the marks).
     std::array<SUPDATE_FLAG, 2> seen{};
-    int part0Passes = 0;
-    instr->setUpdateHardware([&](SUPDATE_FLAG& f, std::uint16_t part) -> std::uint16_t {
-      if (part == 0 && part0Passes++ == 0) return c.code;
-      seen[part] = f;
-      f.clearAll();
-      return UPD_RESULT_DONE;
-    });
+    std::array<std::uint16_t, 2> refMark{};
+    std::array<std::uint16_t, 2> sclkMark{};
+    bool answered = false;
+    instr->image().m_calibStep = [&](CImageInstr* img, SUPDATE_FLAG* f) -> std::uint16_t {
+      const std::uint16_t part = f == &instr->updateFlag(0) ? 0 : 1;
+      if (part == 0 && !std::exchange(answered, true)) {
+        f->raise(UPD_CALIB);
+        return c.code;
+      }
+      seen[part] = *f;
+      for (std::uint16_t p = 0; p < 2; ++p) {
+        refMark[p] = std::max(refMark[p], img->m_settings.getMustUpRef(p));
+        sclkMark[p] = std::max(sclkMark[p], img->m_settings.getMustUpSclk(p));
+      }
+      return 0;
+    };
+    instr->updateFlag(0).raise(UPD_CALIB);
+    instr->updateFlag(1).raise(UPD_CALIB);
     instr->updateHw();
     for (const auto& [part, req] : c.raised) {
       EXPECT_TRUE(seen[part].isPending(req)) << std::hex << c.code << " part " << part;
     }
-    EXPECT_EQ(s.m_mustUpRef[1] == 1, c.mustUpBoth) << std::hex << c.code;
-    EXPECT_EQ(s.m_mustUpRef[0] == 1, c.mustUpPart0) << std::hex << c.code;
-    EXPECT_EQ(s.m_mustUpSclk[0] == 1, c.mustUpPart0) << std::hex << c.code;
+    EXPECT_EQ(refMark[1] == 1, c.mustUpBoth) << std::hex << c.code;
+    EXPECT_EQ(sclkMark[1] == 1, c.mustUpBoth) << std::hex << c.code;
+    EXPECT_EQ(refMark[0] == 1, c.mustUpPart0) << std::hex << c.code;
+    EXPECT_EQ(sclkMark[0] == 1, c.mustUpPart0) << std::hex << c.code;
     EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 0) << std::hex << c.code;
   }
 }
 
 TEST_F(ExecTest, UpdateErrorRowsAreQueued) {
+  // Part 1's calibration set-up answers a row, then (asked again) a code that means
+  // nothing to the executor.
   int calls = 0;
-  instr->setUpdateHardware([&](SUPDATE_FLAG&, std::uint16_t part) -> std::uint16_t {
-    ++calls;
-    if (part == 1 && calls == 2) return 17;
-    if (part == 1 && calls == 3) return 0x8010;  // no such request code
-    return UPD_RESULT_DONE;
-  });
+  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG* f) -> std::uint16_t {
+    if (++calls == 1) {
+      f->raise(UPD_CALIB);
+      return 17;
+    }
+    return 0x8010;
+  };
+  instr->updateFlag(1).raise(UPD_CALIB);
   send("*TST?");
-  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(calls, 2);
   EXPECT_EQ(send(":SYST:ERR?;:SYST:ERR?"), "-222, Data out of range;-999, Unhandled error code");
 }
 
 TEST_F(ExecTest, DeferredErrorQueryReportsErrorsOfTheUpdate) {
-  instr->setUpdateHardware([](SUPDATE_FLAG& f, std::uint16_t) -> std::uint16_t {
-    if (f.isPending(UPD_BUS_TRIGGER)) {
-      f.clear(UPD_BUS_TRIGGER);
-      return 19;
-    }
-    return UPD_RESULT_DONE;
-  });
-  EXPECT_EQ(send(":SYST:ERR?;*TRG"), "-300, Device specific error");
+  // A pending trigger source of the bus with an event source of the bus: refused.
+  send(":INIT:CONT:ENAB:SOUR BUS");
+  EXPECT_EQ(send(":SYST:ERR?;:TRIG:SOUR BUS"), "-221, Settings conflict");
 }
 
 TEST_F(ExecTest, AnUpdateThatNeverEndsIsCutOff) {
   int passes = 0;
-  instr->setUpdateHardware([&](SUPDATE_FLAG&, std::uint16_t) -> std::uint16_t {
+  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG* f) -> std::uint16_t {
     ++passes;
-    return UPD_RESULT_COUPLED_SET_DEVICE;  // never clears anything
-  });
+    f->raise(UPD_CALIB);  // never done
+    return UPD_RESULT_COUPLED_SET_DEVICE;
+  };
+  for (std::uint16_t p = 0; p < 2; ++p) instr->updateFlag(p).raise(UPD_CALIB);
   const std::uint64_t before = clock.nowMs();
   instr->updateHw();
   EXPECT_EQ(passes, 2 * CInstrument::kMaxUpdatePasses);
@@ -99,29 +145,45 @@ TEST_F(ExecTest, AnUpdateThatNeverEndsIsCutOff) {
   EXPECT_GE(clock.nowMs() - before, static_cast<std::uint64_t>(2 * CInstrument::kMaxUpdatePasses - 2));
 }
 
-TEST_F(ExecTest, AnExceptionEndsTheUpdateAndReleasesTheLock) {
-  std::vector<std::uint16_t> parts;
-  instr->setUpdateHardware([&](SUPDATE_FLAG&, std::uint16_t part) -> std::uint16_t {
-    parts.push_back(part);
+TEST_F(ExecTest, AFailedUpdateIsReportedOnceAndLeavesItsRequestsPending) {
+  std::vector<SUPDATE_FLAG*> calls;
+  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG* f) -> std::uint16_t {
+    calls.push_back(f);
     throw std::runtime_error("bus fault");
-  });
+  };
+  instr->updateFlag(0).raise(UPD_CALIB);
+  instr->updateFlag(0).raise(UPD_PART_TRAIN);
+  instr->updateFlag(1).raise(UPD_CALIB);
+  testing::internal::CaptureStderr();
   instr->updateHw();
-  EXPECT_EQ(parts, std::vector<std::uint16_t>{0});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERR: CImageInstr::doUpdateHardware() (line "), std::string::npos) << err;
+  EXPECT_NE(err.find("): bus fault.\n"), std::string::npos) << err;
+  // Each part's call ended with the failure (result 0); the later request stays.
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(instr->updateFlag(0).isPending(UPD_PART_TRAIN));
+  EXPECT_FALSE(instr->updateFlag(0).isPending(UPD_CALIB));
   EXPECT_EQ(CLanSyncLock::GetInstance()->GetLanAccLevel(), LAN_ACC_FREE);
+  EXPECT_EQ(send(":SYST:ERR?;:SYST:ERR?"), "-890, undefined error;0, No error");
 }
 
 TEST_F(ExecTest, CouplingBatchEndingInATransferRunsNoUpdate) {
   int passes = 0;
-  instr->setUpdateHardware([&](SUPDATE_FLAG&, std::uint16_t) {
+  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG*) -> std::uint16_t {
     ++passes;
     return UPD_RESULT_DONE;
-  });
+  };
+  const auto raiseBoth = [this]() {
+    for (std::uint16_t p = 0; p < 2; ++p) instr->updateFlag(p).raise(UPD_CALIB);
+  };
+  raiseBoth();
   TCQUEUEOF<CEXE_CMD> q;
   q.AppendItem(command(1337, false, kCmdOriginMasterXfer));
   EXPECT_EQ(CouplingAttributeCallback(q, nullptr, 0, 1), 0);
   EXPECT_EQ(passes, 0);
   EXPECT_TRUE(instr->updateFlag(0).nothingPending());  // pending requests were dropped
 
+  raiseBoth();
   q.AppendItem(command(1337, false, kCmdOriginMasterXfer));
   EXPECT_EQ(CouplingAttributeCallback(q, nullptr, 0, 0), 0);
   EXPECT_EQ(passes, 2);
@@ -171,7 +233,7 @@ TEST_F(ExecTest, ForwardingDecisionByLinkStatusAndOrigin) {
 TEST_F(ExecTest, SlaveReportsAConflictForRemoteSharedSettings) {
   coupling_state::putXInstStatus(instr->image(), 2);
   send("*TRG");  // shared (never sent): conflict, still executed
-  EXPECT_TRUE(instr->updateFlag(0).isPending(UPD_BUS_TRIGGER));
+  EXPECT_TRUE(instr->requestsSinceReset(0).isPending(UPD_BUS_TRIGGER));
   EXPECT_EQ(send(":SYST:ERR?"), "-221, Settings conflict");
 
   S_SetAttArgs set;

@@ -32,8 +32,11 @@ std::uint16_t entry(std::uint16_t point, std::uint16_t index = 0) {
 // numbers last written, so they differ when the output numbers were not written.
 std::vector<std::string> maskDacWords(std::vector<std::string> lines) {
   for (auto& l : lines) {
-    if (l.rfind("train 0x1000 part0 words ", 0) == 0 || l.rfind("train 0x1004 part1 words ", 0) == 0) {
-      l.replace(30, 9, "xxxx xxxx");
+    const bool part0 = l.rfind("train 0x1000 part0 words ", 0) == 0;
+    const bool part1 = l.rfind("train 0x1004 part1 words ", 0) == 0;
+    if (part0 || part1) {
+      l.replace(30, 9, "xxxx xxxx");                // offsets: words 1 and 2
+      l.replace(part0 ? 55 : 45, 9, "xxxx xxxx");  // amplitudes: words 6, 7 (part 1: 4, 5)
     }
   }
   return lines;
@@ -364,16 +367,22 @@ TEST_F(ImageInitTest, ResetCommandsReturnToThePowerUpSettings) {
 }
 
 TEST_F(ImageInitTest, ResetRaisesTheStandardWaveRequestsOfBothParts) {
-  instr->setUpdateHardware([](SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; });
   instr->resetUpdateFlags();
   for (auto& std : image().m_stdWave) std.setUpdateFlags(0);
+  // The rebuild masks as the reset leaves them, before the update builds the waves.
+  std::array<std::uint8_t, 2> masks{};
+  image().m_calibStep = [&masks](CImageInstr* img, SUPDATE_FLAG*) -> std::uint16_t {
+    for (std::uint16_t p = 0; p < 2; ++p) masks[p] = img->m_stdWave[p].getUpdateFlags();
+    return 0;
+  };
+  instr->updateFlag(0).raise(UPD_CALIB);
   send("*RST");
   for (std::uint16_t p = 0; p < 2; ++p) {
-    const SUPDATE_FLAG& f = instr->updateFlag(p);
+    const SUPDATE_FLAG f = instr->requestsSinceReset(p);
     EXPECT_NE(f.bytes[0] & 0x10, 0) << p;
     EXPECT_NE(f.bytes[1] & 0x20, 0) << p;
     EXPECT_NE(f.bytes[1] & 0x40, 0) << p;
-    EXPECT_EQ(image().m_stdWave[p].getUpdateFlags() & 0x06, 0x06) << p;
+    EXPECT_EQ(masks[p] & 0x06, 0x06) << p;
   }
 }
 

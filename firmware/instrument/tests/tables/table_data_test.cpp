@@ -39,12 +39,15 @@ Bytes records(std::initializer_list<DWL_SEQ_TBL_INF> rs) {
 
 class TableDataTest : public CmdsTest {
  protected:
-  void SetUp() override {
-    CmdsTest::SetUp();
-    instr->setUpdateHardware([this](SUPDATE_FLAG&, std::uint16_t) {
+  // Arms a marker request whose step counts the updates that run (the calibration step
+  // stands in at the first step of part 0's update).
+  void countUpdates() {
+    updates = 0;
+    img().m_calibStep = [this](CImageInstr*, SUPDATE_FLAG*) -> std::uint16_t {
       ++updates;
-      return UPD_RESULT_DONE;
-    });
+      return 0;
+    };
+    instr->updateFlag(0).raise(UPD_CALIB);
   }
   // A table write without the update, so the requests stay readable.
   void write(std::uint16_t type, const Bytes& data, std::uint16_t channel = 0xFFFF) {
@@ -103,11 +106,13 @@ TEST_F(TableDataTest, ChannelsTypesAndTheUpdate) {
   };
   const Bytes data = le32({192});
   for (const Case& c : cases) {
-    updates = 0;
+    countUpdates();
     testing::internal::CaptureStderr();
     instr->WriteTableData(c.type, c.channel, DAT_SRC_PC, data.data(), 4, false);
     testing::internal::GetCapturedStderr();
     const bool updated = updates > 0;  // before the error queries, which run their own
+    img().m_calibStep = nullptr;
+    instr->updateFlag(0).clear(UPD_CALIB);
     EXPECT_EQ(errors(), codes({c.row})) << "type " << c.type << " channel " << c.channel;
     EXPECT_EQ(updated, c.updated) << "type " << c.type << " channel " << c.channel;
   }

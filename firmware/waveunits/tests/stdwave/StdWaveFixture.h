@@ -54,11 +54,6 @@ class StdWaveTest : public cmds_test::CmdsTest {
     for (std::uint32_t r = 0; r < reps; ++r) out.insert(out.end(), one.begin(), one.end());
     return out;
   }
-  // Update passes of the image itself (the fixture starts with an idle one).
-  void useImageUpdate() {
-    instr->setUpdateHardware(
-        [this](SUPDATE_FLAG& f, std::uint16_t p) { return img().doUpdateHardware(&f, p); });
-  }
 };
 
 }  // namespace stdwave_test

@@ -115,8 +115,7 @@ TEST_F(DigitalWaveTest, UpdateWritesTheActiveUserSegment) {
   SUPDATE_FLAG f;
   f.raise(UPD_DIGITAL_WAVE);
   EXPECT_EQ(img().doUpdateHardware(&f, 1), 0);
-  EXPECT_FALSE(f.isPending(UPD_DIGITAL_WAVE));
-  EXPECT_TRUE(f.isPending(UPD_SET_DEVICE));
+  EXPECT_TRUE(f.nothingPending());  // the re-programming it asked for is done too
   ASSERT_EQ(digitalBurstWords(), (std::vector<std::uint64_t>{8 + 192}));
   const std::uint32_t start = startOf(0, 3);
   EXPECT_EQ(rig.fpga.bursts(2)[0].startUnit, start);

@@ -46,7 +46,7 @@ TEST_F(UpdateMarkersTest, RampCheck) {
   const Case cases[] = {
       // Delay 50 + rise 20 + fall 60: too long; the pending value returns to 0.
       {"too long", 0, 3, 50.0f, "0:0.01,0.02,1.20", 16, "0:0.02,1.20", 0.0f},
-      {"ramp played: rebuilt", 0, 3, 10.0f, "0:0.01", 0, "0:1.10", 10.0f},
+      {"ramp played: rebuilt", 0, 3, 10.0f, "0:0.01", 0, "", 10.0f},
       {"sine played: applied only", 0, 0, 10.0f, "0:0.01", 0, "", 10.0f},
       {"user mode: applied only", 1, 3, 10.0f, "0:0.01", 0, "", 10.0f},
   };
@@ -63,7 +63,7 @@ TEST_F(UpdateMarkersTest, RampCheck) {
     EXPECT_EQ(out, show(bits(c.out)));
     EXPECT_EQ(ramp().getDelay(1), c.appliedDelay);
     EXPECT_EQ(ramp().getPending(1).delay, c.appliedDelay);
-    EXPECT_EQ(mgr(0).getWaveLen() != 0, std::string(c.out) == "0:1.10");
+    EXPECT_EQ(mgr(0).getWaveLen() != 0, std::string(c.label) == "ramp played: rebuilt");
   }
 }
 
@@ -94,10 +94,10 @@ TEST_F(UpdateMarkersTest, MarkerFieldByFunctionModeAndSource) {
     const char* out;
   };
   const Case cases[] = {
-      {"standard wave", 0, 0, "0:2.40", "0:1.10"},
-      {"user segment", 1, 0, "0:2.40,2.80", "0:1.10"},
+      {"standard wave", 0, 0, "0:2.40", ""},
+      {"user segment", 1, 0, "0:2.40,2.80", ""},
       {"marker 1 from the user's data", 1, 1, "0:2.40", ""},
-      {"marker 2 still moved", 1, 1, "0:2.40,2.80", "0:1.10"},
+      {"marker 2 still moved", 1, 1, "0:2.40,2.80", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

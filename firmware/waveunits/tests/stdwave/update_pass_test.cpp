@@ -51,11 +51,12 @@ TEST_F(UpdatePassTest, RequestsByFunctionMode) {
   };
   const Case cases[] = {
       {"nothing", 0, 0, "", "", false, false},
-      {"standard wave", 0, 0, "0:0.10", "1.10", true, false},
-      {"standard wave with markers", 1, 0, "1:0.10,2.40,2.80", "1.10", true, false},
+      {"standard wave", 0, 0, "0:0.10", "", true, false},
+      {"standard wave with markers", 1, 0, "1:0.10,2.40,2.80", "", true, false},
       {"standard wave in user mode", 0, 1, "0:0.10,2.40", "", false, false},
-      {"dummy in sequence mode", 1, 2, "1:6.10", "1.10", false, true},
-      {"steps not built stay", 0, 0, "0:0.10,1.20,2.08,6.04", "1.10,1.20,2.08,6.04", true, false},
+      {"dummy in sequence mode", 1, 2, "1:6.10", "", false, true},
+      // The timer comes before the build asks for the re-programming: written.
+      {"every step in one call", 0, 0, "0:0.10,1.20,2.08,6.04", "", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -92,7 +93,7 @@ TEST_F(UpdatePassTest, RunModeAndBurstOfAShortWave) {
   // The build and, the run mode being a burst, the burst after it.
   SUPDATE_FLAG f;
   EXPECT_EQ(pass(0, "0:0.10,0.40", &f), 0);
-  EXPECT_EQ(text(f), "1.10");
+  EXPECT_EQ(text(f), "");  // the re-programming it asked for is done
   EXPECT_EQ(mode.getRunMode(), 2);
   EXPECT_EQ(mgr(0).getShortWaveBurstStatus(), 2);
   EXPECT_EQ(mgr(0).getShortWaveBurstCount(), 3u);
@@ -100,7 +101,7 @@ TEST_F(UpdatePassTest, RunModeAndBurstOfAShortWave) {
   ASSERT_EQ(mode.SetTrgCount(21), 1);
   rig.fpga.clearLog();
   EXPECT_EQ(pass(0, "0:0.80", &f), 0);
-  EXPECT_EQ(text(f), "1.10");
+  EXPECT_EQ(text(f), "");  // the re-programming it asked for is done
   EXPECT_EQ(mgr(0).getShortWaveBurstStatus(), 3);
   ASSERT_EQ(rig.fpga.bursts(0).size(), 1u);  // segment 2 only
   EXPECT_EQ(rig.fpga.bursts(0)[0].startUnit, startOf(0, 2));
@@ -109,7 +110,7 @@ TEST_F(UpdatePassTest, RunModeAndBurstOfAShortWave) {
   ASSERT_EQ(mode.SetTrgCount(1), 1);
   EXPECT_EQ(pass(0, "0:0.40", &f), 0);
   EXPECT_EQ(mode.getRunMode(), 1);
-  EXPECT_EQ(text(f), "1.10");
+  EXPECT_EQ(text(f), "");  // the re-programming it asked for is done
   EXPECT_EQ(mgr(0).getShortWaveBurstStatus(), 3);
   EXPECT_EQ(pass(0, "0:0.40", &f), 0);
   EXPECT_EQ(text(f), "");
@@ -117,7 +118,7 @@ TEST_F(UpdatePassTest, RunModeAndBurstOfAShortWave) {
   ASSERT_EQ(mode.SetInitContState(1), 1);
   ASSERT_EQ(mode.SetTrgCount(16), 1);
   EXPECT_EQ(pass(0, "0:0.C0", &f), 0);
-  EXPECT_EQ(text(f), "1.10");
+  EXPECT_EQ(text(f), "");  // the re-programming it asked for is done
   EXPECT_EQ(mgr(0).getShortWaveBurstStatus(), 3);  // as the single trigger left it
 }
 
@@ -129,7 +130,9 @@ TEST_F(UpdatePassTest, CoupledPartsBurstByPartZerosRunMode) {
   img().m_operatingMode[0].setRunMode();
   img().m_operatingMode[1].SetTrgCount(32);  // part 1's own count, continuous itself
   SUPDATE_FLAG f;
-  EXPECT_EQ(pass(1, "1:0.10", &f), 0);
+  // The build asks for the re-programming, which coupled parts get from part 1 together.
+  EXPECT_EQ(pass(1, "1:0.10", &f), UPD_RESULT_COUPLED_SET_DEVICE);
+  EXPECT_EQ(text(f), "3.80");
   EXPECT_EQ(mgr(1).getWaveLen(), 22u);
   EXPECT_EQ(mgr(1).getShortWaveBurstStatus(), 2);
   EXPECT_EQ(mgr(1).getShortWaveBurstCount(), 2u);
@@ -145,30 +148,28 @@ TEST_F(UpdatePassTest, AnExceptionEndsThePassWithItsLine) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("ERR: CImageInstr::doUpdateHardware() (line "), std::string::npos) << err;
   EXPECT_NE(err.find("): shape failed.\n"), std::string::npos) << err;
-  // The build did not end: its request and the later ones stay.
-  EXPECT_EQ(text(f), "0.10,1.20,6.10");
+  // The build did not end: its request and the later ones stay (the amplitudes come
+  // before the build and are done).
+  EXPECT_EQ(text(f), "0.10,6.10");
   // Through the executor: the next message's update goes on once the shape is fine.
-  useImageUpdate();
   mgr(0).setWaveShapePtr(0, &img().m_sine);
   instr->updateFlag(0).bytes = f.bytes;
   instr->updateHw();
-  EXPECT_EQ(text(instr->updateFlag(0)), "1.10,1.20");
+  EXPECT_EQ(text(instr->updateFlag(0)), "");
+  EXPECT_EQ(send(":SYST:ERR?"), "-890, undefined error");  // the failure, reported once
   EXPECT_EQ(mgr(0).getWaveLen(), 224u);
   EXPECT_EQ(lengthOf(0, 32009), 192u);
 }
 
 TEST_F(UpdatePassTest, ResetRebuildsBothPartsThroughTheExecutor) {
-  useImageUpdate();
   EXPECT_EQ(send("*RST;*OPC?"), "1");
   for (std::uint16_t part = 0; part < 2; ++part) {
     SCOPED_TRACE(part);
     EXPECT_EQ(mgr(part).getWaveLen(), 224u);
     EXPECT_EQ(segmentSamples(part, 0, 224, 0), periods(img().m_sine, 224, 0));
     EXPECT_EQ(lengthOf(part, 32009), 192u);
-    // The build and the dummy are done; re-programming and amplitudes wait for their steps.
-    EXPECT_TRUE(instr->updateFlag(part).isPending(UPD_SET_DEVICE));
-    EXPECT_FALSE(instr->updateFlag(part).isPending(UPD_STD_WAVE));
-    EXPECT_FALSE(instr->updateFlag(part).isPending(UPD_DUMMY_WAVE));
+    // The build, the dummy and the re-programming they asked for are done.
+    EXPECT_TRUE(instr->updateFlag(part).nothingPending());
   }
 }
 

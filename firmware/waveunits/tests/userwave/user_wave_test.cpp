@@ -240,7 +240,7 @@ TEST_F(UserWaveTest, UpdateRequestByFunctionMode) {
     bool written;
   };
   const Case cases[] = {
-      {"user mode builds", 1, false, "0:2.01,2.40,2.80", 0, "0:1.10", true},
+      {"user mode builds", 1, false, "0:2.01,2.40,2.80", 0, "", true},
       {"standard mode clears only", 0, false, "0:2.01,2.40,2.80", 0, "", false},
       {"sequence mode clears only", 2, false, "0:2.01", 0, "", false},
       {"a failed build reports its row", 1, true, "0:2.01,2.80,6.10", 28, "0:6.10", false},
@@ -267,7 +267,6 @@ TEST_F(UserWaveTest, UpdateRequestByFunctionMode) {
 }
 
 TEST_F(UserWaveTest, AFailedBuildReachesTheSender) {
-  useImageUpdate();
   send(":TRAC:DEF 1,65536;:TRAC:SEL 1;:FUNC:MODE USER");
   EXPECT_EQ(send(":SYST:ERR?"), "0, No error");
   {
