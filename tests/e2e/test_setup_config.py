@@ -69,14 +69,20 @@ def configure(inst, test, variant=0):
 
 
 def recall_after_reset(inst, test, cell):
-    """"*RST", the segments that the stored sequences name defined again (the waveform
-    files of a setup are not stored yet), then the recall of the cell without an error."""
+    """"*RST", the recall of the cell without an error, then the segments that the stored
+    sequences name defined again on the channel that was active. A configuration recall
+    returns the image to its power-up state first, which leaves no user segment (the
+    waveform files of a setup are not stored yet): segments defined before it would be
+    gone, and a sequence step naming an undefined segment puts no line into the table."""
     inst.inst.write("*RST")
-    for first in SEQUENCES:
-        inst.inst.write(":INST:SEL %d;%s" % (first, SEGMENTS))
     inst.inst.write(":SYST:REC:CELL %d;:SYST:REC:UPD" % cell)
     test.assertEqual(inst.query("*OPC?").strip(), "1")
     test.assertEqual(inst.error().strip(), "0, No error", inst.arb.output()[-3000:])
+    active = inst.query(":INST:SEL?").strip()
+    for first in SEQUENCES:
+        inst.inst.write(":INST:SEL %d;%s" % (first, SEGMENTS))
+    inst.inst.write(":INST:SEL %s" % active)
+    test.assertEqual(inst.error().strip(), "0, No error", "segments after the recall")
 
 
 def read_back(inst, channels, common):
@@ -103,6 +109,23 @@ DDS_WORD = re.compile(r"^(.*? register \d+) data (.*)$")
 EVENT_WRITE = re.compile(r"^write (\S+) = 0x([0-9A-F]{4})$")
 # Registers that only serve reads: the temperature-sensor select and the EEPROM port.
 READ_ONLY = {"0x1064", "0x1068"}
+# The sync address (B+0x80, B+0x84) of a part that plays sequences is left out: in a
+# sequenced mode the sync output fires on sequence events, and the register keeps the
+# address of the last segment the part played in a non-sequenced mode, which is history
+# (the stored run computed a waveform before it went into sequence mode, the recall run
+# never did).
+SEQUENCED_BANKS = {"bank%d" % ((first - 1) // 2) for first, text in PART_SETTINGS.items()
+                   if re.search(r":FUNC:MODE A?SEQ", text)}
+SYNC_ADDRESS = {"+0x80", "+0x84"}
+# Bit 8 of the digital bank's B+0x28 is a table-port mode bit of the external-jump table
+# write: the update after a recall writes the sequences' external-jump table of part 0 to
+# bank 0 and to the digital bank (its request is among those a recall raises), and later
+# steps re-program bank 0 but only bits 9-10 of the digital bank's register; a run that
+# never recalled never writes that table.
+MASKED_BITS = {"bank2+0x28": 0x0100}
+# A part's multi-word train: its first word is the trim-calibration word, value in the
+# low byte and selector in bits 8-9; the trains cycle through the selectors.
+PART_TRAIN = re.compile(r"^(part\d words)$")
 
 
 def final_hardware(trace):
@@ -119,15 +142,24 @@ def final_hardware(trace):
     for line in out.stdout.splitlines():
         m = EVENT_WRITE.match(line)
         if m:
-            if m.group(1) not in READ_ONLY:
-                registers[m.group(1)] = m.group(2)
+            name = m.group(1)
+            bank, _, offset = name.partition("+")
+            if name in READ_ONLY or (bank in SEQUENCED_BANKS and "+" + offset in SYNC_ADDRESS):
+                continue
+            registers[name] = "%04X" % (int(m.group(2), 16) & ~MASKED_BITS.get(name, 0))
             continue
         m = EVENT_TRAIN.match(line)
         if not m:
             continue
         strobe, rest = m.groups()
         sub = MULTI_WORD.match(rest) or DDS_WORD.match(rest)
-        if sub:
+        if sub and sub.re is MULTI_WORD and PART_TRAIN.match(sub.group(1)):
+            # Which selector the last train carried is history: the last trim value of
+            # every selector, and the other words of the last train.
+            first = int(sub.group(2), 16)
+            trains[(strobe, "%s trim selector %d" % (sub.group(1), (first >> 8) & 3))] = "%02X" % (first & 0xFF)
+            trains[(strobe, sub.group(1) + " after the trim word")] = sub.group(3)
+        elif sub:
             key = (strobe, sub.group(1) + (" " + sub.group(2) if sub.re is MULTI_WORD else ""))
             trains[key] = sub.groups()[-1]
         else:
