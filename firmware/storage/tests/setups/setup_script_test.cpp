@@ -68,6 +68,7 @@ class SetupScriptTest : public SetupsTest {
 };
 
 TEST_F(SetupScriptTest, ScriptHoldsEveryChannelsSectionsInOrderAndTheTrailer) {
+  start("B");  // board revision 0: the trigger input impedance answers "N/A"
   ASSERT_EQ(send(":INST:SEL 3;:SOUR:FREQ:CW 2e7;:INST:SEL 2"), "");
   ASSERT_EQ(store(3), 0) << err;
   const std::string text = readFile(backup("SETUP3/SETUP.TXT"));
@@ -124,6 +125,7 @@ TEST_F(SetupScriptTest, ScriptHoldsEveryChannelsSectionsInOrderAndTheTrailer) {
     EXPECT_EQ(text.find("\n" + m[1].str() + " "), std::string::npos) << l;
   }
   EXPECT_GT(warned, 0);
+  EXPECT_EQ(text.find(":TRIG:SEQ:INP:IMP "), std::string::npos);
   EXPECT_EQ(text.find("Digital-Pod"), std::string::npos);
 }
 
