@@ -3,7 +3,9 @@
 // the image, and the records for the partner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "firmware/instrument/CCouple.h"
@@ -183,6 +185,56 @@ TEST(CXInstCouple, SendsRecordsOnlyWithALinkAndAnId) {
   EXPECT_EQ(x.link(), &link);
 }
 
+TEST(CXInstCouple, SynchronisationRequestRecord) {
+  struct Case {
+    std::uint16_t mode;
+    std::uint8_t flag;
+  };
+  for (const Case c : {Case{0, 2}, Case{1, 5}}) {
+    CXInstCouple x(0);
+    RecordingLink link;
+    x.setMode(c.mode);
+    x.setState(1, 2);
+    x.setLink(&link);
+    EXPECT_EQ(x.initiateSynch(nullptr), 0);
+    ASSERT_EQ(link.records.size(), 1u) << c.mode;
+    const std::vector<std::uint8_t> want = {0xDF, 0x05, 0, c.flag, 1, 0, 0, 0};
+    EXPECT_EQ(std::vector<std::uint8_t>(link.records[0].begin(), link.records[0].begin() + 8), want) << c.mode;
+  }
+}
+
+TEST(CXInstCouple, TakesTheRegisteredLinkAgainAfterAnInitialisation) {
+  CXInstCouple x(0);
+  x.setState(1, 0);
+  EXPECT_EQ(x.initiateSynch(nullptr), -1);  // no link exists
+  RecordingLink link;
+  ICouplingLink::registerInstance(&link);
+  EXPECT_EQ(x.initiateSynch(nullptr), 0);
+  EXPECT_EQ(x.link(), &link);
+  x.init(0);
+  EXPECT_EQ(x.link(), nullptr);
+  x.initComm();
+  EXPECT_EQ(x.link(), &link);
+  ICouplingLink::registerInstance(nullptr);
+  EXPECT_EQ(link.records.size(), 1u);
+}
+
+TEST(CXInstCouple, PreparedRecordsNeedARecordAnIdAndALink) {
+  CXInstCouple x(0);
+  RecordingLink link;
+  fastCmd_t rec;
+  rec.setId(1510);
+  rec.setFlag(2);
+  x.sendIntCmd(&rec);  // no link
+  x.setLink(&link);
+  x.sendIntCmd(nullptr);
+  fastCmd_t none;
+  x.sendIntCmd(&none);
+  x.sendIntCmd(&rec);
+  ASSERT_EQ(link.records.size(), 1u);
+  EXPECT_TRUE(std::equal(link.records[0].begin(), link.records[0].end(), rec.raw));
+}
+
 // --- on the image ---
 
 TEST_F(CoupleImageTest, InitialisationResetsBothAndKeepsTheSkewCalibration) {
@@ -267,6 +319,68 @@ TEST_F(CoupleImageTest, ExecutorReadsTheCouplingObjects) {
   image().m_xInstCouple.turnOnDevicesSynch(&image());
   ASSERT_EQ(image().m_xInstCouple.getStatus(), 2);
   EXPECT_EQ(send(":FREQ:RAST 1.1e9;:SYST:ERR?"), "-221, Settings conflict");
+}
+
+// The settings a master sends its new slave: ids in their order, flag 3, each value in its
+// own width; the modulation unit (not in this build) is left out and logged once; last
+// 1507 with flag 2. A slave sends none.
+TEST_F(CoupleImageTest, SynchronisationDumpOfAMaster) {
+  CImageInstr& img = image();
+  send(":FREQ:RAST 1.1e9;:FREQ 2e6;:FUNC:MODE USER");
+  CXInstCouple& x = img.m_xInstCouple;
+  RecordingLink link;
+  x.setLink(&link);
+  x.setState(1, 0);
+  testing::internal::CaptureStdout();
+  x.turnOnDevicesSynch(&img);
+  x.turnOffDevicesSynch(&img);
+  x.setState(1, 0);
+  x.turnOnDevicesSynch(&img);
+  const std::string log = testing::internal::GetCapturedStdout();
+
+  std::vector<std::uint16_t> want = {1510, 1511, 1521, 1522, 1526, 1527, 1537, 1541};
+  for (std::uint16_t id = 1570; id <= 1583; ++id) want.push_back(id);
+  for (std::uint16_t id = 1586; id <= 1595; ++id) want.push_back(id);
+  want.insert(want.end(), {1519, 1508, 1507});
+  ASSERT_EQ(link.records.size(), 2 * want.size());
+  const auto id = [&](std::size_t i) { return static_cast<std::uint16_t>(link.records[i][0] | link.records[i][1] << 8); };
+  const auto bytes = [&](std::size_t i, std::size_t from, std::size_t n) {
+    return std::vector<std::uint8_t>(link.records[i].begin() + 4 + from, link.records[i].begin() + 4 + from + n);
+  };
+  const auto of = [](const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    return std::vector<std::uint8_t>(b, b + n);
+  };
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(id(i), want[i]) << i;
+    EXPECT_EQ(link.records[i][3], want[i] == 1507 ? 2 : 3) << want[i];
+    EXPECT_EQ(link.records[i], link.records[i + want.size()]) << want[i];  // the same again
+  }
+  const double sclk = 1.1e9, freq = 2e6;
+  EXPECT_EQ(bytes(0, 0, 8), of(&sclk, 8));
+  EXPECT_EQ(bytes(1, 0, 8), of(&freq, 8));
+  const std::uint32_t contState = img.m_operatingMode[0].getInitContState();
+  EXPECT_EQ(bytes(4, 0, 8), (std::vector<std::uint8_t>{static_cast<std::uint8_t>(contState), 0, 0, 0, 0, 0, 0, 0}));
+  const std::size_t funcModeAt = want.size() - 2;
+  EXPECT_EQ(bytes(funcModeAt, 0, 8), (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}));  // USER
+  // A pulse parameter as the unit gives it.
+  _ALL_TYPE_ v{};
+  ASSERT_EQ(img.m_dPuls[0].GetParam(1, 1577, &v), 0);
+  EXPECT_EQ(bytes(8 + 1577 - 1570, 0, 8), of(&v, 8));
+  std::size_t warnings = 0;
+  for (std::size_t at = log.find("no modulation unit"); at != std::string::npos; at = log.find("no modulation unit", at + 1)) {
+    ++warnings;
+  }
+  EXPECT_LE(warnings, 1u) << log;
+
+  // A slave sends no dump.
+  link.records.clear();
+  x.turnOffDevicesSynch(&img);
+  x.setMode(1);
+  x.setState(1, 2);
+  x.turnOnDevicesSynch(&img);
+  EXPECT_TRUE(link.records.empty());
+  x.turnOffDevicesSynch(&img);
 }
 
 }  // namespace
