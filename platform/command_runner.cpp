@@ -17,9 +17,9 @@ extern char** environ;
 namespace platform {
 namespace {
 
-constexpr std::array<std::string_view, 15> kHostChanging = {
+constexpr std::array<std::string_view, 16> kHostChanging = {
     "reboot", "ifconfig", "route", "udhcpc", "killall", "telnetd", "mount",  "umount",
-    "halt",   "ping",     "kill",  "avahi.sh", "ip",     "arping",  "pkill"};
+    "halt",   "ping",     "kill",  "avahi.sh", "ip",     "arping",  "pkill", "expand.sysinit"};
 
 std::string_view baseName(std::string_view tool) {
   const auto slash = tool.rfind('/');

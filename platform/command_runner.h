@@ -4,7 +4,8 @@
 //
 // PC policy: tools that would change the host or reach the network (reboot, ifconfig,
 // route, ip, udhcpc, arping, ping, kill, pkill, killall, telnetd, avahi-*, the avahi
-// reload script avahi.sh, mount, umount) are recorded and never run. A recorded tool
+// reload script avahi.sh, mount, umount, the system init script expand.sysinit) are
+// recorded and never run. A recorded tool
 // answers the status a test scripted; else the status and output of the registered
 // simulator (the simulated network, platform/net/SimNetwork.h, gives ifconfig, route, ip,
 // udhcpc, arping, ping and kill their effect on the simulated "eth0"); else success.

@@ -26,6 +26,7 @@
 #include "firmware/instrument/CCouple.h"
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/CFailureMark.h"
+#include "firmware/instrument/CImageModulationInputs.h"
 #include "firmware/instrument/CXInstCouple.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
@@ -50,6 +51,7 @@
 #include "firmware/waveunits/CStdTriangle.h"
 #include "firmware/waveunits/CStdWaveManag.h"
 #include "firmware/waveunits/CDigitalWaveManag.h"
+#include "firmware/waveunits/CModulatGenUnit.h"
 #include "firmware/waveunits/CDPulsGenUnit.h"
 #include "firmware/waveunits/CPattGenUnit.h"
 #include "firmware/waveunits/CUserExtWave.h"
@@ -230,6 +232,8 @@ class CImageInstr : public IDwlArbMem {
   CCouple m_couple{3};            // coupling of the two parts
   CXInstCouple m_xInstCouple{3};  // coupling with a second instrument
   KavorElectronics::WavGen::CBaseConsts m_baseConsts;  // device constants of every waveform generator
+  CModulatManag m_modulat;  // the modulation units of the two parts
+  CImageModulationInputs m_modulatInputs{m_modulat};  // the markers of their designs
   // Set when an operation of the image caught a failure; the executor reports it once.
   CFailureMark m_failureMark;
   CWavCmpsrManag m_wavCmpsr;  // the two wave composers (by part)

@@ -346,6 +346,13 @@ class CInstrument : public IDwlArbMem {
   // Parameters of the standard shapes (ExecShapeParams).
   bool doShapeParamCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doShapeParamQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // The modulation parameters and table commands (ExecModulation).
+  bool doModulationCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doModulationQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // A modulation parameter (a fast id as its command) to the modulation unit of `part`
+  // for user channel `channel`; a change requests the part's modulation wave. The unit's
+  // error row.
+  std::uint16_t SetModulatParam(const CEXE_CMD& cmd, std::uint16_t part, std::uint16_t channel);
   // A parameter of a generator unit of the active part: set (a change raises `wave` and is
   // forwarded, a refusal queued) or answered (ExecGenParams).
   void setGenParam(ExecContext& ctx, const CEXE_CMD& cmd, CWavGenUnit& unit, SUpdateRequest wave);
@@ -383,6 +390,9 @@ class CInstrument : public IDwlArbMem {
   // The LAN fields and the device description (ExecLan).
   bool doLanCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doLanQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // The remote-interface, keep-alive, telnet, GPIB and LXI ids and the VISA strings.
+  bool doRemoteIntfCommand(const CEXE_CMD& cmd);
+  bool doRemoteIntfQuery(const CEXE_CMD& cmd, QueryOut& out);
   // Store and recall of setups, the power-up mode (ExecStore).
   bool doStoreCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doStoreQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);

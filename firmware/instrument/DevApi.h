@@ -110,6 +110,38 @@ std::int32_t dev_GetLxiAttribute(std::int32_t which, char* buf, std::int32_t siz
 std::uint8_t dev_GetGpibPrimAddress();
 std::uint16_t dev_SetGpibPrimAddress(std::uint8_t address);
 std::uint16_t dev_GetRemoteIntfSavedInfo(S_RemIntfSavedInfo* info);
+// CRemIntf::Restart: 0, or 107 (also without the manager).
+std::uint16_t dev_RestartRemIntf();
+void dev_LogRemoteIntfType();
+std::uint8_t dev_GetRemoteIntfCmdEmulatorType();
+// No command emulator exists: 116.
+std::uint16_t dev_SetRemoteIntfCmdEmulatorType(std::uint8_t type);
+// "TCPIP::<address>::<served port>::SOCKET": 0, 104 (no address: "N/A"), 120 too long.
+std::uint16_t dev_GetVisaTcpipStr(char* buf, unsigned size);
+// "USB0::0x<vendor>::0x<product>::<serial>::INSTR": 0, 120 too long, 121 ("N/A") without
+// the USB-TMC interface.
+std::uint16_t dev_GetVisaUsbStr(char* buf, unsigned size);
+std::uint8_t dev_GetLxiDevIdentifyFlag();
+void dev_SetLxiDevIdentifyFlag(std::uint8_t flag);
+std::uint8_t dev_GetLxiTelnetDaemonState();
+std::uint8_t dev_GetTelnetDaemonState();
+// 0, or 115 without the LAN manager.
+std::uint16_t dev_SetLxiTelnetDaemonState(bool on);
+void dev_SetTelnetDaemonState(std::uint8_t on);
+// State, probe count, idle and interval seconds (0, 5, 120, 20 when the LAN cannot give
+// them): 0 or 107. Null pointers are skipped.
+std::uint16_t dev_GetTcpipKeepAliveParams(std::int32_t* state, std::int32_t* probes, std::int32_t* idle,
+                                          std::int32_t* interval);
+// Changes the given values (null: unchanged): 0 nothing changed, 1 changed and applied,
+// 2 a value out of range (state 0-1, probes 2-10, idle and interval 2-300) or not
+// applied, 107 without the LAN manager.
+std::uint16_t dev_SetTcpipKeepAliveParams(const std::int32_t* state, const std::int32_t* probes,
+                                          const std::int32_t* idle, const std::int32_t* interval);
+// With the LAN selected: selects it again and saves the settings; 0 otherwise.
+std::uint16_t dev_RestoreLxi();
+// The LAN settings back to their defaults (fields, login, host name, service files, the
+// web server restarted): 0, or 107 when a step failed (the later steps still run).
+std::uint16_t dev_ResetLxiSettings();
 
 // ---- USB drive: rows (121 / 115 without the drive manager) ----
 // The catalogue text of the current directory; a null buffer counts as size 0.

@@ -19,6 +19,12 @@ constexpr std::uint16_t kTableLineRead = 1269;  // no setting form at all
 // header without a case, a setting without a query) takes the default branches.
 constexpr std::uint16_t kFirstBuiltId = 1179;
 constexpr std::uint16_t kLastBuiltId = 1213;
+// The VISA strings and the remote-interface, LAN and LXI group: the LAN and LXI resets
+// and restart are query-only headers whose queries take the default branch.
+constexpr std::uint16_t kFirstVisaId = 1283;
+constexpr std::uint16_t kLastVisaId = 1284;
+constexpr std::uint16_t kFirstRemoteId = 1293;
+constexpr std::uint16_t kLastRemoteId = 1312;
 
 // Fast ids that no case accepts.
 constexpr std::array<std::uint16_t, 20> kFastIdsWithoutCase = {
@@ -28,7 +34,10 @@ constexpr std::array<std::uint16_t, 20> kFastIdsWithoutCase = {
 // Query forms of headers that have a setting branch only: the query default answers them.
 constexpr std::array<std::uint16_t, 3> kSettingOnlyIds = {1315, 1318, 1322};
 
-constexpr bool built(std::uint16_t id) { return id >= kFirstBuiltId && id <= kLastBuiltId; }
+constexpr bool built(std::uint16_t id) {
+  return (id >= kFirstBuiltId && id <= kLastBuiltId) || (id >= kFirstVisaId && id <= kLastVisaId) ||
+         (id >= kFirstRemoteId && id <= kLastRemoteId);
+}
 
 template <std::size_t N>
 bool contains(const std::array<std::uint16_t, N>& a, std::uint16_t id) {

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "firmware/foundation/Log.h"
 #include "firmware/hardware/CCntrlReg.h"
@@ -18,6 +20,7 @@
 #include "firmware/instrument/DevApi.h"
 #include "firmware/main/FwInstaller.h"
 #include "firmware/main/HeadlessGuiCtrl.h"
+#include "firmware/main/MemUseSampler.h"
 #include "firmware/main/Signals.h"
 #include "firmware/main/Watchdog.h"
 #include "firmware/remote/CSwUtilLan.h"
@@ -48,8 +51,8 @@ std::uint32_t idleWaitMs() {
   const long long restartIn = AppRestartMsLeft();
   return restartIn >= 0 && restartIn < kIdleWaitMs ? static_cast<std::uint32_t>(restartIn) : kIdleWaitMs;
 }
-// How often the loop refreshes the facts a crash report names.
-constexpr std::uint64_t kCrashFactsPeriodMs = 10000;
+// How often the facts a crash report names are refreshed.
+constexpr std::chrono::milliseconds kCrashFactsPeriod{10000};
 
 std::unique_ptr<HeadlessGuiCtrl> g_gui;
 
@@ -60,14 +63,19 @@ void progress(int pos) {
 
 bool stopRequested() { return DeviceShutdownRequested() || platform::shutdownRequested(); }
 
-void refreshCrashFacts() {
-  float temperature = 0.0f;
+// The memory-use text of a crash report (runs the process-list tool: not on the main
+// thread).
+std::string sampleMemUse(const CInstrument* instr) {
   char mem[64] = "";
-  if (gb_pCInstrument != nullptr) {
-    temperature = gb_pCInstrument->ReadTemperature();
-    gb_pCInstrument->GetOSMemUseageInfo(mem, sizeof mem);
-  }
-  SetCrashReportFacts(temperature, mem);
+  if (instr != nullptr) instr->GetOSMemUseageInfo(mem, sizeof mem);
+  return mem;
+}
+
+// With each new memory-use text the board temperature is read too (the hardware is the
+// main thread's).
+void refreshCrashFacts(const std::string& memUse) {
+  const float temperature = gb_pCInstrument != nullptr ? gb_pCInstrument->ReadTemperature() : 0.0f;
+  SetCrashReportFacts(temperature, memUse.c_str());
 }
 
 void closeGui() {
@@ -152,6 +160,7 @@ long main_init(const AppOptions& options) {
     gb_pGUICtrl->startup();
     progress(90);
     CSwUtil::setServedScpiPort(options.scpiPort);
+    CSwUtil::setServedTelnetPort(options.telnetPort);
     RemoteStartup(options, saved.typeMask, saved.gpibAddress);
     gb_pUsbFlashDrive = CUsbFlashDrive::init();
     gb_pUsbFlashDrive->setBufferInterface(gb_pBuffers[0]);
@@ -184,7 +193,9 @@ bool PowerUpCheck(const MessageFn& send) {
 
 LoopEnd RunMainLoop() {
   LoopEnd end;
-  std::uint64_t nextFacts = 0;
+  // Ends (and joins) with the loop, before the teardown frees the executor.
+  MemUseSampler memUse([instr = gb_pCInstrument] { return sampleMemUse(instr); }, kCrashFactsPeriod);
+  std::string memText;
   for (;;) {
     bool busy = false;
     // The remote interfaces first, then the USB drive.
@@ -209,10 +220,7 @@ LoopEnd RunMainLoop() {
       end.terminated = true;
       return end;
     }
-    if (platform::nowMs() >= nextFacts) {
-      refreshCrashFacts();
-      nextFacts = platform::nowMs() + kCrashFactsPeriodMs;
-    }
+    if (memUse.takeNew(memText)) refreshCrashFacts(memText);
     if (!busy) AppWakeWait(idleWaitMs());
   }
 }

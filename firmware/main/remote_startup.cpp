@@ -22,10 +22,6 @@
 #include "firmware/hardware/DeviceOptions.h"
 #include "platform/net/NetSeams.h"
 
-CRemIntf* gb_pRemIntf = nullptr;
-CLxiIntf* gb_pLxiIntf = nullptr;
-CGpibIntf* gb_pGpibIntf = nullptr;
-CUsbIntf* gb_pUsbIntf = nullptr;
 CAsrlIntf* gp_pAsrlIntf = nullptr;
 CCoupling* gb_pCoupling = nullptr;
 CBuffer* gb_pBuffers[2] = {nullptr, nullptr};

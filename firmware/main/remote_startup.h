@@ -11,23 +11,10 @@
 
 #include "firmware/instrument/CBuffer.h"
 #include "firmware/main/app_options.h"
+#include "firmware/remote/RemoteSingletons.h"
 
-class CRemIntf;
-class CLxiIntf;
-class CGpibIntf;
-class CUsbIntf;
 class CAsrlIntf;
 class CCoupling;
-
-// The manager, null while it does not exist.
-extern CRemIntf* gb_pRemIntf;
-// The LAN manager, registered with the manager in its first slot; null while it does not
-// exist.
-extern CLxiIntf* gb_pLxiIntf;
-// The GPIB device interface, registered with the manager; null while it does not exist.
-extern CGpibIntf* gb_pGpibIntf;
-// The USB-TMC device interface, registered with the manager; null while it does not exist.
-extern CUsbIntf* gb_pUsbIntf;
 // The serial link to a coupled instrument and the coupling link that uses it; null while
 // they do not exist.
 extern CAsrlIntf* gp_pAsrlIntf;

@@ -33,6 +33,9 @@ ILanManager* lanManager();
 // The raw SCPI port the instrument serves (5025 unless the command line moves it).
 void setServedScpiPort(int port);
 int servedScpiPort();
+// The prompt session's port (5024 unless the command line moves it).
+void setServedTelnetPort(int port);
+int servedTelnetPort();
 
 // DHCP is off exactly when the field holds "0" or "OFF" (any case); every reader of the
 // DHCP field decides by this rule.

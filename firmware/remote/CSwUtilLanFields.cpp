@@ -18,6 +18,7 @@ namespace {
 
 std::atomic<ILanManager*> g_lanManager{nullptr};
 std::atomic<int> g_servedScpiPort{5025};
+std::atomic<int> g_servedTelnetPort{5024};
 
 constexpr int kRowFlashRead = 104;
 constexpr int kRowFlashWrite = 105;
@@ -90,6 +91,9 @@ ILanManager* lanManager() { return g_lanManager.load(); }
 
 void setServedScpiPort(int port) { g_servedScpiPort.store(port); }
 int servedScpiPort() { return g_servedScpiPort.load(); }
+
+void setServedTelnetPort(int port) { g_servedTelnetPort.store(port); }
+int servedTelnetPort() { return g_servedTelnetPort.load(); }
 
 bool isDhcpOffText(const char* text) {
   return text != nullptr && (std::strcmp(text, "0") == 0 || ::strcasecmp(text, "OFF") == 0);

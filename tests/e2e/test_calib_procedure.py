@@ -5,11 +5,10 @@ boundaries, decoded by `hwsim trace`) show the re-initialisation and the re-prog
 of the parts; the log holds the begin and end line of every step."""
 import os
 import re
-import subprocess
 import unittest
 
 import arbproc
-from test_image_reset import HEADER, Session
+from test_image_reset import Session
 from test_sysinfo_calib import log_of
 
 EEPROM_PORT = "1088"
@@ -33,21 +32,11 @@ class CalibSession(Session):
     def step(self, text):
         """Sends one message, which must answer "1" and leave no error; its event lines and
         its raw register writes ("ADDR=VALUE")."""
-        before = os.path.getsize(self.trace)
-        answer = self.query(text)
-        after = os.path.getsize(self.trace)
-        with open(self.trace, "rb") as f:
-            data = f.read(after)
-        cut = os.path.join(self.arb.root.name, "cut.bin")
-        with open(cut, "wb") as f:
-            f.write(data[:HEADER] + data[before:after])
-        out = subprocess.run([arbproc.hwsim_path(), "trace", cut, "--events"], capture_output=True, text=True,
-                             timeout=120)
-        if out.returncode != 0:
-            raise AssertionError(out.stderr)
+        answer, events = self.traced_query(text)
+        writes = arbproc.register_writes(os.path.join(self.arb.root.name, "cut.bin"))
         self.test.assertEqual(answer, "1", text)
         self.test.assertEqual(self.query(":SYST:ERR?"), "0, No error", text)
-        return out.stdout.splitlines(), arbproc.register_writes(cut)
+        return events, writes
 
 
 def eeprom_selects(raw):

@@ -36,9 +36,19 @@ def run_enable(events, bank):
     return [int(e[len(prefix):], 16) for e in events if e.startswith(prefix)]
 
 
+def start_trigger_pulses(events, bank):
+    """Writes that set the software-trigger bit (bit 5 of +0x00) of a bank after the last
+    write that set its run enable (bit 8 of +0x08)."""
+    run = "write bank%d+0x08 = " % bank
+    last = max((i for i, e in enumerate(events) if e.startswith(run) and int(e[len(run):], 16) & 0x0100), default=-1)
+    control = "write bank%d+0x00 = " % bank
+    return [e for e in events[last + 1:] if e.startswith(control) and int(e[len(control):], 16) & 0x0020]
+
+
 class HardwareUpdateTest(unittest.TestCase):
     def test_reset_reprograms_both_parts(self):
         with Session() as s:
+            self.assertEqual(s.query("*OPC?"), "1")  # the start-up is over before the trace is cut
             answer, events = s.traced_query("*RST;*OPC?")
             self.assertEqual(answer, "1")
             # The standard wave's 2.24 GHz clock reaches both parts' DDS once.
@@ -47,11 +57,15 @@ class HardwareUpdateTest(unittest.TestCase):
                     hits = [e for e in events
                             if e.startswith("train %s dds part%d" % (strobe, part)) and e.endswith(" data %d" % word)]
                     self.assertEqual(len(hits), 1, (strobe, word))
-            # Each part's last re-programming leaves it running.
+            # Each part's last re-programming leaves it running, with one start trigger,
+            # and segment 0 (14 units of 16 points: 224 points) is in each part's table.
             for bank in (0, 1):
                 values = run_enable(events, bank)
                 self.assertTrue(values, bank)
                 self.assertEqual(values[-1] & 0x0100, 0x0100, bank)
+                self.assertEqual(len(start_trigger_pulses(events, bank)), 1, bank)
+                self.assertIn("table bank%d segment start=0 stop=13 count=0 flags=0x00 [0000 01A0 0000 0000 0000]" % bank,
+                              events)
             self.assertEqual(s.query(":SYST:ERR?"), "0, No error")
             self.assertEqual(s.arb.stop(), 0)
 
@@ -70,6 +84,10 @@ class HardwareUpdateTest(unittest.TestCase):
                     self.assertEqual(s.query(m + ";*OPC?"), "1")
                 _, events = s.traced_query(message + ";*OPC?")
                 expect_golden(self, name, without_temperature(events))
+                if name == "update_triggered":
+                    # Triggered mode: the part runs again but waits for its trigger.
+                    self.assertEqual(run_enable(events, 0)[-1] & 0x0100, 0x0100)
+                    self.assertEqual(start_trigger_pulses(events, 0), [])
                 self.assertEqual(s.query(query), answer)
                 self.assertEqual(s.query(":SYST:ERR?"), "0, No error")
                 self.assertEqual(s.arb.stop(), 0)

@@ -47,6 +47,10 @@ class Traced:
     def connect(self):
         return self.arb.connect(self.port, timeout=30)
 
+    def wait_logged(self, text):
+        """Waits until arbmain has logged a line that holds `text`."""
+        return self.arb.wait_line(lambda line: text in line)
+
     def query(self, sock, text):
         sock.sendall((text + "\n").encode())
         return arbproc.recv_until(sock, b"\n", 30).decode().rstrip("\n")
@@ -116,6 +120,10 @@ class WaveDownloadTest(unittest.TestCase):
             with arb.connect() as s:
                 s.sendall(b"*CLS\n:TRAC:DATA #3384" + struct.pack("<192H", *first)[:150])
                 time.sleep(0.2)
+            # The instrument serves its sessions in turns: the block of a client that has
+            # left may still wait for its turn when the next client comes. The next client
+            # starts once the instrument has given the block up.
+            arb.wait_logged("download abandoned after")
             with arb.connect() as s:
                 self.assertEqual(arb.query(s, ":SYST:ERR?"), "0, No error")
                 s.sendall(b":TRAC:DATA #3384" + struct.pack("<192H", *words) + b"\n")

@@ -1,6 +1,5 @@
 """The LAN configuration behind lighttpd: an instrument that answers its LAN settings
-(fake, since arbmain's LAN commands are still to come), headless Chromium and curl; and
-arbmain itself, whose "N/A" answers the form refuses honestly."""
+(fake), headless Chromium and curl; and arbmain itself, which takes the applied form."""
 import os
 import re
 import stat
@@ -181,20 +180,36 @@ class LanWithFakeInstrumentTest(unittest.TestCase):
 
 
 class LanWithArbmainTest(unittest.TestCase):
-    def test_form_refuses_the_answers_arbmain_does_not_have_yet(self):
+    def test_form_applies_through_arbmain(self):
         with arbproc.ArbMain(serial=4711) as arb:
             arb.wait_port(arb.scpi_port)
             set_login(arb.root.name)
             with webfixture.WebServer(arb.root.name, arb.scpi_port) as web:
                 c = Curl(web, os.path.join(web.dir.name, "jar"))
                 page = c.log_in()
-                keep = re.search(r'name="keepaliveTimeout"[^>]*value="([^"]*)"', page).group(1)
-                code, page = c.post_form(page, {"ipAddress": "127.3.4.5"})
+                fields = dict(re.findall(r'<input type="text" name="(\w+)"[^>]*value="([^"]*)"', page))
+                self.assertEqual(fields["keepaliveTimeout"], "120")
+                code, page = c.post_form(page, {"ipAddress": "127.3.4.5", "subnetMask": "255.0.0.0",
+                                                "keepaliveTimeout": "200"})
                 self.assertEqual(code, 200)
-                if keep == "N/A":
-                    # The first field still answering "N/A" fails its check; nothing is applied.
-                    self.assertRegex(page, r"<center><h5>[A-Za-z ]+: N/A is not a valid [a-zA-Z ]+\.</h5></center>")
-                    self.assertFalse(os.path.exists(os.path.join(arb.root.name, "opt", "kavor", "lan.log")))
+                self.assertIn("Restarting Network", page)
+                # The network is reconfigured after the page has gone out.
+                log = os.path.join(arb.root.name, "opt", "kavor", "lan.log")
+                text, deadline = "", time.monotonic() + 10
+                while time.monotonic() < deadline and "ifconfig" not in text:
+                    time.sleep(0.1)
+                    if os.path.exists(log):
+                        with open(log) as f:
+                            text = f.read()
+                self.assertIn("ifconfig eth0 127.3.4.5 netmask 255.0.0.0\n", text)
+            rm, inst = arbproc.open_visa(arb.scpi_port)
+            try:
+                self.assertEqual(inst.query(":SYST:IP:BOOT?;:SYST:IP?;:SYST:IP:MASK?;:SYST:IP:KEEP:TIME?"),
+                                 "OFF;127.3.4.5;255.0.0.0;200")
+                self.assertEqual(inst.query(":SYST:ERR?"), "0, No error")
+            finally:
+                inst.close()
+                rm.close()
 
 
 if __name__ == "__main__":

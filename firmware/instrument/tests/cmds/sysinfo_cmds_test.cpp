@@ -39,7 +39,8 @@ class SysInfoTest : public CmdsTest {
     a.queryError = (CIEEE4882::GetInstance()->GetESRReg() & CIEEE4882::kEsrQueryError) != 0;
     return a;
   }
-  // The standard-waveform requests that follow a re-initialisation of the image.
+  // The standard-waveform requests that follow a re-initialisation of the image (the
+  // requests seen so far are reset).
   Flags reinitRequests() {
     SUPDATE_FLAG saved[2] = {instr->updateFlag(0), instr->updateFlag(1)};
     instr->resetUpdateFlags();
@@ -160,7 +161,8 @@ TEST_F(SysInfoTest, MemoryOptionChangeReinitialisesOnce) {
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("INF: CInstrument::doCommand() (line "), std::string::npos);
   EXPECT_NE(log.find("memory option stored: 32M (changed)"), std::string::npos);
-  EXPECT_EQ(show(flags()), show(reinitRequests()));
+  const std::string raised = show(flags());  // before reinitRequests() resets them
+  EXPECT_EQ(raised, show(reinitRequests()));
   EXPECT_EQ(rig.fpga.eepromWords()[4] & 0xFF, '1');
 
   // The same option again: stored, nothing re-initialised.
@@ -190,7 +192,8 @@ TEST_F(SysInfoTest, DigitalBoardOption) {
     instr->resetUpdateFlags();
     EXPECT_EQ(send(std::string(":SYST:INF:HARD:DIG ") + c.text + ";:SYST:INF:HARD:DIG?"), c.answer) << c.text;
     EXPECT_EQ(errors(), c.error == 0 ? std::vector<int>{} : std::vector<int>{c.error}) << c.text;
-    EXPECT_EQ(show(flags()), c.reinit ? show(reinitRequests()) : "") << c.text;
+    const std::string raised = show(flags());  // before reinitRequests() resets them
+    EXPECT_EQ(raised, c.reinit ? show(reinitRequests()) : "") << c.text;
   }
 }
 

@@ -46,17 +46,10 @@ TEST(DevApiFallbacks, WithoutExecutorOrGui) {
   EXPECT_EQ(dev_SetGuiMode(1), -1);
   EXPECT_EQ(dev_DispErrMsg(17), -1);
   EXPECT_EQ(dev_PrepareFpgaUpdate(nullptr, 0), -1);
-  // Remote interfaces and flash store of this build.
-  EXPECT_EQ(dev_GetRemoteIntfType(), 16);
-  EXPECT_EQ(dev_SetRemoteIntfType(2), 107);
-  EXPECT_EQ(dev_SaveRemoteIntfSettings(), 107);
-  EXPECT_EQ(dev_GetGpibPrimAddress(), 4);
-  EXPECT_EQ(dev_SetGpibPrimAddress(5), 107);
+  // Flash store (the remote interfaces' fallbacks: devapi_remote_test).
   char buf[8] = "xxxxxxx";
   EXPECT_EQ(dev_ReadFlashParam('S', buf, sizeof buf), -1);
   EXPECT_STREQ(buf, "");
-  EXPECT_EQ(dev_GetMacAddress(buf, sizeof buf), 3);
-  EXPECT_STREQ(buf, "N/A");
   S_RemIntfSavedInfo saved;
   EXPECT_EQ(dev_GetRemoteIntfSavedInfo(&saved), 104);
   EXPECT_EQ(saved.typeMask, 6);

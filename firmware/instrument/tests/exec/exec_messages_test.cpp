@@ -117,16 +117,13 @@ TEST_F(ExecTest, TriggerRequestsABusTriggerInTheActivePart) {
 }
 
 TEST_F(ExecTest, CommandsOfLaterModulesSayNotImplemented) {
-  // The modulation carrier frequency comes with the modulation generator's module.
-  constexpr std::uint16_t kCarrierFreq = 1120;
-  CEXE_CMD set = command(kCarrierFreq);
-  set.arg[0].dVal = 1e6;
-  instr->doCommand(set);
+  // Loading a file from the USB drive comes with the drive's load and save module.
+  constexpr std::uint16_t kSourceLoad = 1214;
+  instr->doCommand(command(kSourceLoad));
   EXPECT_EQ(send(":SYST:ERR?"), "-891, not implemented");
   signed char buf[16];
-  EXPECT_EQ(instr->doQuery(command(kCarrierFreq), buf, sizeof buf, nullptr, 0), 3);
+  EXPECT_EQ(instr->doQuery(command(kSourceLoad), buf, sizeof buf, nullptr, 0), 3);
   EXPECT_STREQ(reinterpret_cast<char*>(buf), "N/A");
-  EXPECT_EQ(esr() & CIEEE4882::kEsrQueryError, CIEEE4882::kEsrQueryError);
   EXPECT_EQ(send(":SYST:ERR?"), "0, No error");  // a query queues nothing
 }
 

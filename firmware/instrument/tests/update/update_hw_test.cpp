@@ -279,9 +279,6 @@ TEST_F(UpdateHwTest, CoherentSequenceSwitchWarnsAboveSixteenBits) {
 
 // ---- the set-device handshake with a coupled instrument --------------------------------------
 
-// Whether the re-programming of a part shows in the register log.
-constexpr bool kReprogrammingWrites = true;
-
 TEST_F(UpdateHwTest, HandshakeTables) {
   struct Case {
     std::uint16_t status, step, enable;
@@ -305,15 +302,19 @@ TEST_F(UpdateHwTest, HandshakeTables) {
       {2, 6, 0, false, {}, 6, false},
   };
   coupling_state::RecordingLink recorder;
-  for (const Case& c : setDevice) {
-    SCOPED_TRACE(std::to_string(c.status) + "/" + std::to_string(c.step));
+  // A fresh instrument in a link status and handshake situation, sending to the recorder.
+  const auto arm = [&](std::uint16_t status, std::uint16_t step, std::uint16_t enable) {
     start("C");
-    setLinkStatus(c.status);
+    setLinkStatus(status);
     img().m_xInstCouple.setLink(&recorder);
     recorder.records.clear();
-    img().m_xInstCouple.setSetDeviceSituationFlag(c.step);
-    img().m_xInstCouple.setReceiveEnableCmdFlag(c.enable);
+    img().m_xInstCouple.setSetDeviceSituationFlag(step);
+    img().m_xInstCouple.setReceiveEnableCmdFlag(enable);
     rig.fpga.clearLog();
+  };
+  for (const Case& c : setDevice) {
+    SCOPED_TRACE(std::to_string(c.status) + "/" + std::to_string(c.step));
+    arm(c.status, c.step, c.enable);
     SUPDATE_FLAG f;
     image_update::coupledSetDevice(img(), f);
     std::vector<std::pair<std::uint16_t, std::uint8_t>> sent;
@@ -321,9 +322,7 @@ TEST_F(UpdateHwTest, HandshakeTables) {
     EXPECT_EQ(sent, c.sent);
     EXPECT_EQ(img().m_xInstCouple.getSetDeviceSituationFlag(), c.stepAfter);
     EXPECT_EQ(f.isPending(UPD_XINST_ENABLE), c.raisesEnable);
-    if (kReprogrammingWrites) {
-      EXPECT_EQ(!rig.fpga.writes().empty(), c.reprograms);
-    }
+    EXPECT_EQ(!rig.fpga.writes().empty(), c.reprograms);
     img().m_xInstCouple.setLink(nullptr);
   }
 
@@ -345,13 +344,7 @@ TEST_F(UpdateHwTest, HandshakeTables) {
   for (const EnableCase& c : enable) {
     SCOPED_TRACE("enable " + std::to_string(c.status) + "/" + std::to_string(c.step) + "/" +
                  std::to_string(c.enable));
-    start("C");
-    setLinkStatus(c.status);
-    img().m_xInstCouple.setLink(&recorder);
-    recorder.records.clear();
-    img().m_xInstCouple.setSetDeviceSituationFlag(c.step);
-    img().m_xInstCouple.setReceiveEnableCmdFlag(c.enable);
-    rig.fpga.clearLog();
+    arm(c.status, c.step, c.enable);
     image_update::xinstEnableStep(img());
     std::vector<std::pair<std::uint16_t, std::uint8_t>> sent;
     for (const auto& r : recorder.records) sent.emplace_back(r.id(), r.flag());
