@@ -1,6 +1,5 @@
 // The synchronisation dump: the settings a master sends its new slave, one record each
 // with flag 3, in a fixed order, ended by record 1507 with flag 2.
-#include <atomic>
 #include <cstdint>
 
 #include "firmware/foundation/CEXE_CMD.h"
@@ -30,9 +29,6 @@ constexpr UnitIds kUnits[] = {
     {6, "pattern", 1586, 1595, 0},
 };
 
-// A missing unit is logged once per mode.
-std::atomic<bool> gLoggedMissing[3]{};
-
 template <typename T>
 void sendValue(CXInstCouple& link, std::uint16_t id, T value) {
   fastCmd_t rec;
@@ -42,10 +38,13 @@ void sendValue(CXInstCouple& link, std::uint16_t id, T value) {
   link.sendIntCmd(&rec);
 }
 
-void sendUnitParams(CXInstCouple& link, const CImageInstr& image, const UnitIds& u) {
+// `logged`: one bit per unit kind whose absence was logged already.
+void sendUnitParams(CXInstCouple& link, const CImageInstr& image, const UnitIds& u, std::uint8_t& logged) {
   const CWavGenUnit* unit = image.generatorUnit(u.mode, 0);
   if (unit == nullptr) {
-    if (!gLoggedMissing[u.mode - 4].exchange(true)) {
+    const auto bit = static_cast<std::uint8_t>(1u << (u.mode - kUnits[0].mode));
+    if ((logged & bit) == 0) {
+      logged |= bit;
       LOG_WRN_AT("CXInstCouple::", "no %s unit: its settings are left out of the synchronisation.\n", u.name);
     }
     return;
@@ -79,7 +78,7 @@ void CXInstCouple::sendSynchDump(const CImageInstr& image) {
   sendValue<std::uint32_t>(*this, 1527, mode0.getGateState());
   sendValue<std::uint32_t>(*this, 1537, image.m_seqInf[0].getAdvanceMode());
   sendValue<std::uint32_t>(*this, 1541, image.m_advSeqInf[0].getAdvanceMode());
-  for (const UnitIds& u : kUnits) sendUnitParams(*this, image, u);
+  for (const UnitIds& u : kUnits) sendUnitParams(*this, image, u, m_missingUnitsLogged);
   sendValue<std::uint32_t>(*this, 1519, mode0.getGUIRunMode());
   sendValue<std::uint16_t>(*this, 1508, mode0.getFuncMode());
   fastCmd_t end;

@@ -22,7 +22,8 @@ void CCoupling::close() {
 }
 
 bool CCoupling::writeRecord(const std::uint8_t (&record)[kRecordSize]) {
-  return write(record, kRecordSize) == static_cast<long>(kRecordSize);
+  // The device answers IF_SUCCESS once the whole block went out.
+  return write(record, kRecordSize) == IF_SUCCESS;
 }
 
 int CCoupling::setDevice(CIntf* device) {

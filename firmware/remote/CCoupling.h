@@ -54,7 +54,7 @@ class CCoupling : public ICouplingLink {
   void setCallback(tCallback callback) { m_callback = callback; }
   // `len` 0: 0; without a device -1; else the device's Write.
   long write(const unsigned char* data, unsigned long len);
-  // One record through write(): true when the device took all of it.
+  // One record through write(): true when the device sent all of it (IF_SUCCESS).
   bool writeRecord(const std::uint8_t (&record)[kRecordSize]) override;
   // One receive turn: 0, or -1 without a device.
   int poll();
