@@ -1,7 +1,8 @@
 """Two coupled instruments: two arbmain, A and B, on their own roots and ports, their
 coupling links joined through pseudo-terminal pairs and a relay in the test. A is made
 master and synchronises B, which takes A's settings from the synchronisation dump and then
-every setting A forwards; B's own settings conflict while it follows A."""
+every setting A forwards, down to the same register writes; B's own settings conflict
+while it follows A, and both part when A switches the coupling off."""
 import os
 import select
 import subprocess
@@ -12,6 +13,9 @@ import unittest
 
 import arbproc
 from test_image_reset import HEADER
+
+
+FILTER_WIDTH = "1434"  # low half of part 0's trigger filter count
 
 
 class Relay:
@@ -74,6 +78,21 @@ class TwoInstrumentsTest(unittest.TestCase):
             time.sleep(0.05)
         self.fail("%s answers %s, expected %s" % (query, answer, expected))
 
+    def last_write(self, inst, before, register, timeout=2.0):
+        """The last write to a register traced since a trace size, once one has come and
+        no other followed it within 0.3 s."""
+        deadline = time.monotonic() + timeout
+        last, seen_at = None, None
+        while time.monotonic() < deadline:
+            writes = [w for w in inst.writes_since(before) if w.startswith(register + "=")]
+            now = writes[-1] if writes else None
+            if now != last:
+                last, seen_at = now, time.monotonic()
+            elif last is not None and time.monotonic() - seen_at > 0.3:
+                break
+            time.sleep(0.05)
+        return last
+
     def test_master_synchronises_and_forwards_to_its_slave(self):
         ma, sa = os.openpty()
         mb, sb = os.openpty()
@@ -98,15 +117,17 @@ class TwoInstrumentsTest(unittest.TestCase):
                 self.wait_for(b, ":FREQ:RAST?", "1.20000000000e+09", 1.0)
                 self.assertEqual(b.query(":FREQ:RAST 1e9;:SYST:ERR?"), "-221, Settings conflict")
 
-                # A setting both write alike: the hold-off.
+                # A setting both write alike: the low-pass trigger filter's width, written
+                # in the triggered run mode while the filter is on (all forwarded from A).
+                self.assertEqual(a.query(":INIT:CONT OFF;:TRIG:FILT:LPAS:STAT ON;*OPC?"), "1")
+                self.wait_for(b, ":INIT:CONT?;:TRIG:FILT:LPAS:STAT?", "OFF;ON", 1.0)
                 before_a, before_b = a.size(), b.size()
-                self.assertEqual(a.query(":TRIG:HOLD 2e-6;*OPC?"), "1")
-                self.wait_for(b, ":TRIG:HOLD?", a.query(":TRIG:HOLD?"), 1.0)
-                time.sleep(0.2)
-                writes_a = set(a.writes_since(before_a))
-                writes_b = set(b.writes_since(before_b))
-                self.assertTrue(writes_a)
-                self.assertTrue(writes_a & writes_b, (sorted(writes_a), sorted(writes_b)))
+                self.assertEqual(a.query(":TRIG:FILT:LPAS:WIDT 2e-6;*OPC?"), "1")
+                self.wait_for(b, ":TRIG:FILT:LPAS:WIDT?", "2.000000e-06", 1.0)
+                # Each writes the new count (a re-programming asked for while the two are
+                # still busy with an earlier one follows right after it).
+                self.assertEqual(self.last_write(a, before_a, FILTER_WIDTH), FILTER_WIDTH + "=03E7")
+                self.assertEqual(self.last_write(b, before_b, FILTER_WIDTH), FILTER_WIDTH + "=03E7")
 
                 a.inst.write(":XINS:STAT OFF")
                 self.wait_for(a, ":XINS:STAT?", "OFF", 2.0)

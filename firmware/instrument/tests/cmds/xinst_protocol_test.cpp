@@ -3,7 +3,6 @@
 // side sends comes out of a recording link. Switching the synchronisation on and off in
 // both roles, the settings a master sends its new slave, forwarded settings, and the
 // re-programming handshake step by step.
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -156,8 +155,8 @@ TEST_F(XInstProtocolTest, SlaveRole) {
 
 // The re-programming handshake on one side, step by step against the scripted partner:
 // the set-device situation as the update after a step begins and after it, the records
-// sent (each once), whether both parts were stopped and written again, and whether their
-// trigger paths were released at the end.
+// sent (each once), whether both parts were written again (their sequencer registers), and
+// whether their trigger paths were released at the end.
 constexpr std::uint16_t kRunEnable = 0x0100;
 
 struct HandshakeStep {
@@ -206,10 +205,10 @@ TEST_P(XInstHandshakeTest, Steps) {
     EXPECT_EQ(seen, step.seenByUpdate);
     EXPECT_EQ(x().getSetDeviceSituationFlag(), step.after);
     EXPECT_EQ(recs(out), step.sent);
-    for (std::uint16_t run : {0x1408, 0x1808}) {
-      const std::vector<std::uint16_t> w = rig.fpga.writesTo(run);
-      EXPECT_EQ(std::find(w.begin(), w.end(), 0) != w.end(), step.reprograms) << std::hex << run;
-      EXPECT_EQ(!w.empty() && (w.back() & kRunEnable) != 0, step.releases) << std::hex << run;
+    for (std::uint16_t bank : {0x1400, 0x1800}) {
+      const std::vector<std::uint16_t> run = rig.fpga.writesTo(bank + 0x08);
+      EXPECT_EQ(!rig.fpga.writesTo(bank + 0x1C).empty(), step.reprograms) << std::hex << bank;
+      EXPECT_EQ(!run.empty() && (run.back() & kRunEnable) != 0, step.releases) << std::hex << bank;
     }
   }
   instr->setUpdatePassWatcher(nullptr);
@@ -280,6 +279,26 @@ INSTANTIATE_TEST_SUITE_P(
                             {"the slave's enable first", 1501, S, 0, 0, 0, {}, false, false},
                             {"c then f in one update", 0, 0, 0, 0, 6, {{1500, 2, 0.0}, {1501, 2, 0.0}}, true, true},
                             {"h", 1506, S, 0, 0, 0, {{1506, 2, 0.0}}, false, false},
+                        }},
+        // A setting that needs the parts re-programmed while a handshake is under way is
+        // written by a handshake of its own right after it.
+        HandshakeScript{"master_reprograms_again_after_the_handshake",
+                        1,
+                        0,
+                        {
+                            {"c", 0, 0, 0, 0, 4, {{1500, 2, 0.0}}, true, false},
+                            {"a setting changes meanwhile", 0, 0, 0, 4, 4, {}, false, false},
+                            {"f", 1501, S, 0, 4, 6, {{1501, 2, 0.0}}, false, true},
+                            {"h, then c again", 1506, S, 0, 0, 4, {{1506, 2, 0.0}, {1500, 2, 0.0}}, true, false},
+                        }},
+        HandshakeScript{"slave_reprograms_again_after_the_handshake",
+                        2,
+                        0,
+                        {
+                            {"d and e", 1500, M, 0, 1, 3, {{1501, 5, 0.0}}, true, true},
+                            {"a setting changes meanwhile", 0, 0, 0, 3, 3, {}, false, false},
+                            {"g", 1501, M, 0, 3, 7, {{1506, 5, 0.0}}, false, false},
+                            {"i, then a again", 1506, M, 0, 0, 0, {{1500, 5, 0.0}}, false, false},
                         }},
         HandshakeScript{"slave",
                         2,
