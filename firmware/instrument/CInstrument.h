@@ -88,8 +88,6 @@ class CInstrument : public IDwlArbMem {
   using OptionsReaderFn = std::function<std::optional<OptionTexts>()>;
   // The moment the firmware was built, as "Dec 16 2019 18:40:02".
   using BuildTimeFn = std::function<const char*()>;
-  // Sends one record to the coupled instrument.
-  using FastCmdSenderFn = std::function<void(const fastCmd_t&)>;
   // Looks at a part's requests as each pass of the hardware update begins.
   using UpdatePassWatcherFn = std::function<void(std::uint16_t part, SUPDATE_FLAG& flags)>;
 
@@ -280,9 +278,7 @@ class CInstrument : public IDwlArbMem {
   // Called before each pass of the hardware update (tests look at the image there, before
   // the pass performs what the settings asked for).
   void setUpdatePassWatcher(UpdatePassWatcherFn fn) { m_watchUpdatePass = std::move(fn); }
-  // The coupling link's sender of records to the coupled instrument (none: nothing is
-  // sent) and the waveform units a function-mode change works on (none: the image's own).
-  void setFastCmdSender(FastCmdSenderFn fn) { m_sendFastCmd = std::move(fn); }
+  // The waveform units a function-mode change works on (none: the image's own).
   void connectFuncModeUnits(IFuncModeUnits* units) {
     m_funcModeUnits = units != nullptr ? units : m_imageUnits.get();
   }
@@ -475,7 +471,6 @@ class CInstrument : public IDwlArbMem {
   StDevGuiInfo m_guiInfo;
   StDwlDatParms m_dwlParms;
 
-  FastCmdSenderFn m_sendFastCmd;
   std::unique_ptr<IFuncModeUnits> m_imageUnits;
   IFuncModeUnits* m_funcModeUnits = nullptr;
   SerialReaderFn m_readSerial;

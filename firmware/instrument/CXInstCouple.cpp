@@ -86,6 +86,7 @@ void CXInstCouple::turnOnDevicesSynch(CImageInstr* image) {
     image->m_settings.setMustUpRef(part, 1);
     image->m_settings.setMustUpSclk(part, 1);
   }
+  if (mode == 0 && m_link != nullptr) sendSynchDump(*image);
 }
 
 void CXInstCouple::turnOffDevicesSynch(CImageInstr* image) {
@@ -101,12 +102,16 @@ void CXInstCouple::turnOffDevicesSynch(CImageInstr* image) {
 }
 
 void CXInstCouple::sendIntCmd(std::uint16_t id, double value, std::uint8_t flag) {
-  if (id == 0 || m_link == nullptr) return;
   fastCmd_t rec;
   rec.setId(id);
   rec.setFlag(flag);
   rec.setValue0(&value, sizeof value);
-  m_link->writeRecord(rec.raw);
+  sendIntCmd(&rec);
+}
+
+void CXInstCouple::sendIntCmd(const fastCmd_t* record) {
+  if (record == nullptr || record->id() == 0 || m_link == nullptr) return;
+  m_link->writeRecord(record->raw);
 }
 
 std::uint16_t CXInstCouple::setOffset(std::int32_t o) { return coupling_offset::store(offset, prevOffset, o); }
@@ -125,7 +130,7 @@ std::uint16_t CXInstCouple::setHWOffset() {
 }
 
 void CXInstCouple::initComm() {
-  // The coupling link's instance connects itself through setLink when it exists.
+  if (m_link == nullptr) m_link = ICouplingLink::instance();
 }
 
 int CXInstCouple::initiateSynch(CImageInstr* /*image*/) {
@@ -137,6 +142,6 @@ int CXInstCouple::initiateSynch(CImageInstr* /*image*/) {
   rec.setFlag(mode == 0 ? kFlagToSlave : kFlagToMaster);
   const std::uint16_t v = state;
   rec.setValue0(&v, sizeof v);
-  m_link->writeRecord(rec.raw);
+  sendIntCmd(&rec);
   return 0;
 }

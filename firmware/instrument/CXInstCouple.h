@@ -11,6 +11,7 @@
 #include "firmware/remotecore/ICouplingLink.h"
 
 class CImageInstr;
+struct fastCmd_t;
 
 class CXInstCouple {
  public:
@@ -39,10 +40,9 @@ class CXInstCouple {
   // and fast-offset count (getFastOffsNb); 0 for a larger move or a count beyond 16 bits
   // (nothing changes).
   std::uint16_t setHWOffset();
-  // Opens the coupling link when none is set. No link can be opened on this machine yet:
-  // the link stays as it is.
+  // When no link is set, takes the instrument's coupling link (null while none exists).
   void initComm();
-  // Asks the partner to synchronise: 0, or -1 without a link.
+  // Asks the partner to synchronise (record 1503 with the state): 0, or -1 without a link.
   int initiateSynch(CImageInstr* image);
 
   // 0 off (or master/slave not synchronised), 1 synchronised master, 2 synchronised
@@ -62,7 +62,8 @@ class CXInstCouple {
 
   // Synchronisation on: the channel coupling is switched on for its duration and, in
   // the master and slave roles, both parts' reference and sample clock are written
-  // again at the next hardware update.
+  // again at the next hardware update. A master with a link then sends the partner its
+  // settings (the synchronisation dump), ended by record 1507.
   void turnOnDevicesSynch(CImageInstr* image);
   // Synchronisation off: the channel coupling as it was before; the master and slave
   // roles go back to master with the handshake cleared.
@@ -71,12 +72,16 @@ class CXInstCouple {
   // One record (id, flag, value in the first value slot) to the partner; nothing for id
   // 0 or without a link.
   void sendIntCmd(std::uint16_t id, double value, std::uint8_t flag);
+  // A prepared record as it is; nothing for a null record, id 0 or without a link.
+  void sendIntCmd(const fastCmd_t* record);
 
   void setLink(ICouplingLink* link) { m_link = link; }
   ICouplingLink* link() const { return m_link; }
 
  private:
   static std::uint16_t store(std::uint16_t& field, std::uint16_t value);
+  // The settings of the image a master sends its new slave.
+  void sendSynchDump(const CImageInstr& image);
 
   std::uint16_t state = 0;
   std::uint16_t mode = 0;
@@ -90,4 +95,6 @@ class CXInstCouple {
   std::int32_t prevOffset = 0;
   std::int16_t fastOffsNb = 0;
   std::int16_t realFastNb = 0;
+  // Generator units found missing by a synchronisation dump (logged once each).
+  std::uint8_t m_missingUnitsLogged = 0;
 };

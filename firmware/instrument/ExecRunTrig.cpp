@@ -68,10 +68,8 @@ constexpr std::uint16_t kImpedanceUnknown = 2;
 void CInstrument::forwardSetting(ExecContext& ctx, const void* arg, std::size_t n) {
   if (ctx.fwdCode != 1) return;
   if (n != 0) ctx.fast.setValue0(arg, n);
-  // A record without fast id is shared but never sent; without a coupling link there is
-  // nobody to send it to.
-  if (ctx.fast.id() == 0 || !m_sendFastCmd) return;
-  m_sendFastCmd(ctx.fast);
+  // A record without fast id is shared but never sent.
+  m_image->m_xInstCouple.sendIntCmd(&ctx.fast);
 }
 
 bool CInstrument::doRunTrigCommand(ExecContext& ctx, const CEXE_CMD& cmd) {

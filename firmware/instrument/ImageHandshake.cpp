@@ -43,6 +43,11 @@ void coupledSetDevice(CImageInstr& img, SUPDATE_FLAG& flags) {
     img.m_settings.setDevice(&img, kDeviceCoupled);
     x.sendIntCmd(kCmdEnable, 0.0, kFromSlave);
     x.setSetDeviceSituationFlag(3);
+  } else if ((s == kStatusMaster && (step == 4 || step == 6)) || (s == kStatusSlave && (step == 3 || step == 7))) {
+    // A handshake is under way and has written the parts already: the settings that
+    // changed since are written by a handshake of their own once this one has ended
+    // (the update after the last record of the exchange finds the request).
+    flags.raise(UPD_COUPLED_SET_DEVICE);
   }
 }
 

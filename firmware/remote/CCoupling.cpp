@@ -9,11 +9,22 @@
 std::unique_ptr<CCoupling> CCoupling::m_pCoupling;
 
 CCoupling* CCoupling::init() {
-  if (!m_pCoupling) m_pCoupling = std::make_unique<CCoupling>();
+  if (!m_pCoupling) {
+    m_pCoupling = std::make_unique<CCoupling>();
+    ICouplingLink::registerInstance(m_pCoupling.get());
+  }
   return m_pCoupling.get();
 }
 
-void CCoupling::close() { m_pCoupling.reset(); }
+void CCoupling::close() {
+  if (m_pCoupling && ICouplingLink::instance() == m_pCoupling.get()) ICouplingLink::registerInstance(nullptr);
+  m_pCoupling.reset();
+}
+
+bool CCoupling::writeRecord(const std::uint8_t (&record)[kRecordSize]) {
+  // The device answers IF_SUCCESS once the whole block went out.
+  return write(record, kRecordSize) == IF_SUCCESS;
+}
 
 int CCoupling::setDevice(CIntf* device) {
   if (device == nullptr) return -1;

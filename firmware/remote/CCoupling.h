@@ -18,15 +18,15 @@
 #include "firmware/foundation/CEXE_CMD.h"
 #include "firmware/foundation/TCQUEUEOF.h"
 #include "firmware/remotecore/CIntf.h"
+#include "firmware/remotecore/ICouplingLink.h"
 
-class CCoupling {
+class CCoupling : public ICouplingLink {
  public:
   // Executes a queue of commands and writes the answers (joined by ";") into `answer`;
   // `flag` 1 asks it to skip the hardware update when the last command has origin 3.
   using tCallback = std::int32_t (*)(TCQUEUEOF<CEXE_CMD>& commands, signed char* answer, std::uint32_t answerSize,
                                      std::uint8_t flag);
 
-  static constexpr std::size_t kRecordSize = 68;
   static constexpr std::size_t kOffId = 0;
   static constexpr std::size_t kOffFlag = 3;
   static constexpr std::size_t kOffValues = 4;
@@ -37,13 +37,14 @@ class CCoupling {
   // Empty device states read() accepts before it gives up.
   static constexpr int kReadTries = 100;
 
-  // The instance, created on the first call.
+  // The instance, created on the first call and registered as the instrument's
+  // coupling link.
   static CCoupling* init();
-  // Deletes the instance; nothing when there is none.
+  // Deletes the instance (and its registration); nothing when there is none.
   static void close();
 
   CCoupling() = default;
-  virtual ~CCoupling() = default;
+  ~CCoupling() override = default;
   CCoupling(const CCoupling&) = delete;
   CCoupling& operator=(const CCoupling&) = delete;
 
@@ -53,6 +54,8 @@ class CCoupling {
   void setCallback(tCallback callback) { m_callback = callback; }
   // `len` 0: 0; without a device -1; else the device's Write.
   long write(const unsigned char* data, unsigned long len);
+  // One record through write(): true when the device sent all of it (IF_SUCCESS).
+  bool writeRecord(const std::uint8_t (&record)[kRecordSize]) override;
   // One receive turn: 0, or -1 without a device.
   int poll();
   // True when the last poll executed a block (the loop then turns again at once).

@@ -11,4 +11,12 @@ class ICouplingLink {
   virtual ~ICouplingLink() = default;
   // Sends one record; false when it could not be written.
   virtual bool writeRecord(const std::uint8_t (&record)[kRecordSize]) = 0;
+
+  // The instrument's coupling link, registered by the link when it is created (null
+  // while there is none). The coupling state takes it from here.
+  static ICouplingLink* instance() { return s_instance; }
+  static void registerInstance(ICouplingLink* link) { s_instance = link; }
+
+ private:
+  static inline ICouplingLink* s_instance = nullptr;
 };

@@ -40,8 +40,9 @@ class CouplingCommandsTest(unittest.TestCase):
             self.assertEqual(inst.query(":XINS:MODE MSL;:XINS:STAT ON;:XINS:STAT?;:INST:COUP:STAT?"), "ON;ON")
             self.assertEqual(inst.query(":XINS:MODE SLAVE;:SYST:ERR?"), "-221, Settings conflict")
             self.assertEqual(inst.query(":XINS:STAT OFF;:INST:COUP:STAT?"), "OFF")
-            # Master without a coupling link: the synchronisation request cannot go out.
-            self.assertEqual(inst.query(":XINS:MODE MAST;:XINS:STAT ON;:SYST:ERR?"), "-300, Device specific error")
+            # The request goes to the coupling link (no partner answers): no error, and
+            # the state stays off until a partner synchronises.
+            self.assertEqual(inst.query(":XINS:MODE MAST;:XINS:STAT ON;:SYST:ERR?"), "0, No error")
             self.assertEqual(inst.query(":XINS:STAT?"), "OFF")
             inst.write(":XINS:NULL 100")
             self.assertEqual(inst.query(":XINS:NULL 200;:SYST:ERR?"), "0, No error")

@@ -2,7 +2,8 @@
 // Puts the image's coupling objects into a state the coupling commands and the partner
 // instrument would bring them to: the inter-instrument coupling status 0..4 and the
 // channel coupling of the two parts. The channel coupling and the clock flags that
-// switching synchronisation on touches are put back, so each can be set alone.
+// switching synchronisation on touches are put back, so each can be set alone; the
+// settings a master sends its partner on the way are not sent (the link is kept).
 #include <cstdint>
 
 #include "firmware/instrument/CImageInstr.h"
@@ -18,7 +19,6 @@ inline void putXInstStatus(CImageInstr& img, std::uint16_t status) {
   const std::array<std::uint16_t, 2> sclk{s.getMustUpSclk(0), s.getMustUpSclk(1)};
   if (x.getStatus() == 1 || x.getStatus() == 2) x.turnOffDevicesSynch(&img);
   x.init(0);
-  x.setLink(link);
   constexpr std::uint16_t kOriginScpi = 0;
   constexpr std::uint16_t kOriginLink = 2;
   switch (status) {
@@ -38,6 +38,7 @@ inline void putXInstStatus(CImageInstr& img, std::uint16_t status) {
       break;
     default: break;
   }
+  x.setLink(link);
   img.m_couple.setState(parts);
   for (std::uint16_t p = 0; p < 2; ++p) {
     s.setMustUpRef(p, ref[p]);

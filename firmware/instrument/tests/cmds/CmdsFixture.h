@@ -20,6 +20,7 @@
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/tests/CouplingState.h"
 #include "firmware/instrument/tests/ExecutorRig.h"
+#include "firmware/instrument/tests/RecordingLink.h"
 #include "firmware/remotecore/CIEEE4882.h"
 #include "platform/clock.h"
 #include "platform/fpga/eeprom_image.h"
@@ -101,10 +102,10 @@ class CmdsTest : public ::testing::Test {
   // revision 1, "C" revision 2).
   void start(const std::string& hwVersion) {
     ASSERT_NO_FATAL_FAILURE(exec_rig::newExecutor(instr, rig.fpga, hwVersion));
-    instr->setFastCmdSender([this](const fastCmd_t& f) { sent.push_back(f); });
     CImageInstr& img = instr->image();
     img.m_devOpts.Init();
     instr->init(false);  // the power-up state, as start-up makes it
+    img.m_xInstCouple.setLink(&link);  // what the coupling link would send the partner
     CIEEE4882& st = *CIEEE4882::GetInstance();
     st.SetESEReg(0);
     st.SetSREReg(0);
@@ -220,7 +221,8 @@ class CmdsTest : public ::testing::Test {
   platform::VirtualClock clock;
   platform::ScopedClock clockScope{clock};
   platform::fpga::SimRig rig;
-  std::vector<fastCmd_t> sent;
+  coupling_state::RecordingLink link;
+  std::vector<fastCmd_t>& sent = link.records;
   std::unique_ptr<CInstrument> instr;
 };
 

@@ -84,7 +84,8 @@ TEST_F(CoupleCmdsTest, InterInstrumentSequence) {
   EXPECT_EQ(send(":XINS:MODE MSL;:XINS:STAT ON;:XINS:STAT?;:INST:COUP:STAT?"), "ON;ON");
   EXPECT_EQ(send(":XINS:MODE SLAVE;:SYST:ERR?"), "-221, Settings conflict");
   EXPECT_EQ(send(":XINS:STAT OFF;:INST:COUP:STAT?"), "OFF");
-  // Master without a link: the request cannot be sent.
+  // Master without a link (none registered either): the request cannot be sent.
+  img().m_xInstCouple.setLink(nullptr);
   EXPECT_EQ(send(":XINS:MODE MAST;:XINS:STAT ON;:SYST:ERR?"), "-300, Device specific error");
   EXPECT_EQ(send(":XINS:STAT?"), "OFF");
   // With a link the request goes out: 1503 with the state in 16 bits.

@@ -3,13 +3,16 @@
 // the image, and the records for the partner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "firmware/instrument/CCouple.h"
 #include "firmware/instrument/CXInstCouple.h"
 #include "firmware/instrument/fastCmd.h"
 #include "firmware/instrument/tests/ImageTrace.h"
+#include "firmware/instrument/tests/RecordingLink.h"
 #include "firmware/waveunits/CArbWaveBase.h"
 
 namespace {
@@ -110,14 +113,7 @@ TEST_F(CoupleImageTest, CCoupleFinePositionBeyondSixteenBitsTakesTheCoarsePath) 
 
 // --- inter-instrument coupling ---
 
-class RecordingLink final : public ICouplingLink {
- public:
-  bool writeRecord(const std::uint8_t (&record)[kRecordSize]) override {
-    records.emplace_back(record, record + kRecordSize);
-    return true;
-  }
-  std::vector<std::vector<std::uint8_t>> records;
-};
+using coupling_state::RecordingLink;
 
 TEST(CXInstCouple, ValueChecks) {
   CXInstCouple x(0);
@@ -168,19 +164,70 @@ TEST(CXInstCouple, SendsRecordsOnlyWithALinkAndAnId) {
   x.sendIntCmd(0, 1.0, 2);
   x.sendIntCmd(1584, -1e-9, 2);
   ASSERT_EQ(link.records.size(), 1u);
-  const auto& r = link.records[0];
+  const std::uint8_t* r = link.records[0].raw;
   EXPECT_EQ(r[0], 0x30);  // 1584 little-endian
   EXPECT_EQ(r[1], 0x06);
   EXPECT_EQ(r[2], 0);
   EXPECT_EQ(r[3], 2);
   double v = 0;
-  std::memcpy(&v, r.data() + 4, sizeof v);
+  std::memcpy(&v, r + 4, sizeof v);
   EXPECT_EQ(v, -1e-9);
   x.init(0);  // the link goes with an initialisation
   EXPECT_EQ(x.link(), nullptr);
   x.setLink(&link);
   x.init(3);
   EXPECT_EQ(x.link(), &link);
+}
+
+TEST(CXInstCouple, SynchronisationRequestRecord) {
+  struct Case {
+    std::uint16_t mode;
+    std::uint16_t origin;  // a master is switched on by its user, a slave by its partner
+    std::uint8_t flag;
+  };
+  for (const Case c : {Case{0, 0, 2}, Case{1, 2, 5}}) {
+    CXInstCouple x(0);
+    RecordingLink link;
+    x.setMode(c.mode);
+    ASSERT_EQ(x.setState(1, c.origin), 1);
+    x.setLink(&link);
+    EXPECT_EQ(x.initiateSynch(nullptr), 0);
+    ASSERT_EQ(link.records.size(), 1u) << c.mode;
+    const std::vector<std::uint8_t> want = {0xDF, 0x05, 0, c.flag, 1, 0, 0, 0};
+    EXPECT_EQ(std::vector<std::uint8_t>(link.records[0].raw, link.records[0].raw + 8), want) << c.mode;
+  }
+}
+
+TEST(CXInstCouple, TakesTheRegisteredLinkAgainAfterAnInitialisation) {
+  CXInstCouple x(0);
+  x.setState(1, 0);
+  EXPECT_EQ(x.initiateSynch(nullptr), -1);  // no link exists
+  RecordingLink link;
+  ICouplingLink::registerInstance(&link);
+  EXPECT_EQ(x.initiateSynch(nullptr), 0);
+  EXPECT_EQ(x.link(), &link);
+  x.init(0);
+  EXPECT_EQ(x.link(), nullptr);
+  x.initComm();
+  EXPECT_EQ(x.link(), &link);
+  ICouplingLink::registerInstance(nullptr);
+  EXPECT_EQ(link.records.size(), 1u);
+}
+
+TEST(CXInstCouple, PreparedRecordsNeedARecordAnIdAndALink) {
+  CXInstCouple x(0);
+  RecordingLink link;
+  fastCmd_t rec;
+  rec.setId(1510);
+  rec.setFlag(2);
+  x.sendIntCmd(&rec);  // no link
+  x.setLink(&link);
+  x.sendIntCmd(nullptr);
+  fastCmd_t none;
+  x.sendIntCmd(&none);
+  x.sendIntCmd(&rec);
+  ASSERT_EQ(link.records.size(), 1u);
+  EXPECT_TRUE(std::equal(rec.raw, rec.raw + fastCmd_t::kSize, link.records[0].raw));
 }
 
 // --- on the image ---
@@ -267,6 +314,101 @@ TEST_F(CoupleImageTest, ExecutorReadsTheCouplingObjects) {
   image().m_xInstCouple.turnOnDevicesSynch(&image());
   ASSERT_EQ(image().m_xInstCouple.getStatus(), 2);
   EXPECT_EQ(send(":FREQ:RAST 1.1e9;:SYST:ERR?"), "-221, Settings conflict");
+}
+
+// The settings a master sends its new slave: ids in their order, flag 3, each value in its
+// own width, the generator units' parameters as the units give them; last 1507 with flag
+// 2. A unit missing in the build is left out (and logged once); a slave sends no dump.
+TEST_F(CoupleImageTest, SynchronisationDumpOfAMaster) {
+  CImageInstr& img = image();
+  send(":FREQ:RAST 1.1e9;:FREQ 2e6;:FUNC:MODE USER");
+  CXInstCouple& x = img.m_xInstCouple;
+  RecordingLink link;
+  x.setLink(&link);
+  const auto dump = [&] {
+    link.records.clear();
+    x.setState(1, 0);
+    x.turnOnDevicesSynch(&img);
+    x.turnOffDevicesSynch(&img);
+    x.setState(0, 0);
+    return link.records;
+  };
+  struct Unit {
+    std::uint16_t mode, first, last, extra;
+  };
+  const Unit units[] = {{4, 1542, 1548, 1550}, {5, 1570, 1583, 0}, {6, 1586, 1595, 0}};
+  const auto wantIds = [&](bool withModulation) {
+    std::vector<std::uint16_t> want = {1510, 1511, 1521, 1522, 1526, 1527, 1537, 1541};
+    for (const Unit& u : units) {
+      if (u.mode == 4 && !withModulation) continue;
+      for (std::uint16_t id = u.first; id <= u.last; ++id) want.push_back(id);
+      if (u.extra != 0) want.push_back(u.extra);
+    }
+    want.insert(want.end(), {1519, 1508, 1507});
+    return want;
+  };
+  const auto bytesOf = [](const fastCmd_t& r) { return std::vector<std::uint8_t>(r.value(0), r.value(0) + 8); };
+  const auto of = [](const auto& v) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&v);
+    std::vector<std::uint8_t> out(8, 0);
+    std::copy(b, b + sizeof v, out.begin());
+    return out;
+  };
+
+  const std::vector<fastCmd_t> all = dump();
+  const std::vector<std::uint16_t> want = wantIds(true);
+  ASSERT_EQ(all.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(all[i].id(), want[i]) << i;
+    EXPECT_EQ(all[i].flag(), want[i] == 1507 ? 2 : 3) << want[i];
+  }
+  EXPECT_EQ(bytesOf(all[0]), of(1.1e9));
+  EXPECT_EQ(bytesOf(all[1]), of(2e6));
+  const COperatingMode& om = img.m_operatingMode[0];
+  EXPECT_EQ(bytesOf(all[2]), of(static_cast<std::uint32_t>(img.m_arm[0].getSource())));
+  EXPECT_EQ(bytesOf(all[3]), of(static_cast<std::uint32_t>(om.getSource())));
+  EXPECT_EQ(bytesOf(all[4]), of(static_cast<std::uint32_t>(om.getInitContState())));
+  EXPECT_EQ(bytesOf(all[5]), of(static_cast<std::uint32_t>(om.getGateState())));
+  EXPECT_EQ(bytesOf(all[6]), of(static_cast<std::uint32_t>(img.m_seqInf[0].getAdvanceMode())));
+  EXPECT_EQ(bytesOf(all[7]), of(static_cast<std::uint32_t>(img.m_advSeqInf[0].getAdvanceMode())));
+  EXPECT_EQ(bytesOf(all[want.size() - 3]), of(static_cast<std::uint32_t>(om.getGUIRunMode())));
+  EXPECT_EQ(bytesOf(all[want.size() - 2]), of(std::uint16_t{1}));  // USER
+  // Each unit parameter as GetParam wrote it into a zeroed value.
+  for (std::size_t i = 8; i < want.size() - 3; ++i) {
+    const std::uint16_t id = want[i];
+    const std::uint16_t mode = id < 1570 ? 4 : id < 1586 ? 5 : 6;
+    _ALL_TYPE_ v{};
+    ASSERT_EQ(img.generatorUnit(mode, 0)->GetParam(1, id, &v), 0) << id;
+    EXPECT_EQ(bytesOf(all[i]), of(v)) << id;
+  }
+
+  // Without a modulation unit: its records are left out, the order stays, one log line.
+  CWavGenUnit* const modulation = img.generatorUnit(4, 0);
+  img.connectGeneratorUnit(4, 0, nullptr);
+  testing::internal::CaptureStdout();
+  const std::vector<fastCmd_t> first = dump();
+  const std::vector<fastCmd_t> second = dump();
+  const std::string log = testing::internal::GetCapturedStdout();
+  img.connectGeneratorUnit(4, 0, modulation);
+  const std::vector<std::uint16_t> wantLess = wantIds(false);
+  ASSERT_EQ(first.size(), wantLess.size());
+  for (std::size_t i = 0; i < wantLess.size(); ++i) {
+    EXPECT_EQ(first[i].id(), wantLess[i]) << i;
+    EXPECT_TRUE(std::equal(first[i].raw, first[i].raw + fastCmd_t::kSize, second[i].raw)) << wantLess[i];
+  }
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("no modulation unit"); at != std::string::npos; at = log.find("no modulation unit", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << log;
+
+  // A slave sends no dump.
+  link.records.clear();
+  x.setMode(1);
+  x.setState(1, 2);
+  x.turnOnDevicesSynch(&img);
+  EXPECT_TRUE(link.records.empty());
+  x.turnOffDevicesSynch(&img);
 }
 
 }  // namespace

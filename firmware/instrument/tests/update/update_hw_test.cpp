@@ -286,6 +286,7 @@ TEST_F(UpdateHwTest, HandshakeTables) {
     std::vector<std::pair<std::uint16_t, std::uint8_t>> sent;  // id, origin byte
     std::uint16_t stepAfter;
     bool raisesEnable;
+    bool keptForLater = false;  // the request stays pending until the handshake under way ends
   };
   const Case setDevice[] = {
       {0, 0, 0, true, {}, 0, false},
@@ -300,6 +301,10 @@ TEST_F(UpdateHwTest, HandshakeTables) {
       {1, 7, 0, false, {}, 7, false},
       {2, 2, 0, false, {}, 2, false},
       {2, 6, 0, false, {}, 6, false},
+      {1, 4, 0, false, {}, 4, false, true},
+      {1, 6, 0, false, {}, 6, false, true},
+      {2, 3, 0, false, {}, 3, false, true},
+      {2, 7, 0, false, {}, 7, false, true},
   };
   coupling_state::RecordingLink recorder;
   // A fresh instrument in a link status and handshake situation, sending to the recorder.
@@ -322,6 +327,7 @@ TEST_F(UpdateHwTest, HandshakeTables) {
     EXPECT_EQ(sent, c.sent);
     EXPECT_EQ(img().m_xInstCouple.getSetDeviceSituationFlag(), c.stepAfter);
     EXPECT_EQ(f.isPending(UPD_XINST_ENABLE), c.raisesEnable);
+    EXPECT_EQ(f.isPending(UPD_COUPLED_SET_DEVICE), c.keptForLater);
     EXPECT_EQ(!rig.fpga.writes().empty(), c.reprograms);
     img().m_xInstCouple.setLink(nullptr);
   }

@@ -132,12 +132,16 @@ TEST_F(CouplingTest, WithoutDevice) {
   EXPECT_EQ(link.write(data, 0), 0);
   unsigned char buf[8];
   EXPECT_EQ(link.read(buf, sizeof buf), 0);
+  std::uint8_t record[CCoupling::kRecordSize]{};
+  EXPECT_FALSE(link.writeRecord(record));
 }
 
-TEST_F(CouplingTest, SingleInstance) {
+TEST_F(CouplingTest, SingleInstanceIsTheRegisteredLink) {
   CCoupling* first = CCoupling::init();
   EXPECT_EQ(CCoupling::init(), first);
+  EXPECT_EQ(ICouplingLink::instance(), first);
   CCoupling::close();
+  EXPECT_EQ(ICouplingLink::instance(), nullptr);
   CCoupling::close();  // nothing left: no harm
 }
 
@@ -184,6 +188,13 @@ TEST_F(CouplingOverPortTest, WriteSendsOneBlock) {
   const std::string r = Record(1510, 2, 1e9);
   EXPECT_EQ(link.write(reinterpret_cast<const unsigned char*>(r.data()), r.size()), IF_SUCCESS);
   EXPECT_EQ(pty.receive(72), "#268" + r);
+  // A record for the partner: sent as one block and reported as sent.
+  std::uint8_t record[CCoupling::kRecordSize];
+  std::memcpy(record, r.data(), sizeof record);
+  EXPECT_TRUE(link.writeRecord(record));
+  EXPECT_EQ(pty.receive(72), "#268" + r);
+  port.Close();
+  EXPECT_FALSE(link.writeRecord(record));
 }
 
 TEST_F(CouplingOverPortTest, ReadWaitsOnTheClock) {
