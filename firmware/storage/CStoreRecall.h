@@ -20,9 +20,13 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "firmware/foundation/CFwTblBuff.h"
+#include "firmware/foundation/DataDownloadType.h"
 #include "firmware/instrument/DevAttArgs.h"
 #include "firmware/storage/IProgressMonitor.h"
 #include "firmware/storage/SetupArchiveInfo.h"
@@ -31,6 +35,7 @@
 class CImageInstr;
 class CInvParserTable;
 class CDigitalPodManag;
+class CWavGenUnit;
 class CseqInf;
 class CadvSeqInf;
 class ILogger;
@@ -93,6 +98,7 @@ class CStoreRecall : private CWavSampConv {
 
   // The working folder of the last operation (host path).
   const std::string& workDir() const { return m_workDir; }
+  void setWorkDirForTest(std::string hostDir) { m_workDir = std::move(hostDir); }
   static bool m_bFirstTimeInitialized;
 
  private:
@@ -127,11 +133,58 @@ class CStoreRecall : private CWavSampConv {
                                const std::string& date);
   std::uint16_t RecallSeqTables(unsigned short part);
   std::uint16_t SelectActChan(unsigned short channel, sender_t sender, bool update);
-  // The pattern and modulation table files of a channel.
-  std::uint16_t StoreModulatTables(unsigned short channel, const std::string& date) const;
-  std::uint16_t StorePattTables(unsigned short channel, const std::string& date) const;
-  std::uint16_t RecallModulatTables(unsigned short channel);
-  std::uint16_t RecallPattTables(unsigned short channel);
+  // The pattern and modulation table files of a channel (1 to 4), "<name>_<kind><channel>.TXT",
+  // through the generator unit of the channel's part. The row of the last table that failed.
+  std::uint16_t StoreModulatTables(unsigned short channel, CWavGenUnit& unit, const std::string& date) const;
+  std::uint16_t StorePattTables(unsigned short channel, CWavGenUnit& unit, const std::string& date) const;
+  std::uint16_t RecallModulatTables(unsigned short channel, CWavGenUnit& unit);
+  std::uint16_t RecallPattTables(unsigned short channel, CWavGenUnit& unit);
+
+  // One table file: path, table name for the header, store date, the rows in the layout of
+  // the kind and their count.
+  using TblWriter = std::uint16_t (CStoreRecall::*)(const std::string&, const std::string&, const std::string&,
+                                                    const void*, unsigned long) const;
+  // One table file into the buffer, sized for the type and the rows read (their count out).
+  using TblReader = std::uint16_t (CStoreRecall::*)(const std::string&, DataDownloadType, CFwTblBuff&,
+                                                    unsigned long&) const;
+  struct tblFilesInf_t {
+    const char* name;
+    const char* kind;
+    DataDownloadType dataType;
+    TblReader read;
+    TblWriter write;
+  };
+  static const tblFilesInf_t pattTablesFilesInfo_[3];
+  static const tblFilesInf_t modTablesFilesInfo_[10];
+
+  std::uint16_t WriteCompPattTbl(const std::string& path, const std::string& name, const std::string& date,
+                                 const void* rows, unsigned long count) const;
+  std::uint16_t WriteMLPattTbl(const std::string& path, const std::string& name, const std::string& date,
+                               const void* rows, unsigned long count) const;
+  std::uint16_t WriteSKSymbolsList(const std::string& path, const std::string& name, const std::string& date,
+                                   const void* rows, unsigned long count) const;
+  std::uint16_t WriteFixDwtmHopData(const std::string& path, const std::string& name, const std::string& date,
+                                    const void* rows, unsigned long count) const;
+  std::uint16_t WriteVarDwtmHopData(const std::string& path, const std::string& name, const std::string& date,
+                                    const void* rows, unsigned long count) const;
+  std::uint16_t WriteNpskUsrTbl(const std::string& path, const std::string& name, const std::string& date,
+                                const void* rows, unsigned long count) const;
+  std::uint16_t WriteNqamUsrTbl(const std::string& path, const std::string& name, const std::string& date,
+                                const void* rows, unsigned long count) const;
+  std::uint16_t ReadCompPattTbl(const std::string& path, DataDownloadType type, CFwTblBuff& buffer,
+                                unsigned long& count) const;
+  std::uint16_t ReadMLPattTbl(const std::string& path, DataDownloadType type, CFwTblBuff& buffer,
+                              unsigned long& count) const;
+  std::uint16_t ReadSKSymbolsList(const std::string& path, DataDownloadType type, CFwTblBuff& buffer,
+                                  unsigned long& count) const;
+  std::uint16_t ReadFixDwtmHopData(const std::string& path, DataDownloadType type, CFwTblBuff& buffer,
+                                   unsigned long& count) const;
+  std::uint16_t ReadVarDwtmHopData(const std::string& path, DataDownloadType type, CFwTblBuff& buffer,
+                                   unsigned long& count) const;
+  std::uint16_t ReadNpskUsrTbl(const std::string& path, DataDownloadType type, CFwTblBuff& buffer,
+                               unsigned long& count) const;
+  std::uint16_t ReadNqamUsrTbl(const std::string& path, DataDownloadType type, CFwTblBuff& buffer,
+                               unsigned long& count) const;
 
   bool ReportOprStart(std::int32_t type, strcOpt_t option, unsigned short cell);
   bool ReportOprSubProc(double start, double end);
@@ -160,6 +213,11 @@ class CStoreRecall : private CWavSampConv {
   std::uint16_t ReplayLines(std::FILE* file);
   // The short header of a command id ("" for an unknown id).
   std::string ShortHeader(unsigned short id) const;
+  // The table drivers over one descriptor array.
+  std::uint16_t StoreTables(const char* driver, std::span<const tblFilesInf_t> infos, unsigned short channel,
+                            CWavGenUnit& unit, const std::string& date) const;
+  std::uint16_t RecallTables(const char* driver, std::span<const tblFilesInf_t> infos, unsigned short channel,
+                             CWavGenUnit& unit);
   // Puts the working folder in place of the cell's archive in one step.
   static void ReplaceCell(const std::string& work, const std::string& hostTarget, const std::string& name);
 

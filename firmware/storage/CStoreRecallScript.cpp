@@ -126,15 +126,15 @@ std::uint16_t CStoreRecall::DoStoreConfig(CImageInstr& image, const std::string&
   for (const auto& [part, first, second] : kParts) {
     keep(StoreSeqTables(part, image.m_seqInf[part], image.m_advSeqInf[part], date));
     for (const std::uint16_t channel : {first, second}) {
-      keep(StoreModulatTables(channel, date));
-      keep(StorePattTables(channel, date));
+      keep(StoreModulatTables(channel, image.m_modulat[part], date));
+      keep(StorePattTables(channel, image.m_patt[part], date));
     }
   }
   keep(StoreSetupScript(image, date));
   return result;
 }
 
-std::uint16_t CStoreRecall::DoRecallConfig(CImageInstr&) {
+std::uint16_t CStoreRecall::DoRecallConfig(CImageInstr& image) {
   std::uint16_t result = 0;
   const auto keep = [&result](std::uint16_t row) {
     if (row != 0) result = row;
@@ -142,8 +142,8 @@ std::uint16_t CStoreRecall::DoRecallConfig(CImageInstr&) {
   for (const auto& [part, first, second] : kParts) {
     keep(RecallSeqTables(part));
     for (const std::uint16_t channel : {first, second}) {
-      keep(RecallModulatTables(channel));
-      keep(RecallPattTables(channel));
+      keep(RecallModulatTables(channel, image.m_modulat[part]));
+      keep(RecallPattTables(channel, image.m_patt[part]));
     }
   }
   keep(RecallSetupScript());

@@ -1,7 +1,6 @@
 // The sequence files of a setup: "SEQ<part + 1>.TXT" holds the 1000 user sequences of a
 // part, its sequencer parameters, the advanced-sequence table and its parameters as SCPI
-// lines, replayed on the part's first channel. Also the pattern and modulation table
-// files of a channel, as far as the generators that hold those tables exist.
+// lines, replayed on the part's first channel.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -26,7 +25,6 @@ constexpr std::uint16_t kRowWrite = 70;
 constexpr std::uint16_t kRowStoreFailed = 90;
 constexpr std::uint16_t kRowRestoreFailed = 91;
 constexpr std::uint16_t kRowSave = 101;
-constexpr std::uint16_t kRowNotImplemented = 116;
 constexpr std::uint16_t kRowAssertion = 117;
 constexpr std::uint32_t kStepSize = sizeof(DWL_SEQ_TBL_INF);
 constexpr std::uint16_t kSequences = 1000;
@@ -204,25 +202,3 @@ std::uint16_t CStoreRecall::SelectActChan(unsigned short channel, sender_t sende
   return static_cast<std::uint16_t>(NormalizeErrCode(dev_SetAttributeEx(&select, update)));
 }
 
-// No generator holds a pattern or modulation table in this build, so a channel has no
-// table to store; an archive that carries a table file cannot be read back yet.
-std::uint16_t CStoreRecall::StoreModulatTables(unsigned short, const std::string&) const { return 0; }
-
-std::uint16_t CStoreRecall::StorePattTables(unsigned short, const std::string&) const { return 0; }
-
-namespace {
-
-bool HasTableFile(const std::string& workDir, unsigned short channel) {
-  std::vector<std::string> files;
-  const std::string pattern = "[A-Za-z0-9]+_[A-Za-z0-9]+" + std::to_string(channel) + "\\.TXT";
-  CPathUtils::ListFilesInDir(workDir, pattern, true, false, &files);
-  return !files.empty();
-}
-
-}  // namespace
-
-std::uint16_t CStoreRecall::RecallModulatTables(unsigned short channel) {
-  return HasTableFile(m_workDir, channel) ? kRowNotImplemented : 0;
-}
-
-std::uint16_t CStoreRecall::RecallPattTables(unsigned short) { return 0; }

@@ -243,7 +243,10 @@ TEST_F(SetupScriptTest, NewestOfTwoScriptsAndNoScript) {
   fs::remove_all(backup("SETUP5/INFO.TXT"));
   ASSERT_EQ(store(5), 0) << err;
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(backup("SETUP5"))) names.push_back(e.path().filename().string());
+  const std::regex tableFile("[A-Z]+_[A-Z]+[1-4]\\.TXT");
+  for (const auto& e : fs::directory_iterator(backup("SETUP5"))) {
+    if (!std::regex_match(e.path().filename().string(), tableFile)) names.push_back(e.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"INFO.TXT", "SEQ1.TXT", "SEQ2.TXT", "SETUP.TXT"}));
 }
