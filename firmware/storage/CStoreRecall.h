@@ -95,6 +95,8 @@ class CStoreRecall : private CWavSampConv {
 
   // The working folder of the last operation (host path).
   const std::string& workDir() const { return m_workDir; }
+  // The folder that the content writers and readers use outside an operation.
+  void setWorkDirForTest(std::string hostDir) { m_workDir = std::move(hostDir); }
   static bool m_bFirstTimeInitialized;
 
  private:
