@@ -58,7 +58,6 @@ struct Rig {
     instr->image().m_devOpts.Init();
     QuietStdout quiet;
     instr->init(false);
-    instr->setUpdateHardware([](SUPDATE_FLAG&, std::uint16_t) { return UPD_RESULT_DONE; });
     // A few steps in a sequence of each part, so the files hold step lines.
     for (const char* msg : {":INST:SEL 1;:TRAC:DEF 1,192;:SEQ:DEF 0,1,10,0;:SEQ:DEF 1,1,2,0",
                             ":INST:SEL 3;:TRAC:DEF 1,192;:SEQ:DEF 0,1,3,0"}) {
