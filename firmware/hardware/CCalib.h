@@ -20,6 +20,7 @@
 #include "firmware/hardware/IDigitalPodCalib.h"
 
 class CImageInstr;
+struct SUPDATE_FLAG;
 
 class CCalib : public ICalibData {
  public:
@@ -90,6 +91,11 @@ class CCalib : public ICalibData {
   void writeAmplBaseLineTrimmerValue(std::uint16_t c, std::uint16_t sel, CImageInstr* image) const;
 
   // --- what the calibration reaches beyond the image's trains and delay lines ---
+  // One step of the calibration procedure: the image re-initialised in calibration mode
+  // and set up for the current point; 0, or 0x8003 / 0x8004 / 0x8006 for the executor to
+  // raise the coupled or digital requests and run the update again.
+  std::uint16_t doCalib(CImageInstr* image, SUPDATE_FLAG* flags);
+
   // The image connects its settings cache (the re-programming of the banks) here.
   void connectDeviceProgrammer(IDeviceProgrammer* p) { m_programmer = p; }
   void connectDigitalPods(IDigitalPodCalib* pods) { m_pods = pods; }

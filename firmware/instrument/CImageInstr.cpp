@@ -3,8 +3,8 @@
 #include "firmware/instrument/ChannelMap.h"
 
 namespace {
-CNoModulationMarkerInputs gNoModulationMarkerInputs;
 constexpr std::uint32_t kSeqPoolNodes = 0xC000;
+constexpr std::uint16_t kFuncModeModulation = 4;
 constexpr std::uint16_t kFuncModeDigitalPulse = 5;
 constexpr std::uint16_t kFuncModePattern = 6;
 }  // namespace
@@ -17,6 +17,7 @@ CImageInstr::CImageInstr() {
     m_advSeqNodePool[part].AllocNodes(kSeqPoolNodes, false);
   }
   for (std::uint16_t part = 0; part < 2; ++part) {
+    connectGeneratorUnit(kFuncModeModulation, part, &m_modulat[part]);
     connectGeneratorUnit(kFuncModeDigitalPulse, part, &m_dPuls[part]);
     connectGeneratorUnit(kFuncModePattern, part, &m_patt[part]);
   }
@@ -74,7 +75,7 @@ const ICalibData& CImageInstr::calib() const {
 
 IModulationMarkerInputs& CImageInstr::modulationMarkers() {
   if (m_modMarkerInputs != nullptr) return *m_modMarkerInputs;
-  return gNoModulationMarkerInputs;
+  return m_modulatInputs;
 }
 
 bool CImageInstr::isXInstSlave() const {

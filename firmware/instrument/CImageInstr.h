@@ -7,7 +7,6 @@
 // Members are public: the executor and the hardware classes use them by name.
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "firmware/hardware/CCalib.h"
 #include "firmware/hardware/CCntrlReg.h"
@@ -27,6 +26,7 @@
 #include "firmware/instrument/CCouple.h"
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/CFailureMark.h"
+#include "firmware/instrument/CImageModulationInputs.h"
 #include "firmware/instrument/CXInstCouple.h"
 #include "firmware/instrument/Csettings.h"
 #include "firmware/instrument/ImageInputs.h"
@@ -51,6 +51,7 @@
 #include "firmware/waveunits/CStdTriangle.h"
 #include "firmware/waveunits/CStdWaveManag.h"
 #include "firmware/waveunits/CDigitalWaveManag.h"
+#include "firmware/waveunits/CModulatGenUnit.h"
 #include "firmware/waveunits/CDPulsGenUnit.h"
 #include "firmware/waveunits/CPattGenUnit.h"
 #include "firmware/waveunits/CUserExtWave.h"
@@ -107,11 +108,6 @@ class CImageInstr : public IDwlArbMem {
   // leaves the requests not reached pending), else an error row or a request code for
   // the caller.
   std::uint16_t doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t part);
-  // The set-up of the selected calibration point (request 2.02): 0, an error row or a
-  // request code. The calibration procedure is not built: without a set-up put in here
-  // (tests do), the request gives row 116.
-  using CalibStepFn = std::function<std::uint16_t(CImageInstr*, SUPDATE_FLAG*)>;
-  CalibStepFn m_calibStep;
 
   // A computed waveform: the unit designs (when it must) and writes its wave for the
   // active user channel, then 1.10 is raised and the design's amplitude and offset go to
@@ -130,6 +126,25 @@ class CImageInstr : public IDwlArbMem {
   // The user shape object of a user-shape number 0..7; any other number (8 included)
   // gives the user sine. Changes nothing.
   CArbWaveBase* setUserActiveWavePtr(std::uint16_t shape);
+
+  // --- the settings of a factory-calibration point (on the active part and channel) ---
+  // A standard wave.
+  void setCalibSettings(std::uint16_t shape, double freq, std::uint16_t run, float ampl, float offs,
+                        std::uint8_t voltLimit, std::uint16_t markers, SUPDATE_FLAG* flags);
+  // A user wave in segment 3, the output settings on the active channel.
+  void setCalibSettings(std::uint16_t shape, std::uint32_t length, std::uint16_t cycles, double sclk, float ampl,
+                        float offs, std::uint8_t voltLimit, std::uint16_t markers, SUPDATE_FLAG* flags);
+  // The same, the output settings on both channels of the active part.
+  void setCalibSettingsSclk(std::uint16_t shape, std::uint32_t length, std::uint16_t cycles, double sclk, float ampl,
+                            float offs, std::uint8_t voltLimit, std::uint16_t markers, SUPDATE_FLAG* flags);
+  // Both parts coupled with the same user wave; raises nothing and answers 0x8003.
+  std::uint16_t setCalibSettingsCouple(std::uint16_t shape, std::uint32_t length, std::uint16_t cycles, double sclk,
+                                       std::uint16_t run, float ampl, float offs, std::uint8_t voltLimit,
+                                       SUPDATE_FLAG* flags);
+  // The digital output at twice the clock and length (0x8004), or with a 50 % square on
+  // part 0 and the internal trigger (0x8006); 0 and nothing done without the option.
+  std::uint16_t setCalibSettingsDigital(double sclk, std::uint32_t length, std::uint16_t duty, std::uint8_t pod);
+  std::uint16_t setCalibSettingsDigital(double sclk, std::uint32_t length);
 
   // --- IDwlArbMem: segment tables, segment data and sequence tables of the parts ---
   std::uint16_t prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
@@ -217,6 +232,8 @@ class CImageInstr : public IDwlArbMem {
   CCouple m_couple{3};            // coupling of the two parts
   CXInstCouple m_xInstCouple{3};  // coupling with a second instrument
   KavorElectronics::WavGen::CBaseConsts m_baseConsts;  // device constants of every waveform generator
+  CModulatManag m_modulat;  // the modulation units of the two parts
+  CImageModulationInputs m_modulatInputs{m_modulat};  // the markers of their designs
   // Set when an operation of the image caught a failure; the executor reports it once.
   CFailureMark m_failureMark;
   CWavCmpsrManag m_wavCmpsr;  // the two wave composers (by part)
@@ -236,6 +253,14 @@ class CImageInstr : public IDwlArbMem {
   void initStdWave(std::uint16_t part);
   // The part's user-waveform manager reset, both channels on the user sine.
   void initUserWave(std::uint16_t part);
+  // Pieces of the calibration settings.
+  void applyCalibOutput(std::uint16_t c, float ampl, float offs, std::uint8_t voltLimit);
+  void applyCalibMarkers(std::uint16_t p, std::uint16_t markers);
+  void applyCalibUserWave(std::uint16_t p, std::uint16_t shape, std::uint32_t length, std::uint16_t cycles);
+  void setCalibUserSettings(bool bothChannels, std::uint16_t shape, std::uint32_t length, std::uint16_t cycles,
+                            double sclk, float ampl, float offs, std::uint8_t voltLimit, std::uint16_t markers,
+                            SUPDATE_FLAG* flags);
+
   std::array<std::array<CWavGenUnit*, 2>, 3> m_generatorUnits{};  // by generator mode 4..6, then part
   const ICalibData* m_calibData = nullptr;
 };

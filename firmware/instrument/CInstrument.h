@@ -90,6 +90,8 @@ class CInstrument : public IDwlArbMem {
   using BuildTimeFn = std::function<const char*()>;
   // Sends one record to the coupled instrument.
   using FastCmdSenderFn = std::function<void(const fastCmd_t&)>;
+  // Looks at a part's requests as each pass of the hardware update begins.
+  using UpdatePassWatcherFn = std::function<void(std::uint16_t part, SUPDATE_FLAG& flags)>;
 
   // Longest number of update passes of one part before the update gives up: every
   // request bit once, plus the requests that other passes may raise.
@@ -266,6 +268,9 @@ class CInstrument : public IDwlArbMem {
   void setSerialReader(SerialReaderFn fn) { m_readSerial = std::move(fn); }
   void setOptionsReader(OptionsReaderFn fn) { m_readOptions = std::move(fn); }
   void setBuildTimeText(BuildTimeFn fn) { m_buildTime = std::move(fn); }
+  // Called before each pass of the hardware update (tests look at the image there, before
+  // the pass performs what the settings asked for).
+  void setUpdatePassWatcher(UpdatePassWatcherFn fn) { m_watchUpdatePass = std::move(fn); }
   // The coupling link's sender of records to the coupled instrument (none: nothing is
   // sent) and the waveform units a function-mode change works on (none: the image's own).
   void setFastCmdSender(FastCmdSenderFn fn) { m_sendFastCmd = std::move(fn); }
@@ -345,6 +350,13 @@ class CInstrument : public IDwlArbMem {
   // Parameters of the standard shapes (ExecShapeParams).
   bool doShapeParamCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doShapeParamQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // The modulation parameters and table commands (ExecModulation).
+  bool doModulationCommand(ExecContext& ctx, const CEXE_CMD& cmd);
+  bool doModulationQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
+  // A modulation parameter (a fast id as its command) to the modulation unit of `part`
+  // for user channel `channel`; a change requests the part's modulation wave. The unit's
+  // error row.
+  std::uint16_t SetModulatParam(const CEXE_CMD& cmd, std::uint16_t part, std::uint16_t channel);
   // A parameter of a generator unit of the active part: set (a change raises `wave` and is
   // forwarded, a refusal queued) or answered (ExecGenParams).
   void setGenParam(ExecContext& ctx, const CEXE_CMD& cmd, CWavGenUnit& unit, SUpdateRequest wave);
@@ -460,6 +472,7 @@ class CInstrument : public IDwlArbMem {
   SerialReaderFn m_readSerial;
   OptionsReaderFn m_readOptions;
   BuildTimeFn m_buildTime;
+  UpdatePassWatcherFn m_watchUpdatePass;
 };
 
 // The executor of the program, null while it does not exist.

@@ -41,6 +41,7 @@ void CInstrument::doCommand(CEXE_CMD cmd) {
     if (doChanMarkerCommand(ctx, cmd) || doShapeParamCommand(ctx, cmd)) return;
     if (doCoupleCommand(ctx, cmd) || doSysInfoCommand(ctx, cmd) || doCalibCommand(ctx, cmd)) return;
     if (doPulseCommand(ctx, cmd) || doPatternCommand(ctx, cmd)) return;
+    if (doModulationCommand(ctx, cmd)) return;
     if (doPendingCommand(cmd)) return;
     AddError(1);
     LOG_WRN("CInstrument::%s() (line %d): unhandled command id=%u (%s).\n", "doCommand", __LINE__,

@@ -1,9 +1,11 @@
 // Whole tables of the generator units: the pattern generator's composed item tables and
-// its user symbol list, written to the unit of the channel's part and read back in the
+// its user symbol list, the modulation generator's symbol lists and its hop, phase and
+// constellation tables, written to the unit of the channel's part and read back in the
 // requested data format.
 #include <algorithm>
 #include <cstring>
 
+#include "firmware/foundation/ke_util.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/waveunits/CWavGenUnit.h"
 #include "wavgen/pattern/digpattdata_t.h"
@@ -11,9 +13,23 @@
 namespace {
 
 constexpr std::uint16_t kRowParamNotAllowed = 6;
+constexpr std::uint16_t kRowSettingsConflict = 16;
 constexpr std::uint16_t kRowNotImplemented = 116;
+constexpr std::uint16_t kModulationMode = 4;
 constexpr std::uint16_t kPatternMode = 6;
 constexpr std::uint32_t kPattRowSize = KavorElectronics::WavGen::digpattdata_t::kSize;
+
+// Rows of doubles (a hop frequency or amplitude with its dwell time, a phase, a point),
+// each double between the generator's layout and a remote computer's.
+template <std::size_t N>
+void doublesToPc(const void* src, void* dst) {
+  const auto* in = static_cast<const std::uint8_t*>(src);
+  auto* out = static_cast<std::uint8_t*>(dst);
+  for (std::size_t i = 0; i < N; ++i) {
+    const double v = xchg_win_arm(in + 8 * i);
+    std::memcpy(out + 8 * i, &v, sizeof v);
+  }
+}
 
 // A generator's table: the function mode whose unit owns it, the wave a change requests,
 // the row of a refusal the unit gives no row for, and the converter of a row of
@@ -33,6 +49,16 @@ constexpr GenTableKind kGenTables[] = {
     {DDT_LIN_PATTERN_TBL, kPatternMode, UPD_PATTERN_WAVE, kRowParamNotAllowed,
      KavorElectronics::WavGen::SwapDigPattDatFormat, kPattRowSize},
     {DDT_PATT_PREDEF_DATA, kPatternMode, UPD_PATTERN_WAVE, kRowParamNotAllowed, nullptr, 1},
+    {DDT_ASK_TBL, kModulationMode, UPD_MODULATION_WAVE, kRowSettingsConflict, nullptr, 1},
+    {DDT_FSK_TBL, kModulationMode, UPD_MODULATION_WAVE, kRowSettingsConflict, nullptr, 1},
+    {DDT_FHOP_FIXED_TBL, kModulationMode, UPD_MODULATION_WAVE, kRowSettingsConflict, doublesToPc<1>, 8},
+    {DDT_FHOP_VAR_TBL, kModulationMode, UPD_MODULATION_WAVE, kRowSettingsConflict, doublesToPc<2>, 16},
+    {DDT_AHOP_FIXED_TBL, kModulationMode, UPD_MODULATION_WAVE, kRowSettingsConflict, doublesToPc<1>, 8},
+    {DDT_AHOP_VAR_TBL, kModulationMode, UPD_MODULATION_WAVE, kRowSettingsConflict, doublesToPc<2>, 16},
+    {DDT_PSK_TBL, kModulationMode, UPD_MODULATION_WAVE, kRowSettingsConflict, nullptr, 1},
+    {DDT_PSK_USR_TBL, kModulationMode, UPD_MODULATION_WAVE, kRowSettingsConflict, doublesToPc<1>, 8},
+    {DDT_NQAM_TBL, kModulationMode, UPD_MODULATION_WAVE, kRowSettingsConflict, nullptr, 1},
+    {DDT_NQAM_USR_TBL, kModulationMode, UPD_MODULATION_WAVE, kRowSettingsConflict, doublesToPc<2>, 16},
 };
 
 const GenTableKind* genTableKind(std::uint16_t type) {

@@ -12,6 +12,7 @@
 #include "firmware/foundation/ke_util.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/DevApi.h"
+#include "firmware/waveunits/CWavGenUnit.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ enum : std::uint16_t {
   kKindLogLast = 203,
   kKindOsMemory = 204,
 };
+
+// Function modes whose generator units own the pattern and the modulation tables.
+constexpr std::uint16_t kFuncModeModulation = 4;
+constexpr std::uint16_t kFuncModePattern = 6;
 
 // Words of the digital data in one line.
 constexpr std::size_t kDigLineWords = 64;
@@ -76,9 +81,16 @@ std::uint16_t advSequenceLine(const LineRequest& r) {
   return r.instr.image().m_advSeqInf[r.part & 1].GetAdvSeqLineStr(r.line, r.text, r.size);
 }
 
-// The pattern and modulation units of the parts are not part of this build: their lines
-// are not implemented.
-std::uint16_t missingOwnerLine(const LineRequest&) { return kRowNotImplemented; }
+// A table of a generator unit: the line text of the part's unit of that function mode
+// for the channel; no line without the unit.
+std::uint16_t generatorLine(const LineRequest& r, std::uint16_t funcMode) {
+  const CWavGenUnit* unit = r.instr.image().generatorUnit(funcMode, r.part);
+  if (unit == nullptr) return kRowNotImplemented;
+  return unit->GetTableLineStr(r.channel, static_cast<DataDownloadType>(r.kind), r.line, r.text, r.size);
+}
+
+std::uint16_t patternLine(const LineRequest& r) { return generatorLine(r, kFuncModePattern); }
+std::uint16_t modulationLine(const LineRequest& r) { return generatorLine(r, kFuncModeModulation); }
 
 // The first 64 words of the digital data at the front panel's read offset, their bytes
 // (little-endian words) in Base64.
@@ -143,10 +155,10 @@ struct KindRange {
 constexpr KindRange kKinds[] = {
     {DDT_SEQ_TBL, DDT_SEQ_TBL, sequenceLine},
     {DDT_ASEQ_TBL, DDT_ASEQ_TBL, advSequenceLine},
-    {DDT_FAST_PATTERN_TBL, DDT_PATT_PREDEF_DATA, missingOwnerLine},
+    {DDT_FAST_PATTERN_TBL, DDT_PATT_PREDEF_DATA, patternLine},
     {DDT_DIG_OUT_DATA, DDT_DIG_OUT_DATA, digitalDataLine},
     {DDT_CH_PARAM_TBL, DDT_GUI_CH_PARAM_TBL, podParameterLine},
-    {DDT_ASK_TBL, DDT_NQAM_USR_TBL, missingOwnerLine},
+    {DDT_ASK_TBL, DDT_NQAM_USR_TBL, modulationLine},
     {kKindFlashField, kKindFlashField, flashFieldLine},
     {kKindLxiAttribute, kKindLxiAttribute, lxiAttributeLine},
     {kKindHwVersion, kKindHwVersion, hwVersionLine},
@@ -193,7 +205,8 @@ bool CInstrument::doTableLineQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryO
   if (cmd.id != kIdTableLineRead) return false;
   const std::uint16_t row = GetTableLineStr(&cmd, ctx.settingPart, ctx.userChannel, out.buf, out.len);
   if (row == 0) {
-    out.count = out.len != 0 ? static_cast<std::int32_t>(std::strlen(reinterpret_cast<const char*>(out.buf))) : 0;
+    out.count =
+        out.len != 0 ? static_cast<std::int32_t>(std::strlen(reinterpret_cast<const char*>(out.buf))) : 0;
   } else {
     out.notApplicable(row, __LINE__);
   }

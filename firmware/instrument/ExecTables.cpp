@@ -113,8 +113,7 @@ void CInstrument::WriteTableData(std::uint16_t type, std::uint16_t channel, E_Da
         break;
       }
       default:
-        // The generators' tables go to their units; the modulation tables belong to a
-        // generator that is not built yet.
+        // The generators' tables go to their units.
         if (writeGenTable(type, channel, source, data, length, err)) break;
         err = type < kFirstTypeOutOfRange ? kRowNotImplemented : kRowIllegalValue;
         break;

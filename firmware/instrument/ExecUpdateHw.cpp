@@ -29,6 +29,7 @@ void CInstrument::updateParts() {
     try {
       int passes = 0;
       for (;;) {
+        if (m_watchUpdatePass) m_watchUpdatePass(part, m_updFlag[part]);
         const std::uint16_t result = m_image->doUpdateHardware(&m_updFlag[part], part);
         if (result == UPD_RESULT_DONE) break;
         switch (result) {

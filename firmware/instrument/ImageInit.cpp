@@ -157,8 +157,9 @@ void CImageInstr::init(std::uint16_t mode) {
                                output_tables::MinAmpl.data(), output_tables::MaxAmpl.data(),
                                output_tables::MinOutpOffs.data(), output_tables::MaxOutpOffs.data(),
                                output_tables::MaxOutpWin().data());
-    m_wavCmpsr.Init(nullptr);  // 48
-    m_dPuls.Init(m_baseConsts, nullptr);  // the generator managers
+    m_wavCmpsr.Init(nullptr);               // 48
+    m_modulat.Init(m_baseConsts, nullptr);  // the generator managers
+    m_dPuls.Init(m_baseConsts, nullptr);
     m_patt.Init(m_baseConsts, nullptr);
     if (!keepStore) m_storeManag.Init(this, nullptr);  // 49
     // 50: the trimmer trains from the buffer in use.

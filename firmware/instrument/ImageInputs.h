@@ -1,7 +1,6 @@
 #pragma once
-// What the sequence writer reads of the marker of each part's modulation design. The
-// modulation units connect themselves to the image; until then the image answers that
-// no design has a marker.
+// What the sequence writer reads of the marker of each part's modulation design: the image
+// answers from its own modulation units while nothing else is connected.
 #include <cstdint>
 
 class IModulationMarkerInputs {
@@ -15,10 +14,3 @@ class IModulationMarkerInputs {
                                    std::uint32_t* segment, std::uint32_t* position) = 0;
 };
 
-// The answer while nothing is connected: no marker.
-class CNoModulationMarkerInputs final : public IModulationMarkerInputs {
- public:
-  std::uint16_t markerInfo(std::uint16_t, std::uint16_t, std::uint32_t*, std::uint32_t*, std::uint32_t*) override {
-    return 0;
-  }
-};

@@ -1,6 +1,5 @@
 // The hardware update of one part: the pending requests of the part worked off in their
 // fixed order, each cleared as it is handled.
-#include <atomic>
 #include <exception>
 
 #include "firmware/foundation/Log.h"
@@ -11,7 +10,6 @@
 namespace {
 
 using image_update::kRowSettingsConflict;
-constexpr std::uint16_t kRowNotImplemented = 116;
 constexpr std::uint16_t kShapeRamp = 3;
 constexpr double kMinExtSclk = 75e6;
 constexpr std::uint16_t kTimerSourceFirst = 10;
@@ -32,8 +30,6 @@ std::uint16_t burstRunMode(const CImageInstr& img, std::uint16_t part) {
   return img.m_operatingMode[q].getRunMode();
 }
 
-std::atomic<bool> gLoggedNoCalibStep{false};
-
 }  // namespace
 
 std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t part) {
@@ -42,6 +38,15 @@ std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t p
     const std::uint16_t p = part & 1;
     // 1. Nothing pending: nothing is read.
     if (f.nothingPending()) return UPD_RESULT_DONE;
+
+    // 2. The set-up of the selected calibration point. It re-initialises the image and
+    // may change the function mode and the coupling, so what the later steps read of
+    // them is read after it.
+    if (f.isPending(UPD_CALIB)) {
+      f.clear(UPD_CALIB);
+      if (const std::uint16_t r = m_calib.doCalib(this, &f); r != 0) return r;
+    }
+
     COperatingMode& mode = m_operatingMode[p];
     CStdWaveManag& stdWave = m_stdWave[p];
     Csettings& settings = m_settings;
@@ -54,19 +59,6 @@ std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t p
     const auto setDevicePending = [&f]() {
       return f.isPending(UPD_SET_DEVICE) || f.isPending(UPD_COUPLED_SET_DEVICE);
     };
-
-    // 2. The set-up of the selected calibration point.
-    if (f.isPending(UPD_CALIB)) {
-      f.clear(UPD_CALIB);
-      if (m_calibStep) {
-        if (const std::uint16_t r = m_calibStep(this, &f); r != 0) return r;
-      } else {
-        if (!gLoggedNoCalibStep.exchange(true)) {
-          LOG_WRN_AT("CImageInstr::", "the calibration set-up is not built: calibration points do nothing.\n");
-        }
-        return kRowNotImplemented;
-      }
-    }
 
     // 3. The DDS reference of the part.
     if (f.isPending(UPD_DDS_REF)) {

@@ -175,10 +175,19 @@ class VisaInstrument:
 
     def __exit__(self, *exc):
         try:
-            self.inst.close()
-            self.rm.close()
+            if self.inst is not None:
+                self.inst.close()
+                self.rm.close()
         finally:
             self.arb.__exit__(*exc)
+
+    def stop(self):
+        """Ends the session and stops arbmain; its exit code. The root (and a trace in it)
+        stays until the end of the with block."""
+        self.inst.close()
+        self.rm.close()
+        self.rm = self.inst = None
+        return self.arb.stop()
 
     def query(self, text):
         return self.inst.query(text)
@@ -222,10 +231,15 @@ def read_memory(trace, dumps):
     out = subprocess.run(args, capture_output=True, text=True, timeout=120)
     if out.returncode != 0:
         raise AssertionError(out.stderr)
+    return parse_memory(out.stdout)
+
+
+def parse_memory(text):
+    """The dumped units and the bursts of a `hwsim trace --memory --dump ...` report."""
     units = {0: {}, 1: {}, 2: {}}
     bursts = {0: [], 1: [], 2: []}
     bank = dump_bank = None
-    for line in out.stdout.splitlines():
+    for line in text.splitlines():
         m = BANK_LINE.match(line)
         if m:
             bank = int(m.group(1))
@@ -242,6 +256,37 @@ def read_memory(trace, dumps):
         if m and dump_bank is not None:
             units[dump_bank][int(m.group(1))] = [int(w, 16) for w in m.group(2).split()]
     return units, bursts
+
+
+TABLE_PORT = re.compile(r"^== table port of bank (\d)")
+TABLE_RECORD = re.compile(r"^\s+\d+ ([a-z-]+)((?: \w+=\w+)*) \[")
+
+
+def table_records(trace):
+    """The table-port records of a traced run by bank (0, 1, 2 = digital), in order, each
+    as (kind, fields) with the fields hwsim decodes ("start", "stop", "count", "flags",
+    "line", ...) as integers."""
+    out = subprocess.run([hwsim_path(), "trace", trace, "--tables"], capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        raise AssertionError(out.stderr)
+    return parse_table_records(out.stdout)
+
+
+def parse_table_records(report):
+    """The table-port records in a report of `hwsim trace ... --tables`, as table_records
+    gives them."""
+    records = {0: [], 1: [], 2: []}
+    bank = None
+    for line in report.splitlines():
+        m = TABLE_PORT.match(line)
+        if m:
+            bank = int(m.group(1))
+            continue
+        m = TABLE_RECORD.match(line)
+        if m and bank is not None:
+            fields = dict(f.split("=") for f in m.group(2).split())
+            records[bank].append((m.group(1), {k: int(v, 0) for k, v in fields.items()}))
+    return records
 
 
 REGISTER_WRITE = re.compile(r"^\s*\d+\s+W\s+0x([0-9A-Fa-f]{4})\s+=\s+0x([0-9A-Fa-f]{4})\s*$")

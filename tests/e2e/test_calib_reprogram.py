@@ -49,8 +49,8 @@ class CalibrationValueReprogramsTest(unittest.TestCase):
     def test_points_re_program_one_part_or_both_coupled(self):
         with Session() as s:
             self.assertEqual(s.query("*OPC?"), "1")
-            s.inst.write(":CAL:SEC ON")
-            s.inst.write(":CAL:SET 67")
+            # Each point is set up within its own message, before the traced one.
+            self.assertEqual(s.query(":CAL:SEC ON;:CAL:SET 67;*OPC?"), "1")
             answer, events = s.traced_query(":CAL:VAL 1200;*OPC?")
             self.assertEqual(answer, "1")
             writes = writes_of(events)
@@ -58,21 +58,15 @@ class CalibrationValueReprogramsTest(unittest.TestCase):
             self.assertEqual(trigger_pulses(writes, 1), 0)
             self.assertTrue(last_value(writes, BANK[0] + 0x08) & RUN_ENABLE)
 
-            s.inst.write(":CAL:SET 35")
+            self.assertEqual(s.query(":CAL:SET 35;*OPC?"), "1")
             answer, events = s.traced_query(":CAL:VAL 100;*OPC?")
             self.assertEqual(answer, "1")
             writes = writes_of(events)
+            # The coupled point runs triggered: the first stage's pulses, no start trigger.
             self.assertEqual(trigger_pulses(writes, 1), 5)
-            self.assertEqual(trigger_pulses(writes, 0), 6)
+            self.assertEqual(trigger_pulses(writes, 0), 5)
             self.assertTrue([v for a, v in writes if a == 0x1064 and v & (1 << 5)])  # part 1's DDS down
-            # The hardware update has no calibration step yet: each point's set-up says so,
-            # and nothing else went wrong.
-            errors = []
-            while not errors or errors[-1] != "0, No error":
-                errors.append(s.query(":SYST:ERR?"))
-                self.assertLess(len(errors), 10, errors)
-            self.assertTrue(errors[:-1], errors)
-            self.assertEqual(set(errors[:-1]), {"-891, not implemented"}, errors)
+            self.assertEqual(s.query(":SYST:ERR?"), "0, No error")
             self.assertEqual(s.arb.stop(), 0)
 
 

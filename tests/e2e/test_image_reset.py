@@ -31,7 +31,8 @@ class Session(arbproc.VisaInstrument):
         self.trace = os.path.join(self.arb.root.name, "trace.bin")
 
     def traced_query(self, text):
-        """The answer of one message and the event lines of the accesses it made."""
+        """The answer of one message and the event lines of the accesses it made (their
+        trace, cut at the message's boundaries, stays in cut.bin under the root)."""
         before = os.path.getsize(self.trace)
         answer = self.query(text)
         after = os.path.getsize(self.trace)

@@ -3,7 +3,6 @@ the composed and predefined patterns arbmain designs and writes, read back from 
 trace with hwsim (segment and sequence-line records of the table port, memory bursts and
 units) and played back with numpy."""
 import os
-import re
 import struct
 import subprocess
 import unittest
@@ -13,8 +12,6 @@ import numpy as np
 import arbproc
 
 FIRST_UNIT = 2061  # table number 3 of part 0: the first segment of the pattern unit
-TABLE_PORT = re.compile(r"^== table port of bank (\d)")
-RECORD = re.compile(r"^\s+\d+ (segment|sequence-line) start=(\d+) stop=(\d+) count=(\d+) flags=0x([0-9A-F]+)")
 
 
 def repeats(count, flags):
@@ -29,55 +26,34 @@ def repeats(count, flags):
     return count
 
 
-class Traced:
+class Traced(arbproc.VisaInstrument):
     """arbmain with its FPGA trace and one pyvisa session; `read()` stops it, keeps its
     standard error and gives the bank-0 records and memory of the user area."""
 
     def __init__(self, test):
+        super().__init__(env=lambda root: {"ARB_FPGA_TRACE": os.path.join(root, "trace.bin")})
         self.test = test
-        self.arb = arbproc.ArbMain()
         self.trace = os.path.join(self.arb.root.name, "trace.bin")
-        self.arb.env = {**os.environ, "ARB_FPGA_TRACE": self.trace}
-
-    def __enter__(self):
-        self.arb.__enter__()
-        self.arb.wait_port(self.arb.scpi_port)
-        self.rm, self.inst = arbproc.open_visa(self.arb.scpi_port)
-        return self
-
-    def __exit__(self, *exc):
-        try:
-            if self.inst is not None:
-                self.inst.close()
-                self.rm.close()
-        finally:
-            self.arb.__exit__(*exc)
-
-    def query(self, text):
-        return self.inst.query(text)
 
     def read(self, units=200):
-        """Segment and sequence-line records of bank 0 as (kind, start, stop, count, flags)
-        and the first channel's 16 codes of each unit from FIRST_UNIT on."""
-        self.inst.close()
-        self.rm.close()
-        self.rm = self.inst = None
-        self.test.assertEqual(self.arb.stop(), 0)
+        """Stops arbmain (keeping its standard error) and reads its trace (`read_trace`)."""
+        self.test.assertEqual(self.stop(), 0)
         self.stderr = self.arb.proc.stderr.read()
-        out = subprocess.run([arbproc.hwsim_path(), "trace", self.trace, "--tables", "--memory", "--dump", "0",
-                              str(FIRST_UNIT), str(units)], capture_output=True, text=True, timeout=120)
-        self.test.assertEqual(out.returncode, 0, out.stderr)
-        records, bank = [], None
-        for line in out.stdout.splitlines():
-            m = TABLE_PORT.match(line)
-            if m:
-                bank = int(m.group(1))
-                continue
-            m = RECORD.match(line)
-            if m and bank == 0:
-                records.append((m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5), 16)))
-        memory, _ = arbproc.read_memory(self.trace, [(0, FIRST_UNIT, units)])
-        return records, memory[0]
+        return read_trace(self.test, self.trace, units)
+
+
+def read_trace(test, trace, units=200):
+    """Segment and sequence-line records of bank 0 in an FPGA trace as (kind, start, stop,
+    count, flags), and the 32 words of each bank-0 unit from FIRST_UNIT on."""
+    args = [arbproc.hwsim_path(), "trace", trace, "--tables"]
+    for k in range(0, units, 4096):  # hwsim dumps at most 4096 units per range
+        args += ["--dump", "0", str(FIRST_UNIT + k), str(min(4096, units - k))]
+    out = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    test.assertEqual(out.returncode, 0, out.stderr)
+    records = [(kind, f["start"], f["stop"], f["count"], f["flags"])
+               for kind, f in arbproc.parse_table_records(out.stdout)[0] if kind in ("segment", "sequence-line")]
+    memory, _ = arbproc.parse_memory(out.stdout)
+    return records, memory[0]
 
 
 def pattern_lines(records):

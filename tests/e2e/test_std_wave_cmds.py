@@ -21,10 +21,9 @@ class FunctionModeTest(unittest.TestCase):
             self.assertEqual(q(":FREQ 1e8;:FREQ?"), "1.00000000000e+08")
             self.assertEqual(q(":FREQ 5e3;:SYST:ERR?"), "-222, Data out of range")
             self.assertEqual(q(":FUNC:SHAP RAMP;:FUNC:SHAP?"), "RAMP")
-            for mode in ("USER", "SEQ", "FIX"):
+            for mode in ("USER", "SEQ", "MOD", "PULS", "FIX"):
                 self.assertEqual(q(":FUNC:MODE %s;:FUNC:MODE?" % mode), mode)
-            self.assertEqual(q(":FUNC:MODE MOD;:SYST:ERR?"), "-891, not implemented")
-            self.assertEqual(q(":FUNC:MODE?"), "FIX")
+            self.assertEqual(q(":SYST:ERR?"), "0, No error")
 
 
 class StandardWaveSamplesTest(unittest.TestCase):

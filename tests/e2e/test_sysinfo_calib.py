@@ -121,8 +121,6 @@ class SysInfoTest(unittest.TestCase):
             self.assertEqual((eeprom_byte(words, 115), eeprom_byte(words, 116)), (0x38, 0xFF))
             self.assertEqual(s.query(":CAL:SEC OFF;:CAL:SEC?"), "OFF")
             self.assertEqual(s.query(":CAL:SEC ON;:CAL:SET 19;:CAL:VAL?"), "-200")
-            # The hardware update has no calibration step yet: the point's set-up says so.
-            self.assertEqual(s.query(":SYST:ERR?"), "-891, not implemented")
             self.assertEqual(s.query(":SYST:ERR?"), "0, No error")
             code, log = s.stop()
             self.assertEqual(code, 0)

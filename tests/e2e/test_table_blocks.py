@@ -1,10 +1,14 @@
 """Table blocks over the SCPI socket with pyvisa-py: a segment table lands in the
 segment table of the active part, a sequence table in the active sequence; a refused
-table leaves the old one. lxi-tools in raw-socket mode reads the same."""
+table leaves the old one. lxi-tools in raw-socket mode reads the same. The sequence lines
+written to the table ports are read back from arbmain's FPGA trace with hwsim."""
+import os
 import subprocess
 import unittest
 
 import arbproc
+
+TRACE = "trace.bin"  # the FPGA trace, in arbmain's root
 
 
 class TableBlocksTest(unittest.TestCase):
@@ -25,7 +29,8 @@ class TableBlocksTest(unittest.TestCase):
             self.assertEqual(v.query(":TRAC:DEF 3?"), "3  384")
 
     def test_sequence_table_block(self):
-        with arbproc.VisaInstrument(timeout=30000) as v:
+        with arbproc.VisaInstrument(timeout=30000,
+                                    env=lambda root: {"ARB_FPGA_TRACE": os.path.join(root, TRACE)}) as v:
             v.inst.write("*CLS")
             v.inst.write_binary_values(":SEGM:DATA ", [192, 0, 384], datatype="I")
             v.inst.write(":FUNC:MODE SEQ")
@@ -56,6 +61,23 @@ class TableBlocksTest(unittest.TestCase):
             self.assertEqual(v.query(":SEQ:DEF 1,1,0,0;:SYST:ERR?"), "-222, Data out of range")
             self.assertEqual(v.query(":SEQ:SEL:COUP 1,2;:SYST:ERR?"), "-221, Settings conflict")
             self.assertEqual(v.query(":SEQ:LENG?"), "3")
+            self.assertEqual(v.stop(), 0)
+            records = arbproc.table_records(os.path.join(v.arb.root.name, TRACE))
+        # The downloaded table reaches the sequencer of part 0 and the digital memory's
+        # sequencer: a start record for line 0, then the three lines (segments 1 and 3 at
+        # table numbers 3 and 5 of part 0). The refused table and the refused settings
+        # after it write no further line.
+        lines = [(2061, 2072, 101, 0x48), (2074, 2097, 0, 0x34), (2061, 2072, 1, 0x00)]
+        for bank in (0, 2):
+            with self.subTest(bank=bank):
+                seq = [(k, f) for k, f in records[bank] if k in ("start-record", "sequence-line")]
+                written = [(f["start"], f["stop"], f["count"], f["flags"]) for k, f in seq if k == "sequence-line"]
+                self.assertEqual(written, lines)
+                first = next(i for i, (k, _) in enumerate(seq) if k == "sequence-line")
+                self.assertGreater(first, 0)
+                self.assertEqual(seq[first - 1][0], "start-record")
+                self.assertEqual(seq[first - 1][1]["line"], 0)
+                self.assertEqual([k for k, _ in seq[first:first + 3]], ["sequence-line"] * 3)
 
 
 if __name__ == "__main__":

@@ -79,6 +79,21 @@ class TableLinesTest(unittest.TestCase):
                              ["1,100,0", "3,2,1", "1,1,0"])
             self.assertEqual(i.query(":TABL:LINE:READ 2,4?"), "NA")
 
+    def test_frequency_hop_lines(self):
+        # A variable-dwell hop table as a PC sends it: (frequency, dwell) rows of
+        # little-endian doubles. Its lines: the row count, then one row per line.
+        rows = ((1e6, 100e-6), (2e6, 100e-6), (4e6, 50e-6))
+        with Instrument(timeout=30000) as i:
+            i.inst.write("*CLS")
+            i.inst.write_binary_values(":FHOP:VAR:DATA ", [v for r in rows for v in r], datatype="d")
+            self.assertEqual(i.query("*OPC?"), "1")
+            self.assertEqual(i.error(), "0, No error")
+            self.assertEqual(i.query(":TABL:LINE:READ 16,0?"), "3")
+            self.assertEqual([i.query(":TABL:LINE:READ 16,%d?" % n) for n in (1, 2, 3)],
+                             ["1e+06,0.0001", "2e+06,0.0001", "4e+06,5e-05"])
+            self.assertEqual(i.query(":TABL:LINE:READ 16,4?"), "NA")
+            self.assertEqual(i.query("*ESR?"), "0")
+
     def test_operation_log_lines(self):
         with Instrument() as i:
             count = int(i.query(":TABL:LINE:READ 200,0?"))

@@ -34,10 +34,10 @@
 #include <thread>
 #include <vector>
 
-#include "firmware/main/bench/ArbmainProcess.h"
-#include "firmware/remote/bench/LoopbackConnect.h"
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CInstrument.h"
+#include "firmware/main/bench/ArbmainProcess.h"
+#include "firmware/remote/bench/LoopbackConnect.h"
 #include "platform/instrument_paths.h"
 
 namespace {
@@ -205,18 +205,79 @@ void BM_HandOffServerBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_HandOffServerBaseline)->UseRealTime();
 
-void ArbmainRoundTrip(benchmark::State& state, const char* message) {
+// The round trips per second of the message; 0 when arbmain did not start.
+double ArbmainRoundTrip(benchmark::State& state, const char* message) {
   if (!Arbmain().ready()) {
     state.SkipWithError("arbmain did not start");
-    return;
+    return 0;
   }
   const double rate = RunClient(state, Arbmain().port(), message);
   if (g_echoRate > 0) state.counters["vs_echo"] = rate / g_echoRate;
   if (g_handOffRate > 0) state.counters["vs_handoff"] = rate / g_handOffRate;
+  return rate;
 }
 
-void BM_ArbmainOpcQuery(benchmark::State& state) { ArbmainRoundTrip(state, "*OPC?\n"); }
+// Rate of the "*OPC?" row of this run, 0 until it ran.
+double g_opcRate = 0;
+
+void BM_ArbmainOpcQuery(benchmark::State& state) { g_opcRate = ArbmainRoundTrip(state, "*OPC?\n"); }
 BENCHMARK(BM_ArbmainOpcQuery)->UseRealTime();
+
+// A modulation parameter set and read back in one message; "vs_opc" is its rate divided
+// by the "*OPC?" row's.
+void BM_ArbmainModulationParameter(benchmark::State& state) {
+  const double rate = ArbmainRoundTrip(state, ":AM:DEPT 60;:AM:DEPT?\n");
+  if (g_opcRate > 0) state.counters["vs_opc"] = rate / g_opcRate;
+}
+BENCHMARK(BM_ArbmainModulationParameter)->UseRealTime();
+
+// Seconds per pair of messages of the last fixed-mode row, 0 until it ran.
+double g_fixedPairSeconds = 0;
+
+// Each iteration sends ":MOD:TYPE QAM" and then ":MOD:TYPE OFF" (each with "*OPC?"): in the
+// modulation mode each message designs and writes its wave (the default 16-QAM I/Q design
+// of 16 segments of 8,000 points, then the 1,280-point carrier), in the fixed mode they only
+// set the parameter. The modulation row gives the points written per second and "vs_fixed",
+// its time per pair divided by the fixed-mode row's.
+constexpr double kPointsPerPair = 16 * 8000 + 1280;
+
+void ModulationTypePairs(benchmark::State& state, const char* mode) {
+  if (!Arbmain().ready()) {
+    state.SkipWithError("arbmain did not start");
+    return;
+  }
+  const int fd = ConnectLoopback(Arbmain().port());
+  std::string answer;
+  if (fd < 0 || !RoundTrip(fd, std::string(":FUNC:MODE ") + mode + ";*OPC?\n", answer)) {
+    state.SkipWithError("connect failed");
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    if (!RoundTrip(fd, ":MOD:TYPE QAM;*OPC?\n", answer) || !RoundTrip(fd, ":MOD:TYPE OFF;*OPC?\n", answer)) {
+      state.SkipWithError("round trip failed");
+      break;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  RoundTrip(fd, ":FUNC:MODE FIX;*OPC?\n", answer);
+  ::close(fd);
+  if (state.iterations() == 0 || seconds <= 0) return;
+  const double perPair = seconds / static_cast<double>(state.iterations());
+  if (std::string(mode) == "FIX") {
+    g_fixedPairSeconds = perPair;
+    return;
+  }
+  state.counters["points_per_s"] = kPointsPerPair / perPair;
+  if (g_fixedPairSeconds > 0) state.counters["vs_fixed"] = perPair / g_fixedPairSeconds;
+}
+
+void BM_ArbmainModulationTypesInFixedMode(benchmark::State& state) { ModulationTypePairs(state, "FIX"); }
+BENCHMARK(BM_ArbmainModulationTypesInFixedMode)->UseRealTime();
+
+void BM_ArbmainModulationTypesDesigned(benchmark::State& state) { ModulationTypePairs(state, "MOD"); }
+BENCHMARK(BM_ArbmainModulationTypesDesigned)->UseRealTime();
 
 void BM_ArbmainIdnQuery(benchmark::State& state) { ArbmainRoundTrip(state, "*IDN?\n"); }
 BENCHMARK(BM_ArbmainIdnQuery)->UseRealTime();

@@ -110,7 +110,6 @@ class CmdsTest : public ::testing::Test {
     st.SetSREReg(0);
     st.GetESRReg();
     instr->resetUpdateFlags();
-    m_lookRaised = false;
     rig.fpga.clearLog();
     sent.clear();
   }
@@ -137,26 +136,17 @@ class CmdsTest : public ::testing::Test {
 
   // The requests the settings raised since the start (or the last resetUpdateFlags()),
   // whether the update has performed them or not.
-  // (The request that sendLookingBeforeUpdate raises for itself is left out.)
-  Flags flags() const {
-    Flags f{instr->requestsSinceReset(0).bytes, instr->requestsSinceReset(1).bytes};
-    if (m_lookRaised) f[0][UPD_CALIB.byte] = static_cast<std::uint8_t>(f[0][UPD_CALIB.byte] & ~UPD_CALIB.mask);
-    return f;
-  }
+  Flags flags() const { return Flags{instr->requestsSinceReset(0).bytes, instr->requestsSinceReset(1).bytes}; }
 
-  // Sends a message and calls `look` as the update after it begins, before it performs
-  // what the message asked for (a calibration set-up standing in at the first step of
-  // part 0's update).
+  // Sends a message and calls `look` as the update after it begins, before its first
+  // pass performs what the message asked for.
   void sendLookingBeforeUpdate(const std::string& msg, const std::function<void()>& look) {
     bool looked = false;
-    img().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG*) -> std::uint16_t {
+    instr->setUpdatePassWatcher([&](std::uint16_t, SUPDATE_FLAG&) {
       if (!std::exchange(looked, true)) look();
-      return 0;
-    };
-    instr->updateFlag(0).raise(UPD_CALIB);
-    m_lookRaised = true;
+    });
     send(msg);
-    img().m_calibStep = nullptr;
+    instr->setUpdatePassWatcher(nullptr);
     EXPECT_TRUE(looked);
   }
   // The standard-waveform managers' rebuild masks of both parts as a message leaves them
@@ -227,7 +217,6 @@ class CmdsTest : public ::testing::Test {
     }
   }
 
-  bool m_lookRaised = false;
   platform::VirtualClock clock;
   platform::ScopedClock clockScope{clock};
   platform::fpga::SimRig rig;

@@ -73,8 +73,6 @@ TEST_F(CalibCmdsTest, EnteringSelectsPointOneOnChannelOne) {
   EXPECT_EQ(img().getUserActiveChannel(), 1);
   EXPECT_EQ(show(flags()), "0:2.02");
   EXPECT_EQ(send(":CAL:SET 5;:CAL:SET?"), "5");
-  // The calibration step of the update is not built: each point requested answers so.
-  EXPECT_EQ(errors(), codes({116, 116}));
   for (const char* refused : {":CAL:SET 0", ":CAL:SET 68"}) {
     send(refused);
     EXPECT_EQ(errors(), codes({17})) << refused;
@@ -84,7 +82,6 @@ TEST_F(CalibCmdsTest, EnteringSelectsPointOneOnChannelOne) {
 
 TEST_F(CalibCmdsTest, PointsOfPartZeroAreFlaggedThereWhicheverPartIsActive) {
   send(":CAL:SEC ON");
-  EXPECT_EQ(errors(), codes({116}));  // the calibration step of the update is not built
   ASSERT_NE(img().setActiveChannel(3), 2);  // part 1
   const struct {
     std::uint16_t point;
@@ -94,7 +91,6 @@ TEST_F(CalibCmdsTest, PointsOfPartZeroAreFlaggedThereWhicheverPartIsActive) {
     instr->resetUpdateFlags();
     send(":CAL:SET " + std::to_string(c.point));
     EXPECT_EQ(show(flags()), c.requests) << c.point;
-    EXPECT_EQ(errors(), *c.requests != 0 ? codes({116}) : std::vector<int>{}) << c.point;
   }
   // Outside calibration mode a new point raises nothing.
   send(":CAL:SEC OFF");
@@ -120,7 +116,7 @@ TEST_F(CalibCmdsTest, ValueIsRangeCheckedAndStoredPointByPoint) {
   send(":CAL:SEC ON;:CAL:SET 19");
   EXPECT_EQ(send(":CAL:VAL -200;:CAL:VAL?"), "-200");
   send(":CAL:VAL 300");
-  EXPECT_EQ(errors(), codes({116, 17}));  // the calibration step of the update is not built
+  EXPECT_EQ(errors(), codes({17}));
   EXPECT_EQ(send(":CAL:VAL?"), "-200");
 
   // Point 19 of part 0 lies at bytes 115 and 116, the low byte first.
@@ -136,7 +132,8 @@ TEST_F(CalibCmdsTest, ValueIsRangeCheckedAndStoredPointByPoint) {
   send(":FREQ:RAST 1.2e9");
   instr->resetUpdateFlags();
   EXPECT_EQ(send(":CAL:SEC OFF;:CAL:SEC?;:FREQ:RAST?"), "OFF;1.00000000000e+09");
-  for (const auto& part : flags()) EXPECT_TRUE(part[UPD_STD_WAVE.byte] & UPD_STD_WAVE.mask);
+  EXPECT_TRUE(instr->requestsSinceReset(0).isPending(UPD_STD_WAVE));
+  EXPECT_TRUE(instr->requestsSinceReset(1).isPending(UPD_STD_WAVE));
   EXPECT_EQ(send(":CAL:SEC ON;:CAL:SET 19;:CAL:VAL?"), "-200");
 }
 
@@ -158,7 +155,7 @@ TEST_F(CalibCmdsTest, StoringAllValuesSplitsTheMarkerCalibration) {
       for (CControlBits& m : part) m.setCalVal(99);
     }
     const std::string log = logOf(":CAL:STOR 1");
-    EXPECT_EQ(errors(), codes({116}));  // the point's request: the calibration step is not built
+    EXPECT_EQ(errors(), std::vector<int>{});
     EXPECT_NE(log.find("calibration block stored"), std::string::npos);
     EXPECT_EQ(img().m_markers[0][0].getCalVal(), c.first);
     EXPECT_EQ(img().m_markers[0][1].getCalVal(), c.second);
@@ -172,7 +169,6 @@ TEST_F(CalibCmdsTest, StoresTheEepromRefusesGiveDeviceError) {
   for (auto& part : img().m_markers) {
     for (CControlBits& m : part) m.setCalVal(3);
   }
-  EXPECT_EQ(errors(), codes({116}));  // the calibration step of the update is not built
   rig.fpga.setEepromFault(EepromFault::WritesDoNotTake);
   for (const char* store : {":CAL:STOR 1", ":CAL:STOR 0"}) {
     const std::string log = logOf(store);

@@ -1,12 +1,14 @@
 // Whole tables of the generator units: the pattern generator's item tables and symbol
-// list written to the unit of the channel's part, the refusals and rows, and the tables
-// read back in both data formats.
+// list, the modulation generator's symbol lists and tables of doubles, written to the unit
+// of the channel's part, the refusals and rows, and the tables read back in both data
+// formats.
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "firmware/foundation/ke_util.h"
 #include "firmware/instrument/tests/ScriptedUnit.h"
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
 #include "wavgen/pattern/digpattdata_t.h"
@@ -99,39 +101,108 @@ TEST_F(GenTablesTest, PatternTablesReachTheUnitOfTheChannelsPart) {
 }
 
 TEST_F(GenTablesTest, TheUnitsResultsAndRows) {
-  std::array<scripted_unit::CScriptedUnit, 2> units;
-  for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(6, p, &units[p]);
+  // The generator modes with tables: their types, the wave a change requests in part 0
+  // and the row of a refusal the unit gives no row for.
+  struct Kind {
+    std::uint16_t mode;
+    std::vector<std::uint16_t> types;
+    const char* requested;
+    int refusedRow;
+  };
+  const Kind kinds[] = {
+      {6, {DDT_FAST_PATTERN_TBL, DDT_LIN_PATTERN_TBL, DDT_PATT_PREDEF_DATA}, "0:3.04", 6},
+      {4,
+       {DDT_ASK_TBL, DDT_FSK_TBL, DDT_FHOP_FIXED_TBL, DDT_FHOP_VAR_TBL, DDT_AHOP_FIXED_TBL, DDT_AHOP_VAR_TBL,
+        DDT_PSK_TBL, DDT_PSK_USR_TBL, DDT_NQAM_TBL, DDT_NQAM_USR_TBL},
+       "0:1.04", 16},
+  };
   struct Case {
     std::uint16_t answer;
     std::uint16_t unitRow;
     E_DatSrc source;
-    int row;
-    const char* flags;
+    int row;  // -1: the kind's refusal row
+    bool requested;
   };
   const Case cases[] = {
-      {0, 0, DAT_SRC_PC, 0, ""},        {1, 0, DAT_SRC_NATIVE, 0, "0:3.04"},
-      {2, 0, DAT_SRC_PC, 6, ""},        {2, 123, DAT_SRC_NATIVE, 123, ""},
-      {1, 83, DAT_SRC_PC, 83, "0:3.04"}, {0, 16, DAT_SRC_PC, 16, ""},
+      {0, 0, DAT_SRC_PC, 0, false},     {1, 0, DAT_SRC_NATIVE, 0, true},     {1, 0, DAT_SRC_PC, 0, true},
+      {2, 0, DAT_SRC_PC, -1, false},    {2, 123, DAT_SRC_NATIVE, 123, false}, {1, 83, DAT_SRC_PC, 83, true},
+      {0, 16, DAT_SRC_PC, 16, false},   {2, 77, DAT_SRC_PC, 77, false},
   };
-  const std::vector<std::uint8_t> data(12, 0);
-  for (const std::uint16_t type : {DDT_FAST_PATTERN_TBL, DDT_LIN_PATTERN_TBL, DDT_PATT_PREDEF_DATA}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::to_string(type) + ": answer " + std::to_string(c.answer) + ", row " +
-                   std::to_string(c.unitRow));
-      units[0].Gen().tableAnswer = c.answer;
-      units[0].Gen().tableRow = c.unitRow;
-      instr->resetUpdateFlags();
-      EXPECT_EQ(write(type, 1, c.source, data), c.row);
-      EXPECT_EQ(units[0].Gen().tableNative, c.source != DAT_SRC_PC);
-      EXPECT_EQ(show(flags()), c.flags);
+  const std::vector<std::uint8_t> data(16, 0);
+  for (const Kind& k : kinds) {
+    std::array<scripted_unit::CScriptedUnit, 2> units;
+    for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(k.mode, p, &units[p]);
+    for (const std::uint16_t type : k.types) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(type) + ": answer " + std::to_string(c.answer) + ", row " +
+                     std::to_string(c.unitRow) + (c.source == DAT_SRC_PC ? ", PC" : ", native"));
+        units[0].Gen().tableAnswer = c.answer;
+        units[0].Gen().tableRow = c.unitRow;
+        instr->resetUpdateFlags();
+        EXPECT_EQ(write(type, 1, c.source, data), c.row >= 0 ? c.row : k.refusedRow);
+        EXPECT_EQ(units[0].Gen().tableNative, c.source != DAT_SRC_PC);
+        EXPECT_EQ(show(flags()), c.requested ? k.requested : "");
+      }
+    }
+    // A channel outside the unit's part: the unit's own 117.
+    img().connectGeneratorUnit(k.mode, 1, &units[0]);
+    EXPECT_EQ(write(k.types.back(), 3, DAT_SRC_PC, data), 117);
+    // No unit for the mode: not implemented.
+    img().connectGeneratorUnit(k.mode, 1, nullptr);
+    EXPECT_EQ(write(k.types.front(), 3, DAT_SRC_PC, data), 116);
+    for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(k.mode, p, nullptr);
+  }
+}
+
+// Rows of little-endian doubles, as a PC sends them.
+std::vector<std::uint8_t> pcDoubles(std::initializer_list<double> values) {
+  std::vector<std::uint8_t> out(8 * values.size());
+  std::size_t i = 0;
+  for (const double v : values) std::memcpy(out.data() + 8 * i++, &v, 8);
+  return out;
+}
+
+TEST_F(GenTablesTest, ModulationTablesReadBackByRowSize) {
+  struct Case {
+    std::uint16_t type;
+    std::vector<std::uint8_t> rows;
+    std::uint32_t rowSize;
+  };
+  const std::vector<Case> cases = {
+      {DDT_FHOP_FIXED_TBL, pcDoubles({1e6, 2e6, 4e6}), 8},
+      {DDT_FHOP_VAR_TBL, pcDoubles({1e6, 100e-6, 3e6, 50e-6}), 16},
+      {DDT_AHOP_FIXED_TBL, pcDoubles({0.5, 1.0, 0.25}), 8},
+      {DDT_AHOP_VAR_TBL, pcDoubles({0.5, 100e-6, 1.0, 50e-6}), 16},
+      {DDT_PSK_USR_TBL, pcDoubles({0.0, 90.0, 180.0, 270.0}), 8},
+      {DDT_NQAM_USR_TBL, pcDoubles({1.0, 0.0, 0.0, 1.0, -1.0, 0.0, 0.0, -1.0}), 16},  // as normalized
+      {DDT_FSK_TBL, {0, 1, 1, 0, 1}, 1},
+      {DDT_PSK_TBL, {0, 1, 0, 1}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::uint32_t length = static_cast<std::uint32_t>(c.rows.size());
+    ASSERT_EQ(write(c.type, 3, DAT_SRC_PC, c.rows), 0);
+    // The generator's own layout: each double converted from a PC's.
+    std::vector<std::uint8_t> held = c.rows;
+    if (c.rowSize != 1) {
+      for (std::size_t at = 0; at < held.size(); at += 8) {
+        const double v = xchg_win_arm(c.rows.data() + at);
+        std::memcpy(held.data() + at, &v, 8);
+      }
+    }
+    for (const E_DatSrc source : {DAT_SRC_PC, DAT_SRC_NATIVE}) {
+      std::vector<std::uint8_t> buf(length + 4, 0xEE);
+      std::uint32_t count = 0;
+      std::uint32_t itemSize = 0;
+      std::uint16_t row = 99;
+      ASSERT_TRUE(instr->readGenTable(c.type, 3, source, buf.data(), length + 4, count, itemSize, row));
+      EXPECT_EQ(row, 0);
+      EXPECT_EQ(count, length / c.rowSize);
+      EXPECT_EQ(itemSize, c.rowSize);
+      EXPECT_EQ(std::vector<std::uint8_t>(buf.begin(), buf.begin() + length), source == DAT_SRC_PC ? c.rows : held);
+      EXPECT_EQ(std::vector<std::uint8_t>(buf.begin() + length, buf.end()), std::vector<std::uint8_t>(4, 0xEE));
     }
   }
-  // A channel outside the unit's part: the unit's own 117.
-  img().connectGeneratorUnit(6, 1, &units[0]);
-  EXPECT_EQ(write(DDT_FAST_PATTERN_TBL, 3, DAT_SRC_PC, data), 117);
-  // No unit for the mode: not implemented.
-  img().connectGeneratorUnit(6, 1, nullptr);
-  EXPECT_EQ(write(DDT_FAST_PATTERN_TBL, 3, DAT_SRC_PC, data), 116);
 }
 
 TEST_F(GenTablesTest, PatternTablesReadBackInBothForms) {

@@ -132,14 +132,14 @@ TEST_F(CmdsTest, PatternTableAnnouncements) {
 
 TEST_F(CmdsTest, GeneratorFunctionModeMatrix) {
   // Every change among the modes 0-6 of part 0 (user channel 1), alone and coupled, as
-  // the image's pulse (5) and pattern (6) units see it: leaving a unit's mode drops its
-  // designs, entering it requests its wave. The units of mode 4 do not exist yet.
+  // the image's modulation (4), pulse (5) and pattern (6) units see it: leaving a unit's
+  // mode drops its designs, entering it requests its wave.
   struct Kind {
     std::uint16_t mode;
     std::uint8_t byte;
     std::uint8_t bit;
   };
-  const Kind kinds[] = {{5, 1, 0x02}, {6, 3, 0x04}};
+  const Kind kinds[] = {{4, 1, 0x04}, {5, 1, 0x02}, {6, 3, 0x04}};
   for (std::uint16_t coupled = 0; coupled < 2; ++coupled) {
     for (std::uint16_t from = 0; from <= 6; ++from) {
       for (std::uint16_t to = 0; to <= 6; ++to) {
@@ -150,16 +150,16 @@ TEST_F(CmdsTest, GeneratorFunctionModeMatrix) {
           img().m_operatingMode[p].setFuncModeVal(from);
           ASSERT_EQ(img().m_patt[p].Gen().DesignWave(0, 0), 0);
           ASSERT_EQ(img().m_dPuls[p].Gen().DesignWave(0, 0), 0);
+          ASSERT_EQ(img().m_modulat[p].Gen().DesignWave(0, 0), 0);
         }
         instr->resetUpdateFlags();
         run(1060, u16(to));
-        const bool refused = to == 4;
-        EXPECT_EQ(errors(), refused ? codes({116}) : std::vector<int>{});
+        EXPECT_EQ(errors(), std::vector<int>{});
         for (const Kind& k : kinds) {
           for (std::uint16_t p = 0; p < 2; ++p) {
             SCOPED_TRACE("mode " + std::to_string(k.mode) + " part " + std::to_string(p));
             const bool inScope = p == 0 || coupled == 1;
-            const bool left = from == k.mode && to != k.mode && !refused && inScope;
+            const bool left = from == k.mode && to != k.mode && inScope;
             const bool entered = to == k.mode && from != k.mode && inScope;
             const CWavGenUnit::IWavGen* gen = img().generatorUnit(k.mode, p)->GetWavGen(0);
             EXPECT_EQ(gen->IsDesignNeeded(0, 0), left);

@@ -100,15 +100,13 @@ TEST_F(CmdsTest, FunctionModeWithTheImageUnits) {
   EXPECT_EQ(img().m_seqInf[0].getSeqList(0).getHeadPtr(), nullptr);
   EXPECT_TRUE(img().m_seqNodePool[0].IsFull());
   EXPECT_TRUE(flags()[0][6] & 0x10);  // the dummy segment is written again
-  // The generator modes are refused while their units do not exist.
-  for (const char* mode : {":FUNC:MODE MOD"}) {
-    SCOPED_TRACE(mode);
-    instr->resetUpdateFlags();
-    send(mode);
-    EXPECT_EQ(errors(), codes({116}));
-    EXPECT_EQ(send(":FUNC:MODE?"), "SEQ");
-    EXPECT_EQ(show(flags()), "");
-  }
+  // A generator mode is refused while its units are not connected.
+  for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(5, p, nullptr);
+  instr->resetUpdateFlags();
+  send(":FUNC:MODE PULS");
+  EXPECT_EQ(errors(), codes({116}));
+  EXPECT_EQ(send(":FUNC:MODE?"), "SEQ");
+  EXPECT_EQ(show(flags()), "");
   // Back to FIXed: both channels of the part are rebuilt.
   img().m_stdWave[0].setUpdateFlags(0);
   EXPECT_EQ(rebuildMasksOf(":FUNC:MODE FIX")[0], 0x06);
@@ -136,10 +134,6 @@ TEST_F(CmdsTest, FunctionModeGeneratorUnits) {
   EXPECT_EQ(units[0].cleared, 2);
   EXPECT_EQ(units[1].cleared, 1);
   setPartsCoupled(0);
-  // Another mode's units still do not exist: the image's own modulation units.
-  start("C");
-  send(":FUNC:MODE MOD");
-  EXPECT_EQ(errors(), codes({116}));
 }
 
 }  // namespace

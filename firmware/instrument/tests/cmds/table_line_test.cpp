@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "firmware/instrument/tests/ScriptedUnit.h"
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
 #include "firmware/remotecore/CIEEE4882.h"
+#include "wavgen/pattern/digpattdata_t.h"
 
 namespace cmds_test {
 namespace {
@@ -17,8 +19,10 @@ class TableLineTest : public CmdsTest {
     std::uint16_t row;
     std::string text;
   };
-  // One line through GetTableLineStr with a buffer of `size` bytes.
-  Line line(std::uint16_t kind, std::uint32_t number, std::uint32_t size = 512) {
+  // One line through GetTableLineStr with a buffer of `size` bytes, for a part and user
+  // channel as the query frame gives them.
+  Line line(std::uint16_t kind, std::uint32_t number, std::uint32_t size = 512, std::uint16_t part = 0,
+            std::uint16_t channel = 1) {
     CEXE_CMD c;
     c.id = 1269;
     c.SetQuery(true);
@@ -28,12 +32,28 @@ class TableLineTest : public CmdsTest {
     Line out;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    out.row = instr->GetTableLineStr(&c, 0, 1, size != 0 ? buf.data() : nullptr, size);
+    out.row = instr->GetTableLineStr(&c, part, channel, size != 0 ? buf.data() : nullptr, size);
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(buf[size], 'x') << "wrote past the buffer";
     if (size != 0) out.text = std::string(reinterpret_cast<const char*>(buf.data()));
     return out;
+  }
+  // Lines of the generator units' tables, each answered with row 0, of part 0 (user
+  // channel 1) or part 1 (user channel 3).
+  struct TableCase {
+    std::uint16_t kind;
+    std::uint32_t number;
+    std::uint16_t part;
+    const char* text;
+  };
+  template <std::size_t N>
+  void expectLines(const TableCase (&cases)[N]) {
+    for (const auto& c : cases) {
+      const Line l = line(c.kind, c.number, 512, c.part, c.part == 0 ? 1 : 3);
+      EXPECT_EQ(l.row, 0) << c.kind << "," << c.number << " part " << c.part;
+      EXPECT_EQ(l.text, c.text) << c.kind << "," << c.number << " part " << c.part;
+    }
   }
   void withDigitalOption() {
     auto w = rig.fpga.eepromWords();
@@ -50,8 +70,56 @@ TEST_F(TableLineTest, KindsWithoutALineText) {
     EXPECT_EQ(l.row, 116) << kind;
     EXPECT_EQ(l.text, "") << kind;
   }
-  // Owners that this build does not have: pattern units, modulation units.
-  for (std::uint16_t kind : {4, 5, 6, 13, 16, 22}) EXPECT_EQ(line(kind, 1).row, 116) << kind;
+}
+
+// Pattern tables: the line texts of the pattern unit of the query's part.
+TEST_F(TableLineTest, PatternTableLines) {
+  std::vector<std::uint8_t> rows;
+  for (const auto& [level, dwell] :
+       {std::pair{1.0f, 10e-6}, std::pair{-0.5f, 2.5e-6}, std::pair{0.25f, 1e-6}}) {
+    KavorElectronics::WavGen::digpattdata_t d;
+    d.SetLevel(level);
+    d.SetDwell(dwell);
+    rows.insert(rows.end(), d.bytes, d.bytes + sizeof d.bytes);
+  }
+  instr->WriteTableData(DDT_FAST_PATTERN_TBL, 1, DAT_SRC_NATIVE, rows.data(),
+                        static_cast<std::uint32_t>(rows.size()), true);
+  ASSERT_EQ(errors(), std::vector<int>{});
+  // Part 1's unit keeps its power-up tables.
+  const TableCase cases[] = {
+      {4, 0, 0, "3"},  {4, 1, 0, "1,1e-05"},    {4, 2, 0, "-0.5,2.5e-06"}, {4, 3, 0, "0.25,1e-06"},
+      {4, 4, 0, "NA"}, {5, 0, 0, "2"},          {5, 1, 0, "1.5,0.0002"},   {6, 1, 0, "0"},
+      {4, 0, 1, "2"},  {4, 1, 1, "1.5,0.0002"}, {4, 3, 1, "NA"},
+  };
+  expectLines(cases);
+  EXPECT_EQ(line(4, 1, 7).row, 120);  // "1,1e-05" needs eight bytes
+  EXPECT_EQ(line(4, 1, 8).text, "1,1e-05");
+}
+
+// Modulation tables: a hop table written to part 0's modulation unit, line by line.
+TEST_F(TableLineTest, ModulationTableLines) {
+  const double rows[] = {1e6, 100e-6, 2e6, 100e-6, 4e6, 50e-6};
+  instr->WriteTableData(DDT_FHOP_VAR_TBL, 1, DAT_SRC_NATIVE, rows, sizeof rows, true);
+  ASSERT_EQ(errors(), std::vector<int>{});
+  const TableCase cases[] = {
+      {16, 0, 0, "3"}, {16, 1, 0, "1e+06,0.0001"}, {16, 3, 0, "4e+06,5e-05"}, {16, 4, 0, "NA"},
+      {16, 0, 1, "3"}, {16, 1, 1, "1e+06,5e-06"},  // part 1: its power-up table
+  };
+  expectLines(cases);
+}
+
+// The kind, the line number and the channel reach the modulation unit of the query's
+// part, and its rows come back.
+TEST_F(TableLineTest, ModulationLinesReachThePartsUnit) {
+  scripted_unit::CScriptedUnit unit;
+  unit.Init(1, img().m_baseConsts, 16000000, 32010, 1000, 1002, 49152, nullptr);
+  CWavGenUnit* const own = img().generatorUnit(4, 1);
+  img().connectGeneratorUnit(4, 1, &unit);
+  // The fake generator answers type + line as its row.
+  EXPECT_EQ(line(DDT_FHOP_VAR_TBL, 2, 512, 1, 3).row, DDT_FHOP_VAR_TBL + 2);
+  EXPECT_EQ(line(DDT_ASK_TBL, 121 - DDT_ASK_TBL, 512, 1, 4).text, "NA");
+  EXPECT_NE(line(DDT_FHOP_VAR_TBL, 2, 512, 1, 1).row, DDT_FHOP_VAR_TBL + 2);  // not a channel of part 1
+  img().connectGeneratorUnit(4, 1, own);
 }
 
 TEST_F(TableLineTest, PodParameterLines) {

@@ -123,19 +123,14 @@ TEST(DevApi, ForwardsToTheExecutorAndTheGui) {
   CountingGui gui;
   gb_pGUICtrl = &gui;
 
-  // The update performs a pending request of each part; the calibration set-up counts.
+  // The update's passes, one for each part.
   int passes = 0;
-  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG*) -> std::uint16_t {
-    ++passes;
-    return UPD_RESULT_DONE;
-  };
-  for (std::uint16_t p = 0; p < 2; ++p) instr->updateFlag(p).raise(UPD_CALIB);
+  instr->setUpdatePassWatcher([&](std::uint16_t, SUPDATE_FLAG&) { ++passes; });
   _ALL_TYPE_ v{};
   v.ulVal = 3;  // not a horizontal unit
   S_SetAttArgs set{2003, SENDER_GUI, &v, 1};
   EXPECT_EQ(dev_SetAttribute(&set), 17);
   EXPECT_EQ(passes, 2);
-  for (std::uint16_t p = 0; p < 2; ++p) instr->updateFlag(p).raise(UPD_CALIB);
   EXPECT_EQ(dev_SetAttributeEx(&set, false), 17);
   EXPECT_EQ(passes, 2);
   EXPECT_EQ(dev_GetLastCmdErr(SENDER_GUI), 17);

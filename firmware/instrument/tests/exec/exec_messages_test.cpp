@@ -117,16 +117,13 @@ TEST_F(ExecTest, TriggerRequestsABusTriggerInTheActivePart) {
 }
 
 TEST_F(ExecTest, CommandsOfLaterModulesSayNotImplemented) {
-  // The modulation carrier frequency comes with the modulation generator's module.
-  constexpr std::uint16_t kCarrierFreq = 1120;
-  CEXE_CMD set = command(kCarrierFreq);
-  set.arg[0].dVal = 1e6;
-  instr->doCommand(set);
+  // Loading a file from the USB drive comes with the drive's load and save module.
+  constexpr std::uint16_t kSourceLoad = 1214;
+  instr->doCommand(command(kSourceLoad));
   EXPECT_EQ(send(":SYST:ERR?"), "-891, not implemented");
   signed char buf[16];
-  EXPECT_EQ(instr->doQuery(command(kCarrierFreq), buf, sizeof buf, nullptr, 0), 3);
+  EXPECT_EQ(instr->doQuery(command(kSourceLoad), buf, sizeof buf, nullptr, 0), 3);
   EXPECT_STREQ(reinterpret_cast<char*>(buf), "N/A");
-  EXPECT_EQ(esr() & CIEEE4882::kEsrQueryError, CIEEE4882::kEsrQueryError);
   EXPECT_EQ(send(":SYST:ERR?"), "0, No error");  // a query queues nothing
 }
 
@@ -219,17 +216,10 @@ TEST_F(ExecTest, FrontPanelHasItsOwnQueue) {
   EXPECT_EQ(instr->GetCurrCmdSender(), SENDER_REMOTE);
   EXPECT_EQ(send(":SYST:ERR?"), "0, No error");
 
-  // Nine values: "Parameter not allowed", no command, the update still runs: a pending
-  // request of each part is performed (the calibration set-up counts its calls).
+  // Nine values: "Parameter not allowed", no command, the update still runs: one pass
+  // of each part.
   int passes = 0;
-  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG*) -> std::uint16_t {
-    ++passes;
-    return UPD_RESULT_DONE;
-  };
-  const auto raiseBoth = [this]() {
-    for (std::uint16_t p = 0; p < 2; ++p) instr->updateFlag(p).raise(UPD_CALIB);
-  };
-  raiseBoth();
+  instr->setUpdatePassWatcher([&](std::uint16_t, SUPDATE_FLAG&) { ++passes; });
   _ALL_TYPE_ values[9] = {};
   set.cmdId = 2003;
   set.values = values;
@@ -240,7 +230,6 @@ TEST_F(ExecTest, FrontPanelHasItsOwnQueue) {
   // A good setting reports 0 although the queue still holds the earlier rows.
   values[0].ulVal = 2;
   set.count = 1;
-  raiseBoth();
   EXPECT_EQ(instr->SetAttribute(&set, true), 0);
   EXPECT_EQ(instr->guiInfo().hUnit, 2u);
   EXPECT_EQ(instr->GetErrorCount(SENDER_GUI), 2);

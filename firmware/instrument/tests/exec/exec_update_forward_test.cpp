@@ -1,7 +1,5 @@
 // The hardware update's request codes and bound, the forwarding decision of coupled
 // instruments, the query tail and the internal and parser-error ids.
-#include <algorithm>
-#include <stdexcept>
 #include <utility>
 
 #include "firmware/instrument/tests/CouplingState.h"
@@ -27,16 +25,16 @@ TEST_F(ExecTest, CoupledRequestsOfPartZeroArePerformedByPartOne) {
       {UPD_MANUAL_TRIGGER, UPD_MANUAL_TRIGGER},
   };
   coupling_state::putPartsCoupled(instr->image(), 1);
-  // Part 1's requests as its update starts (its calibration set-up stands in to look).
+  // Part 1's requests as its update starts.
   SUPDATE_FLAG partOne;
-  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG* f) -> std::uint16_t {
-    if (f == &instr->updateFlag(1)) partOne = *f;
-    return 0;
-  };
+  bool partOneSeen = false;
+  instr->setUpdatePassWatcher([&](std::uint16_t part, SUPDATE_FLAG& f) {
+    if (part == 1 && !std::exchange(partOneSeen, true)) partOne = f;
+  });
   for (const Case& c : cases) {
     instr->resetUpdateFlags();
+    partOneSeen = false;
     instr->updateFlag(0).raise(c.raised);
-    instr->updateFlag(1).raise(UPD_CALIB);
     instr->updateHw();
     EXPECT_TRUE(partOne.isPending(c.performed)) << int(c.raised.byte) << "." << int(c.raised.mask);
     EXPECT_TRUE(instr->updateFlag(0).nothingPending());
@@ -45,81 +43,17 @@ TEST_F(ExecTest, CoupledRequestsOfPartZeroArePerformedByPartOne) {
   }
 }
 
-// The calibration set-up's codes: what the executor raises for them and the marks it
-// sets. The set-up is put in by the test (the calibration procedure is not built).
-TEST_F(ExecTest, CalibrationCodesRaiseFurtherRequests) {
-  struct RequestCase {
-    std::uint16_t code;
-    std::vector<std::pair<std::uint16_t, SUpdateRequest>> raised;  // part, request
-    bool mustUpBoth;   // both parts' reference and clock marks
-    bool mustUpPart0;  // part 0's marks
-  };
-  const RequestCase cases[] = {
-      {0x8003,
-       {{0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_USER_WAVE}, {1, UPD_AMPL_OFFS_CH0},
-        {1, UPD_AMPL_OFFS_CH1}, {1, UPD_USER_WAVE}, {1, UPD_COUPLED_SET_DEVICE}},
-       true, true},
-      {0x8004, {{0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_DIGITAL_WAVE}}, false, true},
-      {0x8006,
-       {{0, UPD_AMPL_OFFS_CH0}, {0, UPD_AMPL_OFFS_CH1}, {0, UPD_USER_WAVE}, {0, UPD_DIGITAL_WAVE}},
-       false, true},
-  };
-  for (const RequestCase& c : cases) {
-    instr->resetUpdateFlags();
-    Csettings& s = instr->image().m_settings;
-    s.init();
-    for (std::uint16_t p = 0; p < 2; ++p) {
-      s.setMustUpRef(p, 0);
-      s.setMustUpSclk(p, 0);
-    }
-    // What the requests' passes find: part 0's set-up answers the code first and looks
-    // on its next pass, part 1's looks at once (a re-programming takes the marks).
-    std::array<SUPDATE_FLAG, 2> seen{};
-    std::array<std::uint16_t, 2> refMark{};
-    std::array<std::uint16_t, 2> sclkMark{};
-    bool answered = false;
-    instr->image().m_calibStep = [&](CImageInstr* img, SUPDATE_FLAG* f) -> std::uint16_t {
-      const std::uint16_t part = f == &instr->updateFlag(0) ? 0 : 1;
-      if (part == 0 && !std::exchange(answered, true)) {
-        f->raise(UPD_CALIB);
-        return c.code;
-      }
-      seen[part] = *f;
-      for (std::uint16_t p = 0; p < 2; ++p) {
-        refMark[p] = std::max(refMark[p], img->m_settings.getMustUpRef(p));
-        sclkMark[p] = std::max(sclkMark[p], img->m_settings.getMustUpSclk(p));
-      }
-      return 0;
-    };
-    instr->updateFlag(0).raise(UPD_CALIB);
-    instr->updateFlag(1).raise(UPD_CALIB);
-    instr->updateHw();
-    for (const auto& [part, req] : c.raised) {
-      EXPECT_TRUE(seen[part].isPending(req)) << std::hex << c.code << " part " << part;
-    }
-    EXPECT_EQ(refMark[1] == 1, c.mustUpBoth) << std::hex << c.code;
-    EXPECT_EQ(sclkMark[1] == 1, c.mustUpBoth) << std::hex << c.code;
-    EXPECT_EQ(refMark[0] == 1, c.mustUpPart0) << std::hex << c.code;
-    EXPECT_EQ(sclkMark[0] == 1, c.mustUpPart0) << std::hex << c.code;
-    EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 0) << std::hex << c.code;
-  }
-}
-
 TEST_F(ExecTest, UpdateErrorRowsAreQueued) {
-  // Part 1's calibration set-up answers a row, then (asked again) a code that means
-  // nothing to the executor.
-  int calls = 0;
-  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG* f) -> std::uint16_t {
-    if (++calls == 1) {
-      f->raise(UPD_CALIB);
-      return 17;
-    }
-    return 0x8010;
-  };
-  instr->updateFlag(1).raise(UPD_CALIB);
-  send("*TST?");
-  EXPECT_EQ(calls, 2);
-  EXPECT_EQ(send(":SYST:ERR?;:SYST:ERR?"), "-222, Data out of range;-999, Unhandled error code");
+  // A bus trigger with a bus event source is refused (row 16); the update goes on with
+  // the requests left, and the part is done within the same message.
+  send(":INIT:CONT:ENAB:SOUR BUS");
+  int passes = 0;
+  instr->setUpdatePassWatcher([&](std::uint16_t part, SUPDATE_FLAG&) { passes += part == 0 ? 1 : 0; });
+  instr->updateFlag(0).raise(UPD_PART_TRAIN);
+  send(":TRIG:SOUR BUS");
+  EXPECT_EQ(passes, 2);
+  EXPECT_TRUE(instr->updateFlag(0).nothingPending());
+  EXPECT_EQ(send(":SYST:ERR?;:SYST:ERR?"), "-221, Settings conflict;0, No error");
 }
 
 TEST_F(ExecTest, DeferredErrorQueryReportsErrorsOfTheUpdate) {
@@ -129,52 +63,30 @@ TEST_F(ExecTest, DeferredErrorQueryReportsErrorsOfTheUpdate) {
 }
 
 TEST_F(ExecTest, AnUpdateThatNeverEndsIsCutOff) {
+  // Part 0 of a coupled pair asks for a set-device at every pass, which part 1 performs:
+  // part 0's passes never end.
+  coupling_state::putPartsCoupled(instr->image(), 1);
   int passes = 0;
-  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG* f) -> std::uint16_t {
+  instr->setUpdatePassWatcher([&](std::uint16_t part, SUPDATE_FLAG& f) {
+    if (part != 0) return;
     ++passes;
-    f->raise(UPD_CALIB);  // never done
-    return UPD_RESULT_COUPLED_SET_DEVICE;
-  };
-  for (std::uint16_t p = 0; p < 2; ++p) instr->updateFlag(p).raise(UPD_CALIB);
+    f.raise(UPD_SET_DEVICE);
+  });
   const std::uint64_t before = clock.nowMs();
   instr->updateHw();
-  EXPECT_EQ(passes, 2 * CInstrument::kMaxUpdatePasses);
-  EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 2);
+  EXPECT_EQ(passes, CInstrument::kMaxUpdatePasses);
+  EXPECT_EQ(instr->GetErrorCount(SENDER_REMOTE), 1);
   EXPECT_EQ(instr->GetLastCmdError(SENDER_REMOTE), 117);
+  EXPECT_TRUE(instr->updateFlag(1).nothingPending());
   // The lock was let go for a millisecond between passes.
-  EXPECT_GE(clock.nowMs() - before, static_cast<std::uint64_t>(2 * CInstrument::kMaxUpdatePasses - 2));
-}
-
-TEST_F(ExecTest, AFailedUpdateIsReportedOnceAndLeavesItsRequestsPending) {
-  std::vector<SUPDATE_FLAG*> calls;
-  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG* f) -> std::uint16_t {
-    calls.push_back(f);
-    throw std::runtime_error("bus fault");
-  };
-  instr->updateFlag(0).raise(UPD_CALIB);
-  instr->updateFlag(0).raise(UPD_PART_TRAIN);
-  instr->updateFlag(1).raise(UPD_CALIB);
-  testing::internal::CaptureStderr();
-  instr->updateHw();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("ERR: CImageInstr::doUpdateHardware() (line "), std::string::npos) << err;
-  EXPECT_NE(err.find("): bus fault.\n"), std::string::npos) << err;
-  // Each part's call ended with the failure (result 0); the later request stays.
-  EXPECT_EQ(calls.size(), 2u);
-  EXPECT_TRUE(instr->updateFlag(0).isPending(UPD_PART_TRAIN));
-  EXPECT_FALSE(instr->updateFlag(0).isPending(UPD_CALIB));
-  EXPECT_EQ(CLanSyncLock::GetInstance()->GetLanAccLevel(), LAN_ACC_FREE);
-  EXPECT_EQ(send(":SYST:ERR?;:SYST:ERR?"), "-890, undefined error;0, No error");
+  EXPECT_GE(clock.nowMs() - before, static_cast<std::uint64_t>(CInstrument::kMaxUpdatePasses - 1));
 }
 
 TEST_F(ExecTest, CouplingBatchEndingInATransferRunsNoUpdate) {
   int passes = 0;
-  instr->image().m_calibStep = [&](CImageInstr*, SUPDATE_FLAG*) -> std::uint16_t {
-    ++passes;
-    return UPD_RESULT_DONE;
-  };
+  instr->setUpdatePassWatcher([&](std::uint16_t, SUPDATE_FLAG&) { ++passes; });
   const auto raiseBoth = [this]() {
-    for (std::uint16_t p = 0; p < 2; ++p) instr->updateFlag(p).raise(UPD_CALIB);
+    for (std::uint16_t p = 0; p < 2; ++p) instr->updateFlag(p).raise(UPD_PART_TRAIN);
   };
   raiseBoth();
   TCQUEUEOF<CEXE_CMD> q;

@@ -7,11 +7,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "firmware/hardware/CalibLayout.h"
 #include "firmware/hardware/DeviceOptions.h"
 #include "firmware/instrument/tests/ImageTrace.h"
+#include "firmware/remotecore/CLanSyncLock.h"
 
 namespace {
 
@@ -355,6 +357,32 @@ TEST_F(ImageInitTest, FailedResetAnswersUndefinedErrorOnce) {
   EXPECT_EQ(send("*RST;:SYST:ERR?"), "0, No error");
 }
 
+TEST_F(ImageInitTest, FailedUpdateIsReportedOnceAndLeavesItsRequestsPending) {
+  // Every register access of the update fails: the DDS reference of each part (an early
+  // step) throws, the later request of part 0 is not reached.
+  int faults = 0;
+  onAccess = [&faults](const platform::fpga::Access&) {
+    ++faults;
+    throw std::runtime_error("bus fault");
+  };
+  instr->updateFlag(0).raise(UPD_DDS_REF);
+  instr->updateFlag(0).raise(UPD_PART_TRAIN);
+  instr->updateFlag(1).raise(UPD_DDS_REF);
+  testing::internal::CaptureStderr();
+  instr->updateHw();
+  const std::string err = testing::internal::GetCapturedStderr();
+  onAccess = nullptr;
+  EXPECT_NE(err.find("ERR: CImageInstr::doUpdateHardware() (line "), std::string::npos) << err;
+  EXPECT_NE(err.find("): bus fault.\n"), std::string::npos) << err;
+  // Each part's call ended with the failure (result 0); its requests stay.
+  EXPECT_EQ(faults, 2);
+  EXPECT_TRUE(instr->updateFlag(0).isPending(UPD_DDS_REF));
+  EXPECT_TRUE(instr->updateFlag(0).isPending(UPD_PART_TRAIN));
+  EXPECT_TRUE(instr->updateFlag(1).isPending(UPD_DDS_REF));
+  EXPECT_EQ(CLanSyncLock::GetInstance()->GetLanAccLevel(), LAN_ACC_FREE);
+  EXPECT_EQ(send(":SYST:ERR?;:SYST:ERR?"), "-890, undefined error;0, No error");
+}
+
 // --- the reset commands ---
 
 TEST_F(ImageInitTest, ResetCommandsReturnToThePowerUpSettings) {
@@ -371,12 +399,13 @@ TEST_F(ImageInitTest, ResetRaisesTheStandardWaveRequestsOfBothParts) {
   for (auto& std : image().m_stdWave) std.setUpdateFlags(0);
   // The rebuild masks as the reset leaves them, before the update builds the waves.
   std::array<std::uint8_t, 2> masks{};
-  image().m_calibStep = [&masks](CImageInstr* img, SUPDATE_FLAG*) -> std::uint16_t {
-    for (std::uint16_t p = 0; p < 2; ++p) masks[p] = img->m_stdWave[p].getUpdateFlags();
-    return 0;
-  };
-  instr->updateFlag(0).raise(UPD_CALIB);
+  bool looked = false;
+  instr->setUpdatePassWatcher([&](std::uint16_t, SUPDATE_FLAG&) {
+    if (std::exchange(looked, true)) return;
+    for (std::uint16_t p = 0; p < 2; ++p) masks[p] = image().m_stdWave[p].getUpdateFlags();
+  });
   send("*RST");
+  instr->setUpdatePassWatcher(nullptr);
   for (std::uint16_t p = 0; p < 2; ++p) {
     const SUPDATE_FLAG f = instr->requestsSinceReset(p);
     EXPECT_NE(f.bytes[0] & 0x10, 0) << p;

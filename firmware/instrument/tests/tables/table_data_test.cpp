@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "firmware/foundation/DataDownloadType.h"
+#include "firmware/foundation/ke_util.h"
 #include "firmware/instrument/DevApi.h"
 #include "firmware/instrument/S_TblArgs.h"
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
@@ -39,15 +40,10 @@ Bytes records(std::initializer_list<DWL_SEQ_TBL_INF> rs) {
 
 class TableDataTest : public CmdsTest {
  protected:
-  // Arms a marker request whose step counts the updates that run (the calibration step
-  // stands in at the first step of part 0's update).
-  void countUpdates() {
-    updates = 0;
-    img().m_calibStep = [this](CImageInstr*, SUPDATE_FLAG*) -> std::uint16_t {
-      ++updates;
-      return 0;
-    };
-    instr->updateFlag(0).raise(UPD_CALIB);
+  void SetUp() override {
+    CmdsTest::SetUp();
+    // The updates that run: part 0's passes.
+    instr->setUpdatePassWatcher([this](std::uint16_t part, SUPDATE_FLAG&) { updates += part == 0 ? 1 : 0; });
   }
   // A table write without the update, so the requests stay readable.
   void write(std::uint16_t type, const Bytes& data, std::uint16_t channel = 0xFFFF) {
@@ -101,21 +97,75 @@ TEST_F(TableDataTest, ChannelsTypesAndTheUpdate) {
   const Case cases[] = {
       {DDT_SEG_TBL, 0, 18, false},      {DDT_SEG_TBL, 5, 18, false},      {DDT_NONE, 1, 116, true},
       {DDT_DIG_OUT_DATA, 1, 116, true}, {DDT_ARB_WAVE, 1, 116, true},     {DDT_UPDATE_FIRMWARE, 1, 116, true},
-      {DDT_UPDATE_FPGA, 1, 116, true},  {DDT_ASK_TBL, 4, 116, true},
-      {24, 1, 18, true},
+      {DDT_UPDATE_FPGA, 1, 116, true},  {24, 1, 18, true},
   };
   const Bytes data = le32({192});
   for (const Case& c : cases) {
-    countUpdates();
+    updates = 0;
     testing::internal::CaptureStderr();
     instr->WriteTableData(c.type, c.channel, DAT_SRC_PC, data.data(), 4, false);
     testing::internal::GetCapturedStderr();
     const bool updated = updates > 0;  // before the error queries, which run their own
-    img().m_calibStep = nullptr;
-    instr->updateFlag(0).clear(UPD_CALIB);
     EXPECT_EQ(errors(), codes({c.row})) << "type " << c.type << " channel " << c.channel;
     EXPECT_EQ(updated, c.updated) << "type " << c.type << " channel " << c.channel;
   }
+}
+
+// Frequency-hop rows as a PC sends them: (frequency, dwell time) in little-endian doubles.
+Bytes hopRows(std::initializer_list<double> values) {
+  Bytes out(8 * values.size());
+  std::size_t i = 0;
+  for (double v : values) std::memcpy(out.data() + 8 * i++, &v, 8);
+  return out;
+}
+
+TEST_F(TableDataTest, ModulationTablesGoToThePartsUnit) {
+  const Bytes first = hopRows({1e6, 100e-6, 2e6, 100e-6, 4e6, 100e-6});
+  // A new table requests the modulation wave of the channel's part; the same again nothing.
+  write(DDT_FHOP_VAR_TBL, first, 3);
+  EXPECT_EQ(errors(), std::vector<int>{});
+  EXPECT_EQ(show(flags()), show(bits("1:1.04")));
+  instr->resetUpdateFlags();
+  write(DDT_FHOP_VAR_TBL, first, 3);
+  EXPECT_EQ(show(flags()), "");
+  // A refused table queues the unit's row and keeps the old table.
+  write(DDT_FHOP_VAR_TBL, hopRows({1e6, 100e-6, 9999, 100e-6, 4e6, 100e-6}), 3);
+  EXPECT_EQ(errors(), codes({77}));
+  EXPECT_EQ(show(flags()), "");
+  // Read back in a PC's format: the block byte for byte; in the instrument's own format
+  // each double as the generator holds it.
+  Bytes back(first.size() + 8, 0xAA);
+  std::uint32_t count = 0, itemSize = 0;
+  EXPECT_EQ(instr->ReadTableData(DDT_FHOP_VAR_TBL, 3, DAT_SRC_PC, back.data(), static_cast<std::uint32_t>(back.size()),
+                                 &count, &itemSize),
+            0);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(itemSize, 16u);
+  EXPECT_EQ(Bytes(back.begin(), back.begin() + 48), first);
+  EXPECT_EQ(Bytes(back.begin() + 48, back.end()), Bytes(8, 0xAA));
+  Bytes native(48);
+  EXPECT_EQ(instr->ReadTableData(DDT_FHOP_VAR_TBL, 4, DAT_SRC_NATIVE, native.data(), 48, &count, &itemSize), 0);
+  Bytes held(48);
+  for (std::size_t i = 0; i < 6; ++i) {
+    const double v = xchg_win_arm(first.data() + 8 * i);
+    std::memcpy(held.data() + 8 * i, &v, 8);
+  }
+  EXPECT_EQ(native, held);
+  // A buffer of 20 bytes: the full row count, one row converted, the rest zero.
+  Bytes small(20, 0xAA);
+  EXPECT_EQ(instr->ReadTableData(DDT_FHOP_VAR_TBL, 3, DAT_SRC_PC, small.data(), 20, &count, &itemSize), 0);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(Bytes(small.begin(), small.begin() + 16), Bytes(first.begin(), first.begin() + 16));
+  EXPECT_EQ(Bytes(small.begin() + 16, small.end()), Bytes(4, 0));
+  // Part 0 kept its own (default) table.
+  EXPECT_EQ(instr->ReadTableData(DDT_FHOP_VAR_TBL, 1, DAT_SRC_PC, back.data(), 48, &count, &itemSize), 0);
+  EXPECT_NE(Bytes(back.begin(), back.begin() + 48), first);
+  EXPECT_EQ(errors(), std::vector<int>{});
+  // Without the part's unit the table type is not served.
+  img().connectGeneratorUnit(4, 1, nullptr);
+  write(DDT_FSK_TBL, Bytes{0, 0, 1, 1}, 3);
+  EXPECT_EQ(instr->ReadTableData(DDT_FSK_TBL, 3, DAT_SRC_PC, back.data(), 4, &count, &itemSize), 116);
+  EXPECT_EQ(errors(), codes({116, 116}));
 }
 
 TEST_F(TableDataTest, SequenceTableWrittenAndReadBack) {

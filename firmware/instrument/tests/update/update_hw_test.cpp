@@ -207,12 +207,18 @@ TEST_F(UpdateHwTest, SequenceResetsAskForTheReprogrammingInTheirModes) {
   }
 }
 
-TEST_F(UpdateHwTest, CalibrationSetUpIsNotBuilt) {
+TEST_F(UpdateHwTest, CalibrationPointIsSetUpFirstAndItsCodeEndsTheCall) {
+  // The coupled point answers its code before any later request is handled; its own
+  // requests are cleared, the others stay for the next call.
+  img().m_calib.setStatus(1);
+  ASSERT_NE(img().m_calib.setCalNb(35), 2);
   flag(0).raise(UPD_CALIB);
   flag(0).raise(UPD_PART_TRAIN);
-  EXPECT_EQ(call(0), 116);
+  EXPECT_EQ(call(0), UPD_RESULT_CALIB_COUPLED);
   EXPECT_EQ(pending(0), "0:1.08");
+  EXPECT_EQ(img().m_couple.getState(), 1);
   EXPECT_EQ(call(0), 0);
+  EXPECT_EQ(pending(0), "");
 }
 
 // ---- coherent switches ---------------------------------------------------------------------
