@@ -146,6 +146,9 @@ class CStoreRecall : private CWavSampConv {
   // In place: memory words to the archive's format, and back.
   void ConvWavPtsToUsrFmt(std::uint16_t* words, std::uint32_t count) const;
   void ConvUsrDatToWavPts(std::uint16_t* words, std::uint32_t count) const;
+  // The wave work done so far as a percentage of the total (nothing without a total):
+  // false when the operation has been cancelled.
+  bool ReportWaveProg();
 
   // The configuration: the setup script "SETUP.TXT" (SCPI settings read through the
   // device API and replayed through the translator) and the sequence files "SEQ<n>.TXT".

@@ -28,18 +28,13 @@ using namespace wave_files;
 
 namespace {
 
-constexpr std::uint16_t kRowOpen = 69;
 constexpr std::uint16_t kRowRestoreFailed = 91;
 constexpr std::uint16_t kRowFileRead = 100;
 constexpr std::uint16_t kRowUndefined = 115;
-constexpr std::uint16_t kRowAssertion = 117;
-constexpr std::uint16_t kRowAborted = 118;
 constexpr std::uint16_t kRowIllegalArgument = 123;
 constexpr std::uint16_t kUserTableReset = 4;
 constexpr std::uint16_t kDigitalChannel = 5;
 constexpr const char* kDigPattern = "D[0-9]+\\.WAV";
-
-bool HasDigitalOption(const CImageInstr& image) { return image.m_devOpts.GetDigDatOpt() == CDevOpts::DIG_OPT_YES; }
 
 std::string WavPattern(std::uint16_t chan) { return "W[0-9]+C" + std::to_string(chan) + "\\.WAV"; }
 
@@ -149,7 +144,7 @@ std::uint32_t CStoreRecall::CalcWaveLenToRecall(const CImageInstr& image) const 
         total += 2 * words;
       }
     }
-    if (HasDigitalOption(image)) {
+    if (HasDigitalOption(image.m_devOpts)) {
       std::vector<std::string> names;
       if (const std::uint16_t r = CPathUtils::ListFilesInDir(m_workDir, kDigPattern, true, true, &names); r != 0) {
         row = r;
@@ -169,7 +164,7 @@ std::uint16_t CStoreRecall::DoRecallWave(CImageInstr& image) {
     image.m_segInf[part].initUserTable(kUserTableReset);
     if (const std::uint16_t row = RecallSegments(part, image); row != 0) result = row;
   }
-  if (HasDigitalOption(image)) {
+  if (HasDigitalOption(image.m_devOpts)) {
     if (const std::uint16_t row = RecallDigSegs(image.m_dwlAdapter); row != 0) result = row;
   }
   return result;
@@ -253,10 +248,7 @@ std::uint16_t CStoreRecall::LoadSegDatFromWavFile(std::uint16_t part, IDwlAdapte
       }
       p += n;
       m_waveBytesDone += 2 * n;
-      if (m_waveBytesTotal != 0 &&
-          !ReportSubProcProg(static_cast<double>(m_waveBytesDone) * 100.0 / static_cast<double>(m_waveBytesTotal))) {
-        row = kRowAborted;
-      }
+      if (!ReportWaveProg()) row = kRowAborted;
     }
     files[0].reset();
     files[1].reset();
@@ -325,10 +317,7 @@ std::uint16_t CStoreRecall::LoadSegDatFromDigFile(IDwlAdapter& adapter, std::uin
       }
       p += n;
       m_waveBytesDone += n;
-      if (m_waveBytesTotal != 0 &&
-          !ReportSubProcProg(static_cast<double>(m_waveBytesDone) * 100.0 / static_cast<double>(m_waveBytesTotal))) {
-        row = kRowAborted;
-      }
+      if (!ReportWaveProg()) row = kRowAborted;
     }
     file.reset();
     if (row == 0) transfer.End();

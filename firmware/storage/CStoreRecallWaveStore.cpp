@@ -21,14 +21,9 @@ using namespace wave_files;
 
 namespace {
 
-constexpr std::uint16_t kRowOpen = 69;
 constexpr std::uint16_t kRowWrite = 70;
 constexpr std::uint16_t kRowStoreFailed = 90;
 constexpr std::uint16_t kRowSave = 101;
-constexpr std::uint16_t kRowAssertion = 117;
-constexpr std::uint16_t kRowAborted = 118;
-
-bool HasDigitalOption(const CImageInstr& image) { return image.m_devOpts.GetDigDatOpt() == CDevOpts::DIG_OPT_YES; }
 
 // Creates or empties a file: 0, 69 or 101.
 std::uint16_t Truncate(const char* path) {
@@ -57,7 +52,7 @@ std::uint16_t CStoreRecall::DoStoreWave(CImageInstr& image, const std::string&) 
       result = row;
     }
   }
-  if (HasDigitalOption(image)) {
+  if (HasDigitalOption(image.m_devOpts)) {
     if (const std::uint16_t row = StoreDigSegs(image.m_segInf[0]); row != 0) result = row;
   }
   return result;
@@ -90,10 +85,7 @@ std::uint16_t CStoreRecall::StoreSegments(std::uint16_t part, const CsegInf& seg
       if (buf.size() < want) buf.assign(want, 0);
       row = DoStoreSegment(part, static_cast<std::uint16_t>(s), len, buf.data(), static_cast<std::uint32_t>(buf.size()),
                            file0.c_str(), file1.c_str(), adapter);
-      if (row == 0 && m_waveBytesTotal != 0 &&
-          !ReportSubProcProg(static_cast<double>(m_waveBytesDone) * 100.0 / static_cast<double>(m_waveBytesTotal))) {
-        row = kRowAborted;
-      }
+      if (row == 0 && !ReportWaveProg()) row = kRowAborted;
     }
     if (row != 0) LOG_ERR("CStoreRecall::%s() (line: %d): %s.\n", "StoreSegments", __LINE__, GetErrMsgStr(row));
   });
@@ -154,6 +146,11 @@ std::uint16_t CStoreRecall::StoreDigSegs(const CsegInf& segs) {
     }
   });
   return row;
+}
+
+bool CStoreRecall::ReportWaveProg() {
+  if (m_waveBytesTotal == 0) return true;
+  return ReportSubProcProg(static_cast<double>(m_waveBytesDone) * 100.0 / static_cast<double>(m_waveBytesTotal));
 }
 
 void CStoreRecall::ConvWavPtsToUsrFmt(std::uint16_t* words, std::uint32_t count) const {

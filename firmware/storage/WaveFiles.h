@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "firmware/instrument/CDevOpts.h"
 #include "firmware/wavemem/CRAMSegEntry.h"
 #include "firmware/wavemem/CsegInf.h"
 
@@ -16,6 +17,10 @@ namespace wave_files {
 constexpr std::uint32_t kGroupWords = 32;
 constexpr std::uint32_t kGroupPoints = 16;
 constexpr std::uint32_t kChanOffset[2] = {16, 0};  // by file: first channel, second channel
+
+constexpr std::uint16_t kRowOpen = 69;
+constexpr std::uint16_t kRowAssertion = 117;
+constexpr std::uint16_t kRowAborted = 118;
 
 constexpr std::uint32_t kMaxUserSegNum = 32000;
 constexpr std::uint16_t kDacMidScale = 0x0800;
@@ -28,6 +33,8 @@ inline std::uint32_t StoredLength(const CsegInf& segs, std::uint32_t seg) {
   if (entry == nullptr || entry->getStatus() != CRAMSegEntry::kDefined) return 0;
   return entry->getLength();
 }
+
+inline bool HasDigitalOption(const CDevOpts& opts) { return opts.GetDigDatOpt() == CDevOpts::DIG_OPT_YES; }
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }

@@ -13,6 +13,7 @@ import unittest
 import arbproc
 import setupcheck
 import wavecheck
+from test_setup_config import cell_dir, start
 
 FIRST_UNIT = 2061  # the user area's first unit: segments follow in the order they are defined
 # (channel, user segment, points)
@@ -34,20 +35,6 @@ def unit_ranges(segments):
         out.append((bank, nxt[bank], points // 16 + 1))
         nxt[bank] += points // 16 + 1
     return out
-
-
-def cell_dir(root, cell):
-    return os.path.join(root, "media", "storage", "BACKUP", "SETUP%d" % cell)
-
-
-def start(root, trace=None):
-    inst = arbproc.VisaInstrument(root=root, timeout=120000)
-    if trace is not None:
-        inst.arb.env = {**os.environ, "ARB_FPGA_TRACE": trace}
-    inst.__enter__()
-    inst.arb.drain()
-    inst.query("*OPC?")
-    return inst
 
 
 def download(test, inst, segments, rng):
