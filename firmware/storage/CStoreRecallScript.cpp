@@ -65,8 +65,11 @@ constexpr unsigned short kActiveSegment[] = {1224};
 constexpr unsigned short kFunctionMode[] = {1060};
 constexpr unsigned short kHop[] = {1225, 1226};
 constexpr unsigned short kSync[] = {1049, 1050, 1051, 1052, 1053};
-constexpr unsigned short kOutput[] = {1047, 1066, 1068, 1072, 1070, 1074};
-constexpr unsigned short kCommon[] = {1286, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1015, 1218, 1000, 1001};
+// The skew between the two channels (1003) belongs to the part: it is written with each
+// channel's outputs, so both parts keep their own. Scripts that carry it among the common
+// parameters still replay; there it reaches the channel selected last.
+constexpr unsigned short kOutput[] = {1047, 1066, 1068, 1072, 1070, 1074, 1003};
+constexpr unsigned short kCommon[] = {1286, 1004, 1005, 1006, 1007, 1008, 1009, 1015, 1218, 1000, 1001};
 
 constexpr std::array<Section, 14> kChannelSections{{
     {"ARM Config:", kArm},

@@ -27,8 +27,8 @@ CHANNEL_SETTINGS = [
     ":OUTP:SYNC:STAT ON;:OUTP:SYNC:POS:POIN {sync}",
     ":SOUR:FREQ:RAST {rast}",
 ]
-PART_SETTINGS = {1: ":SOUR:ROSC:SOUR EXT", 3: ":SOUR:FUNC:MODE SEQ"}
-COMMON_SETTINGS = [":INST:SKEW 5e-11", ":SYST:POW DEF"]
+PART_SETTINGS = {1: ":SOUR:ROSC:SOUR EXT;:INST:SKEW 5e-11", 3: ":SOUR:FUNC:MODE SEQ;:INST:SKEW -3e-11"}
+COMMON_SETTINGS = [":SYST:POW DEF"]
 # Segments of each part that the sequences name, and the sequences: (sequence, steps of
 # (segment, repeats, jump)), and the advanced table (sequence, repeats, jump).
 SEGMENTS = ":TRAC:DEF 1,192;:TRAC:DEF 2,384;:TRAC:DEF 3,576"
@@ -221,6 +221,8 @@ class SetupConfigTest(unittest.TestCase):
         self.assertEqual(channels[3][":SOUR:FREQ:CW"], channels[4][":SOUR:FREQ:CW"])
         self.assertEqual(float(channels[1][":SOUR:SQU:DCYC"]), 21)
         self.assertEqual(common[":SYST:POW"], "DEF")
+        # The skew belongs to the part: each channel's section holds its own part's.
+        self.assertEqual([float(channels[c][":INST:SKEW"]) for c in range(1, 5)], [5e-11, 5e-11, -3e-11, -3e-11])
         for (sequences, params, advanced, _), first in ((seq1, 1), (seq2, 3)):
             self.assertEqual(sequences, {n: steps for n, steps in SEQUENCES[first]})
             self.assertEqual(advanced, ADVANCED[first])

@@ -68,6 +68,7 @@ class SetupScriptTest : public SetupsTest {
 };
 
 TEST_F(SetupScriptTest, ScriptHoldsEveryChannelsSectionsInOrderAndTheTrailer) {
+  start("B");  // board revision 0: the trigger input impedance answers "N/A"
   ASSERT_EQ(send(":INST:SEL 3;:SOUR:FREQ:CW 2e7;:INST:SEL 2"), "");
   ASSERT_EQ(store(3), 0) << err;
   const std::string text = readFile(backup("SETUP3/SETUP.TXT"));
@@ -124,6 +125,7 @@ TEST_F(SetupScriptTest, ScriptHoldsEveryChannelsSectionsInOrderAndTheTrailer) {
     EXPECT_EQ(text.find("\n" + m[1].str() + " "), std::string::npos) << l;
   }
   EXPECT_GT(warned, 0);
+  EXPECT_EQ(text.find(":TRIG:SEQ:INP:IMP "), std::string::npos);
   EXPECT_EQ(text.find("Digital-Pod"), std::string::npos);
 }
 
@@ -164,6 +166,27 @@ TEST_F(SetupScriptTest, StoredSettingsComeBackAfterAReset) {
   EXPECT_EQ(restore(4), 0) << err;
   EXPECT_EQ(send(":INST:SEL?"), "3");  // the trailer's channel
   for (std::size_t i = 0; i < queries.size(); ++i) EXPECT_EQ(send(queries[i]), before[i]) << queries[i];
+}
+
+// The skew between a part's two channels is the part's own: each part gets its skew back,
+// whichever channel is active at the store.
+TEST_F(SetupScriptTest, EachPartKeepsItsSkew) {
+  ASSERT_EQ(send(":INST:SEL 1;:INST:SKEW 5e-11;:INST:SEL 4;:INST:SKEW -3e-11;:INST:SEL 2"), "");
+  const std::string part0 = send(":INST:SEL 2;:INST:SKEW?");
+  const std::string part1 = send(":INST:SEL 3;:INST:SKEW?");
+  ASSERT_NE(part0, part1);
+  ASSERT_EQ(send(":INST:SEL 2"), "");
+  ASSERT_EQ(store(4), 0) << err;
+  const std::string text = readFile(backup("SETUP4/SETUP.TXT"));
+  const std::size_t common = text.find("# Common Parameters:");
+  ASSERT_NE(common, std::string::npos);
+  EXPECT_EQ(text.find(":INST:SKEW", common), std::string::npos);
+  ASSERT_EQ(send("*RST"), "");
+  ASSERT_EQ(send(":INST:SEL 1;:INST:SKEW?"), send(":INST:SEL 3;:INST:SKEW?"));
+  EXPECT_EQ(restore(4), 0) << err;
+  EXPECT_EQ(send(":INST:SEL?"), "2");
+  EXPECT_EQ(send(":INST:SEL 1;:INST:SKEW?"), part0);
+  EXPECT_EQ(send(":INST:SEL 4;:INST:SKEW?"), part1);
 }
 
 // One table row per script form: what the replay sets and what it returns.
