@@ -56,6 +56,10 @@ struct tBufferDevAPI {
   void (*addError)(long row) = nullptr;
 };
 
+// The receive buffers of arbmain: element 0 the arbitrary-memory buffer, element 1 the
+// table buffer of 800000 bytes (null while they do not exist).
+extern CBuffer* gb_pBuffers[2];
+
 // Installs the entries (copied); null restores the empty set.
 void SetBufferDevAPI(const tBufferDevAPI* api);
 // The entries in force.

@@ -250,6 +250,15 @@ class CInstrument : public IDwlArbMem {
   // zeros beyond; 121 when the segment is not defined.
   std::uint16_t ReadDigDatChunk(std::uint32_t* words, std::uint32_t count);
 
+  // ---- files of the USB drive ---------------------------------------------------------------
+  // Reads a file of the drive folder into what the option selects (waveform, digital
+  // data, a table, a firmware or FPGA package). 0, 100 when a firmware package was staged
+  // and found good, or the FPGA update's result (101 programmed). Rows are queued.
+  int LoadDataFromFile(std::uint16_t option, const char* fileName);
+  // Writes the active segment's samples or a table into a file of the drive folder; an
+  // existing file of that name is replaced only by a complete new one. 0; rows queued.
+  int SaveDataInFile(std::uint16_t option, const char* fileName);
+
   // ---- IDwlArbMem: handed to the image unchanged ----------------------------------------
   std::uint16_t prepareSegTable(std::uint16_t chan, std::uint16_t mode, std::uint16_t numSegs,
                                 std::uint16_t firstSeg, const std::uint32_t* lengths) override;

@@ -50,3 +50,7 @@ class CTableBuffer final : public CBuffer {
   uint8_t m_overflow = 0;
   int32_t m_dataBufferType = 0;
 };
+
+// Element 1 of the receive buffers as the table buffer, whose memory the data-file
+// operations borrow between blocks (null while it does not exist).
+CTableBuffer* GetTableBuffer();

@@ -22,7 +22,7 @@ constexpr std::uint16_t kRowSystemUpdateFailed = 98;
 constexpr int kStatusFirmwareStaged = 100;
 constexpr int kStatusFpgaUpdated = 101;
 // The FPGA package, under the instrument root.
-constexpr const char* kFpgaUpdateFile = "/tmp/RV5730D-update.fpga";
+constexpr const char* kFpgaUpdateFile = CFpgaProgrammer::kUpdateFile;
 
 enum class StageStep { Done, Open, Write, Close };
 

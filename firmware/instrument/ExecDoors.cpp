@@ -122,9 +122,11 @@ std::int32_t CInstrument::getSetAttribute(TCQUEUEOF<CEXE_CMD>& queue, signed cha
           getAttribute(cmd, resp);
         }
       } else if (cmd.id == kIdLoadFile || cmd.id == kIdSaveFile) {
-        // Waveform and table files on a drive come with the drive's own module.
-        LOG_WRN_AT("CInstrument::", "command id=%u (%s) not implemented.\n", cmd.id, GetCmdName(cmd.id));
-        AddError(116);
+        // Files of the USB drive: a non-zero result (a staged firmware, a programmed FPGA)
+        // becomes the message's.
+        const int r = cmd.id == kIdLoadFile ? LoadDataFromFile(cmd.arg[0].usVal, cmd.arg[1].pStr)
+                                            : SaveDataInFile(cmd.arg[0].usVal, cmd.arg[1].pStr);
+        if (r != 0) result = r;
       } else {
         doCommand(cmd);
       }

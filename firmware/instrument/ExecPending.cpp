@@ -16,9 +16,10 @@ constexpr std::uint16_t kFirstFastId = 1500;
 constexpr std::uint16_t kLastFastId = 1599;
 constexpr std::uint16_t kTableLineRead = 1269;  // no setting form at all
 // The composer and digital-output commands have their groups; what those leave (a
-// header without a case, a setting without a query) takes the default branches.
+// header without a case, a setting without a query) takes the default branches. The
+// drive's load and save (1214, 1215) are run by the message executor itself.
 constexpr std::uint16_t kFirstBuiltId = 1179;
-constexpr std::uint16_t kLastBuiltId = 1213;
+constexpr std::uint16_t kLastBuiltId = 1215;
 // The VISA strings and the remote-interface, LAN and LXI group: the LAN and LXI resets
 // and restart are query-only headers whose queries take the default branch.
 constexpr std::uint16_t kFirstVisaId = 1283;

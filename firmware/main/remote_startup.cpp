@@ -24,7 +24,6 @@
 
 CAsrlIntf* gp_pAsrlIntf = nullptr;
 CCoupling* gb_pCoupling = nullptr;
-CBuffer* gb_pBuffers[2] = {nullptr, nullptr};
 
 namespace {
 
@@ -168,5 +167,3 @@ void RemoteDeleteBuffers() {
     buffer = nullptr;
   }
 }
-
-CTableBuffer* GetTableBuffer() { return static_cast<CTableBuffer*>(gb_pBuffers[1]); }

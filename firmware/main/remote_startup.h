@@ -19,9 +19,6 @@ class CCoupling;
 // they do not exist.
 extern CAsrlIntf* gp_pAsrlIntf;
 extern CCoupling* gb_pCoupling;
-// Element 0 the arbitrary-memory buffer, element 1 the table buffer of 800000 bytes.
-extern CBuffer* gb_pBuffers[2];
-
 // Creates both receive buffers and installs the device-API entries they forward to.
 void RemoteCreateBuffers();
 // Creates the manager (command callback SendToParser), registers the LAN manager (its
@@ -46,5 +43,3 @@ long RemotePoll(bool* worked = nullptr);
 void RemoteStop();
 // Deletes the receive buffers.
 void RemoteDeleteBuffers();
-// Element 1 of the buffers as the table buffer (null while it does not exist).
-class CTableBuffer* GetTableBuffer();

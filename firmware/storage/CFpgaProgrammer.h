@@ -35,6 +35,9 @@ class CFpgaProgrammer {
   static constexpr int kColourFailure = 5;
   static constexpr int kColourBorder = 255;
 
+  // Where a package from a drive is staged before Update, under the instrument root.
+  static constexpr const char* kUpdateFile = "/tmp/RV5730D-update.fpga";
+
   static constexpr int kSlots = 4;
   static constexpr int kTries = 3;
   // What an FPGA package may hold when unpacked.

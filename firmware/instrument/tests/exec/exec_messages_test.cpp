@@ -116,13 +116,11 @@ TEST_F(ExecTest, TriggerRequestsABusTriggerInTheActivePart) {
   EXPECT_TRUE(instr->requestsSinceReset(1).isPending(UPD_BUS_TRIGGER));
 }
 
-TEST_F(ExecTest, CommandsOfLaterModulesSayNotImplemented) {
-  // Loading a file from the USB drive comes with the drive's load and save module.
-  constexpr std::uint16_t kSourceLoad = 1214;
-  instr->doCommand(command(kSourceLoad));
-  EXPECT_EQ(send(":SYST:ERR?"), "-891, not implemented");
+TEST_F(ExecTest, QueriesOfLaterModulesSayNotApplicable) {
+  // The query form of the firmware data block comes with a later module.
+  constexpr std::uint16_t kFirmwareData = 1324;
   signed char buf[16];
-  EXPECT_EQ(instr->doQuery(command(kSourceLoad), buf, sizeof buf, nullptr, 0), 3);
+  EXPECT_EQ(instr->doQuery(command(kFirmwareData), buf, sizeof buf, nullptr, 0), 3);
   EXPECT_STREQ(reinterpret_cast<char*>(buf), "N/A");
   EXPECT_EQ(send(":SYST:ERR?"), "0, No error");  // a query queues nothing
 }
