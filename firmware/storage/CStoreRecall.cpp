@@ -180,7 +180,6 @@ std::uint16_t CStoreRecall::Restore(CImageInstr& image, strcOpt_t option, const 
     std::uint16_t row = 0;
     if (ReportOprSubProc(10, 90)) {
       if (option > 3) Fail(kRowAssertion, __LINE__);
-      if (const std::uint16_t r = RecallContentMissing(option); r != 0) Fail(r, __LINE__);
       const bool waves = (option & 2) != 0;
       const bool config = (option & 1) != 0;
       if (waves) ResetWave(image);

@@ -33,6 +33,8 @@
 #include "firmware/waveunits/CWavSampConv.h"
 
 class CImageInstr;
+class CsegInf;
+class IDwlAdapter;
 class CInvParserTable;
 class CDigitalPodManag;
 class CWavGenUnit;
@@ -98,6 +100,7 @@ class CStoreRecall : private CWavSampConv {
 
   // The working folder of the last operation (host path).
   const std::string& workDir() const { return m_workDir; }
+  // The folder that the content writers and readers use outside an operation.
   void setWorkDirForTest(std::string hostDir) { m_workDir = std::move(hostDir); }
   static bool m_bFirstTimeInitialized;
 
@@ -109,13 +112,48 @@ class CStoreRecall : private CWavSampConv {
  protected:
   // Content of an archive (the setup script, sequence and table files, the waveform
   // files), written and read in the working folder.
-  std::uint32_t CalcWaveLenToStore(CImageInstr& image);
-  std::uint32_t CalcWaveLenToRecall(CImageInstr& image);
+  std::uint32_t CalcWaveLenToStore(const CImageInstr& image) const;
+  std::uint32_t CalcWaveLenToRecall(const CImageInstr& image) const;
   std::uint16_t DoStoreWave(CImageInstr& image, const std::string& date);
   std::uint16_t DoStoreConfig(CImageInstr& image, const std::string& date);
   std::uint16_t DoRecallWave(CImageInstr& image);
   std::uint16_t DoRecallConfig(CImageInstr& image);
   void ResetWave(CImageInstr& image);
+
+  // The waveform files: "W%05dC%d.WAV" per user segment and channel, one 16-bit word per
+  // point in the archive's sample format; "D%05d.WAV" per segment of the digital data.
+  // Segment numbers are internal (user number + 2) unless said otherwise.
+  struct filesPairInf_t {
+    std::uint32_t segNum;    // user number, as the file names give it
+    std::uint32_t fileIdx0;  // in the first channel's sorted names, kNoWavFile when none
+    std::uint32_t fileIdx1;  // in the second channel's
+  };
+  static constexpr std::uint32_t kNoWavFile = 0xFFFFFFFF;
+  // Per channel pair: instrument part, first channel, second channel.
+  static constexpr std::uint16_t chanPairTbl[2][3] = {{0, 1, 2}, {1, 3, 4}};
+
+  std::uint16_t StoreSegments(std::uint16_t part, const CsegInf& segs, IDwlAdapter& adapter);
+  std::uint16_t DoStoreSegment(std::uint16_t part, std::uint16_t seg, std::uint32_t len, std::uint16_t* buf,
+                               std::uint32_t bufLen, const char* file0, const char* file1, IDwlAdapter& adapter);
+  // The digital memory cannot be read back: no D file is written (old ones are removed).
+  std::uint16_t StoreDigSegs(const CsegInf& segs);
+  std::uint16_t FindWavFiles(std::uint16_t part, std::vector<std::string>& names0, std::vector<std::string>& names1,
+                             std::vector<filesPairInf_t>& pairs) const;
+  // The decimal number at `pos` of a file name, 0xFFFFFFFF when no digit stands there;
+  // a number too long for 32 bits saturates at 0xFFFFFFFE.
+  static std::uint32_t GetSegNumOfWavFile(const char* name, std::uint32_t pos);
+  std::uint16_t RecallSegments(std::uint16_t part, CImageInstr& image);
+  std::uint16_t LoadSegDatFromWavFile(std::uint16_t part, IDwlAdapter& adapter, std::uint32_t seg, const char* name0,
+                                      const char* name1, std::uint16_t* buf, std::uint32_t bufLen);
+  std::uint16_t RecallDigSegs(IDwlAdapter& adapter);
+  std::uint16_t LoadSegDatFromDigFile(IDwlAdapter& adapter, std::uint32_t seg, const char* name, std::uint16_t* buf,
+                                      std::uint32_t bufLen);
+  // In place: memory words to the archive's format, and back.
+  void ConvWavPtsToUsrFmt(std::uint16_t* words, std::uint32_t count) const;
+  void ConvUsrDatToWavPts(std::uint16_t* words, std::uint32_t count) const;
+  // The wave work done so far as a percentage of the total (nothing without a total):
+  // false when the operation has been cancelled.
+  bool ReportWaveProg();
 
   // The configuration: the setup script "SETUP.TXT" (SCPI settings read through the
   // device API and replayed through the translator) and the sequence files "SEQ<n>.TXT".
@@ -203,9 +241,6 @@ class CStoreRecall : private CWavSampConv {
   std::uint16_t Frame(const char* opName, std::uint16_t defaultRow, IProgressMonitor* monitor, Body&& body);
   // The content of `option` written into the working folder.
   std::uint16_t StoreContent(CImageInstr& image, strcOpt_t option, const std::string& date);
-  // 116 while a content reader of `option` does not exist, checked before anything is
-  // reset; 0 when the archive needs none.
-  std::uint16_t RecallContentMissing(strcOpt_t option);
   // The newest file of the working folder whose whole name matches `pattern` (any letter
   // case): its host path, empty when there is none; `count` the number found.
   std::string NewestWorkFile(const char* pattern, std::size_t& count);

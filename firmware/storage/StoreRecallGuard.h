@@ -48,4 +48,25 @@ std::uint16_t Guarded(const char* name, std::uint16_t defaultRow, Body&& body) {
   return row;
 }
 
+// Runs a step that keeps its own row and may also throw: a failure leaves the row that
+// was set before it (the step's default row when none was), and is logged with the step's
+// name, the row's message and the failure's text.
+template <typename Body>
+void Caught(const char* name, std::uint16_t defaultRow, std::uint16_t& row, Body&& body) {
+  try {
+    body();
+    return;
+  } catch (const CError& e) {
+    if (row == 0) row = defaultRow;
+    LOG_ERR("CStoreRecall::%s() (line=%d): %s (%s).\n", name, static_cast<int>(e.Line()), GetErrMsgStr(row),
+            e.what());
+  } catch (const std::exception& e) {
+    if (row == 0) row = defaultRow;
+    LOG_ERR("CStoreRecall::%s() (line=%d): %s (%s).\n", name, __LINE__, GetErrMsgStr(row), e.what());
+  } catch (...) {
+    if (row == 0) row = defaultRow;
+    LOG_ERR("CStoreRecall::%s() (line=%d): %s (unknown exception).\n", name, __LINE__, GetErrMsgStr(row));
+  }
+}
+
 }  // namespace store_recall

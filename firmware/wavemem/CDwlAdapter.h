@@ -152,7 +152,7 @@ class CDwlAdapter : public IDwlAdapter {
   // Ends a download whose stream did not arrive complete, without a verdict: what was not
   // flushed is dropped, the segments are closed at the image and the adapter is idle.
   // Nothing happens while off. Always 0.
-  std::uint16_t AbortWrArbMem();
+  std::uint16_t AbortWrArbMem() override;
 
   // --- port primitives ---
   // n words to the port, one register write each, counted in hwWrCount.

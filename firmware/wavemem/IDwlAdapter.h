@@ -23,6 +23,9 @@ class IDwlAdapter : public IDwlArbMem {
   virtual std::uint16_t WrArbMemBlock(const std::uint16_t* data, std::uint32_t n) = 0;
   // Closes the download.
   virtual std::uint16_t EndWrArbMem() = 0;
+  // Drops a download whose stream did not arrive complete: the adapter is idle again
+  // (nothing happens while no download is open). Always 0.
+  virtual std::uint16_t AbortWrArbMem() = 0;
   // The raw sample file of a channel: none is kept (null).
   virtual std::FILE* GetWavFile(std::uint16_t chan) = 0;
   // Reads `count` points from point `start` of segment `seg` of part 0 or 1 (2 x count
