@@ -12,17 +12,13 @@
 #include "firmware/foundation/ke_util.h"
 #include "firmware/instrument/DevApi.h"
 #include "firmware/storage/CUsbFlashDrive.h"
+#include "firmware/storage/StoreRecallRows.h"
 #include "platform/instrument_paths.h"
+
+using namespace store_recall_rows;
 
 namespace {
 
-constexpr std::uint16_t kRowIllegalValue = 18;
-constexpr std::uint16_t kRowNotMounted = 42;
-constexpr std::uint16_t kRowNoUsbDrive = 92;
-constexpr std::uint16_t kRowUndefined = 115;
-constexpr std::uint16_t kRowAssertion = 117;
-constexpr std::uint16_t kRowRejected = 119;
-constexpr std::uint16_t kRowIllegalArgument = 123;
 constexpr std::uint8_t kKindAll = 2;
 constexpr const char* kInternalPath = "/media/storage/BACKUP/";
 constexpr const char* kUsbPath = "/media/disk/";

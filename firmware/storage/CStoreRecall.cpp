@@ -19,22 +19,15 @@
 #include "firmware/scpi/CInvParserTable.h"
 #include "firmware/storage/SetupOpInf.h"
 #include "firmware/storage/StoreRecallGuard.h"
+#include "firmware/storage/StoreRecallRows.h"
 #include "platform/instrument_paths.h"
+
+using namespace store_recall_rows;
 
 bool CStoreRecall::m_bFirstTimeInitialized = false;
 
 namespace {
 
-constexpr std::uint16_t kRowStoreFailed = 90;
-constexpr std::uint16_t kRowRestoreFailed = 91;
-constexpr std::uint16_t kRowDeleteFailed = 86;
-constexpr std::uint16_t kRowMassStorage = 41;
-constexpr std::uint16_t kRowNotFound = 43;
-constexpr std::uint16_t kRowSizeOutOfRange = 71;
-constexpr std::uint16_t kRowInvalidPath = 89;
-constexpr std::uint16_t kRowAssertion = 117;
-constexpr std::uint16_t kRowAborted = 118;
-constexpr std::uint16_t kRowRejected = 119;
 constexpr long kStoreLanMs = 10000;
 constexpr long kDeleteLanMs = 5000;
 

@@ -22,18 +22,14 @@
 #include "firmware/foundation/ke_util.h"
 #include "firmware/storage/CStoreRecall.h"
 #include "firmware/storage/SafeUnpack.h"
+#include "firmware/storage/StoreRecallRows.h"
 #include "firmware/storage/UniqueFd.h"
 #include "platform/instrument_paths.h"
 
+using namespace store_recall_rows;
+
 namespace {
 
-constexpr std::uint16_t kRowNotMounted = 42;
-constexpr std::uint16_t kRowNotFound = 43;
-constexpr std::uint16_t kRowMakeDir = 85;
-constexpr std::uint16_t kRowInvalidPath = 89;
-constexpr std::uint16_t kRowUncompress = 103;
-constexpr std::uint16_t kRowAssertion = 117;
-constexpr std::uint16_t kRowRejected = 119;
 constexpr const char* kOldSuffix = ".old";
 
 std::string Host(const char* instrumentPath) {

@@ -12,17 +12,9 @@
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/StringUtils.h"
 #include "firmware/storage/CStoreRecall.h"
+#include "firmware/storage/StoreRecallRows.h"
 
-namespace {
-
-constexpr std::uint16_t kRowOpen = 69;
-constexpr std::uint16_t kRowWrite = 70;
-constexpr std::uint16_t kRowRead = 100;
-constexpr std::uint16_t kRowSave = 101;
-constexpr std::uint16_t kRowStoreFailed = 90;
-constexpr std::uint16_t kRowRestoreFailed = 91;
-
-}  // namespace
+using namespace store_recall_rows;
 
 std::uint16_t CStoreRecall::WriteArchiveInfo(const SetupArchiveInfo& info, const char* name, const char* date) {
   std::uint16_t row = 0;
@@ -73,7 +65,7 @@ std::uint16_t CStoreRecall::ReadArchiveInfo(SetupArchiveInfo& info) {
         LOG_WRN("CStoreRecall::%s() (line=%d) failed to parse: \"%s\".\n", "ReadArchiveInfo", __LINE__, line.c_str());
       }
     }
-    if (in.bad()) throw CError(kRowRead, __LINE__, std::strerror(errno));
+    if (in.bad()) throw CError(kRowReadFile, __LINE__, std::strerror(errno));
     if (bigEndian) info.sampleFormat |= SetupArchiveInfo::kBigEndianBit;
     row = 0;
   } catch (const CError& e) {

@@ -20,20 +20,14 @@
 #include "firmware/scpi/CTRANSLATE_COMMAND.h"
 #include "firmware/storage/CStoreRecall.h"
 #include "firmware/storage/StoreRecallGuard.h"
+#include "firmware/storage/StoreRecallRows.h"
+
+using namespace store_recall_rows;
 
 using store_recall::Fail;
 
 namespace {
 
-constexpr std::uint16_t kRowOpen = 69;
-constexpr std::uint16_t kRowWrite = 70;
-constexpr std::uint16_t kRowStoreFailed = 90;
-constexpr std::uint16_t kRowRestoreFailed = 91;
-constexpr std::uint16_t kRowReadFile = 100;
-constexpr std::uint16_t kRowSave = 101;
-constexpr std::uint16_t kRowAssertion = 117;
-constexpr std::uint16_t kRowOverflow = 120;
-constexpr std::uint16_t kRowNotApplicable = 121;
 constexpr std::size_t kAnswerSize = 64;
 constexpr std::uint16_t kIdSelectChannel = 1002;
 constexpr std::uint16_t kIdPodPort = 1197;

@@ -13,19 +13,16 @@
 #include "firmware/instrument/DevApi.h"
 #include "firmware/storage/CStoreRecall.h"
 #include "firmware/storage/StoreRecallGuard.h"
+#include "firmware/storage/StoreRecallRows.h"
 #include "firmware/wavemem/CadvSeqInf.h"
 #include "firmware/wavemem/CseqInf.h"
+
+using namespace store_recall_rows;
 
 using store_recall::Fail;
 
 namespace {
 
-constexpr std::uint16_t kRowOpen = 69;
-constexpr std::uint16_t kRowWrite = 70;
-constexpr std::uint16_t kRowStoreFailed = 90;
-constexpr std::uint16_t kRowRestoreFailed = 91;
-constexpr std::uint16_t kRowSave = 101;
-constexpr std::uint16_t kRowAssertion = 117;
 constexpr std::uint32_t kStepSize = sizeof(DWL_SEQ_TBL_INF);
 constexpr std::uint16_t kSequences = 1000;
 

@@ -20,23 +20,16 @@
 #include "firmware/foundation/StringUtils.h"
 #include "firmware/storage/CStoreRecall.h"
 #include "firmware/storage/StoreRecallGuard.h"
+#include "firmware/storage/StoreRecallRows.h"
 #include "firmware/waveunits/CWavGenUnit.h"
 #include "wavgen/pattern/digpattdata_t.h"
+
+using namespace store_recall_rows;
 
 using store_recall::Fail;
 using KavorElectronics::WavGen::digpattdata_t;
 
 namespace {
-
-constexpr std::uint16_t kRowOpen = 69;
-constexpr std::uint16_t kRowWrite = 70;
-constexpr std::uint16_t kRowIllegalTable = 77;
-constexpr std::uint16_t kRowStoreFailed = 90;
-constexpr std::uint16_t kRowRestoreFailed = 91;
-constexpr std::uint16_t kRowReadFile = 100;
-constexpr std::uint16_t kRowSave = 101;
-constexpr std::uint16_t kRowMemory = 28;
-constexpr std::uint16_t kRowIllegalArgument = 123;
 
 const char* const kLongRule = "#############################################################\n";
 const char* const kShortRule = "##############################################\n";

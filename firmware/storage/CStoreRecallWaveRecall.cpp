@@ -20,18 +20,16 @@
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/storage/CStoreRecall.h"
 #include "firmware/storage/StoreRecallGuard.h"
+#include "firmware/storage/StoreRecallRows.h"
 #include "firmware/storage/WaveFiles.h"
 #include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/DWM_MODE.h"
 
+using namespace store_recall_rows;
 using namespace wave_files;
 
 namespace {
 
-constexpr std::uint16_t kRowRestoreFailed = 91;
-constexpr std::uint16_t kRowFileRead = 100;
-constexpr std::uint16_t kRowUndefined = 115;
-constexpr std::uint16_t kRowIllegalArgument = 123;
 constexpr std::uint16_t kUserTableReset = 4;
 constexpr std::uint16_t kDigitalChannel = 5;
 constexpr const char* kDigPattern = "D[0-9]+\\.WAV";
@@ -51,9 +49,9 @@ bool InUserRange(std::uint32_t num) { return num >= 1 && num <= kMaxUserSegNum; 
 wave_files::FilePtr OpenForRead(std::uint16_t& row, const std::string& path, std::uint64_t& words) {
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) Raise(row, kRowOpen, __LINE__, path);
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) Raise(row, kRowFileRead, __LINE__, path);
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) Raise(row, kRowReadFile, __LINE__, path);
   const long size = std::ftell(file.get());
-  if (size < 0) Raise(row, kRowFileRead, __LINE__, path);
+  if (size < 0) Raise(row, kRowReadFile, __LINE__, path);
   std::rewind(file.get());
   words = static_cast<std::uint64_t>(size) / 2;
   return file;

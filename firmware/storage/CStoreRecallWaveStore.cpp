@@ -14,16 +14,14 @@
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/storage/CStoreRecall.h"
 #include "firmware/storage/StoreRecallGuard.h"
+#include "firmware/storage/StoreRecallRows.h"
 #include "firmware/storage/WaveFiles.h"
 #include "firmware/wavemem/CsegInf.h"
 
+using namespace store_recall_rows;
 using namespace wave_files;
 
 namespace {
-
-constexpr std::uint16_t kRowWrite = 70;
-constexpr std::uint16_t kRowStoreFailed = 90;
-constexpr std::uint16_t kRowSave = 101;
 
 // Creates or empties a file: 0, 69 or 101.
 std::uint16_t Truncate(const char* path) {

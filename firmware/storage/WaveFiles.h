@@ -7,20 +7,19 @@
 #include <memory>
 
 #include "firmware/instrument/CDevOpts.h"
+#include "firmware/storage/StoreRecallRows.h"
 #include "firmware/wavemem/CRAMSegEntry.h"
 #include "firmware/wavemem/CsegInf.h"
 
 namespace wave_files {
+
+using namespace store_recall_rows;
 
 // A group holds 16 points of the pair's second channel (words 0-15), then the same points
 // of its first channel (words 16-31). The file of a channel carries that channel's points.
 constexpr std::uint32_t kGroupWords = 32;
 constexpr std::uint32_t kGroupPoints = 16;
 constexpr std::uint32_t kChanOffset[2] = {16, 0};  // by file: first channel, second channel
-
-constexpr std::uint16_t kRowOpen = 69;
-constexpr std::uint16_t kRowAssertion = 117;
-constexpr std::uint16_t kRowAborted = 118;
 
 constexpr std::uint32_t kMaxUserSegNum = 32000;
 constexpr std::uint16_t kDacMidScale = 0x0800;
