@@ -1,12 +1,15 @@
 #pragma once
 // What the program and the device API use of the front-panel GUI controller: start-up,
 // one GUI step per main-loop turn, the boot progress bar, the start screens, the error
-// symbol and the GUI command messages.
+// symbol and the GUI command messages; the store progress bar and the shutdown message.
 #include <cstdint>
 
 class IProgressBar {
  public:
   virtual ~IProgressBar() = default;
+  // Places the bar (x, y, width, height in pixels), its range, its step and its
+  // background colour.
+  virtual void Init(int x, int y, int width, int height, int lower, int upper, int step, int background) = 0;
   virtual void setRange(int lower, int upper) = 0;
   virtual void setPos(int position, int colour) = 0;
   // The bar's frame in the colour.
@@ -25,6 +28,10 @@ class IGuiCtrl {
   // One pass of the GUI; true when it had something to do.
   virtual bool poll() = 0;
   virtual IProgressBar* getProgressBarObject() = 0;
+  // The bar of setup stores and recalls; null in a GUI without one.
+  virtual IProgressBar* getStoreProgressBarObject() { return nullptr; }
+  // The message over the logo screen while a big power-up setup is stored at shutdown.
+  virtual void drawShutdownMessage() {}
   virtual void drawErrorSymbol() = 0;
   // flags bit 0 clears the screen first, bit 1 draws the progress bar's frame; picture 0
   // no message, 1 the boot screen's, 3 the firmware update's.

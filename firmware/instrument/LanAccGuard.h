@@ -1,5 +1,7 @@
 #pragma once
-// Holds the LAN access lock for a scope when it could be taken; work runs either way.
+// Holds the LAN access lock for a scope when it could be taken; work runs either way. A
+// thread that already holds it (a setup restore running its hardware update) goes on
+// under that lock instead of waiting for itself.
 #include "firmware/remotecore/CLanSyncLock.h"
 
 class LanAccGuard {
@@ -13,7 +15,7 @@ class LanAccGuard {
 
   bool held() const { return m_held; }
   void take() {
-    if (!m_held) {
+    if (!m_held && !CLanSyncLock::GetInstance()->IsLockedByThisThread()) {
       m_held = CLanSyncLock::GetInstance()->LockLanAcc(kTimeoutMs, CLanSyncLock::kLockLevelShort) == 0;
     }
   }

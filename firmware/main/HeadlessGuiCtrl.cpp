@@ -14,19 +14,8 @@ void HeadlessGuiCtrl::drawLogo(std::uint16_t picture, std::uint8_t flags) {
           static_cast<unsigned>(picture), static_cast<unsigned>(flags));
 }
 
-void HeadlessGuiCtrl::setRange(int lower, int upper) {
-  m_upper = upper;
-  LOG_INF("CGUICtrl::%s() (line %d): progress range %d..%d.\n", __func__, __LINE__, lower, upper);
-}
-
-void HeadlessGuiCtrl::setPos(int position, int colour) {
-  m_progress.push_back(position);
-  m_pos = position;
-  LOG_INF("CGUICtrl::%s() (line %d): progress %d, colour %d.\n", __func__, __LINE__, position, colour);
-}
-
-void HeadlessGuiCtrl::drawBorder(int colour) {
-  LOG_INF("CGUICtrl::%s() (line %d): progress frame, colour %d.\n", __func__, __LINE__, colour);
+void HeadlessGuiCtrl::drawShutdownMessage() {
+  LOG_INF("CGUICtrl::%s() (line %d): shutdown message.\n", __func__, __LINE__);
 }
 
 int HeadlessGuiCtrl::sendGuiCmdMsg(std::uint16_t id, long param) {

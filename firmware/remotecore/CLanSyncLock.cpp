@@ -192,6 +192,7 @@ int CLanSyncLock::LockLanAcc(long msTimeout, int level) {
     if (result == 0) {
       m_lockLevel = level;
       m_lanAccLevel = LAN_ACC_LOCKED;
+      m_owner = std::this_thread::get_id();
     } else {
       errno = 0;
     }
@@ -215,6 +216,7 @@ int CLanSyncLock::UnlockLanAcc() {
     }
     m_lanAccLevel = LAN_ACC_FREE;
     m_lockLevel = 0;
+    m_owner = {};
     Changed();
     return 0;
   } catch (const std::system_error& e) {
@@ -222,6 +224,11 @@ int CLanSyncLock::UnlockLanAcc() {
     TraceOprErr(e.code().value(), e.code().value(), "pthread_mutex_lock()", __func__, __LINE__);
     return -1;
   }
+}
+
+bool CLanSyncLock::IsLockedByThisThread() const {
+  std::lock_guard lock(m_mutex);
+  return m_lanAccLevel == LAN_ACC_LOCKED && m_owner == std::this_thread::get_id();
 }
 
 int CLanSyncLock::GetLockLevel() const {
@@ -282,6 +289,7 @@ int CLanSyncLock::Reset() {
     m_nLockRequests.store(0);
     m_lanAccLevel = LAN_ACC_FREE;
     m_lockLevel = 0;
+    m_owner = {};
     m_attachedUsers = 0;
     m_generation = (m_generation == INT32_MAX) ? 1 : m_generation + 1;
     Changed();

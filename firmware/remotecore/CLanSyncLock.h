@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 enum : int {
   LAN_ACC_FREE = 0,
@@ -54,6 +55,8 @@ class CLanSyncLock {
   // Releases the exclusive lock (any thread may). 0, or -1 with errno EPERM when the
   // lock is not held.
   int UnlockLanAcc();
+  // True while the exclusive lock is held by a LockLanAcc of the calling thread.
+  bool IsLockedByThisThread() const;
   // True while a LockLanAcc call is waiting or running: shared users detach early.
   bool IsLockWanted() const { return m_nLockRequests.load() > 0; }
 
@@ -97,6 +100,7 @@ class CLanSyncLock {
   std::atomic<uint32_t> m_changes{0};  // read without the mutex by a spinning waiter
   int m_lanAccLevel = LAN_ACC_FREE;
   int m_lockLevel = 0;
+  std::thread::id m_owner;  // the thread that holds the exclusive lock
   int m_attachedUsers = 0;
   std::atomic<int> m_nLockRequests{0};
   long m_lastCommTime = 0;

@@ -150,16 +150,23 @@ std::uint16_t CStoreManag::CheckRecallTarget(std::uint32_t target) {
   return 0;
 }
 
-std::uint16_t CStoreManag::Store(unsigned char /*showBar*/) {
+// The bar prepared for one operation when it is to be shown, else no monitor.
+IProgressMonitor* CStoreManag::BarFor(CSetupProgressBar& bar, unsigned char showBar) {
+  if (showBar == 0) return nullptr;
+  bar.Init(showBar, 10.0);
+  return &bar;
+}
+
+std::uint16_t CStoreManag::Store(unsigned char showBar) {
   if (m_storeState == 1) return kRowRejected;
   if (m_pImage == nullptr) return kRowAssertion;
   if (m_target == 1) {
     if (const std::uint16_t row = CheckRecallTarget(1); row != 0) return row;
   }
   const std::uint8_t kind = m_storeConfig[m_target][static_cast<std::size_t>(m_storeNum)];
-  // The store progress bar comes with the front panel; until then no monitor.
+  CSetupProgressBar bar(m_pLogger);
   const std::uint16_t row = m_storeRecall.Store(*m_pImage, OptionOf(kind), GetStoragePath(m_target),
-                                                static_cast<unsigned short>(m_storeNum), nullptr);
+                                                static_cast<unsigned short>(m_storeNum), BarFor(bar, showBar));
   if (row == 0) {
     m_statusList[static_cast<std::size_t>(m_storeNum)] = kind;
   } else {
@@ -168,13 +175,14 @@ std::uint16_t CStoreManag::Store(unsigned char /*showBar*/) {
   return row;
 }
 
-std::uint16_t CStoreManag::Recall(unsigned char /*showBar*/) {
+std::uint16_t CStoreManag::Recall(unsigned char showBar) {
   if (m_pImage == nullptr) return kRowAssertion;
   if (m_recallState == 1) return kRowRejected;
   const std::uint8_t kind = GetRecallConfig();
+  CSetupProgressBar bar(m_pLogger);
   if (kind > 2) return 0;  // an empty cell or a target that cannot be used
   const std::uint16_t row = m_storeRecall.Restore(*m_pImage, OptionOf(kind), GetStoragePath(m_target),
-                                                  static_cast<unsigned short>(m_recallNum), nullptr);
+                                                  static_cast<unsigned short>(m_recallNum), BarFor(bar, showBar));
   if (row != 0) LOG_ERR("CStoreManag::%s() (line %d): %s.\n", "Recall", __LINE__, GetErrMsgStr(row));
   return row;
 }
@@ -217,7 +225,8 @@ std::uint16_t CStoreManag::PwrDownStore() {
     row = kRowAssertion;
   } else {
     LOG_INF("CStoreManag::%s() (line=%d): Storing device-state as startup configuration.\n", __func__, __LINE__);
-    row = m_storeRecall.Store(*m_pImage, 3, kInternalPath, 0, nullptr);
+    CSetupProgressBar bar(m_pLogger);
+    row = m_storeRecall.Store(*m_pImage, 3, kInternalPath, 0, BarFor(bar, 1));
     if (row != 0) m_storeRecall.DeleteSetupArchive(kInternalPath, 0, nullptr);
   }
   if (row == 0) m_storeRecall.Reset();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "firmware/storage/CSetupProgressBar.h"
 #include "firmware/storage/CStoreRecall.h"
 
 class CImageInstr;
@@ -64,6 +65,8 @@ class CStoreManag {
   CStoreRecall& storeRecall() { return m_storeRecall; }
 
  private:
+  static IProgressMonitor* BarFor(CSetupProgressBar& bar, unsigned char showBar);
+
   CStoreRecall m_storeRecall;
   CImageInstr* m_pImage = nullptr;
   std::uint32_t m_pwrupMode = 0;

@@ -17,6 +17,8 @@
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/remotecore/CLanSyncLock.h"
 #include "firmware/scpi/CInvParserTable.h"
+#include "firmware/storage/SetupOpInf.h"
+#include "firmware/storage/StoreRecallGuard.h"
 #include "platform/instrument_paths.h"
 
 bool CStoreRecall::m_bFirstTimeInitialized = false;
@@ -50,9 +52,7 @@ class LanAccess {
   bool m_held = false;
 };
 
-[[noreturn]] void Fail(std::uint16_t row, int line, const char* text = nullptr) {
-  throw CError(row, static_cast<std::uint32_t>(line), text);
-}
+using store_recall::Fail;
 
 CStoreRecall::StatfsFn g_statfs = nullptr;
 
@@ -81,19 +81,7 @@ std::uint16_t CStoreRecall::Frame(const char* opName, std::uint16_t defaultRow, 
   std::uint16_t row = 0;
   {
     LanAccess lan;
-    try {
-      row = body(lan);
-    } catch (const CError& e) {
-      row = e.ErrNum() != 0 ? static_cast<std::uint16_t>(e.ErrNum()) : defaultRow;
-      LOG_ERR("CStoreRecall::%s() (line=%d): %s (%s).\n", opName, static_cast<int>(e.Line()), GetErrMsgStr(row),
-              e.what());
-    } catch (const std::exception& e) {
-      row = defaultRow;
-      LOG_ERR("CStoreRecall::%s() (line=%d): %s (%s).\n", opName, __LINE__, GetErrMsgStr(row), e.what());
-    } catch (...) {
-      row = defaultRow;
-      LOG_ERR("CStoreRecall::%s() (line=%d): %s (unknown exception).\n", opName, __LINE__, GetErrMsgStr(row));
-    }
+    row = store_recall::Guarded(opName, defaultRow, [&] { return body(lan); });
     if (row != 0) ReportOprErr(row);
     ReportOprEnd();
     m_pMonitor = nullptr;
@@ -275,23 +263,20 @@ bool CStoreRecall::IsInExternUsb(const char* path) {
 
 // ---- progress reports: true without a monitor ----
 
-bool CStoreRecall::ReportOprStart(std::uint32_t type, strcOpt_t option, unsigned short cell) {
+bool CStoreRecall::ReportOprStart(std::int32_t type, strcOpt_t option, unsigned short cell) {
   if (m_pMonitor == nullptr) return true;
-  SetupOpInf op;
-  op.setupOpType = type;
-  op.option = option;
-  op.cell = cell;
-  op.waveBytes = m_waveBytesTotal;
-  return m_pMonitor->OnStartOperation(op);
+  return m_pMonitor->OnStartOperation(SetupOpInf(type, static_cast<std::uint16_t>(option), cell, m_waveBytesTotal));
 }
 
-bool CStoreRecall::ReportOprSubProc(int start, int end) {
+bool CStoreRecall::ReportOprSubProc(double start, double end) {
   return m_pMonitor == nullptr || m_pMonitor->OnStartSubProc(start, end);
 }
 
-bool CStoreRecall::ReportSubProcProg(int percent) { return m_pMonitor == nullptr || m_pMonitor->OnSubProcProg(percent); }
+bool CStoreRecall::ReportSubProcProg(double percent) {
+  return m_pMonitor == nullptr || m_pMonitor->OnSubProcProg(percent);
+}
 
-bool CStoreRecall::ReportOprErr(std::uint32_t row) { return m_pMonitor == nullptr || m_pMonitor->OnOperationErr(row); }
+bool CStoreRecall::ReportOprErr(std::uint16_t row) { return m_pMonitor == nullptr || m_pMonitor->OnOperationErr(row); }
 
 bool CStoreRecall::ReportOprEnd() {
   m_waveBytesTotal = 0;

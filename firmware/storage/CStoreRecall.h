@@ -17,16 +17,22 @@
 #include <sys/statfs.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "firmware/instrument/DevAttArgs.h"
 #include "firmware/storage/IProgressMonitor.h"
 #include "firmware/storage/SetupArchiveInfo.h"
 #include "firmware/waveunits/CWavSampConv.h"
 
 class CImageInstr;
+class CInvParserTable;
+class CDigitalPodManag;
+class CseqInf;
+class CadvSeqInf;
 class ILogger;
 
 class CStoreRecall : private CWavSampConv {
@@ -105,10 +111,32 @@ class CStoreRecall : private CWavSampConv {
   std::uint16_t DoRecallConfig(CImageInstr& image);
   void ResetWave(CImageInstr& image);
 
-  bool ReportOprStart(std::uint32_t type, strcOpt_t option, unsigned short cell);
-  bool ReportOprSubProc(int start, int end);
-  bool ReportSubProcProg(int percent);
-  bool ReportOprErr(std::uint32_t row);
+  // The configuration: the setup script "SETUP.TXT" (SCPI settings read through the
+  // device API and replayed through the translator) and the sequence files "SEQ<n>.TXT".
+  std::uint16_t StoreSetupScript(CImageInstr& image, const std::string& date);
+  // One section: a "# title" line, then "HEADER answer" per id whose query on `channel`
+  // (0: the active one) succeeds and does not answer "N/A".
+  std::uint16_t WriteSetupScpiCmds(std::FILE* file, const char* title, unsigned short channel,
+                                   const unsigned short* ids, unsigned long count);
+  std::uint16_t WriteDigPodSetupScpiCmds(std::FILE* file, CDigitalPodManag& pods);
+  std::uint16_t RecallSetupScript();
+  // Translates one line and runs its commands without hardware update: the row of the
+  // last command that failed to parse or to set.
+  std::uint16_t ParseAndRecallScpiCmd(const std::string& line);
+  std::uint16_t StoreSeqTables(unsigned short part, const CseqInf& seq, const CadvSeqInf& advSeq,
+                               const std::string& date);
+  std::uint16_t RecallSeqTables(unsigned short part);
+  std::uint16_t SelectActChan(unsigned short channel, sender_t sender, bool update);
+  // The pattern and modulation table files of a channel.
+  std::uint16_t StoreModulatTables(unsigned short channel, const std::string& date) const;
+  std::uint16_t StorePattTables(unsigned short channel, const std::string& date) const;
+  std::uint16_t RecallModulatTables(unsigned short channel);
+  std::uint16_t RecallPattTables(unsigned short channel);
+
+  bool ReportOprStart(std::int32_t type, strcOpt_t option, unsigned short cell);
+  bool ReportOprSubProc(double start, double end);
+  bool ReportSubProcProg(double percent);
+  bool ReportOprErr(std::uint16_t row);
   bool ReportOprEnd();
   bool IsCanceled();
 
@@ -125,11 +153,18 @@ class CStoreRecall : private CWavSampConv {
   // 116 while a content reader of `option` does not exist, checked before anything is
   // reset; 0 when the archive needs none.
   std::uint16_t RecallContentMissing(strcOpt_t option);
+  // The newest file of the working folder whose whole name matches `pattern` (any letter
+  // case): its host path, empty when there is none; `count` the number found.
+  std::string NewestWorkFile(const char* pattern, std::size_t& count);
+  // Replays the lines of an open script: the row of the last failing line.
+  std::uint16_t ReplayLines(std::FILE* file);
+  // The short header of a command id ("" for an unknown id).
+  std::string ShortHeader(unsigned short id) const;
   // Puts the working folder in place of the cell's archive in one step.
   static void ReplaceCell(const std::string& work, const std::string& hostTarget, const std::string& name);
 
   std::string m_workDir;
-  const void* m_pInvParserTable = nullptr;
+  const CInvParserTable* m_pInvParserTable = nullptr;
   SetupArchiveInfo m_archiveInfo;
   std::mutex m_archiveLock;
   IProgressMonitor* m_pMonitor = nullptr;

@@ -1,7 +1,7 @@
-// The content of an archive. The waveform tables are reset here; the writers and readers
-// of the setup script, the sequence and table files and the waveform files come with
-// their own modules: until then a store or restore that needs one is refused with row
-// 116 ("not implemented") before anything changes.
+// The waveform content of an archive. The waveform tables are reset here; the writers and
+// readers of the waveform files come with their own module: until then a store or
+// restore that needs one is refused with row 116 ("not implemented") before anything
+// changes.
 #include <vector>
 
 #include "firmware/foundation/FileUtils.h"
@@ -34,10 +34,7 @@ std::uint16_t CStoreRecall::DoStoreWave(CImageInstr& image, const std::string&) 
   return AnyUserSegment(image) ? kRowNotImplemented : 0;
 }
 
-std::uint16_t CStoreRecall::DoStoreConfig(CImageInstr&, const std::string&) { return kRowNotImplemented; }
-
 std::uint16_t CStoreRecall::RecallContentMissing(strcOpt_t option) {
-  if ((option & 1) != 0) return kRowNotImplemented;
   if ((option & 2) != 0) {
     std::vector<std::string> files;
     CPathUtils::ListFilesInDir(m_workDir, "(W[0-9]{5}C[0-9]|D[0-9]{5})\\.WAV", true, false, &files);
@@ -47,8 +44,6 @@ std::uint16_t CStoreRecall::RecallContentMissing(strcOpt_t option) {
 }
 
 std::uint16_t CStoreRecall::DoRecallWave(CImageInstr&) { return 0; }
-
-std::uint16_t CStoreRecall::DoRecallConfig(CImageInstr&) { return 0; }
 
 void CStoreRecall::ResetWave(CImageInstr& image) {
   for (CsegInf& seg : image.m_segInf) seg.initUserTable(kUserTableReset);

@@ -1,23 +1,17 @@
 #pragma once
-// What a setup archive operation reports while it runs, and the receiver of the reports
-// (a progress bar of the front panel). Every report returns false to stop the operation.
-#include <cstdint>
-
-// Operation kinds: 0 store, 1 restore, 2 read archive info, 3 delete.
-struct SetupOpInf {
-  std::uint32_t setupOpType = 0;
-  std::uint32_t option = 0;
-  std::uint16_t cell = 0;
-  std::uint32_t waveBytes = 0;
-};
+// The receiver of an operation's progress reports (a progress bar of the front panel):
+// the start with a description, sub-processes each covering a range of the whole in
+// percent, the progress within the current one, an error row and the end. Every report
+// answers whether the operation goes on (false: stop).
+#include "firmware/storage/OprInf.h"
 
 class IProgressMonitor {
  public:
   virtual ~IProgressMonitor() = default;
-  virtual bool OnStartOperation(const SetupOpInf& op) = 0;
-  virtual bool OnStartSubProc(int startPercent, int endPercent) = 0;
-  virtual bool OnSubProcProg(int percent) = 0;
-  virtual bool OnOperationErr(std::uint32_t row) = 0;
+  virtual bool OnStartOperation(const OprInf& info) = 0;
   virtual bool OnEndOperation() = 0;
-  virtual bool IsCanceled() = 0;
+  virtual bool OnStartSubProc(double start, double end) = 0;
+  virtual bool OnSubProcProg(double percent) = 0;
+  virtual bool OnOperationErr(unsigned short row) = 0;
+  virtual bool IsCanceled() const = 0;
 };

@@ -66,6 +66,8 @@ class ArbMain:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(timeout=30)
+        for t in getattr(self, "_drainers", []):
+            t.join(30)
         self.proc.stdout.close()
         self.proc.stderr.close()
         if self.own_root:
@@ -121,6 +123,27 @@ class ArbMain:
         """A client socket connected to a port of arbmain (waits until it is served)."""
         self.wait_port(port)
         return socket.create_connection(("127.0.0.1", port), timeout=timeout)
+
+    def drain(self):
+        """From now on reads standard output and error in the background into `lines` (a
+        setup store logs hundreds of warnings: unread, the pipe would stop arbmain).
+        wait_line is not used afterwards; `output()` gives what was read so far."""
+        self._drained = []
+
+        def read(stream):
+            while True:
+                chunk = os.read(stream.fileno(), 65536)
+                if not chunk:
+                    return
+                self._drained.append(chunk.decode(errors="replace"))
+
+        self._drainers = [threading.Thread(target=read, args=(s,), daemon=True)
+                          for s in (self.proc.stdout, self.proc.stderr)]
+        for t in self._drainers:
+            t.start()
+
+    def output(self):
+        return "".join(self.lines) + self._pending + "".join(getattr(self, "_drained", []))
 
     def stop(self, sig=signal.SIGTERM, timeout=30.0):
         self.proc.send_signal(sig)

@@ -25,6 +25,7 @@ class RecordingGui final : public IGuiCtrl, public IProgressBar {
   void drawErrorSymbol() override {}
   void drawLogo(std::uint16_t picture, std::uint8_t flags) override { logos.emplace_back(picture, flags); }
   int sendGuiCmdMsg(std::uint16_t, long) override { return -1; }
+  void Init(int, int, int, int, int, int upper, int, int) override { upper_ = upper; }
   void setRange(int, int upper) override { upper_ = upper; }
   void setPos(int position, int colour) override { positions.emplace_back(position, colour); }
   void drawBorder(int colour) override { borders.push_back(colour); }

@@ -75,7 +75,7 @@ TEST_F(StoreManagTest, RecallOfAnEmptyCellAndThePowerCycle) {
   // A power-up archive is consumed by its recall.
   writeFile(backup("SETUP0/INFO.TXT"), "DATA_TYPE: Wave\n");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(s.PwrUpRecall(), 116);  // its configuration cannot be read yet
+  EXPECT_EQ(s.PwrUpRecall(), 0);  // no script or sequence file in it: nothing to replay
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(fs::exists(backup("SETUP0")));
 }

@@ -1,0 +1,51 @@
+#pragma once
+// Runs one step of a setup operation that fails by throwing: an error object gives its
+// row (or the step's default row when it carries none), anything else the default row;
+// the failure is logged with the step's name and the row is returned.
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+
+#include "firmware/foundation/CError.h"
+#include "firmware/foundation/ErrorTable.h"
+#include "firmware/foundation/Log.h"
+
+namespace store_recall {
+
+[[noreturn]] inline void Fail(std::uint16_t row, int line, const char* text = nullptr) {
+  throw CError(row, static_cast<std::uint32_t>(line), text);
+}
+
+// Writes one formatted piece of a setup file; a failed write fails the step with `row`.
+// Without arguments the text is written as it stands.
+template <typename... Args>
+void Write(std::FILE* f, std::uint16_t row, int line, const char* fmt, Args... args) {
+  int written = 0;
+  if constexpr (sizeof...(Args) == 0) {
+    written = std::fputs(fmt, f);
+  } else {
+    written = std::fprintf(f, fmt, args...);
+  }
+  if (written < 0) Fail(row, line);
+}
+
+template <typename Body>
+std::uint16_t Guarded(const char* name, std::uint16_t defaultRow, Body&& body) {
+  std::uint16_t row = 0;
+  try {
+    row = body();
+  } catch (const CError& e) {
+    row = e.ErrNum() != 0 ? static_cast<std::uint16_t>(e.ErrNum()) : defaultRow;
+    LOG_ERR("CStoreRecall::%s() (line=%d): %s (%s).\n", name, static_cast<int>(e.Line()), GetErrMsgStr(row),
+            e.what());
+  } catch (const std::exception& e) {
+    row = defaultRow;
+    LOG_ERR("CStoreRecall::%s() (line=%d): %s (%s).\n", name, __LINE__, GetErrMsgStr(row), e.what());
+  } catch (...) {
+    row = defaultRow;
+    LOG_ERR("CStoreRecall::%s() (line=%d): %s (unknown exception).\n", name, __LINE__, GetErrMsgStr(row));
+  }
+  return row;
+}
+
+}  // namespace store_recall

@@ -1,0 +1,292 @@
+// The configuration of a setup: "SETUP.TXT" written from the device API's answers and
+// replayed through the translator, the sequence files of both parts.
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "firmware/storage/tests/setups/SetupsFixture.h"
+
+namespace {
+
+using namespace setups_test;
+namespace fs = std::filesystem;
+
+constexpr const char* kBackup = "/media/storage/BACKUP/";
+
+std::string readFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::size_t indexOf(const std::vector<std::string>& ls, const std::string& prefix, std::size_t from = 0) {
+  for (std::size_t i = from; i < ls.size(); ++i) {
+    if (ls[i].rfind(prefix, 0) == 0) return i;
+  }
+  return std::string::npos;
+}
+
+class SetupScriptTest : public SetupsTest {
+ protected:
+  std::uint16_t store(std::uint16_t cell) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const std::uint16_t row = recall.Store(img(), 1, kBackup, cell, nullptr);
+    out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    return row;
+  }
+  // A configuration archive for cell 5 holding `script` as its setup script.
+  std::uint16_t replay(const std::string& script, const std::string& name = "SETUP.TXT") {
+    writeFile(backup("SETUP5/INFO.TXT"), "DATA_TYPE: Config\n");
+    writeFile(backup("SETUP5/" + name), script);
+    return restore(5);
+  }
+  std::uint16_t restore(std::uint16_t cell) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const std::uint16_t row = recall.Restore(img(), 1, kBackup, cell, nullptr);
+    out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    return row;
+  }
+
+  CStoreRecall recall;
+  std::string out;
+  std::string err;
+};
+
+TEST_F(SetupScriptTest, ScriptHoldsEveryChannelsSectionsInOrderAndTheTrailer) {
+  start("B");  // board revision 0: the trigger input impedance answers "N/A"
+  ASSERT_EQ(send(":INST:SEL 3;:SOUR:FREQ:CW 2e7;:INST:SEL 2"), "");
+  ASSERT_EQ(store(3), 0) << err;
+  const std::string text = readFile(backup("SETUP3/SETUP.TXT"));
+  const std::string rule(64, '#');
+  ASSERT_EQ(text.rfind("\n" + rule + "\n# Setup Config Script\n", 0), 0u) << text.substr(0, 200);
+  EXPECT_NE(text.find("# Config parameters read from: KAVOR RV5730D ver: 2.25\n"), std::string::npos);
+  // Ends with the trailer selecting the channel that was active, then an empty line.
+  const std::string trailer = "\n\n########### Select Channel 2 ###########\n\n:INST:SEL 2\n\n";
+  ASSERT_GE(text.size(), trailer.size());
+  EXPECT_EQ(text.substr(text.size() - trailer.size()), trailer);
+
+  const std::vector<std::string> ls = lines(text);
+  const std::vector<std::string> titles = {"# ARM Config:",          "# TRIG Config:",        "# Freq-Raster Config:",
+                                           "# Marker Config:",       "# Standard-Wave Config:", "# Wave-Composer Config:",
+                                           "# Digital-Pulse Config:", "# Pattern Generator Config:",
+                                           "# Modulations Config:",  "# Active Segment:",     "# Function Mode:",
+                                           "# HOP Config:",          "# Sync Config:",        "# Output Config:"};
+  std::size_t at = 0;
+  for (int channel = 1; channel <= 4; ++channel) {
+    at = indexOf(ls, "########### Configure Channel " + std::to_string(channel) + " ", at);
+    ASSERT_NE(at, std::string::npos) << channel;
+    EXPECT_EQ(ls[at + 2], ":INST:SEL " + std::to_string(channel));
+    std::size_t section = at;
+    for (const std::string& title : titles) {
+      const std::size_t next = indexOf(ls, title, section + 1);
+      ASSERT_NE(next, std::string::npos) << title << " of channel " << channel;
+      EXPECT_EQ(ls[next - 1], "") << title;
+      section = next;
+    }
+    const std::size_t cw = indexOf(ls, ":SOUR:FREQ:CW ", at);
+    // The frequency belongs to the part (channels 3 and 4).
+    EXPECT_EQ(ls[cw], channel >= 3 ? ":SOUR:FREQ:CW 2.00000000000e+07" : ":SOUR:FREQ:CW 1.00000000000e+07");
+    // The two order quirks.
+    EXPECT_LT(indexOf(ls, ":SOUR:MARK:DEL ", at), indexOf(ls, ":SOUR:MARK:SEL ", at));
+    EXPECT_LT(indexOf(ls, ":SOUR:VOLT:LEV:AMPL:LHV ", at), indexOf(ls, ":SOUR:VOLT:LEV:AMPL:LDC ", at));
+  }
+  const std::size_t common = indexOf(ls, "# Common Parameters:", at);
+  ASSERT_NE(common, std::string::npos);
+  EXPECT_EQ(ls[common + 1], ":SYST:POW DEF");
+  // Every other line is a comment, empty, or "HEADER value".
+  const std::regex setting(R"(^:[A-Z0-9:]+ \S.*$)");
+  for (const std::string& l : ls) {
+    if (l.empty() || l[0] == '#') continue;
+    EXPECT_TRUE(std::regex_match(l, setting)) << l;
+  }
+  // A query that fails or answers "N/A" has no line and a warning naming it; the pod
+  // section needs the digital option.
+  const std::regex warning(R"(WRN: CStoreRecall::WriteSetupScpiCmds\(\) \(line \d+\) failed to query '([^']+)' \(attId=(\d+)\): ([^.]+)\.)");
+  int warned = 0;
+  for (const std::string& l : lines(out)) {
+    std::smatch m;
+    if (!std::regex_search(l, m, warning)) continue;
+    ++warned;
+    EXPECT_EQ(text.find("\n" + m[1].str() + " "), std::string::npos) << l;
+  }
+  EXPECT_GT(warned, 0);
+  EXPECT_EQ(text.find(":TRIG:SEQ:INP:IMP "), std::string::npos);
+  EXPECT_EQ(text.find("Digital-Pod"), std::string::npos);
+}
+
+TEST_F(SetupScriptTest, DigitalPodSectionWithTheOption) {
+  img().m_devOpts.SetDigDatOpt(1, false);
+  ASSERT_EQ(store(3), 0) << err;
+  const std::string text = readFile(backup("SETUP3/SETUP.TXT"));
+  const std::size_t port1 = text.find("\n# Digital-Pod Port 1 Config:\n");
+  const std::size_t port2 = text.find("\n# Digital-Pod Port 2 Config:\n");
+  const std::size_t select = text.find("\n# Digital-Pod Port Select:\n");
+  const std::size_t trailer = text.find("########### Select Channel");
+  ASSERT_NE(port1, std::string::npos);
+  EXPECT_LT(port1, port2);
+  EXPECT_LT(port2, select);
+  EXPECT_LT(select, trailer);
+  EXPECT_LT(text.find("# Common Parameters:"), port1);
+  EXPECT_NE(text.find("# Output bit 1:\n"), std::string::npos);
+  EXPECT_NE(text.find("# Output bit 30:\n"), std::string::npos);
+  EXPECT_EQ(text.find("# Output bit 15:\n"), std::string::npos);
+}
+
+TEST_F(SetupScriptTest, StoredSettingsComeBackAfterAReset) {
+  ASSERT_EQ(send(":INST:SEL 4;:SOUR:FREQ:CW 3e7;:SOUR:FUNC:SHAP SQU;:SOUR:SQU:DCYC 25;:INST:SEL 1;"
+                 ":SOUR:VOLT:LEV:AMPL:DC 0.3;:INST:SEL 3"),
+            "");
+  const std::vector<std::string> queries = {":INST:SEL 4;:SOUR:FREQ:CW?", ":SOUR:FUNC:SHAP?", ":SOUR:SQU:DCYC?",
+                                            ":INST:SEL 1;:SOUR:VOLT:LEV:AMPL:DC?", ":INST:SEL 3;:INST:SEL?"};
+  std::vector<std::string> before;
+  for (const std::string& q : queries) before.push_back(send(q));
+  ASSERT_EQ(store(4), 0) << err;
+  errors();
+  // The script alone (the sequence files are replayed in their own test).
+  fs::remove(backup("SETUP4/SEQ1.TXT"));
+  fs::remove(backup("SETUP4/SEQ2.TXT"));
+  ASSERT_EQ(send("*RST"), "");
+  ASSERT_NE(send(":INST:SEL 4;:SOUR:FREQ:CW?"), before[0]);
+  ASSERT_EQ(send(":INST:SEL 2"), "");
+  EXPECT_EQ(restore(4), 0) << err;
+  EXPECT_EQ(send(":INST:SEL?"), "3");  // the trailer's channel
+  for (std::size_t i = 0; i < queries.size(); ++i) EXPECT_EQ(send(queries[i]), before[i]) << queries[i];
+}
+
+// The skew between a part's two channels is the part's own: each part gets its skew back,
+// whichever channel is active at the store.
+TEST_F(SetupScriptTest, EachPartKeepsItsSkew) {
+  ASSERT_EQ(send(":INST:SEL 1;:INST:SKEW 5e-11;:INST:SEL 4;:INST:SKEW -3e-11;:INST:SEL 2"), "");
+  const std::string part0 = send(":INST:SEL 2;:INST:SKEW?");
+  const std::string part1 = send(":INST:SEL 3;:INST:SKEW?");
+  ASSERT_NE(part0, part1);
+  ASSERT_EQ(send(":INST:SEL 2"), "");
+  ASSERT_EQ(store(4), 0) << err;
+  const std::string text = readFile(backup("SETUP4/SETUP.TXT"));
+  const std::size_t common = text.find("# Common Parameters:");
+  ASSERT_NE(common, std::string::npos);
+  EXPECT_EQ(text.find(":INST:SKEW", common), std::string::npos);
+  ASSERT_EQ(send("*RST"), "");
+  ASSERT_EQ(send(":INST:SEL 1;:INST:SKEW?"), send(":INST:SEL 3;:INST:SKEW?"));
+  EXPECT_EQ(restore(4), 0) << err;
+  EXPECT_EQ(send(":INST:SEL?"), "2");
+  EXPECT_EQ(send(":INST:SEL 1;:INST:SKEW?"), part0);
+  EXPECT_EQ(send(":INST:SEL 4;:INST:SKEW?"), part1);
+}
+
+// One table row per script form: what the replay sets and what it returns.
+TEST_F(SetupScriptTest, ReplayedLines) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::uint16_t row;
+    const char* query;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"several commands in a line", ":INST:SEL 2;:SOUR:SQU:DCYC 30\n", 0, ":INST:SEL 2;:SOUR:SQU:DCYC?", "30.000"},
+      {"CR LF ends and blanks", "  :INST:SEL 2 \r\n\r\n   \r\n:SOUR:SQU:DCYC 35\r\n", 0, ":INST:SEL 2;:SOUR:SQU:DCYC?",
+       "35.000"},
+      {"comments skipped", "# :INST:SEL 3\n  // :INST:SEL 3\n:SOUR:SQU:DCYC 40\n", 0, ":INST:SEL?", "1"},
+      {"a single slash is replayed", "/SOUR:SQU:DCYC 45\n", 0, ":SOUR:SQU:DCYC?", "45.000"},
+      {"a query line is run, its answer dropped", ":SOUR:SQU:DCYC?\n:SOUR:SQU:DCYC 41\n", 0, ":SOUR:SQU:DCYC?",
+       "41.000"},
+      {"the last failing command's row", ":NO:SUCH 1;:SOUR:SQU:DCYC 42;:SOUR:SQU:DCYC 200\n", 17, ":SOUR:SQU:DCYC?",
+       "42.000"},
+      {"a parse error is the line's row", ":SOUR:SQU:DCYC 43\n:NO:SUCH:HEADER 1\n", 0, ":SOUR:SQU:DCYC?", "43.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(send("*RST;:INST:SEL 1"), "");
+    errors();
+    const std::uint16_t row = replay(c.script);
+    if (std::string(c.name) == "a parse error is the line's row") {
+      EXPECT_NE(row, 0);
+      EXPECT_NE(err.find("ERR: CStoreRecall::ParseAndRecallScpiCmd() (line "), std::string::npos) << err;
+      EXPECT_NE(err.find("failed to parse: \":NO:SUCH:HEADER 1\""), std::string::npos) << err;
+    } else if (c.row != 0) {
+      EXPECT_NE(row, 0);
+    } else {
+      EXPECT_EQ(row, 0) << err;
+    }
+    EXPECT_EQ(send(c.query), c.answer);
+    errors();
+  }
+}
+
+TEST_F(SetupScriptTest, NewestOfTwoScriptsAndNoScript) {
+  ASSERT_EQ(send(":SOUR:SQU:DCYC 20"), "");
+  // No script: nothing replayed, the restore succeeds.
+  writeFile(backup("SETUP6/INFO.TXT"), "DATA_TYPE: Config\n");
+  EXPECT_EQ(restore(6), 0) << err;
+  EXPECT_EQ(send(":SOUR:SQU:DCYC?"), "50.000");  // the restore reset the image
+  writeFile(backup("SETUP5/setup.txt"), ":SOUR:SQU:DCYC 60\n");
+  fs::last_write_time(backup("SETUP5/setup.txt"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_EQ(replay(":SOUR:SQU:DCYC 70\n"), 0) << err;
+  EXPECT_EQ(send(":SOUR:SQU:DCYC?"), "70.000");
+  // The next store into that folder deletes both.
+  fs::remove_all(backup("SETUP5/INFO.TXT"));
+  ASSERT_EQ(store(5), 0) << err;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(backup("SETUP5"))) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"INFO.TXT", "SEQ1.TXT", "SEQ2.TXT", "SETUP.TXT"}));
+}
+
+TEST_F(SetupScriptTest, SequenceFileOfAnEmptyPart) {
+  ASSERT_EQ(store(3), 0) << err;
+  for (int part = 1; part <= 2; ++part) {
+    const std::string text = readFile(backup("SETUP3/SEQ" + std::to_string(part) + ".TXT"));
+    const std::string rule(51, '#');
+    EXPECT_EQ(text.rfind(rule + "\n# Sequencer Tables of part " + std::to_string(part) + "\n", 0), 0u);
+    const std::vector<std::string> ls = lines(text);
+    const std::string channel = part == 1 ? "1" : "3";
+    EXPECT_EQ(ls[6], "# Select channel " + channel);
+    EXPECT_EQ(ls[7], ":INST:SEL " + channel);
+    EXPECT_EQ(std::count_if(ls.begin(), ls.end(), [](const std::string& l) { return l.rfind("# Sequence no. ", 0) == 0; }),
+              1000);
+    EXPECT_EQ(std::count(ls.begin(), ls.end(), ":SOUR:SEQ:DEL:ALL "), 1);
+    EXPECT_EQ(indexOf(ls, ":SOUR:SEQ:DEF"), std::string::npos);
+    EXPECT_NE(indexOf(ls, ":SOUR:SEQ:SEL 1000"), std::string::npos);
+    const std::string advanced = "\n############################################\n# Advanced Sequence Info:\n"
+                                 "############################################\n# Delete the advanced-sequence table:\n"
+                                 ":SOUR:ASEQ:DEL \n\n";
+    EXPECT_NE(text.find(advanced), std::string::npos);
+    EXPECT_NE(text.find("\n# Set advanced sequencer parameters\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 1), "\n");
+  }
+}
+
+TEST_F(SetupScriptTest, SequenceStepsAreWrittenZeroBased) {
+  for (std::uint16_t p = 0; p < 2; ++p) {
+    ASSERT_EQ(img().m_segInf[p].defineEntry(3, 192), 0);
+    ASSERT_EQ(img().m_segInf[p].defineEntry(4, 384), 0);
+  }
+  const DWL_SEQ_TBL_INF steps[] = {DWL_SEQ_TBL_INF::make(5, 1, 0), DWL_SEQ_TBL_INF::make(1, 2, 1),
+                                   DWL_SEQ_TBL_INF::make(7, 1, 0)};
+  ASSERT_EQ(img().m_seqInf[0].WriteSeqTable(6, steps, 3, 1), 0);
+  ASSERT_EQ(store(3), 0) << err;
+  const std::string text = readFile(backup("SETUP3/SEQ1.TXT"));
+  EXPECT_NE(text.find("# Sequence no. 7 (length: 3).\n\n:SOUR:SEQ:SEL 7\n:SOUR:SEQ:DEF 0, 1, 5, 0\n"
+                      ":SOUR:SEQ:DEF 1, 2, 1, 1\n:SOUR:SEQ:DEF 2, 1, 7, 0\n# Sequence no. 8 (length: 0).\n"),
+            std::string::npos)
+      << text.substr(0, 600);
+  EXPECT_EQ(readFile(backup("SETUP3/SEQ2.TXT")).find(":SOUR:SEQ:DEF"), std::string::npos);
+}
+
+}  // namespace
