@@ -29,22 +29,35 @@ void Write(std::FILE* f, std::uint16_t row, int line, const char* fmt, Args... a
   if (written < 0) Fail(row, line);
 }
 
-template <typename Body>
-std::uint16_t Guarded(const char* name, std::uint16_t defaultRow, Body&& body) {
-  std::uint16_t row = 0;
+namespace detail {
+
+// Runs `body`; a failure sets `row` to what `pick` makes of the error's own row (0 for a
+// failure that carries none) and is logged with the step's name and the row's message.
+template <typename Body, typename Pick>
+void RunLogged(const char* name, std::uint16_t& row, Body&& body, Pick&& pick) {
   try {
-    row = body();
+    body();
   } catch (const CError& e) {
-    row = e.ErrNum() != 0 ? static_cast<std::uint16_t>(e.ErrNum()) : defaultRow;
+    row = pick(e.ErrNum());
     LOG_ERR("CStoreRecall::%s() (line=%d): %s (%s).\n", name, static_cast<int>(e.Line()), GetErrMsgStr(row),
             e.what());
   } catch (const std::exception& e) {
-    row = defaultRow;
+    row = pick(0);
     LOG_ERR("CStoreRecall::%s() (line=%d): %s (%s).\n", name, __LINE__, GetErrMsgStr(row), e.what());
   } catch (...) {
-    row = defaultRow;
+    row = pick(0);
     LOG_ERR("CStoreRecall::%s() (line=%d): %s (unknown exception).\n", name, __LINE__, GetErrMsgStr(row));
   }
+}
+
+}  // namespace detail
+
+template <typename Body>
+std::uint16_t Guarded(const char* name, std::uint16_t defaultRow, Body&& body) {
+  std::uint16_t row = 0;
+  detail::RunLogged(
+      name, row, [&] { row = body(); },
+      [&](std::uint32_t own) { return own != 0 ? static_cast<std::uint16_t>(own) : defaultRow; });
   return row;
 }
 
@@ -53,20 +66,7 @@ std::uint16_t Guarded(const char* name, std::uint16_t defaultRow, Body&& body) {
 // name, the row's message and the failure's text.
 template <typename Body>
 void Caught(const char* name, std::uint16_t defaultRow, std::uint16_t& row, Body&& body) {
-  try {
-    body();
-    return;
-  } catch (const CError& e) {
-    if (row == 0) row = defaultRow;
-    LOG_ERR("CStoreRecall::%s() (line=%d): %s (%s).\n", name, static_cast<int>(e.Line()), GetErrMsgStr(row),
-            e.what());
-  } catch (const std::exception& e) {
-    if (row == 0) row = defaultRow;
-    LOG_ERR("CStoreRecall::%s() (line=%d): %s (%s).\n", name, __LINE__, GetErrMsgStr(row), e.what());
-  } catch (...) {
-    if (row == 0) row = defaultRow;
-    LOG_ERR("CStoreRecall::%s() (line=%d): %s (unknown exception).\n", name, __LINE__, GetErrMsgStr(row));
-  }
+  detail::RunLogged(name, row, body, [&](std::uint32_t) { return row != 0 ? row : defaultRow; });
 }
 
 }  // namespace store_recall
