@@ -125,6 +125,13 @@ class EventFolder {
     if (a.kind != Access::Kind::Write) return false;
     if (a.address == kEepromRegister) return false;
     if (a.address == kTemperatureSelectRegister && hideTemperatureSelect(a.value)) return false;
+    // The sensor is clocked by writes of its data register while it is selected: they
+    // belong to the reading, and the release that follows is hidden with it even when a
+    // trace cut begins inside the reading.
+    if (a.address == kTemperatureDataRegister) {
+      sensorSelected_ = true;
+      return false;
+    }
     // Every write goes past the train monitor: the write that ends a train (its strobe,
     // or a dropped chip select) is shown as the train.
     const std::size_t before = trains_.trains().size();

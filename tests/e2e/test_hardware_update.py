@@ -12,12 +12,6 @@ from test_image_reset import Session
 GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 
 
-def without_temperature(events):
-    """The event lines without the temperature sensor's register (0x1068), which the
-    instrument reads on its own schedule, not in answer to a message."""
-    return [e for e in events if " 0x1068 " not in e]
-
-
 def expect_golden(test, name, events):
     path = os.path.join(GOLDEN_DIR, name + ".txt")
     if os.environ.get("ARB_UPDATE_GOLDEN") == "1":
@@ -83,7 +77,7 @@ class HardwareUpdateTest(unittest.TestCase):
                 for m in before:
                     self.assertEqual(s.query(m + ";*OPC?"), "1")
                 _, events = s.traced_query(message + ";*OPC?")
-                expect_golden(self, name, without_temperature(events))
+                expect_golden(self, name, events)
                 if name == "update_triggered":
                     # Triggered mode: the part runs again but waits for its trigger.
                     self.assertEqual(run_enable(events, 0)[-1] & 0x0100, 0x0100)

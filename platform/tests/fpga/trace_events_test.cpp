@@ -50,6 +50,23 @@ TEST(TraceEvents, FoldsTrainsAndDataAndHidesTheEepromAndTheSensor) {
   EXPECT_EQ(formatEvents(fpga.log(), clock.waits()), want);
 }
 
+// The instrument reads its sensor between messages, so a trace cut at a message's start
+// can begin inside a reading: its clocking writes and its release show nothing.
+TEST(TraceEvents, ACutInsideASensorReadingShowsNothingOfIt) {
+  SimulatedFpga fpga;
+  for (int i = 0; i < 16; ++i) fpga.write(0x1068, 0);
+  fpga.write(0x1064, 0x0044);  // released
+  fpga.write(0x1064, 0x0000);  // a whole reading: selected, read, clocked, released
+  fpga.read(0x1068);
+  for (int i = 0; i < 16; ++i) fpga.write(0x1068, 0);
+  fpga.write(0x1064, 0x0004);
+  fpga.write(0x1010, 0x00FF);
+  fpga.write(0x1064, 0x0044);  // a plain write after the reading is shown
+
+  const std::vector<std::string> want = {"write 0x1010 = 0x00FF", "write 0x1064 = 0x0044"};
+  EXPECT_EQ(formatEvents(fpga.log()), want);
+}
+
 TEST(TraceEvents, RegisterNames) {
   EXPECT_EQ(registerName(0x1400), "bank0+0x00");
   EXPECT_EQ(registerName(0x1870), "bank1+0x70");
