@@ -92,7 +92,8 @@ bool CInstrument::doRunTrigCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
     const std::uint16_t r = which == COperatingMode::kHoldOff ? s.setDValue(a.dVal, min, kMaxSmartWidth, 0.0)
                                                                : s.setDValue(a.dVal, min, kMaxSmartWidth);
     if (!refused(r, 17)) return;
-    if (which == COperatingMode::kHoldOff) mode.setHwHolddOffNb(s.computeDValue());
+    // The hardware count of each width (the hold-off's too) is left to the update's
+    // derive step: it writes the registers only when it finds the count changed.
     spFlag.raise(UPD_SETTINGS_VARS);
     forwardSetting(ctx, &a.dVal, sizeof a.dVal);
   };

@@ -95,11 +95,24 @@ TEST_F(CmdsTest, TriggerLevelsReachThePartTrain) {
   for (const auto& t : rig.fpga.trains()) EXPECT_EQ(t.strobe, 0x1000);
 }
 
-TEST_F(CmdsTest, HoldoffSetsItsHardwareNumber) {
-  send(":TRIG:HOLD 1e-6");
+// The hold-off count reaches the part's first count register pair (+0x34 low half) in
+// the triggered run mode, when the hold-off is switched on and each time its time changes
+// while it is on.
+TEST_F(CmdsTest, HoldoffTimeReachesItsCountRegisters) {
+  constexpr std::uint16_t kCountLow = 0x1434;
+  send(":INIT:CONT OFF;:TRIG:HOLD 1e-6;:TRIG:HOLD:STAT ON");
   const COperatingMode& m = img().m_operatingMode[0];
   EXPECT_EQ(m.getHWHoldOffNb(), m.smart(COperatingMode::kHoldOff).computeDValue());
-  EXPECT_NE(m.getHWHoldOffNb(), 0u);
+  ASSERT_FALSE(rig.fpga.writesTo(kCountLow).empty());
+  EXPECT_EQ(rig.fpga.writesTo(kCountLow).back(), m.getHWHoldOffNb() & 0xFFFF);
+  const std::uint32_t before = m.getHWHoldOffNb();
+  rig.fpga.clearLog();
+  send(":TRIG:HOLD 2e-6");
+  ASSERT_FALSE(rig.fpga.writesTo(kCountLow).empty());
+  EXPECT_EQ(m.getHWHoldOffNb(), m.smart(COperatingMode::kHoldOff).computeDValue());
+  EXPECT_GT(m.getHWHoldOffNb(), before);
+  EXPECT_EQ(rig.fpga.writesTo(kCountLow).back(), m.getHWHoldOffNb() & 0xFFFF);
+  EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(CmdsTest, TriggerCountIsRequestedAgainAndReplacesTheGateRequest) {
