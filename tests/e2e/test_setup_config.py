@@ -304,7 +304,13 @@ class SetupConfigTest(unittest.TestCase):
                     s.sendall(b":INST:SEL 1;:SOUR:FREQ:CW 2.5e7;:SYST:STOR:CELL 5;:SYST:STOR:CONF SET;*OPC?\n")
                     self.assertEqual(arbproc.recv_until(s, b"\n", 60), b"1\n")
                     s.sendall(b":SYST:STOR:UPD\n")
-                    time.sleep(rnd.uniform(0, duration))
+                    if n == kills - 1 and outcomes["B"] == 0:
+                        # The store was timed on a quieter machine and every kill so far
+                        # came before its end: the last comes after it, and its setup stays.
+                        s.sendall(b"*OPC?\n")
+                        self.assertEqual(arbproc.recv_until(s, b"\n", 300), b"1\n")
+                    else:
+                        time.sleep(rnd.uniform(0, duration))
                     arb.proc.send_signal(signal.SIGKILL)
                     arb.proc.wait(30)
             channels = check_cell(self, root.name, 5)[0]
