@@ -3,8 +3,10 @@
 // abandoned exactly once, reports as the manager reports it, and lets the next block land.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "firmware/remote/tests/RemoteFakes.h"
@@ -167,12 +169,22 @@ TEST_F(SocketWaveBlockTest, ClientThatLeavesRightAfterItsBlockStillLandsIt) {
     c.send("*CLS\n:TRAC:DATA #3384" + Bytes(codes));
     c.close();
   }
+  // Sessions are served side by side: on a busy machine the first one's block can land
+  // after the next client's first query, so the memory is looked at until it holds it.
+  const Words want = ExpectedWaveUnits(DWM_DUPLICATE, kDwm14Bit, 0, codes, 192, {});
   Client next(port());
-  EXPECT_EQ(next.query("*OPC?"), "1");
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    ASSERT_EQ(next.query("*OPC?"), "1");
+    stopLoop();  // the memory is read while nothing runs
+    const bool landed = m_rig.fpga.memoryUnits(0, kFirstUnit, kUnits) == want;
+    startLoop();
+    if (landed || std::chrono::steady_clock::now() > limit) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(next.query(":SYST:ERR?"), "0, No error");
-  stopLoop();  // the memory is read while nothing runs
-  EXPECT_EQ(m_rig.fpga.memoryUnits(0, kFirstUnit, kUnits),
-            ExpectedWaveUnits(DWM_DUPLICATE, kDwm14Bit, 0, codes, 192, {}));
+  stopLoop();
+  EXPECT_EQ(m_rig.fpga.memoryUnits(0, kFirstUnit, kUnits), want);
 }
 
 TEST_F(SocketWaveBlockTest, ClientThatLeavesMidBlockLeavesNothingForTheNext) {
