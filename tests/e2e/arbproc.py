@@ -14,10 +14,62 @@ import time
 import unittest
 
 
-def free_port(kind=socket.SOCK_STREAM):
+# Ports handed out by free_port stay reserved, by a lock on a file of this folder, until
+# the test process ends (the kernel drops the lock with the process).
+PORT_LOCK_DIR = os.path.join(tempfile.gettempdir(), "arb-e2e-ports")
+_port_locks = []
+
+
+def _ephemeral_ports():
+    """The kernel's range of ephemeral ports: those it gives to port 0 and to the client
+    end of every connection."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            low, high = (int(v) for v in f.read().split())
+            return low, high
+    except (OSError, ValueError):
+        return 32768, 60999
+
+
+def _bindable(port, kind):
     with socket.socket(socket.AF_INET, kind) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError:
+            return False
+    return True
+
+
+def free_port(kind=socket.SOCK_STREAM):
+    """A port for a server that a test starts. A port the kernel picked for port 0 is free
+    only until some other socket takes it, and tests run side by side start many servers:
+    ports are taken below the ephemeral range where the kernel gives none on its own, and
+    reserved with a lock file so that no other test process hands out the same one."""
+    import fcntl
+    import random
+    os.makedirs(PORT_LOCK_DIR, exist_ok=True)
+    low, _ = _ephemeral_ports()
+    first, last = 10000, low - 1
+    if last - first < 1000:  # no room below the range: a port the kernel picks
+        first = last = None
+    for _ in range(1000):
+        if first is None:
+            with socket.socket(socket.AF_INET, kind) as s:
+                s.bind(("127.0.0.1", 0))
+                port = s.getsockname()[1]
+        else:
+            port = random.randint(first, last)
+        fd = os.open(os.path.join(PORT_LOCK_DIR, str(port)), os.O_CREAT | os.O_RDWR, 0o666)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            os.close(fd)
+            continue
+        if _bindable(port, socket.SOCK_STREAM) and _bindable(port, socket.SOCK_DGRAM):
+            _port_locks.append(fd)
+            return port
+        os.close(fd)
+    raise AssertionError("no free port")
 
 
 ARBMAIN = None
