@@ -1,6 +1,8 @@
 """Starts arbmain as a real process for end-to-end tests: a private root and free ports."""
 import argparse
+import fcntl
 import os
+import random
 import re
 import select
 import signal
@@ -45,8 +47,6 @@ def free_port(kind=socket.SOCK_STREAM):
     only until some other socket takes it, and tests run side by side start many servers:
     ports are taken below the ephemeral range where the kernel gives none on its own, and
     reserved with a lock file so that no other test process hands out the same one."""
-    import fcntl
-    import random
     os.makedirs(PORT_LOCK_DIR, exist_ok=True)
     low, _ = _ephemeral_ports()
     first, last = 10000, low - 1

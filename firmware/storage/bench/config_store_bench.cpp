@@ -2,8 +2,6 @@
 // real executor, the two sequence files of 1000 blocks each) beside writing the same
 // bytes with one fwrite per line, in the same run. Times in milliseconds.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,30 +18,14 @@
 #include "platform/fpga/eeprom_image.h"
 #include "platform/fpga/sim_rig.h"
 #include "platform/instrument_paths.h"
+#include "wavgen/core/bench/QuietStdio.h"
 
 namespace {
 
+using KavorElectronics::WavGen::bench::QuietStdio;
+
 constexpr const char* kBackup = "/media/storage/BACKUP/";
 constexpr unsigned short kCell = 3;
-
-// The store logs a warning per setting that cannot be read: its lines go to /dev/null
-// while it runs.
-class QuietStdout {
- public:
-  QuietStdout() : m_saved(::dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
-  }
-  ~QuietStdout() {
-    ::dup2(m_saved, STDOUT_FILENO);
-    ::close(m_saved);
-  }
-
- private:
-  int m_saved;
-};
 
 struct Rig {
   Rig() {
@@ -56,7 +38,7 @@ struct Rig {
     instr->setSerialReader([]() { return std::optional<std::uint32_t>(1234u); });
     gb_pCInstrument = instr.get();
     instr->image().m_devOpts.Init();
-    QuietStdout quiet;
+    QuietStdio quiet;  // the log lines of the steps go to /dev/null
     instr->init(false);
     // A few steps in a sequence of each part, so the files hold step lines.
     for (const char* msg : {":INST:SEL 1;:TRAC:DEF 1,192;:SEQ:DEF 0,1,10,0;:SEQ:DEF 1,1,2,0",
@@ -72,7 +54,7 @@ struct Rig {
   }
 
   std::uint16_t store() {
-    QuietStdout quiet;
+    QuietStdio quiet;  // the log lines of the steps go to /dev/null
     return recall.Store(instr->image(), 1, kBackup, kCell, nullptr);
   }
 

@@ -6,8 +6,6 @@
 // a store the peak of the bytes below the backup folder (the old archive plus the new one
 // in TEMP).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,34 +24,15 @@
 #include "platform/fpga/eeprom_image.h"
 #include "platform/fpga/sim_rig.h"
 #include "platform/instrument_paths.h"
+#include "wavgen/core/bench/QuietStdio.h"
 
 namespace {
+
+using KavorElectronics::WavGen::bench::QuietStdio;
 
 constexpr const char* kBackup = "/media/storage/BACKUP/";
 constexpr unsigned short kCell = 2;
 constexpr strcOpt_t kAll = 3;
-
-// Log lines of the configuration steps go to /dev/null while an operation runs.
-class Silenced {
- public:
-  Silenced() : m_out(::dup(STDOUT_FILENO)), m_err(::dup(STDERR_FILENO)) {
-    std::fflush(stdout);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::close(null);
-  }
-  ~Silenced() {
-    ::dup2(m_out, STDOUT_FILENO);
-    ::dup2(m_err, STDERR_FILENO);
-    ::close(m_out);
-    ::close(m_err);
-  }
-
- private:
-  int m_out;
-  int m_err;
-};
 
 std::uint64_t TreeBytes(const std::string& dir) {
   std::uint64_t bytes = 0;
@@ -97,7 +76,7 @@ struct Rig {
     instr->setSerialReader([]() { return std::optional<std::uint32_t>(1234u); });
     gb_pCInstrument = instr.get();
     instr->image().m_devOpts.Init();
-    Silenced quiet;
+    QuietStdio quiet;  // the log lines of the steps go to /dev/null
     instr->init(false);
   }
   ~Rig() {
@@ -128,11 +107,11 @@ struct Rig {
   }
 
   std::uint16_t store(IProgressMonitor* monitor = nullptr) {
-    Silenced quiet;
+    QuietStdio quiet;  // the log lines of the steps go to /dev/null
     return recall.Store(instr->image(), kAll, kBackup, kCell, monitor);
   }
   std::uint16_t restore() {
-    Silenced quiet;
+    QuietStdio quiet;  // the log lines of the steps go to /dev/null
     return recall.Restore(instr->image(), kAll, kBackup, kCell, nullptr);
   }
 
