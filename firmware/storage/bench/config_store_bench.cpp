@@ -5,63 +5,44 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "firmware/foundation/tests/found3/TempTree.h"
-#include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/storage/CStoreRecall.h"
+#include "firmware/storage/bench/StoreBenchRig.h"
 #include "platform/fpga/eeprom_image.h"
-#include "platform/fpga/sim_rig.h"
 #include "platform/instrument_paths.h"
-#include "wavgen/core/bench/QuietStdio.h"
 
 namespace {
 
-using KavorElectronics::WavGen::bench::QuietStdio;
+using storage_bench::kBackup;
+using storage_bench::QuietStdio;
 
-constexpr const char* kBackup = "/media/storage/BACKUP/";
 constexpr unsigned short kCell = 3;
 
-struct Rig {
-  Rig() {
-    std::filesystem::create_directories(platform::instrumentPath("/media/storage/BACKUP"));
-    if (CCntrlReg::initMsgBasePort() != 0) throw std::runtime_error("no message base port");
-    platform::fpga::FactoryIdentity id;
-    id.hwVersion = "C";
-    sim.fpga.setEepromWords(platform::fpga::factoryEeprom(id));
-    instr = std::make_unique<CInstrument>();
-    instr->setSerialReader([]() { return std::optional<std::uint32_t>(1234u); });
-    gb_pCInstrument = instr.get();
-    instr->image().m_devOpts.Init();
-    QuietStdio quiet;  // the log lines of the steps go to /dev/null
-    instr->init(false);
-    // A few steps in a sequence of each part, so the files hold step lines.
+// A board of revision C, with a few steps in a sequence of each part, so the files hold
+// step lines.
+struct Rig : storage_bench::StoreBenchRig {
+  Rig() : StoreBenchRig(Board()) {
     for (const char* msg : {":INST:SEL 1;:TRAC:DEF 1,192;:SEQ:DEF 0,1,10,0;:SEQ:DEF 1,1,2,0",
                             ":INST:SEL 3;:TRAC:DEF 1,192;:SEQ:DEF 0,1,3,0"}) {
       std::vector<char> answer(256, 0);
       SendToParser(msg, answer.data(), 255);
     }
   }
-  ~Rig() {
-    gb_pCInstrument = nullptr;
-    instr.reset();
-    CCntrlReg::closeMsgBasePort();
+  static platform::fpga::FactoryIdentity Board() {
+    platform::fpga::FactoryIdentity id;
+    id.hwVersion = "C";
+    return id;
   }
 
   std::uint16_t store() {
     QuietStdio quiet;  // the log lines of the steps go to /dev/null
     return recall.Store(instr->image(), 1, kBackup, kCell, nullptr);
   }
-
-  found3::ScopedRoot root;
-  platform::fpga::SimRig sim;
-  std::unique_ptr<CInstrument> instr;
-  CStoreRecall recall;
 };
 
 Rig& TheRig() {

@@ -10,27 +10,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "firmware/foundation/tests/found3/TempTree.h"
-#include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/storage/CStoreRecall.h"
+#include "firmware/storage/bench/StoreBenchRig.h"
 #include "firmware/wavemem/DWM_MODE.h"
 #include "platform/fpga/eeprom_image.h"
-#include "platform/fpga/sim_rig.h"
 #include "platform/instrument_paths.h"
-#include "wavgen/core/bench/QuietStdio.h"
 
 namespace {
 
-using KavorElectronics::WavGen::bench::QuietStdio;
+using storage_bench::kBackup;
+using storage_bench::QuietStdio;
 
-constexpr const char* kBackup = "/media/storage/BACKUP/";
 constexpr unsigned short kCell = 2;
 constexpr strcOpt_t kAll = 3;
 
@@ -65,24 +60,12 @@ class DiskWatch : public IProgressMonitor {
 };
 
 // An instrument of 64 M points per channel on the simulated FPGA, below a temporary root.
-struct Rig {
-  Rig() {
-    std::filesystem::create_directories(platform::instrumentPath(kBackup));
-    if (CCntrlReg::initMsgBasePort() != 0) throw std::runtime_error("no message base port");
+struct Rig : storage_bench::StoreBenchRig {
+  Rig() : StoreBenchRig(Board()) {}
+  static platform::fpga::FactoryIdentity Board() {
     platform::fpga::FactoryIdentity id;
     id.memoryOption = '2';
-    sim.fpga.setEepromWords(platform::fpga::factoryEeprom(id));
-    instr = std::make_unique<CInstrument>();
-    instr->setSerialReader([]() { return std::optional<std::uint32_t>(1234u); });
-    gb_pCInstrument = instr.get();
-    instr->image().m_devOpts.Init();
-    QuietStdio quiet;  // the log lines of the steps go to /dev/null
-    instr->init(false);
-  }
-  ~Rig() {
-    gb_pCInstrument = nullptr;
-    instr.reset();
-    CCntrlReg::closeMsgBasePort();
+    return id;
   }
 
   // One segment of `points` on channels 1 and 2 (none for 0), filled with a ramp.
@@ -115,10 +98,6 @@ struct Rig {
     return recall.Restore(instr->image(), kAll, kBackup, kCell, nullptr);
   }
 
-  found3::ScopedRoot root;
-  platform::fpga::SimRig sim;
-  std::unique_ptr<CInstrument> instr;
-  CStoreRecall recall;
   std::uint32_t loaded = 0xFFFFFFFF;
 };
 
