@@ -120,15 +120,20 @@ void SetRate(benchmark::State& state, std::uint64_t bytes) {
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The rig with a segment of the benchmark's size, stored once in the cell (before a timed
+// store the cell holds an archive of the same size); false, with the error given to the
+// benchmark, when that store failed.
+bool StoredOnce(benchmark::State& state, Rig& rig, std::uint32_t points) {
+  rig.load(points);
+  if (rig.store() == 0) return true;
+  state.SkipWithError("the store failed");
+  return false;
+}
+
 void BM_StoreAll(benchmark::State& state) {
   Rig& rig = TheRig();
   const std::uint32_t points = PointsOf(state);
-  rig.load(points);
-  // The cell holds an archive of the same size before each timed store.
-  if (rig.store() != 0) {
-    state.SkipWithError("the store failed");
-    return;
-  }
+  if (!StoredOnce(state, rig, points)) return;
   DiskWatch watch(platform::instrumentPath(kBackup));
   for (auto _ : state) {
     if (rig.store(&watch) != 0) state.SkipWithError("the store failed");
@@ -141,11 +146,7 @@ BENCHMARK(BM_StoreAll)->Apply(Points);
 void BM_RecallAll(benchmark::State& state) {
   Rig& rig = TheRig();
   const std::uint32_t points = PointsOf(state);
-  rig.load(points);
-  if (rig.store() != 0) {
-    state.SkipWithError("the store failed");
-    return;
-  }
+  if (!StoredOnce(state, rig, points)) return;
   for (auto _ : state) {
     if (rig.restore() != 0) state.SkipWithError("the recall failed");
   }
