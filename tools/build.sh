@@ -11,14 +11,13 @@ shift || true
 
 case "$config" in
   release) cmake_args=(-DCMAKE_BUILD_TYPE=Release) ;;
-  asan)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_SANITIZE=ON) ;;
+  asan)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_SANITIZE=ON -DARB_WERROR=ON) ;;
   debug)   cmake_args=(-DCMAKE_BUILD_TYPE=Debug) ;;
-  fuzz)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_SANITIZE=ON -DARB_BUILD_BENCHMARKS=OFF -DARB_FUZZ=ON
+  fuzz)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_SANITIZE=ON -DARB_WERROR=ON -DARB_BUILD_BENCHMARKS=OFF -DARB_FUZZ=ON
                        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
            targets=(--target arb_scpi_fuzz --target arb_exec_fuzz --target arb_session_fuzz --target arb_udp_fuzz) ;;
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
-if [[ -n "${CI:-}" ]]; then cmake_args+=(-DARB_WERROR=ON); fi
 while [[ $# -gt 0 ]]; do
   if [[ "$1" == --target ]]; then
     [[ $# -ge 2 ]] || { echo "--target needs a name" >&2; exit 2; }
