@@ -127,7 +127,8 @@ bool Group(const char* composed, const char* point, int separators) {
   return true;
 }
 
-void CopyOut(char* text, const char* from) { std::snprintf(text, kNumTextSize, "%s", from); }
+// The finished text into the caller's buffer, cut to kNumTextSize - 1 characters.
+void CopyOut(char* text, const char* from) { ke_sfStrncpy(text, kNumTextSize, from, kWorkSize); }
 
 }  // namespace
 
