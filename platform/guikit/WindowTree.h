@@ -11,6 +11,12 @@ using WindowDescriber = std::string (*)(WM_HWIN h);
 
 // Names the kind of a window in the dump ("window" unless set).
 void setWindowType(WM_HWIN h, const char* typeName, WindowDescriber describe = nullptr);
+// The type name of a window, null for no window.
+const char* windowType(WM_HWIN h);
+// Marks a window as a widget (its extra bytes start with the widget header).
+void markWidget(WM_HWIN h);
+bool isWidget(WM_HWIN h);
+
 // Narrows the client area of a window by `pixels` at its right edge (attached bars).
 void setClientNarrowing(WM_HWIN h, int pixels);
 int clientNarrowing(WM_HWIN h);

@@ -260,6 +260,20 @@ void setWindowType(WM_HWIN h, const char* typeName, WindowDescriber describe) {
   }
 }
 
+const char* windowType(WM_HWIN h) {
+  const detail::Window* w = detail::find(h);
+  return w == nullptr ? nullptr : w->type.c_str();
+}
+
+void markWidget(WM_HWIN h) {
+  if (detail::Window* w = detail::find(h)) w->widget = true;
+}
+
+bool isWidget(WM_HWIN h) {
+  const detail::Window* w = detail::find(h);
+  return w != nullptr && w->widget;
+}
+
 void setClientNarrowing(WM_HWIN h, int pixels) {
   if (detail::Window* w = detail::find(h)) w->narrowing = pixels < 0 ? 0 : pixels;
 }

@@ -22,6 +22,7 @@ struct Window {
   GUI_HMEM extra = 0;
   Box invalid;  // screen pixels, empty when nothing to repaint
   int narrowing = 0;
+  bool widget = false;
   std::string type = "window";
   WindowDescriber describe = nullptr;
 };

@@ -20,7 +20,10 @@ class KitDraw : public ::testing::Test {
     GUI_Init();
     lcd.clear(9);
   }
-  void TearDown() override { guikit::setTextLog(false); }
+  void TearDown() override {
+    guikit::setTextLog(false);
+    guikit::takeTextLog();
+  }
 
   // The pixels that differ from the background 9.
   std::set<Pixel> drawn() const {
