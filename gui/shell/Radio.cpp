@@ -25,7 +25,7 @@ struct RadioObj {
   GUI_COLOR text[3];
 };
 
-const GUI_FONT* defaultFont = &GUI_Font13B_ASCII;
+widgets::DefaultFont defaultFont;
 
 RadioObj* obj(WM_HWIN h) { return widgets::record<RadioObj>(h, kType); }
 
@@ -176,7 +176,7 @@ WM_HWIN RADIO_CreateAsChild(const char* const* items, int x0, int y0, int xsize,
   defaults.spacing = 20;
   defaults.items = items;
   defaults.count = static_cast<std::uint16_t>(countItems(items));
-  defaults.font = defaultFont;
+  defaults.font = defaultFont.get();
   const GUI_COLOR bk[3] = {0xD3D3D3, 0xFFFFFF, 0x007DFC};
   const GUI_COLOR text[3] = {0x959595, 0x000000, 0xFFFFFF};
   std::copy(bk, bk + 3, defaults.bk);
@@ -204,23 +204,7 @@ void RADIO_SetSel(short h, int index) {
   if (RadioObj* r = obj(h)) r->savedSel = static_cast<std::uint16_t>(r->sel);
 }
 
-void RADIO_SetSpacing(short h, short spacing) {
-  if (RadioObj* r = obj(h)) {
-    r->spacing = static_cast<std::uint16_t>(spacing);
-    WM_InvalidateWindow(h);
-  }
-}
-
-void RADIO_SetMask(short h, unsigned short mask) {
-  if (RadioObj* r = obj(h)) {
-    r->mask = mask;
-    WM_InvalidateWindow(h);
-  }
-}
-
-const GUI_FONT* RADIO_SetDefaultFont(const GUI_FONT* font) {
-  if (font != nullptr) defaultFont = font;
-  return defaultFont;
-}
-
-const GUI_FONT* RADIO_GetDefaultFont() { return defaultFont; }
+void RADIO_SetSpacing(short h, short spacing) { widgets::store(h, obj(h), &RadioObj::spacing, spacing); }
+void RADIO_SetMask(short h, unsigned short mask) { widgets::store(h, obj(h), &RadioObj::mask, mask); }
+const GUI_FONT* RADIO_SetDefaultFont(const GUI_FONT* font) { return defaultFont.set(font); }
+const GUI_FONT* RADIO_GetDefaultFont() { return defaultFont.get(); }

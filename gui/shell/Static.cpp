@@ -18,7 +18,7 @@ struct StaticObj {
   const GUI_FONT* font;
 };
 
-const GUI_FONT* defaultFont = &GUI_Font13B_ASCII;
+widgets::DefaultFont defaultFont;
 
 StaticObj* obj(WM_HWIN h) { return widgets::record<StaticObj>(h, kType); }
 
@@ -95,7 +95,7 @@ WM_HWIN STATIC_CreateAsChild(const char* text, int align, int x0, int y0, int xs
   defaults.textColours[0] = 0x959595;
   defaults.textColours[1] = 0x000000;
   defaults.bk[0] = defaults.bk[1] = 0xD3D3D3;
-  defaults.font = defaultFont;
+  defaults.font = defaultFont.get();
   const WM_HWIN h = widgets::create(x0, y0, xsize, ysize, hParent, flags, STATIC__Callback, id, widgets::kLabelState,
                                     kType, defaults, &describe);
   if (StaticObj* s = obj(h)) s->text = copyText(text);
@@ -128,12 +128,7 @@ const char* STATIC_GetText(short h) {
   return s == nullptr ? nullptr : static_cast<const char*>(GUI_MemPtr(s->text));
 }
 
-void STATIC_SetTextAlign(short h, int align) {
-  if (StaticObj* s = obj(h)) {
-    s->align = static_cast<std::uint16_t>(align);
-    WM_InvalidateWindow(h);
-  }
-}
+void STATIC_SetTextAlign(short h, int align) { widgets::store(h, obj(h), &StaticObj::align, align); }
 
 void STATIC_SetFont(short h, const GUI_FONT* font) {
   if (StaticObj* s = obj(h); s != nullptr && font != nullptr) {
@@ -150,16 +145,6 @@ void STATIC_SetBkColor(short h, int slot, GUI_COLOR colour) {
   if (StaticObj* s = obj(h); s != nullptr && widgets::setSlot(s->bk, slot, colour)) WM_InvalidateWindow(h);
 }
 
-void STATIC_SetMask(short h, unsigned short mask) {
-  if (StaticObj* s = obj(h)) {
-    s->mask = mask;
-    WM_InvalidateWindow(h);
-  }
-}
-
-const GUI_FONT* STATIC_SetDefaultFont(const GUI_FONT* font) {
-  if (font != nullptr) defaultFont = font;
-  return defaultFont;
-}
-
-const GUI_FONT* STATIC_GetDefaultFont() { return defaultFont; }
+void STATIC_SetMask(short h, unsigned short mask) { widgets::store(h, obj(h), &StaticObj::mask, mask); }
+const GUI_FONT* STATIC_SetDefaultFont(const GUI_FONT* font) { return defaultFont.set(font); }
+const GUI_FONT* STATIC_GetDefaultFont() { return defaultFont.get(); }

@@ -70,6 +70,27 @@ bool setSlot(GUI_COLOR (&slots)[N], int slot, GUI_COLOR colour) {
   return true;
 }
 
+// Stores a value in a widget's record and repaints the widget (nothing without a record).
+template <class Record, class Field, class Value>
+void store(WM_HWIN h, Record* record, Field Record::*field, Value value) {
+  if (record == nullptr) return;
+  record->*field = static_cast<Field>(value);
+  WM_InvalidateWindow(h);
+}
+
+// The default font of a widget type: copied into each widget's record at creation.
+class DefaultFont {
+ public:
+  const GUI_FONT* set(const GUI_FONT* font) {
+    if (font != nullptr) font_ = font;
+    return font_;
+  }
+  const GUI_FONT* get() const { return font_; }
+
+ private:
+  const GUI_FONT* font_ = &GUI_Font13B_ASCII;
+};
+
 // The key of a key message that widgets act on (pressed count above 0), else -1.
 int pressedKey(const WM_MESSAGE* msg);
 // Sends the parent a message with the widget as source and a data word.
