@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/guikit/TextLog.h"
+#include "platform/guikit/WM.h"
 #include "platform/guikit/kit_state.h"
 
 namespace {
@@ -165,9 +166,12 @@ void GUI_DispStringAt(const char* text, int x, int y) {
 void GUI_DispStringInRect(const char* text, const GUI_RECT* rect, int align) {
   if (text == nullptr) return;
   auto& s = state();
-  const Box area = rect != nullptr
-                       ? Box{rect->x0 + s.originX, rect->y0 + s.originY, rect->x1 + s.originX, rect->y1 + s.originY}
-                       : s.windowClip;
+  GUI_RECT client;
+  if (rect == nullptr) {  // the selected window's client area
+    WM_GetClientRect(0, &client);
+    rect = &client;
+  }
+  const Box area{rect->x0 + s.originX, rect->y0 + s.originY, rect->x1 + s.originX, rect->y1 + s.originY};
   const Box savedClip = s.clip;
   s.clip = intersect(s.clip, area);
   const int height = GUI_GetLineDistance();

@@ -321,6 +321,16 @@ TEST_F(KitDraw, AlignmentAtAPoint) {
   EXPECT_EQ(lcd.at(101, 10), 9);
 }
 
+TEST_F(KitDraw, WithoutARectangleTextIsPlacedInTheWholeScreen) {
+  guikit::setTextLog(true);
+  GUI_SetFont(&GUI_Font6x9);
+  GUI_DispStringInRect("abc", nullptr, GUI_TA_RIGHT | GUI_TA_BOTTOM);
+  const auto log = guikit::takeTextLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].x, 302);
+  EXPECT_EQ(log[0].y, 231);
+}
+
 TEST_F(KitDraw, TextInARectangleIsClippedToItAndToTheScreen) {
   GUI_SetFont(&GUI_Font13B_ASCII);
   const GUI_RECT rect{10, 10, 29, 15};
