@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "gui/shell/FrameDraw.h"
 #include "gui/shell/LcdHalApi.h"
+#include "gui/shell/Static.h"
 #include "gui/shell/panel/fbdev.h"
 #include "gui/shell/tests/test_card.h"
 #include "gui/shell/tests/test_panel.h"
@@ -188,6 +190,77 @@ TEST_F(LcdPicture, FontMetrics) {
   GUI_SetColor(0xFFFFFF);
   GUI_DispStringAt(" CH 1 ", 283, 0);
   EXPECT_EQ(at(318, 5), 0);
+}
+
+// Windows that fill their client area in their own colour.
+std::map<WM_HWIN, GUI_COLOR> fills;
+std::vector<WM_HWIN> painted;
+void fillsItself(WM_MESSAGE* msg) {
+  if (msg->id != WM_PAINT) return;
+  painted.push_back(msg->target);
+  GUI_SetColor(fills[msg->target]);
+  GUI_RECT r;
+  WM_GetClientRect(msg->target, &r);
+  GUI_FillRect(r.x0, r.y0, r.x1, r.y1);
+}
+WM_HWIN inactive = 0;
+void showsPaintsAndHides(WM_MESSAGE* msg) {
+  fillsItself(msg);
+  if (msg->id != WM_PAINT) return;
+  WM_ShowWindow(inactive);
+  WM_Paint(inactive);
+  WM_HideWindow(inactive);
+}
+
+TEST_F(LcdPicture, WindowsPaintInPaintersOrderOnTheLcd) {
+  fills.clear();
+  painted.clear();
+  const WM_HWIN a = WM_CreateWindowAsChild(10, 10, 100, 100, 0, WM_CF_SHOW, fillsItself);
+  const WM_HWIN b = WM_CreateWindowAsChild(50, 50, 100, 100, 0, WM_CF_SHOW, fillsItself);
+  const WM_HWIN c = WM_CreateWindowAsChild(60, 60, 20, 20, b, 0, fillsItself);
+  fills = {{a, 0x0000FF}, {b, 0x00FF00}, {c, 0xFF0000}};
+  GUI_Exec();
+  EXPECT_EQ(painted, (std::vector<WM_HWIN>{a, b}));
+  EXPECT_EQ(at(20, 20), 5);
+  EXPECT_EQ(at(60, 60), 30);
+  fbdev_fill_rect(0, 0, 320, 240, 9);
+  painted.clear();
+  WM_InvalidateWindow(a);
+  GUI_Exec();
+  EXPECT_EQ(painted, (std::vector<WM_HWIN>{a, b}));
+  EXPECT_EQ(at(9, 9), 9);      // outside a: untouched
+  EXPECT_EQ(at(120, 120), 9);  // b outside a: untouched
+  EXPECT_EQ(at(100, 100), 30);
+  WM_ShowWindow(c);
+  GUI_Exec();
+  EXPECT_EQ(at(115, 115), 220);  // the child at (60, 60) in b
+
+  // The main window's paint shows an inactive screen, paints it and hides it again.
+  fills.clear();
+  GUI_Init();
+  const WM_HWIN main = WM_CreateWindowAsChild(0, 0, 320, 240, 0, WM_CF_SHOW, showsPaintsAndHides);
+  inactive = WM_CreateWindowAsChild(80, 21, 240, 165, 0, 0, fillsItself);
+  fills = {{main, 0x0000FF}, {inactive, 0x00FF00}};
+  EXPECT_EQ(GUI_Exec(), 1);
+  EXPECT_EQ(GUI_Exec(), 0);
+  EXPECT_EQ(at(100, 100), 30);
+  EXPECT_EQ(at(10, 100), 5);
+}
+
+TEST_F(LcdPicture, BoxedAndRuledLabelsOnTheLcd) {
+  const WM_HWIN parent = WM_CreateWindowAsChild(0, 0, 320, 240, 0, WM_CF_SHOW, nullptr);
+  const WM_HWIN boxed = STATIC_CreateAsChild("Hello", 0, 100, 100, 60, 20, parent, 1, WM_CF_SHOW);
+  STATIC_SetMask(boxed, STATIC_MASK_BOX);
+  const WM_HWIN ruled = STATIC_CreateAsChild("Ruled", 0, 10, 50, 100, 13, parent, 2, WM_CF_SHOW);
+  STATIC_SetMask(ruled, STATIC_MASK_RULE);
+  STATIC_SetBkColor(ruled, 1, 0x0000FF);
+  GUI_Exec();
+  for (int x = 100; x <= 159; ++x)
+    for (const int y : {100, 101, 119}) EXPECT_EQ(at(x, y), 17) << x << "," << y;
+  for (int y = 100; y <= 119; ++y)
+    for (const int x : {100, 101, 159}) EXPECT_EQ(at(x, y), 17) << x << "," << y;
+  EXPECT_EQ(at(158, 118), 132);  // the cleared inside in background 0 (0xD3D3D3)
+  for (int x = 0; x < 100; ++x) EXPECT_EQ(at(10 + x, 56) == 5, x >= 35) << x;  // "Ruled" is 30 wide
 }
 
 TEST_F(LcdPicture, TestCardMatchesItsGoldenPicture) {
