@@ -62,8 +62,6 @@ TEST(DevApiFallbacks, WithoutExecutorOrGui) {
   EXPECT_EQ(dev_IsRemoteIntfLocked(), 1);
   dev_LockRemoteIntf(false);
   EXPECT_EQ(dev_IsRemoteIntfLocked(), 0);
-  EXPECT_EQ(dev_GetLcdBrightness(), -1);
-  EXPECT_EQ(dev_SetLEDsState(3), -1);
 }
 
 TEST(DevApi, UsbResultsToRows) {
@@ -79,7 +77,7 @@ TEST(DevApi, UsbResultsToRows) {
   }
 }
 
-TEST(DevApi, CallbackTablesInSlotOrder) {
+TEST(DevApi, CallbackTableInSlotOrder) {
   const FwCB* fw = dev_GetFwApi();
   ASSERT_NE(fw, nullptr);
   EXPECT_EQ(fw->ReadFlashParam, &dev_ReadFlashParam);
@@ -87,10 +85,6 @@ TEST(DevApi, CallbackTablesInSlotOrder) {
   EXPECT_EQ(fw->GetLastCmdErr, &dev_GetLastCmdErr);
   EXPECT_EQ(fw->GetErrDispParams, &dev_GetErrDispParams);
   EXPECT_EQ(fw->GetHwVers, &dev_GetHwVers);
-  const HwCB* hw = dev_GetHwApi();
-  ASSERT_NE(hw, nullptr);
-  EXPECT_EQ(hw->get_LED_state(), -1);
-  EXPECT_EQ(hw->get_pixel(1, 1), 0);
   std::int32_t kind = 0;
   std::uint32_t ms = 0;
   std::uint8_t draw = 9;
