@@ -2,9 +2,11 @@
 // A picture of the frame-buffer driver's edge cases, drawn through the fbdev_ functions:
 // the unit tests read it back from the simulated frame buffer, the end-to-end test from
 // the LCD picture of a program that draws it.
+#include <array>
 #include <cstdint>
 
 #include "gui/shell/panel/fbdev.h"
+#include "platform/lcd_format.h"
 
 namespace edge_scene {
 
@@ -21,7 +23,11 @@ constexpr std::uint8_t kFlatIndex = 30;
 constexpr std::uint16_t kFillX = 310, kFillY = 230;
 constexpr std::uint8_t kFillIndex = 9;
 
+// The kit's palette, as the GUI loads it at start, with entry 7 changed; then the cases.
 inline void draw() {
+  std::array<std::uint32_t, platform::lcd::kPaletteSize> palette{};
+  for (int i = 0; i < platform::lcd::kPaletteSize; ++i) palette[i] = platform::lcd::paletteColour(static_cast<std::uint8_t>(i));
+  fbdev_set_lookup_table(palette.data(), static_cast<std::uint32_t>(palette.size()));
   fbdev_set_color_to_lookup_table(kPaletteIndex, kPaletteColour);
   fbdev_apply_lookup_table();
   const std::uint16_t step[] = {10, 14};
