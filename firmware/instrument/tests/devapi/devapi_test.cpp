@@ -8,6 +8,7 @@
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/DevApi.h"
 #include "firmware/instrument/IGuiCtrl.h"
+#include "firmware/instrument/tests/GuiMessageLog.h"
 #include "firmware/remotecore/IntfCodes.h"
 #include "platform/clock.h"
 
@@ -93,28 +94,12 @@ TEST(DevApi, CallbackTableInSlotOrder) {
   EXPECT_FALSE(fw->GetErrDispParams(0, &kind, &ms, &draw));
 }
 
-class CountingGui final : public IGuiCtrl {
- public:
-  void startup() override {}
-  bool poll() override { return false; }
-  IProgressBar* getProgressBarObject() override { return nullptr; }
-  void drawErrorSymbol() override {}
-  void drawLogo(std::uint16_t, std::uint8_t) override {}
-  int sendGuiCmdMsg(std::uint16_t id, long param) override {
-    lastId = id;
-    lastParam = param;
-    return id <= 112 ? 0 : 6;
-  }
-  std::uint16_t lastId = 0;
-  long lastParam = 0;
-};
-
 TEST(DevApi, ForwardsToTheExecutorAndTheGui) {
   platform::VirtualClock clock;
   platform::ScopedClock scope(clock);
   auto instr = std::make_unique<CInstrument>();
   gb_pCInstrument = instr.get();
-  CountingGui gui;
+  GuiMessageLog gui;
   gb_pGUICtrl = &gui;
 
   // The update's passes, one for each part.
@@ -162,13 +147,13 @@ TEST(DevApi, ForwardsToTheExecutorAndTheGui) {
                        Msg{dev_DrawGuiErrSymbol, 105}, Msg{dev_EraseGuiErrSymbol, 106},
                        Msg{dev_DrawGuiHGSymbol, 107}, Msg{dev_EraseGuiHGSymbol, 108}}) {
     EXPECT_EQ(m.fn(), 0);
-    EXPECT_EQ(gui.lastId, m.id);
+    EXPECT_EQ(gui.lastId(), m.id);
   }
   EXPECT_EQ(dev_SetGuiMode(1), 0);
-  EXPECT_EQ(gui.lastId, 112);
-  EXPECT_EQ(gui.lastParam, 1);
+  EXPECT_EQ(gui.lastId(), 112);
+  EXPECT_EQ(gui.lastParam(), 1);
   EXPECT_EQ(dev_SendGuiWinRefreshMsg(1055), 0);
-  EXPECT_EQ(gui.lastParam, 1055);
+  EXPECT_EQ(gui.lastParam(), 1055);
   EXPECT_EQ(dev_SendEmptyGuiCmdMsg(200), 6);
 
   SetAppRestartTime(-1);

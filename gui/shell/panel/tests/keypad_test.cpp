@@ -7,24 +7,10 @@
 
 #include "firmware/instrument/DevApi.h"
 #include "firmware/instrument/IGuiCtrl.h"
+#include "firmware/instrument/tests/GuiMessageLog.h"
 #include "gui/shell/panel/tests/PanelFixture.h"
 
 namespace {
-
-// The GUI controller as far as the driver reaches it: the command messages it gets.
-class MessageLog final : public IGuiCtrl {
- public:
-  void startup() override {}
-  bool poll() override { return false; }
-  IProgressBar* getProgressBarObject() override { return nullptr; }
-  void drawErrorSymbol() override {}
-  void drawLogo(std::uint16_t, std::uint8_t) override {}
-  int sendGuiCmdMsg(std::uint16_t id, long) override {
-    ids.push_back(id);
-    return 0;
-  }
-  std::vector<std::uint16_t> ids;
-};
 
 class KeypadTest : public PanelFixture {
  protected:
@@ -37,7 +23,7 @@ class KeypadTest : public PanelFixture {
     dev_LockRemoteIntf(false);
     gb_pGUICtrl = nullptr;
   }
-  MessageLog gui;
+  GuiMessageLog gui;
 };
 
 TEST_F(KeypadTest, InitOpensAndSetsTheStartValues) {
@@ -117,7 +103,7 @@ TEST_F(KeypadTest, KeysAreReadOneAtATime) {
   panel.sim.injectKey(5);
   panel.sim.failRequest(2);
   EXPECT_EQ(keypad_read(&key), -1);
-  EXPECT_TRUE(gui.ids.empty());
+  EXPECT_TRUE(gui.messages.empty());
 }
 
 TEST_F(KeypadTest, ALockedPanelDropsKeysAndHonoursLocal) {
@@ -127,22 +113,22 @@ TEST_F(KeypadTest, ALockedPanelDropsKeysAndHonoursLocal) {
   // Any other key is lost.
   panel.sim.injectKey(49);
   EXPECT_EQ(keypad_poll(), 0);
-  EXPECT_TRUE(gui.ids.empty());
+  EXPECT_TRUE(gui.messages.empty());
   EXPECT_EQ(keypad_read(&key), -1);
   // LOCAL asks for the panel back once; the key itself does not reach the GUI.
   panel.sim.injectKey(8);
   EXPECT_EQ(keypad_poll(), 0);
-  EXPECT_EQ(gui.ids, (std::vector<std::uint16_t>{103}));
+  EXPECT_EQ(gui.ids(), (std::vector<std::uint16_t>{103}));
   EXPECT_EQ(keypad_read(&key), -1);
   EXPECT_EQ(keypad_poll(), 0);
-  EXPECT_EQ(gui.ids.size(), 1u);
+  EXPECT_EQ(gui.messages.size(), 1u);
   // Unlocked: the key is there for the kit.
   dev_LockRemoteIntf(false);
   panel.sim.injectKey(8);
   EXPECT_EQ(keypad_poll(), 1);
   EXPECT_EQ(keypad_read(&key), 1);
   EXPECT_EQ(key, 8);
-  EXPECT_EQ(gui.ids.size(), 1u);
+  EXPECT_EQ(gui.messages.size(), 1u);
 }
 
 TEST_F(KeypadTest, TheSystemStateOpensTheDeviceWhenClosed) {
