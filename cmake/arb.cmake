@@ -1,6 +1,9 @@
 # Build helpers shared by every module folder.
 
-option(ARB_PCH "Precompile the standard library (and GoogleTest/GoogleMock in test programs) once for all targets" ON)
+# Precompiled headers: off by default. With g++ 12, -g and the sanitizers, loading the
+# 100 MB header costs about as much as parsing the headers it holds (measured: a batch of
+# test files 23.5 s of CPU with it, 22.6 s without), so it gains nothing here.
+option(ARB_PCH "Precompile the standard library (and GoogleTest/GoogleMock in test programs) once for all targets" OFF)
 option(ARB_UNITY "Compile the files of a test program in batches (unity build)" ON)
 set(ARB_UNITY_BATCH 8 CACHE STRING "Test files per batch of a unity build")
 
