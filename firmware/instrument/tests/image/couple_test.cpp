@@ -210,6 +210,9 @@ TEST(CXInstCouple, TakesTheRegisteredLinkAgainAfterAnInitialisation) {
   EXPECT_EQ(x.link(), nullptr);
   x.initComm();
   EXPECT_EQ(x.link(), &link);
+  // A link whose port is not open reaches nobody.
+  link.open = false;
+  EXPECT_EQ(x.initiateSynch(nullptr), -1);
   ICouplingLink::registerInstance(nullptr);
   EXPECT_EQ(link.records.size(), 1u);
 }
