@@ -22,8 +22,9 @@
 // holds a compaction. "usb" plugs a memory stick into the USB host port (the kernel's
 // device files, the system's mount of it at "/media/disk") or unplugs the device (the
 // stick's folder and files stay, as a stick keeps them). "net" shows the simulated Ethernet link of a root ("/sim/net.conf":
-// mac, cable, dhcp, lease, stations) and the interface's state, or changes keys of the
-// file; a running instrument sees the change at its next look.
+// mac, cable, dhcp, lease, stations, the packet counters) and the interface's state, or
+// changes keys of the file and the board's interface files that follow them; a running
+// instrument sees the change at its next look.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -58,7 +59,8 @@ int usage() {
       "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n"
       "       hwsim usb [--root DIR] plug stick | unplug\n"
       "       hwsim net --root DIR [show | mac=XX:XX:XX:XX:XX:XX | cable=0|1 | dhcp=ADDR/MASK|none |\n"
-      "                             lease=SECONDS | stations=ADDR,...]...\n",
+      "                             lease=SECONDS | stations=ADDR,... | rx_packets=N | rx_errors=N |\n"
+      "                             multicast=N | tx_packets=N | tx_errors=N]...\n",
       stderr);
   return 2;
 }
