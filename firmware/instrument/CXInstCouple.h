@@ -96,6 +96,4 @@ class CXInstCouple {
   std::int32_t prevOffset = 0;
   std::int16_t fastOffsNb = 0;
   std::int16_t realFastNb = 0;
-  // Generator units found missing by a synchronisation dump (logged once each).
-  std::uint8_t m_missingUnitsLogged = 0;
 };
