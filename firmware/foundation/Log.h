@@ -14,6 +14,7 @@
 // once it holds 10000 bytes) and the line reader over four logs, the crash-report text
 // of a fatal signal, the code-location ring, time texts and hex dumps: CLogUtils.
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unistd.h>  // dprintf (stdio.h), STDOUT_FILENO, STDERR_FILENO
@@ -114,8 +115,9 @@ class CLogUtils {
   // Starts the operation log at host path `path` with the date and the system
   // description. Returns 0.
   static int CreateOprLogFile(const char* path);
-  // Creates "/log/" and rotates the operation log. 0, or errno when the folder could not
-  // be made.
+  // Creates "/log/" and, under the log's lock, starts a missing operation log or rotates
+  // one of kOprLogRotateSize bytes or more (copied to the backup, emptied, started
+  // again). 0, or errno when the folder could not be made.
   static int MakeLogDir();
   // Deletes a log (kind 1 on a PC: the host's kernel log is never cleared).
   static void ResetLog(int kind, const char* scratch);
@@ -132,8 +134,15 @@ class CLogUtils {
   static std::string InstallLogPath();
   static std::string ScratchPath();
 
-  // Appends one line (a line end is added when missing) to the operation log. Returns 0
-  // or errno.
+  // Appends `len` bytes of text to the operation log under its lock: an exclusive
+  // advisory lock (flock) on "/log/log.txt" that every writer of the log and every
+  // rotation of it take (this program's and the service programs'), so a line is never
+  // lost, split or written into a rotated copy. With rotateAbove >= 0 a log holding more
+  // bytes is first copied to "/log/log_bk.txt" (replaced) and emptied. The bytes written,
+  // or -1 with errno when the file, its lock or the write failed.
+  static long AppendToOprLogLocked(const char* text, std::size_t len, long rotateAbove = -1);
+  // Appends one line (a line end is added when missing) to the operation log under its
+  // lock. Returns 0 or errno.
   static int AppendToOprLog(const std::string& line);
 
   // The current local time with strftime (default "%Y/%m/%d %H:%M:%S"); 0 and an empty

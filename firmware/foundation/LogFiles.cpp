@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -63,18 +64,81 @@ std::string CLogUtils::OprLogBackupPath() { return platform::instrumentPath("/lo
 std::string CLogUtils::InstallLogPath() { return platform::instrumentPath("/log/install_log.txt"); }
 std::string CLogUtils::ScratchPath() { return platform::instrumentPath("/var/tmp_log.txt"); }
 
-int CLogUtils::CreateOprLogFile(const char* path) {
-  if (path == nullptr || *path == '\0') return 0;
-  // The new log starts with the date and the system description, as "(date; uname -a)".
+namespace {
+
+// The first lines of a new operation log: the date and the system description, as
+// "(date; uname -a)".
+std::string OprLogHeader() {
   std::string date;
   std::string system;
   auto& runner = platform::CommandRunner::instance();
   runner.run({"date"}, &date);
   runner.run({"uname", "-a"}, &system);
+  return date + system;
+}
+
+// The operation log opened for appending under its lock: an exclusive advisory lock
+// (flock) on the file that every writer of the log and its rotation hold, in this
+// program and in the service programs. Unlocked and closed on destruction.
+class LockedOprLog {
+ public:
+  LockedOprLog() {
+    const std::string path = platform::instrumentPathForWrite("/log/log.txt");
+    constexpr int kFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+    fd_ = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    created_ = fd_ >= 0;
+    if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path.c_str(), kFlags);
+    if (fd_ < 0) return;
+    int rc;
+    while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+      const int err = errno;
+      ::close(fd_);
+      fd_ = -1;
+      errno = err;
+    }
+  }
+  ~LockedOprLog() {
+    if (fd_ < 0) return;
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+  LockedOprLog(const LockedOprLog&) = delete;
+  LockedOprLog& operator=(const LockedOprLog&) = delete;
+
+  int fd() const { return fd_; }
+  // Whether this opening made the file.
+  bool created() const { return created_; }
+  off_t size() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? st.st_size : 0;
+  }
+  // Copies the log to the backup (replaced) and empties it; a log that cannot be copied
+  // is kept as it is rather than emptied.
+  bool rotate() const {
+    const std::string backup = platform::instrumentPathForWrite("/log/log_bk.txt");
+    const int out = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) return false;
+    ::lseek(fd_, 0, SEEK_SET);
+    const bool copied = ke_copy_fd(fd_, out) == kCopyFdOk;
+    const bool closed = ::close(out) == 0;
+    return copied && closed && ::ftruncate(fd_, 0) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+  bool created_ = false;
+};
+
+}  // namespace
+
+int CLogUtils::CreateOprLogFile(const char* path) {
+  if (path == nullptr || *path == '\0') return 0;
+  const std::string header = OprLogHeader();
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return 0;
-  ke_write_all(fd, date.data(), date.size());
-  ke_write_all(fd, system.data(), system.size());
+  ke_write_all(fd, header.data(), header.size());
   ::close(fd);
   return 0;
 }
@@ -84,15 +148,11 @@ int CLogUtils::MakeLogDir() {
   errno = 0;
   if (make_dir(dir.c_str()) != 0) return errno != 0 ? errno : EIO;
 
-  const std::string log = OprLogPath();
-  struct stat st {};
-  if (::stat(log.c_str(), &st) != 0) {
-    CreateOprLogFile(log.c_str());
-  } else if (S_ISREG(st.st_mode) && st.st_size >= kOprLogRotateSize) {
-    const std::string backup = OprLogBackupPath();
-    removeQuietly(backup);
-    // When the log cannot be moved aside it is kept as it is rather than overwritten.
-    if (::rename(log.c_str(), backup.c_str()) == 0) CreateOprLogFile(log.c_str());
+  const LockedOprLog log;
+  if (log.fd() < 0) return 0;
+  if (log.created() || (log.size() >= kOprLogRotateSize && log.rotate())) {
+    const std::string header = OprLogHeader();
+    ke_write_all(log.fd(), header.data(), header.size());
   }
   return 0;
 }
@@ -193,16 +253,24 @@ int CLogUtils::GetLogLine(uint32_t n, char* buf, uint32_t size, int kind) {
   return -1;
 }
 
+long CLogUtils::AppendToOprLogLocked(const char* text, std::size_t len, long rotateAbove) {
+  if (text == nullptr) len = 0;
+  try {
+    const LockedOprLog log;
+    if (log.fd() < 0) return -1;
+    if (rotateAbove >= 0 && log.size() > rotateAbove) log.rotate();
+    if (!ke_write_all(log.fd(), text, len)) return -1;
+    return static_cast<long>(len);
+  } catch (...) {
+    errno = ENOMEM;
+    return -1;
+  }
+}
+
 int CLogUtils::AppendToOprLog(const std::string& line) {
   std::string text = line;
   if (text.empty() || text.back() != '\n') text += '\n';
-  const std::string path = platform::instrumentPathForWrite("/log/log.txt");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return errno;
-  const bool ok = ke_write_all(fd, text.data(), text.size());
-  const int writeErr = ok ? 0 : errno;
-  ::close(fd);
-  return writeErr;
+  return AppendToOprLogLocked(text.data(), text.size()) < 0 ? (errno != 0 ? errno : EIO) : 0;
 }
 
 void CLogUtils::ConnectCommandRunnerLog() {

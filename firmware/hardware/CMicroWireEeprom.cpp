@@ -11,6 +11,8 @@ constexpr std::uint16_t kCmdWrite = 5;   // "101"
 constexpr std::uint16_t kCmdEnable = 4;  // "100" + 0xC0 / 0x00
 constexpr std::uint32_t kPauseMs = 20;
 constexpr std::uint32_t kWriteHoldMs = 10;
+// Between the words of the word-wise buffer read.
+constexpr std::uint32_t kWordPauseMs = 10;
 
 // A dead chip is reported once until it answers again.
 std::atomic<bool> g_reportedNoAnswer{false};
@@ -107,6 +109,37 @@ void CMicroWireEeprom::EEPROMReadByteBuff(std::uint16_t byteAddress, std::uint8_
   for (std::uint32_t i = 0; i < length; ++i) {
     EEPROMReadByte(static_cast<std::uint16_t>(byteAddress + i), out != nullptr ? out + i : nullptr);
     Sleep(kPauseMs);
+  }
+}
+
+void CMicroWireEeprom::old_EEPROMReadByteBuff(std::uint16_t byteAddress, std::uint8_t* out, std::uint32_t length) {
+  if (out == nullptr || length == 0) return;
+  std::lock_guard lock(accessLock());
+  std::uint32_t i = 0;
+  // The word at the even address byteAddress + i into two bytes.
+  const auto readPair = [&] {
+    const std::uint16_t w = seepromReadWord(static_cast<std::uint16_t>(byteAddress + i));
+    out[i] = static_cast<std::uint8_t>(w & 0xFF);
+    out[i + 1] = static_cast<std::uint8_t>(w >> 8);
+    i += 2;
+  };
+  if ((byteAddress & 1u) != 0) {
+    EEPROMReadByte(byteAddress, out);
+    i = 1;
+    for (std::uint32_t k = 0; k < (length - 1) / 2; ++k) {
+      Sleep(kWordPauseMs);
+      readPair();
+    }
+    if (length % 2 == 0) {
+      Sleep(kWordPauseMs);
+      EEPROMReadByte(static_cast<std::uint16_t>(byteAddress + i), out + i);
+    }
+  } else {
+    for (std::uint32_t k = 0; k < length / 2; ++k) {
+      readPair();
+      Sleep(kWordPauseMs);
+    }
+    if (length % 2 != 0) EEPROMReadByte(static_cast<std::uint16_t>(byteAddress + i), out + i);
   }
 }
 

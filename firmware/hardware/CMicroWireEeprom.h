@@ -44,6 +44,11 @@ class CMicroWireEeprom {
   std::uint16_t EEPROMReadByte(std::uint16_t byteAddress, std::uint8_t* out);
   // length single-byte reads, 20 ms after each.
   void EEPROMReadByteBuff(std::uint16_t byteAddress, std::uint8_t* out, std::uint32_t length);
+  // The earlier buffer read, a word for two bytes: an odd start byte alone, then whole
+  // words with 10 ms before each, a last byte alone before which 10 ms pass; from an even
+  // start whole words with 10 ms after each, then a last byte alone. Length 0 reads
+  // nothing. Nothing of the instrument calls it.
+  void old_EEPROMReadByteBuff(std::uint16_t byteAddress, std::uint8_t* out, std::uint32_t length);
   // Read-modify-write of the containing word; nothing is written when the word cannot be
   // read (status kStatusWriteNotTaken), so the other byte is never lost.
   void EEPROMWriteByte(std::uint16_t byteAddress, std::uint8_t value);

@@ -1,22 +1,13 @@
 #include "firmware/instrument/CArbitraryMemoryBuffer.h"
 
-#include "firmware/foundation/Log.h"
 
 int CArbitraryMemoryBuffer::PrepareBuffer(unsigned long length, bufmode_t /*mode*/) {
   m_oddByte = 0;
-  const tBufferDevAPI& api = GetBufferDevAPI();
-  if (api.startWrArbMem == nullptr) {
-    LOG_WRN_AT("CArbitraryMemoryBuffer::", "no arbitrary-memory download, block of %lu bytes refused.\n",
-               length);
-    if (api.addError != nullptr) api.addError(kRowNotImplemented);
-    return -1;
-  }
-  return api.startWrArbMem(length / 2, 0);
+  return GetBufferDevAPI().startWrArbMem(length / 2, 0);
 }
 
 int CArbitraryMemoryBuffer::WriteBlockToBuffer(const unsigned char* data, unsigned long length) {
   const tBufferDevAPI& api = GetBufferDevAPI();
-  if (api.wrArbMemBlock == nullptr) return -1;
   if (data == nullptr) length = 0;
   int result = 0;
   if (m_oddByte != 0 && length > 0) {
@@ -39,12 +30,12 @@ int CArbitraryMemoryBuffer::EndOfBuffer() {
   const tBufferDevAPI& api = GetBufferDevAPI();
   m_dataBufferType = 0;
   m_oddByte = 0;
-  return api.endWrArbMem != nullptr ? api.endWrArbMem() : -1;
+  return api.endWrArbMem();
 }
 
 void CArbitraryMemoryBuffer::AbortBuffer() {
   const tBufferDevAPI& api = GetBufferDevAPI();
   m_dataBufferType = 0;
   m_oddByte = 0;
-  if (api.abortWrArbMem != nullptr) api.abortWrArbMem();
+  api.abortWrArbMem();
 }

@@ -7,15 +7,12 @@
 
 class CArbitraryMemoryBuffer final : public CBuffer {
  public:
-  // Row queued when no arbitrary-memory download exists in this build.
-  static constexpr long kRowNotImplemented = 116;
-
   CArbitraryMemoryBuffer() = default;
 
-  // Clears the held byte; the word count (length / 2) goes to the download. Without a
-  // download: row 116 queued, -1.
+  // Clears the held byte; the word count (length / 2) goes to the download, whose result
+  // this is.
   int PrepareBuffer(unsigned long length, bufmode_t mode) override;
-  // Forwards whole words; 0, or -1 when a forward failed or no download exists.
+  // Forwards whole words; 0, or -1 when a forward failed.
   int WriteBlockToBuffer(const unsigned char* data, unsigned long length) override;
   // Ends the download (a byte still held back is dropped); its result. Type back to 0.
   int EndOfBuffer() override;

@@ -8,10 +8,9 @@
 // that went away) is ended with AbortBuffer instead: every prepared block gets exactly
 // one of the two.
 //
-// The buffers pass their data on to the executor through the device API; the entries
-// they use are installed at start-up (SetBufferDevAPI). An entry that is not installed
-// is a target that does not exist in this build: the block is refused with row 116
-// ("not implemented") when it is prepared, and its bytes are consumed and dropped.
+// The buffers pass their data on to the executor through the device API (the dev_
+// functions, which answer their fallbacks while no executor exists); a test may install
+// entries of its own in their place (SetBufferDevAPI).
 
 // Mode of PrepareBuffer; neither buffer uses it (LAN sessions and GPIB pass 1, USB 0).
 using bufmode_t = int;
@@ -40,7 +39,6 @@ class CBuffer {
 };
 
 // The device-API entries the buffers forward to (the dev_ functions of the same names).
-// Null entries are targets that this build does not have.
 struct tBufferDevAPI {
   // Prepares the transfer of `words` 16-bit words into arbitrary memory.
   int (*startWrArbMem)(unsigned long words, unsigned long mode) = nullptr;
@@ -60,7 +58,8 @@ struct tBufferDevAPI {
 // table buffer of 800000 bytes (null while they do not exist).
 extern CBuffer* gb_pBuffers[2];
 
-// Installs the entries (copied); null restores the empty set.
+// Installs the entries (copied); an entry left null, and every entry after a null
+// argument, is the instrument's own dev_ function.
 void SetBufferDevAPI(const tBufferDevAPI* api);
 // The entries in force.
 const tBufferDevAPI& GetBufferDevAPI();

@@ -49,7 +49,7 @@ void CImageFuncModeUnits::onChangeActFuncModule(CInstrument& exec, std::uint16_t
   if (generatorRequest(oldMode) != nullptr) {
     for (std::uint16_t p = 0; p < 2; ++p) {
       if (!coupled && p != (oldPart & 1)) continue;
-      if (CWavGenUnit* unit = m_img.generatorUnit(oldMode, p)) unit->ClearTempInfo();
+      m_img.generatorUnit(oldMode, p).ClearTempInfo();
     }
   }
   if (const SUpdateRequest* r = generatorRequest(newMode)) {
@@ -57,8 +57,4 @@ void CImageFuncModeUnits::onChangeActFuncModule(CInstrument& exec, std::uint16_t
       if (coupled || p == (newPart & 1)) exec.updateFlag(p).raise(*r);
     }
   }
-}
-
-bool CImageFuncModeUnits::hasGeneratorUnits(std::uint16_t mode) const {
-  return generatorRequest(mode) == nullptr || m_img.generatorUnit(mode, 0) != nullptr;
 }

@@ -18,7 +18,6 @@ class CImageFuncModeUnits final : public IFuncModeUnits {
   // (both parts while coupled, else the new part).
   void onChangeActFuncModule(CInstrument& exec, std::uint16_t oldPart, std::uint16_t oldMode,
                              std::uint16_t newPart, std::uint16_t newMode) override;
-  bool hasGeneratorUnits(std::uint16_t mode) const override;
 
  private:
   CImageInstr& m_img;

@@ -1,5 +1,8 @@
 #include "firmware/instrument/CImageInstr.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "firmware/instrument/ChannelMap.h"
 
 namespace {
@@ -15,11 +18,6 @@ CImageInstr::CImageInstr() {
   for (std::size_t part = 0; part < 2; ++part) {
     m_seqNodePool[part].AllocNodes(kSeqPoolNodes, false);
     m_advSeqNodePool[part].AllocNodes(kSeqPoolNodes, false);
-  }
-  for (std::uint16_t part = 0; part < 2; ++part) {
-    connectGeneratorUnit(kFuncModeModulation, part, &m_modulat[part]);
-    connectGeneratorUnit(kFuncModeDigitalPulse, part, &m_dPuls[part]);
-    connectGeneratorUnit(kFuncModePattern, part, &m_patt[part]);
   }
 }
 
@@ -73,27 +71,31 @@ const ICalibData& CImageInstr::calib() const {
   return m_calib;
 }
 
-IModulationMarkerInputs& CImageInstr::modulationMarkers() {
-  if (m_modMarkerInputs != nullptr) return *m_modMarkerInputs;
-  return m_modulatInputs;
-}
-
 bool CImageInstr::isXInstSlave() const {
   const std::uint16_t s = m_xInstCouple.getStatus();
   return s == 2 || s == 4;
 }
 
-namespace {
-constexpr std::uint16_t kFirstGeneratorMode = 4;
-constexpr std::uint16_t kLastGeneratorMode = 6;
-}  // namespace
-
-CWavGenUnit* CImageInstr::generatorUnit(std::uint16_t mode, std::uint16_t part) const {
-  if (mode < kFirstGeneratorMode || mode > kLastGeneratorMode) return nullptr;
-  return m_generatorUnits[mode - kFirstGeneratorMode][part & 1];
+CWavGenUnit& CImageInstr::generatorUnit(std::uint16_t mode, std::uint16_t part) {
+  const std::uint16_t p = part & 1;
+  switch (mode) {
+    case kFuncModeModulation:
+    case kFuncModeDigitalPulse:
+    case kFuncModePattern:
+      if (CWavGenUnit* substitute = m_substituteUnits[mode - kFuncModeModulation][p]) return *substitute;
+      if (mode == kFuncModeModulation) return m_modulat[p];
+      if (mode == kFuncModeDigitalPulse) return m_dPuls[p];
+      return m_patt[p];
+    default:
+      throw std::invalid_argument("function mode " + std::to_string(mode) + " has no generator unit");
+  }
 }
 
-void CImageInstr::connectGeneratorUnit(std::uint16_t mode, std::uint16_t part, CWavGenUnit* unit) {
-  if (mode < kFirstGeneratorMode || mode > kLastGeneratorMode) return;
-  m_generatorUnits[mode - kFirstGeneratorMode][part & 1] = unit;
+const CWavGenUnit& CImageInstr::generatorUnit(std::uint16_t mode, std::uint16_t part) const {
+  return const_cast<CImageInstr*>(this)->generatorUnit(mode, part);
+}
+
+void CImageInstr::substituteGeneratorUnit(std::uint16_t mode, std::uint16_t part, CWavGenUnit* unit) {
+  if (mode < kFuncModeModulation || mode > kFuncModePattern) return;
+  m_substituteUnits[mode - kFuncModeModulation][part & 1] = unit;
 }

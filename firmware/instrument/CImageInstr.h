@@ -26,10 +26,8 @@
 #include "firmware/instrument/CCouple.h"
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/CFailureMark.h"
-#include "firmware/instrument/CImageModulationInputs.h"
 #include "firmware/instrument/CXInstCouple.h"
 #include "firmware/instrument/Csettings.h"
-#include "firmware/instrument/ImageInputs.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"
 #include "firmware/storage/CStoreManag.h"
 #include "firmware/wavemem/CControlBits.h"
@@ -158,18 +156,18 @@ class CImageInstr : public IDwlArbMem {
   std::uint16_t writeSeqTable(std::uint16_t chan, std::uint16_t seqNo, const DWL_SEQ_TBL_INF* table,
                               std::uint32_t count) override;
 
-  // --- the marker of the modulation units' designs ---
-  void connectModulationMarkerInputs(IModulationMarkerInputs* in) { m_modMarkerInputs = in; }
-  IModulationMarkerInputs& modulationMarkers();
   // Inter-instrument coupling status 2 or 4: this instrument follows its partner.
   bool isXInstSlave() const;
 
   // --- generator units ---
-  // The unit of a generator mode (4 modulation, 5 digital pulse, 6 pattern) of a part;
-  // null for another mode and while that mode's units are not connected. The image
-  // connects its own pulse and pattern units (m_dPuls, m_patt); tests may connect others.
-  CWavGenUnit* generatorUnit(std::uint16_t mode, std::uint16_t part) const;
-  void connectGeneratorUnit(std::uint16_t mode, std::uint16_t part, CWavGenUnit* unit);
+  // The unit of a generator mode (4 modulation, 5 digital pulse, 6 pattern) of a part:
+  // the image's own (m_modulat, m_dPuls, m_patt) unless a test put a unit of its own in
+  // its place. Another mode has no unit: std::invalid_argument.
+  CWavGenUnit& generatorUnit(std::uint16_t mode, std::uint16_t part);
+  const CWavGenUnit& generatorUnit(std::uint16_t mode, std::uint16_t part) const;
+  // A test's unit in place of the image's own for a generator mode and part (scripted
+  // designs); null puts the own one back.
+  void substituteGeneratorUnit(std::uint16_t mode, std::uint16_t part, CWavGenUnit* unit);
 
   // --- members, in construction order (by part: index 0/1; by firmware channel: 0..3) ---
   CDevOpts m_devOpts;              // installed options and main-board revision
@@ -233,7 +231,6 @@ class CImageInstr : public IDwlArbMem {
   CXInstCouple m_xInstCouple{3};  // coupling with a second instrument
   KavorElectronics::WavGen::CBaseConsts m_baseConsts;  // device constants of every waveform generator
   CModulatManag m_modulat;  // the modulation units of the two parts
-  CImageModulationInputs m_modulatInputs{m_modulat};  // the markers of their designs
   // Set when an operation of the image caught a failure; the executor reports it once.
   CFailureMark m_failureMark;
   CWavCmpsrManag m_wavCmpsr;  // the two wave composers (by part)
@@ -243,7 +240,6 @@ class CImageInstr : public IDwlArbMem {
   CPattManag m_patt;         // by part: pattern generator units (function mode 6)
 
  private:
-  IModulationMarkerInputs* m_modMarkerInputs = nullptr;
   void initPartMarkers(std::uint16_t part, std::uint16_t mode, bool full);
   void initOutputNumbers(std::uint16_t part);
   // A calibrated delay line put on number `zero` at once, then slewed (forced) to the
@@ -261,6 +257,6 @@ class CImageInstr : public IDwlArbMem {
                             double sclk, float ampl, float offs, std::uint8_t voltLimit, std::uint16_t markers,
                             SUPDATE_FLAG* flags);
 
-  std::array<std::array<CWavGenUnit*, 2>, 3> m_generatorUnits{};  // by generator mode 4..6, then part
+  std::array<std::array<CWavGenUnit*, 2>, 3> m_substituteUnits{};  // by generator mode 4..6, then part
   const ICalibData* m_calibData = nullptr;
 };

@@ -402,10 +402,10 @@ class CInstrument : public IDwlArbMem {
   // The remote-interface, keep-alive, telnet, GPIB and LXI ids and the VISA strings.
   bool doRemoteIntfCommand(const CEXE_CMD& cmd);
   bool doRemoteIntfQuery(const CEXE_CMD& cmd, QueryOut& out);
-  // Store and recall of setups, the power-up mode (ExecStore).
+  // Store and recall of setups, the power-up mode, the firmware and FPGA package
+  // announcements (ExecStore).
   bool doStoreCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doStoreQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
-  // Ids whose commands come with later parts of the firmware.
   // Sequence and advanced-sequence commands (ExecSequence).
   bool doSequenceCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doSequenceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
@@ -440,8 +440,6 @@ class CInstrument : public IDwlArbMem {
   // Factory calibration and the application restart time (ExecCalib).
   bool doCalibCommand(ExecContext& ctx, const CEXE_CMD& cmd);
   bool doCalibQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& out);
-  bool doPendingCommand(const CEXE_CMD& cmd);
-  bool doPendingQuery(const CEXE_CMD& cmd, QueryOut& out);
 
   // The download contexts of the writers that a stream of the current type uses.
   void resetDwlContext();

@@ -10,16 +10,13 @@
 #include <new>
 #include <string>
 
-#include "firmware/foundation/Log.h"
 #include "firmware/storage/UpdatePackage.h"
 #include "platform/instrument_paths.h"
 
 namespace {
 std::string FirmwarePath() { return platform::instrumentPath(CTableBuffer::kFirmwareFile); }
 
-void QueueRow(long row) {
-  if (auto addError = GetBufferDevAPI().addError) addError(row);
-}
+void QueueRow(long row) { GetBufferDevAPI().addError(row); }
 }  // namespace
 
 CTableBuffer::CTableBuffer(unsigned long size) {
@@ -36,7 +33,6 @@ int CTableBuffer::PrepareBuffer(unsigned long length, bufmode_t /*mode*/) {
   m_received = 0;
   m_expected = static_cast<uint32_t>(length);
   m_overflow = 0;
-  const tBufferDevAPI& api = GetBufferDevAPI();
   if (m_dataBufferType == 1) {
     // Created or truncated, never through a link, readable by the owner only.
     const int fd = ::open(platform::instrumentPathForWrite(kFirmwareFile).c_str(),
@@ -44,12 +40,6 @@ int CTableBuffer::PrepareBuffer(unsigned long length, bufmode_t /*mode*/) {
     if (fd < 0) return -1;
     ::fchmod(fd, 0600);
     ::close(fd);
-    return 0;
-  }
-  if (api.writeDwlData == nullptr) {
-    LOG_WRN_AT("CTableBuffer::", "no table owner, block of %lu bytes refused.\n", length);
-    QueueRow(kRowNotImplemented);
-    return -1;
   }
   return 0;
 }
@@ -96,8 +86,7 @@ int CTableBuffer::EndOfBuffer() {
       result = -1;
     }
   } else {
-    const tBufferDevAPI& api = GetBufferDevAPI();
-    result = api.writeDwlData != nullptr ? api.writeDwlData(m_memory.get(), m_received) : -1;
+    result = GetBufferDevAPI().writeDwlData(m_memory.get(), m_received);
   }
   Reset();
   return result;

@@ -10,7 +10,6 @@ class CTableBuffer final : public CBuffer {
  public:
   static constexpr unsigned long kDefaultSize = 800000;
   static constexpr long kRowRemoteIntfErr = 107;
-  static constexpr long kRowNotImplemented = 116;
   static constexpr long kRowSystemUpdateFailed = 98;
   // The firmware file, under the instrument root.
   static constexpr const char* kFirmwareFile = "/tmp/firmware.bin";
@@ -19,8 +18,7 @@ class CTableBuffer final : public CBuffer {
   explicit CTableBuffer(unsigned long size);
 
   // Starts a block: counters cleared. Type 1 creates (truncates) the firmware file
-  // (mode 0600, not through a link); -1 when it cannot. Type 0 without a table owner:
-  // row 116, -1.
+  // (mode 0600, not through a link); -1 when it cannot.
   int PrepareBuffer(unsigned long length, bufmode_t mode) override;
   // Type 1 appends to the file (-1 on a failure); type 0 copies into memory while the
   // count stays below the size, else sets the overflow flag and drops the piece (0).

@@ -135,7 +135,8 @@ void CXInstCouple::initComm() {
 
 int CXInstCouple::initiateSynch(CImageInstr* /*image*/) {
   initComm();
-  if (m_link == nullptr) return -1;
+  // Without a link, or with one whose port did not open, the request reaches nobody.
+  if (m_link == nullptr || !m_link->isOpen()) return -1;
   // The state as a 16-bit value in the first value slot.
   fastCmd_t rec;
   rec.setId(kIdSynchState);

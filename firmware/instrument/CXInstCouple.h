@@ -42,7 +42,8 @@ class CXInstCouple {
   std::uint16_t setHWOffset();
   // When no link is set, takes the instrument's coupling link (null while none exists).
   void initComm();
-  // Asks the partner to synchronise (record 1503 with the state): 0, or -1 without a link.
+  // Asks the partner to synchronise (record 1503 with the state): 0, or -1 without a link
+  // or when its port is not open.
   int initiateSynch(CImageInstr* image);
 
   // 0 off (or master/slave not synchronised), 1 synchronised master, 2 synchronised
@@ -95,6 +96,4 @@ class CXInstCouple {
   std::int32_t prevOffset = 0;
   std::int16_t fastOffsNb = 0;
   std::int16_t realFastNb = 0;
-  // Generator units found missing by a synchronisation dump (logged once each).
-  std::uint8_t m_missingUnitsLogged = 0;
 };

@@ -38,20 +38,11 @@ void sendValue(CXInstCouple& link, std::uint16_t id, T value) {
   link.sendIntCmd(&rec);
 }
 
-// `logged`: one bit per unit kind whose absence was logged already.
-void sendUnitParams(CXInstCouple& link, const CImageInstr& image, const UnitIds& u, std::uint8_t& logged) {
-  const CWavGenUnit* unit = image.generatorUnit(u.mode, 0);
-  if (unit == nullptr) {
-    const auto bit = static_cast<std::uint8_t>(1u << (u.mode - kUnits[0].mode));
-    if ((logged & bit) == 0) {
-      logged |= bit;
-      LOG_WRN_AT("CXInstCouple::", "no %s unit: its settings are left out of the synchronisation.\n", u.name);
-    }
-    return;
-  }
+void sendUnitParams(CXInstCouple& link, const CImageInstr& image, const UnitIds& u) {
+  const CWavGenUnit& unit = image.generatorUnit(u.mode, 0);
   const auto one = [&](std::uint16_t id) {
     _ALL_TYPE_ v{};
-    if (unit->GetParam(kUnitChannel, id, &v) != 0) {
+    if (unit.GetParam(kUnitChannel, id, &v) != 0) {
       LOG_WRN_AT("CXInstCouple::", "parameter %u of the %s unit unreadable: left out.\n", id, u.name);
       return;
     }
@@ -78,7 +69,7 @@ void CXInstCouple::sendSynchDump(const CImageInstr& image) {
   sendValue<std::uint32_t>(*this, 1527, mode0.getGateState());
   sendValue<std::uint32_t>(*this, 1537, image.m_seqInf[0].getAdvanceMode());
   sendValue<std::uint32_t>(*this, 1541, image.m_advSeqInf[0].getAdvanceMode());
-  for (const UnitIds& u : kUnits) sendUnitParams(*this, image, u, m_missingUnitsLogged);
+  for (const UnitIds& u : kUnits) sendUnitParams(*this, image, u);
   sendValue<std::uint32_t>(*this, 1519, mode0.getGUIRunMode());
   sendValue<std::uint16_t>(*this, 1508, mode0.getFuncMode());
   fastCmd_t end;

@@ -120,9 +120,7 @@ std::uint16_t Csettings::setHwActiveSeg(std::uint16_t part, CImageInstr* image) 
       case kModeModulation:
       case kModePulse:
       case kModePattern: {
-        const CWavGenUnit* unit = image->generatorUnit(mode, p);
-        if (unit == nullptr) break;
-        const bool seq = unit->IsSequencerUsed();
+        const bool seq = image->generatorUnit(mode, p).IsSequencerUsed();
         if (mode == kModeModulation) result = seq ? kModulationSeq : kModulationSeg;
         if (mode == kModePulse) result = seq ? kPulseSeq : kGeneratorSeg;
         if (mode == kModePattern) result = seq ? kPatternSeq : kGeneratorSeg;
@@ -249,18 +247,17 @@ std::uint16_t Csettings::actualizeSettingsVariables(std::uint16_t part, CImageIn
         break;
       }
       case kModeModulation: {
-        const CWavGenUnit* unit = image->generatorUnit(mode, p);
-        if (unit == nullptr) break;
-        clockRule(unit->GetSclk());
+        const CWavGenUnit& unit = image->generatorUnit(mode, p);
+        clockRule(unit.GetSclk());
         double period = 0.0;  // not used: only whether the design repeats on a trigger
-        if (unit->IsRepTriggerUsed(&period)) {
+        if (unit.IsRepTriggerUsed(&period)) {
           m_runMode[p] = 1;
           m_trgSource[p] = kRepTriggerSource;
         } else {
           m_runMode[p] = run;
           m_trgSource[p] = op.getSource();
         }
-        if (unit->IsSequencerUsed()) {
+        if (unit.IsSequencerUsed()) {
           m_funcMode[p] = kModeSequence;
           takeSeq(kModulationSeq);
           m_advanceMode[p] = 0;
@@ -273,11 +270,10 @@ std::uint16_t Csettings::actualizeSettingsVariables(std::uint16_t part, CImageIn
       }
       case kModePulse:
       case kModePattern: {
-        const CWavGenUnit* unit = image->generatorUnit(mode, p);
-        if (unit == nullptr) break;
-        takeOwnClock(unit->GetSclk());
+        const CWavGenUnit& unit = image->generatorUnit(mode, p);
+        takeOwnClock(unit.GetSclk());
         triggerRule();
-        if (unit->IsSequencerUsed()) {
+        if (unit.IsSequencerUsed()) {
           m_funcMode[p] = kModeSequence;
           m_runMode[p] = run;
           takeSeq(mode == kModePulse ? kPulseSeq : kPatternSeq);
@@ -286,7 +282,7 @@ std::uint16_t Csettings::actualizeSettingsVariables(std::uint16_t part, CImageIn
         } else {
           m_funcMode[p] = kModeUser;
           std::uint32_t burst = 0;
-          m_runMode[p] = unit->ShouldSetBurstCount(&burst) && burst >= 2 ? 2 : run;
+          m_runMode[p] = unit.ShouldSetBurstCount(&burst) && burst >= 2 ? 2 : run;
           takeSeg(kGeneratorSeg);
         }
         break;

@@ -216,7 +216,7 @@ std::uint16_t Csettings::updateHWSourceType(std::uint16_t part, CImageInstr* ima
       case 5: {
         // The design's repetition period; its yes/no answer is not asked for.
         double period = 0.0;
-        if (const CWavGenUnit* unit = image->generatorUnit(kModulationMode, part)) unit->IsRepTriggerUsed(&period);
+        image->generatorUnit(kModulationMode, part).IsRepTriggerUsed(&period);
         if (period >= CTrigTimer::kMinPeriod && period <= CTrigTimer::kMaxPeriod) {
           op.setHwIntTimerNb(timer.computeInternalTriggerNb(period));
           return CTrigTimer::internalTrigMode[timer.getRange()];

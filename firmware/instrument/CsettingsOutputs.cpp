@@ -130,8 +130,7 @@ std::uint16_t Csettings::setHWsyncMode(std::uint16_t part, CImageInstr* image) {
       case 4:
       case 5:
       case 6: {
-        const CWavGenUnit* unit = image->generatorUnit(F, p);
-        if (unit != nullptr && unit->IsSequencerUsed()) {
+        if (image->generatorUnit(F, p).IsSequencerUsed()) {
           code = F == 5 ? 2 : 3;
         } else {
           code = asUser;
@@ -163,13 +162,12 @@ std::uint32_t Csettings::setSyncAdd(std::uint16_t part, CImageInstr* image) {
     if (F <= 3) {
       pos = image->m_syncOut.getPosition(p);
     } else if (F == 4) {
-      if (const CWavGenUnit* unit = image->generatorUnit(F, p)) {
-        std::uint32_t step[2] = {0, 0};
-        std::uint32_t segment[2] = {0, 0};
-        std::uint32_t position[2] = {0, 0};
-        if (unit->GetMarkerInfo(static_cast<std::uint16_t>(p + 2), nullptr, step, segment, position) != 0) {
-          pos = position[p];
-        }
+      std::uint32_t step[2] = {0, 0};
+      std::uint32_t segment[2] = {0, 0};
+      std::uint32_t position[2] = {0, 0};
+      if (image->generatorUnit(F, p).GetMarkerInfo(static_cast<std::uint16_t>(p + 2), nullptr, step, segment,
+                                                   position) != 0) {
+        pos = position[p];
       }
     }
     if (pos > length) pos %= length;

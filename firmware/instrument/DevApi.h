@@ -151,7 +151,6 @@ std::uint16_t dev_LoadUsbFile(const char* path, const char* target, dac_offs_t o
 
 }  // extern "C"
 
-// The receive buffers' entries into the executor that this build has: errors are queued
-// and sample words stream into arbitrary memory (tables and firmware staging have none
-// yet, so their blocks are refused).
+// The receive buffers' entries into the executor: sample words stream into arbitrary
+// memory, complete tables go to their owners, errors are queued.
 tBufferDevAPI dev_BufferDevAPI();

@@ -1,6 +1,5 @@
 // Settings and queries of the sample clock (value, source, raster divider, external
 // clock), the reference oscillator and the function mode of a part.
-#include "firmware/foundation/Log.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/scpi/CSwUtilRespond.h"
 
@@ -119,13 +118,6 @@ void CInstrument::raiseFuncModeUpdates(std::uint16_t p, std::uint16_t newMode, b
 
 void CInstrument::changeFuncMode(ExecContext& ctx, const CEXE_CMD& cmd) {
   IFuncModeUnits& units = *m_funcModeUnits;
-  if (!units.hasGeneratorUnits(cmd.arg[0].usVal)) {
-    // The generator of that mode does not exist in this build.
-    LOG_WRN("CInstrument::%s() (line %d): function mode %u needs its generator units.\n", "doCommand", __LINE__,
-            static_cast<unsigned>(cmd.arg[0].usVal));
-    AddError(116);
-    return;
-  }
   CImageInstr& img = *m_image;
   const std::uint16_t p = ctx.settingPart & 1;
   const std::uint16_t ap = ctx.activePart & 1;

@@ -42,7 +42,6 @@ void CInstrument::doCommand(CEXE_CMD cmd) {
     if (doCoupleCommand(ctx, cmd) || doSysInfoCommand(ctx, cmd) || doCalibCommand(ctx, cmd)) return;
     if (doPulseCommand(ctx, cmd) || doPatternCommand(ctx, cmd)) return;
     if (doModulationCommand(ctx, cmd)) return;
-    if (doPendingCommand(cmd)) return;
     AddError(1);
     LOG_WRN("CInstrument::%s() (line %d): unhandled command id=%u (%s).\n", "doCommand", __LINE__,
             static_cast<unsigned>(cmd.id), GetCmdName(cmd.id));

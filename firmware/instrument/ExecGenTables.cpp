@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::uint16_t kRowParamNotAllowed = 6;
 constexpr std::uint16_t kRowSettingsConflict = 16;
-constexpr std::uint16_t kRowNotImplemented = 116;
 constexpr std::uint16_t kModulationMode = 4;
 constexpr std::uint16_t kPatternMode = 6;
 constexpr std::uint32_t kPattRowSize = KavorElectronics::WavGen::digpattdata_t::kSize;
@@ -78,14 +77,10 @@ bool CInstrument::writeGenTable(std::uint16_t type, std::uint16_t channel, E_Dat
   if (kind == nullptr) return false;
   if (data == nullptr) length = 0;
   const std::uint16_t part = partOfChannel(channel);
-  CWavGenUnit* unit = m_image->generatorUnit(kind->mode, part);
+  CWavGenUnit& unit = m_image->generatorUnit(kind->mode, part);
   err = 0;
-  if (unit == nullptr) {
-    err = kRowNotImplemented;
-    return true;
-  }
   std::uint16_t row = 0;
-  const std::uint16_t r = unit->UpdateTable(channel, static_cast<DataDownloadType>(type), data, length,
+  const std::uint16_t r = unit.UpdateTable(channel, static_cast<DataDownloadType>(type), data, length,
                                             source != DAT_SRC_PC, row);
   if (r == 1) m_updFlag[part].raise(kind->wave);
   if (row != 0) {
@@ -104,15 +99,11 @@ bool CInstrument::readGenTable(std::uint16_t type, std::uint16_t channel, E_DatS
   count = 0;
   itemSize = 1;
   row = 0;
-  const CWavGenUnit* unit = m_image->generatorUnit(kind->mode, partOfChannel(channel));
-  if (unit == nullptr) {
-    row = kRowNotImplemented;
-    return true;
-  }
+  const CWavGenUnit& unit = m_image->generatorUnit(kind->mode, partOfChannel(channel));
   std::uint32_t n = 0;
   std::uint32_t rowSize = 1;
   const auto* table =
-      static_cast<const std::uint8_t*>(unit->GetTable(channel, static_cast<DataDownloadType>(type), n, rowSize));
+      static_cast<const std::uint8_t*>(unit.GetTable(channel, static_cast<DataDownloadType>(type), n, rowSize));
   if (table == nullptr || rowSize == 0) n = 0;
   count = n;
   itemSize = rowSize;

@@ -13,8 +13,6 @@
 namespace {
 
 constexpr std::uint16_t kIdErrorQuery = 1270;
-constexpr std::uint16_t kIdFirmwareData = 1324;
-constexpr std::uint16_t kIdFpgaData = 1325;
 constexpr std::uint16_t kIdDeferredErrorQuery = 9998;
 
 // Parser-error ids and the rows they stand for.
@@ -66,21 +64,9 @@ enum : std::uint16_t {
 // ---- the error query ---------------------------------------------------------------------
 
 bool CInstrument::doSystemCommand(ExecContext&, const CEXE_CMD& cmd) {
-  switch (cmd.id) {
-    case kIdErrorQuery:
-      AddError(1);
-      return true;
-    case kIdFirmwareData:  // the block that follows is a firmware package
-      m_dwlParms.type = DDT_UPDATE_FIRMWARE;
-      m_dwlParms.mode = DAT_SRC_PC;
-      return true;
-    case kIdFpgaData:  // the block that follows is an FPGA package
-      m_dwlParms.type = DDT_UPDATE_FPGA;
-      m_dwlParms.mode = DAT_SRC_PC;
-      return true;
-    default:
-      return false;
-  }
+  if (cmd.id != kIdErrorQuery) return false;
+  AddError(1);  // the error query has no setting
+  return true;
 }
 
 bool CInstrument::doSystemQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& out) {
@@ -104,12 +90,14 @@ bool CInstrument::doInternalCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
       const std::uint16_t r = m_image->m_operatingMode[ctx.settingPart & 1].setRunMode(cmd.arg[0].usVal);
       if (r == 2) {
         AddError(18);
-      } else if (r == 1) {
+        return true;
+      }
+      if (r == 1) {
         m_updFlag[ctx.settingPart & 1].raise(UPD_RUN_MODE);
         m_updFlag[ctx.settingPart & 1].clear(UPD_RUN_MODE_FORCE);
       }
-      // Forwarding to a coupled instrument needs the coupling link, which does not
-      // exist yet; without it the forwarding code is never 1.
+      // The coupled instrument gets the run mode also when it did not change here.
+      forwardSetting(ctx, &cmd.arg[0].usVal, sizeof cmd.arg[0].usVal);
       return true;
     }
     case kIdHUnit:

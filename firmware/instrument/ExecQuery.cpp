@@ -57,8 +57,7 @@ std::int32_t CInstrument::doQuery(CEXE_CMD cmd, signed char* buf, std::uint32_t 
                doShapeParamQuery(ctx, cmd, out) || doCoupleQuery(ctx, cmd, out) ||
                doSysInfoQuery(ctx, cmd, out) || doCalibQuery(ctx, cmd, out) ||
                doPulseQuery(ctx, cmd, out) || doPatternQuery(ctx, cmd, out) ||
-               doSequenceQuery(ctx, cmd, out) || doModulationQuery(ctx, cmd, out) ||
-               doPendingQuery(cmd, out)) {
+               doSequenceQuery(ctx, cmd, out) || doModulationQuery(ctx, cmd, out)) {
       // answered
     } else {
       out.notApplicable(121, __LINE__);

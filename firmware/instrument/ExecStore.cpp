@@ -1,4 +1,5 @@
-// Store and recall of setups and the power-up mode, over the image's store manager.
+// Store and recall of setups and the power-up mode, over the image's store manager, and
+// the commands that announce a firmware or FPGA package block.
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/scpi/CSwUtilRespond.h"
 #include "firmware/storage/CStoreManag.h"
@@ -17,10 +18,12 @@ constexpr std::uint16_t kIdRecallCell = 1320;
 constexpr std::uint16_t kIdRecallTarget = 1321;
 constexpr std::uint16_t kIdRecallUpdate = 1322;
 constexpr std::uint16_t kIdRecallConfig = 1323;
+constexpr std::uint16_t kIdFirmwareData = 1324;
+constexpr std::uint16_t kIdFpgaData = 1325;
 constexpr std::uint16_t kRowIllegalValue = 18;
 const char* kCellKinds[] = {"SET", "WAVE", "ALL", "EMPTY", nullptr};
 
-bool isStoreId(std::uint16_t id) { return id == kIdPowerUp || (id >= kIdStoreState && id <= kIdRecallConfig); }
+bool isStoreId(std::uint16_t id) { return id == kIdPowerUp || (id >= kIdStoreState && id <= kIdFpgaData); }
 
 // A choice parameter: one digit, or two for the configuration and the store target.
 std::uint16_t choiceOf(const CEXE_CMD& cmd) {
@@ -57,13 +60,23 @@ bool CInstrument::doStoreCommand(ExecContext&, const CEXE_CMD& cmd) {
       SetStdWaveUpdateFlags();
       SetUpdateFlagsAfterRecall();
       break;
+    case kIdFirmwareData:  // the block that follows is a firmware package
+      m_dwlParms.type = DDT_UPDATE_FIRMWARE;
+      m_dwlParms.mode = DAT_SRC_PC;
+      break;
+    case kIdFpgaData:  // the block that follows is an FPGA package
+      m_dwlParms.type = DDT_UPDATE_FPGA;
+      m_dwlParms.mode = DAT_SRC_PC;
+      break;
     default: AddError(1); break;  // the cell content has no setting
   }
   return true;
 }
 
 bool CInstrument::doStoreQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& out) {
-  if (!isStoreId(cmd.id) || cmd.id == kIdStoreClear || cmd.id == kIdStoreUpdate || cmd.id == kIdRecallUpdate) {
+  // The operations and the package announcements have no query: the default answers.
+  if (!isStoreId(cmd.id) || cmd.id == kIdStoreClear || cmd.id == kIdStoreUpdate || cmd.id == kIdRecallUpdate ||
+      cmd.id == kIdFirmwareData || cmd.id == kIdFpgaData) {
     return false;
   }
   CStoreManag& store = m_image->m_storeManag;

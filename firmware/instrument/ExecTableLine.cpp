@@ -82,11 +82,10 @@ std::uint16_t advSequenceLine(const LineRequest& r) {
 }
 
 // A table of a generator unit: the line text of the part's unit of that function mode
-// for the channel; no line without the unit.
+// for the channel.
 std::uint16_t generatorLine(const LineRequest& r, std::uint16_t funcMode) {
-  const CWavGenUnit* unit = r.instr.image().generatorUnit(funcMode, r.part);
-  if (unit == nullptr) return kRowNotImplemented;
-  return unit->GetTableLineStr(r.channel, static_cast<DataDownloadType>(r.kind), r.line, r.text, r.size);
+  const CWavGenUnit& unit = r.instr.image().generatorUnit(funcMode, r.part);
+  return unit.GetTableLineStr(r.channel, static_cast<DataDownloadType>(r.kind), r.line, r.text, r.size);
 }
 
 std::uint16_t patternLine(const LineRequest& r) { return generatorLine(r, kFuncModePattern); }

@@ -25,7 +25,4 @@ class IFuncModeUnits {
   // generator units raise their requests through the executor.
   virtual void onChangeActFuncModule(CInstrument& exec, std::uint16_t oldPart, std::uint16_t oldMode,
                                      std::uint16_t newPart, std::uint16_t newMode) = 0;
-  // Whether the units of a function mode exist (the generator modes have units of their
-  // own); a mode without them cannot be entered.
-  virtual bool hasGeneratorUnits(std::uint16_t /*mode*/) const { return true; }
 };

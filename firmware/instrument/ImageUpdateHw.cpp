@@ -257,9 +257,9 @@ std::uint16_t CImageInstr::doUpdateHardware(SUPDATE_FLAG* flags, std::uint16_t p
       if (!f.isPending(c.request)) continue;
       std::uint16_t r = 0;
       const std::uint16_t u = getUserActiveChannel();
-      CWavGenUnit* unit = generatorUnit(c.funcMode, p);
-      if (unit != nullptr && p == (getFirmwareActivePart() & 1) && fm == c.funcMode && !unit->IsInSetupMode(u)) {
-        r = CreateWave(&f, p, u, c.kind, *unit);
+      CWavGenUnit& unit = generatorUnit(c.funcMode, p);
+      if (p == (getFirmwareActivePart() & 1) && fm == c.funcMode && !unit.IsInSetupMode(u)) {
+        r = CreateWave(&f, p, u, c.kind, unit);
       }
       f.clear(c.request);
       if (r != 0) return r;

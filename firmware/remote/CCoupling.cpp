@@ -29,7 +29,7 @@ bool CCoupling::writeRecord(const std::uint8_t (&record)[kRecordSize]) {
 int CCoupling::setDevice(CIntf* device) {
   if (device == nullptr) return -1;
   m_pDevice = device;
-  m_pDevice->Init();
+  m_deviceOpen = m_pDevice->Init() == IF_SUCCESS;
   return 0;
 }
 

@@ -48,9 +48,11 @@ class CCoupling : public ICouplingLink {
   CCoupling(const CCoupling&) = delete;
   CCoupling& operator=(const CCoupling&) = delete;
 
-  // Null: -1. Otherwise keeps the device, calls its Init (whatever it answers) and
-  // returns 0.
+  // Null: -1. Otherwise keeps the device, calls its Init and returns 0; whether Init
+  // opened the device's port is kept for isOpen.
   int setDevice(CIntf* device);
+  // A device whose Init succeeded.
+  bool isOpen() const override { return m_pDevice != nullptr && m_deviceOpen; }
   void setCallback(tCallback callback) { m_callback = callback; }
   // `len` 0: 0; without a device -1; else the device's Write.
   long write(const unsigned char* data, unsigned long len);
@@ -70,6 +72,7 @@ class CCoupling : public ICouplingLink {
   static std::unique_ptr<CCoupling> m_pCoupling;
 
   CIntf* m_pDevice = nullptr;
+  bool m_deviceOpen = false;
   tCallback m_callback = nullptr;
   bool m_worked = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The coupling link as the coupling state sees it: something that takes one 68-byte
-// command record for the partner instrument. The serial coupling link implements it;
+// command record for the partner instrument, through a port that is open or not. The serial coupling link implements it;
 // tests give a recording one.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,8 @@ class ICouplingLink {
   virtual ~ICouplingLink() = default;
   // Sends one record; false when it could not be written.
   virtual bool writeRecord(const std::uint8_t (&record)[kRecordSize]) = 0;
+  // Whether the link's port is open (false: nothing can reach the partner).
+  virtual bool isOpen() const = 0;
 
   // The instrument's coupling link, registered by the link when it is created (null
   // while there is none). The coupling state takes it from here.

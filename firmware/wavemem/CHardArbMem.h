@@ -1,8 +1,9 @@
 #pragma once
 // Sample data between the firmware and the arbitrary-waveform memory of one channel pair
 // (a part): write buffers in the FPGA's group format with the marker bits inside, the
-// memory window of a segment, bursts through the part's data port, and the marker moves
-// that read memory back, change only the marker bits and write it again.
+// memory window of a segment, bursts through the part's data port, the marker moves
+// that read memory back, change only the marker bits and write it again, and a plain
+// read-back of a segment.
 //
 // A write burst: prepareHW4write opens the segment's window (stopping the part once
 // until its device settings are applied again), the words go to the data port, six
@@ -17,6 +18,7 @@
 
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/wavemem/SHW_CONTROLS_BITS_PARAM.h"
+#include "firmware/wavemem/SWAVEREADBUF.h"
 #include "firmware/wavemem/SWAVEWRITEBUF.h"
 
 class CImageInstr;
@@ -118,6 +120,21 @@ class CHardArbMem {
   void writeArbMemory(std::uint16_t part, std::uint16_t seg, std::uint32_t len, const std::uint16_t* words,
                       CImageInstr* img);
 
+  // --- plain read-back (nothing of the instrument uses it; the marker moves and the
+  // download adapter read two port words per memory word with their own loops) ---
+  // The segment's window opened for reading, then one port read per word into `words`,
+  // then six zero words: partReadWords(len) words for readPartArbMemory,
+  // wholeReadWords(len) for both readArbMemory forms (the read-unit form fills
+  // wholeReadWords(len) / 32 units). A window that does not open reads nothing.
+  static std::uint32_t partReadWords(std::uint32_t len) { return 8 * len; }
+  static std::uint32_t wholeReadWords(std::uint32_t len) { return 8 * len + 128; }
+  void readPartArbMemory(std::uint16_t part, std::uint16_t seg, std::uint32_t len, std::uint16_t* words,
+                         CImageInstr* img);
+  void readArbMemory(std::uint16_t part, std::uint16_t seg, std::uint32_t len, std::uint16_t* words,
+                     CImageInstr* img);
+  void readArbMemory(std::uint16_t part, std::uint16_t seg, std::uint32_t len, _SWAVEREADBUF_* readBuf,
+                     CImageInstr* img);
+
   // --- port routines ---
   static void WrDatBlockToHw(std::uint16_t port, const std::uint16_t* words, std::uint32_t n);
   static void WrStamPtsToHw(std::uint16_t port);
@@ -145,6 +162,7 @@ class CHardArbMem {
  private:
   bool openWindow(std::uint16_t part, std::uint32_t start, std::uint32_t len, std::uint16_t rwMode,
                   CImageInstr* img);
+  void readWords(std::uint16_t part, std::uint16_t seg, std::uint32_t count, std::uint16_t* words, CImageInstr* img);
   void computeMarkerParams(std::uint16_t part, std::uint16_t seg, std::uint32_t len, CImageInstr* img);
   static void applyDeviceSettings(std::uint16_t part, CImageInstr* img);
 };

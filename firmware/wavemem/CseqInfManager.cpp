@@ -5,6 +5,7 @@
 
 namespace {
 
+constexpr std::uint16_t kModulationFuncMode = 4;  // the function mode of the modulation units
 constexpr std::uint16_t kExtJumpSequences = 255;
 constexpr std::uint16_t kExtJumpSeqMode = 4;
 constexpr std::uint16_t kExtJumpAdvMode = 16;
@@ -179,7 +180,8 @@ std::uint16_t CseqInf::modulationSyncStep(std::uint16_t part, std::uint16_t chan
   std::uint32_t step[2] = {0, 0};
   std::uint32_t segment[2] = {0, 0};
   std::uint32_t position[2] = {0, 0};
-  const std::uint16_t answer = image->modulationMarkers().markerInfo(part, channel, step, segment, position);
+  const std::uint16_t answer = image->generatorUnit(kModulationFuncMode, part).GetMarkerInfo(channel, nullptr, step,
+                                                                                            segment, position);
   if (answer == 3 && step[0] <= 0xFFFE) return static_cast<std::uint16_t>(step[0] + 1);
   return 1;
 }

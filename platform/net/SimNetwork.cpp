@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -111,7 +112,52 @@ bool applySetting(SimNetwork::Config& c, const std::string& key, const std::stri
     c.stations = std::move(s);
     return true;
   }
+  for (std::size_t i = 0; i < SimNetwork::kCounterNames.size(); ++i) {
+    if (key != SimNetwork::kCounterNames[i]) continue;
+    if (!parseInt(value, 0, 999999999, n)) return false;
+    c.counters[i] = n;
+    return true;
+  }
   return false;
+}
+
+bool isKey(const std::string& key) {
+  if (key == "mac" || key == "cable" || key == "dhcp" || key == "lease" || key == "stations") return true;
+  return std::find(SimNetwork::kCounterNames.begin(), SimNetwork::kCounterNames.end(), key) !=
+         SimNetwork::kCounterNames.end();
+}
+
+std::string macText(const HwAddr& mac) {
+  char text[18];
+  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  return text;
+}
+
+// Writes an instrument file when its text differs (so readers never see it change for
+// nothing); a file that cannot be written stays as it was.
+void keepFile(const std::string& instrumentFile, const std::string& text) {
+  try {
+    const std::string path = instrumentPathForWrite(instrumentFile);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream old;
+    old << in.rdbuf();
+    if (in && old.str() == text) return;
+    replaceFileAtomically(path, text, 0644);
+  } catch (...) {
+  }
+}
+
+// The files the kernel and the Ethernet driver keep for "eth0" on the board.
+void keepBoardFiles(const SimNetwork::Config& c) {
+  const std::string net = std::string("/sys/class/net/") + SimNetwork::kIfName + "/";
+  keepFile(net + "address", macText(c.mac) + "\n");
+  for (std::size_t i = 0; i < c.counters.size(); ++i) {
+    keepFile(net + "statistics/" + SimNetwork::kCounterNames[i], std::to_string(c.counters[i]) + "\n");
+  }
+  const std::string driver = "/sys/module/ax88180/parameters/";
+  keepFile(driver + "speed", c.cable ? "100\n" : "0\n");
+  keepFile(driver + "duplex", c.cable ? "1\n" : "0\n");
+  keepFile(driver + "isCableConn", c.cable ? "1\n" : "0\n");
 }
 
 SimNetwork::Config defaults() {
@@ -318,6 +364,7 @@ void SimNetwork::registerWithRunner() {
 SimNetwork::Config SimNetwork::config() {
   Config c = defaults();
   for (const auto& [key, value] : readPairs(instrumentPath(kConfFile))) applySetting(c, key, value);
+  keepBoardFiles(c);
   return c;
 }
 
@@ -328,8 +375,9 @@ SimNetwork::State SimNetwork::state() const {
 
 std::optional<std::string> SimNetwork::checkSetting(const std::string& key, const std::string& value) {
   Config c;
-  if (key != "mac" && key != "cable" && key != "dhcp" && key != "lease" && key != "stations") {
-    return "unknown key \"" + key + "\" (mac, cable, dhcp, lease, stations)";
+  if (!isKey(key)) {
+    return "unknown key \"" + key +
+           "\" (mac, cable, dhcp, lease, stations, rx_packets, rx_errors, multicast, tx_packets, tx_errors)";
   }
   if (!applySetting(c, key, value)) return "invalid value for " + key + ": \"" + value + "\"";
   return std::nullopt;
@@ -360,22 +408,21 @@ std::optional<std::string> SimNetwork::writeSettings(const std::vector<std::pair
   std::string text;
   for (const auto& line : lines) text += line + "\n";
   if (!replaceFileAtomically(path, text, 0644)) return "cannot write " + path;
+  config();  // the board's files follow at once
   return std::nullopt;
 }
 
 std::string SimNetwork::describe() const {
   const Config c = config();
   const State s = state();
-  char mac[18];
-  std::snprintf(mac, sizeof mac, "%02x:%02x:%02x:%02x:%02x:%02x", c.mac[0], c.mac[1], c.mac[2], c.mac[3], c.mac[4],
-                c.mac[5]);
   std::string stations;
   for (const std::uint32_t a : c.stations) stations += (stations.empty() ? "" : ",") + dottedAddress(a);
   std::ostringstream out;
-  out << "mac=" << mac << "\ncable=" << (c.cable ? 1 : 0) << "\ndhcp="
+  out << "mac=" << macText(c.mac) << "\ncable=" << (c.cable ? 1 : 0) << "\ndhcp="
       << (c.dhcpServer ? dottedAddress(c.dhcpAddress) + "/" + dottedAddress(c.dhcpMask) : std::string("none"))
-      << "\nlease=" << c.lease << "\nstations=" << stations << "\n"
-      << "eth0: address " << dottedAddress(s.address) << " netmask " << dottedAddress(s.netmask) << " "
+      << "\nlease=" << c.lease << "\nstations=" << stations << "\n";
+  for (std::size_t i = 0; i < c.counters.size(); ++i) out << kCounterNames[i] << "=" << c.counters[i] << "\n";
+  out << "eth0: address " << dottedAddress(s.address) << " netmask " << dottedAddress(s.netmask) << " "
       << (s.up ? "up" : "down") << (s.up && c.cable ? " running" : "") << ", gateway " << dottedAddress(s.gateway)
       << "\nhost name: " << s.hostName << "\nDHCP client: " << (s.dhcpClient != 0 ? std::to_string(s.dhcpClient) : "none")
       << "\n";

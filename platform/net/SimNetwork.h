@@ -8,6 +8,13 @@
 //   dhcp=ADDR/MASK | none     the DHCP server's offer; default 192.0.2.10/255.255.255.0
 //   lease=SECONDS             default 3600
 //   stations=ADDR,ADDR,...    other stations: they answer duplicate-address probes and pings
+//   rx_packets=N rx_errors=N multicast=N tx_packets=N tx_errors=N
+//                             the interface's packet counters; default 0
+// The files the board's kernel and Ethernet driver keep are kept from it under the root
+// at every read of the file: "/sys/class/net/eth0/address" (the MAC address),
+// "/sys/class/net/eth0/statistics/<counter>" (the five counters) and the driver's
+// "/sys/module/ax88180/parameters/speed" and ".../duplex" (100 and 1 while the cable is
+// in, 0 and 0 while it is out).
 // The interface's state (address, mask, flags, default gateway, host name, the simulated
 // DHCP client) lives in "/sim/net.state" beside it, so every program of the instrument
 // that registers the simulator with its command runner sees one interface and one client.
@@ -18,6 +25,7 @@
 // "ping ... ADDR" and "kill [-SIG] PID" of the simulated DHCP client. The signals of the
 // process seam reach only that client: SIGUSR1 renews the lease (or drops the address when
 // the server has gone), SIGTERM and SIGKILL end it.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,7 +52,11 @@ class SimNetwork final : public INetIf, public IProcesses, public IHostName {
     std::uint32_t dhcpMask = 0;
     int lease = 3600;
     std::vector<std::uint32_t> stations;
+    // By kCounterNames.
+    std::array<long, 5> counters{};
   };
+  static constexpr std::array<const char*, 5> kCounterNames = {"rx_packets", "rx_errors", "multicast", "tx_packets",
+                                                              "tx_errors"};
   struct State {
     std::uint32_t address = 0;  // network byte order
     std::uint32_t netmask = 0;
@@ -59,7 +71,7 @@ class SimNetwork final : public INetIf, public IProcesses, public IHostName {
   // Makes the command runner give the recorded tools their effect on this network.
   static void registerWithRunner();
 
-  // The file's values over the defaults.
+  // The file's values over the defaults; the board's files brought in line with them.
   static Config config();
   State state() const;
   // Checks one "key=value" setting of the file: an error text, or nullopt when valid.

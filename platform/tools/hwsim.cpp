@@ -24,8 +24,9 @@
 // holds a compaction. "usb" plugs a memory stick into the USB host port (the kernel's
 // device files, the system's mount of it at "/media/disk") or unplugs the device (the
 // stick's folder and files stay, as a stick keeps them). "net" shows the simulated Ethernet link of a root ("/sim/net.conf":
-// mac, cable, dhcp, lease, stations) and the interface's state, or changes keys of the
-// file; a running instrument sees the change at its next look. "lcd" prints where the
+// mac, cable, dhcp, lease, stations, the packet counters) and the interface's state, or
+// changes keys of the file and the board's interface files that follow them; a running
+// instrument sees the change at its next look. "lcd" prints where the
 // picture of the simulated LCD ("/sim/lcd.png") lies, or copies it. "keys" presses front-
 // panel keys: each KEY is a name (enter, std, knob-up, soft1, ...; letter case ignored),
 // a character that is a key itself (0-9 . M k m X $) or a code of two or more digits
@@ -69,7 +70,8 @@ int usage() {
       "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n"
       "       hwsim usb [--root DIR] plug stick | unplug\n"
       "       hwsim net --root DIR [show | mac=XX:XX:XX:XX:XX:XX | cable=0|1 | dhcp=ADDR/MASK|none |\n"
-      "                             lease=SECONDS | stations=ADDR,...]...\n"
+      "                             lease=SECONDS | stations=ADDR,... | rx_packets=N | rx_errors=N |\n"
+      "                             multicast=N | tx_packets=N | tx_errors=N]...\n"
       "       hwsim lcd --root DIR [--out FILE]\n"
       "       hwsim keys --root DIR KEY...   (KEY: a name such as enter, std, knob-up, soft1; one of\n"
       "                                       0-9 . M k m X $; or a code 10-255 or 0x00-0xFF)\n",

@@ -12,11 +12,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "platform/atomic_file.h"
 #include "platform/command_runner.h"
 #include "platform/host_name_label.h"
 #include "platform/instrument_paths.h"
+#include "platform/net/NetSeams.h"
 
 namespace {
 
@@ -45,6 +47,16 @@ std::string readValueFile(const std::string& instrumentPath) {
 int toInt(const std::string& text) {
   const long long v = std::strtoll(text.c_str(), nullptr, 10);
   return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+// The run of digits and dots (at most 15 characters) that starts at `pos`.
+std::string dottedRunAt(const std::string& text, std::size_t pos) {
+  std::string value;
+  while (pos < text.size() && value.size() < 15 &&
+         (std::isdigit(static_cast<unsigned char>(text[pos])) || text[pos] == '.')) {
+    value += text[pos++];
+  }
+  return value;
 }
 
 bool interfaceNameOk(const char* ifName) {
@@ -137,10 +149,29 @@ void os_GetEthernetTxMcast(const char*, int* value) {
   if (value != nullptr) *value = 0;
 }
 
-char* os_GetIpAddress(const char*, char*) { return nullptr; }
+char* os_GetIpAddress(const char* ifName, char* address) {
+  if (address == nullptr || !interfaceNameOk(ifName)) return nullptr;
+  std::string listing;
+  platform::CommandRunner::instance().runQuiet({"ifconfig", ifName}, &listing);
+  listing.resize(std::min(listing.size(), kValueLimit));
+  constexpr std::string_view kKey = "inet addr:";
+  const std::size_t at = listing.find(kKey);
+  if (at == std::string::npos) return nullptr;
+  const std::string value = dottedRunAt(listing, at + kKey.size());
+  std::memcpy(address, value.c_str(), value.size() + 1);
+  return address;
+}
 
 void os_GetHostName(char* name) {
-  if (name != nullptr) name[0] = '\0';
+  if (name == nullptr) return;
+  std::string host;
+  try {
+    host = platform::NetSeams::simulated().hostName->hostName();
+  } catch (...) {
+  }
+  const std::size_t n = std::min<std::size_t>(host.size(), 127);
+  std::memcpy(name, host.data(), n);
+  name[n] = '\0';
 }
 
 void os_GetDomainName(char* domain) {
@@ -160,11 +191,7 @@ void os_GetDomainNameServer(char* address) {
   const std::string text = readValueFile(kResolvConf);
   const std::size_t at = text.find("nameserver");
   if (at == std::string::npos) return;
-  std::size_t pos = std::min(at + 11, text.size());
-  std::string value;
-  while (pos < text.size() && value.size() < 15 && (std::isdigit(static_cast<unsigned char>(text[pos])) || text[pos] == '.')) {
-    value += text[pos++];
-  }
+  const std::string value = dottedRunAt(text, at + 11);
   std::memcpy(address, value.c_str(), value.size() + 1);
 }
 

@@ -22,11 +22,13 @@ void os_GetEthernetRxBcast(const char* ifName, int* value);
 void os_GetEthernetTxBcast(const char* ifName, int* value);
 void os_GetEthernetTxMcast(const char* ifName, int* value);
 
-// The interface's address (out: at least 16 bytes). It comes from the LAN manager's
-// interface query, which is not built yet: nothing is written and null is returned.
+// The interface's address (out: at least 16 bytes): the dotted address after
+// "inet addr:" in what "ifconfig <interface>" prints (run through the command runner,
+// which answers from the simulated network on a PC). The out text, or null (nothing
+// written) when the listing has no address.
 char* os_GetIpAddress(const char* ifName, char* address);
-// The system's host name (out: 128 bytes). It comes from the LAN manager's host-name
-// seam, which is not built yet: the text is emptied.
+// The system's host name (out: 128 bytes), from the host-name seam of the network (the
+// simulated one on a PC), cut to 127 characters.
 void os_GetHostName(char* name);
 
 // The search domain and the first name server of "/etc/resolv.conf" (outputs left

@@ -1,33 +1,19 @@
 #include "services/scpilib/scpiSysUtil.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <ctime>
 #include <string>
 
-#include "platform/instrument_paths.h"
+#include "firmware/foundation/Log.h"
 #include "platform/process_titles.h"
 #include "services/scpilib/scpiLog.h"
 
 namespace {
 
-constexpr off_t kLogRotateAbove = 9999;
-
-// Copies the log to the backup (replaced) and empties it. The caller holds the lock.
-void rotateLog(int fd) {
-  const std::string backup = platform::instrumentPathForWrite("/log/log_bk.txt");
-  const int out = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (out >= 0) {
-    ::lseek(fd, 0, SEEK_SET);
-    ke_copy_fd(fd, out);
-    ::close(out);
-  }
-  if (::ftruncate(fd, 0) != 0) SCPILIB_WRN("ftruncate(log) failed, errno=%d.", errno);
-}
+// The log is rotated before a write once it holds more bytes.
+constexpr long kLogRotateAbove = 9999;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -35,28 +21,8 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 int print_to_log_file(const char* text) {
   if (text == nullptr || *text == '\0') return 0;
-  std::string path;
-  try {
-    path = platform::instrumentPathForWrite("/log/log.txt");
-  } catch (...) {
-    return 0;
-  }
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return 0;
-  int written = 0;
-  int rc;
-  while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  if (rc == 0) {
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size > kLogRotateAbove) rotateLog(fd);
-    const std::size_t len = std::strlen(text);
-    if (ke_write_all(fd, text, len)) written = static_cast<int>(len);
-    ::fsync(fd);
-    ::flock(fd, LOCK_UN);
-  }
-  ::close(fd);
-  return written;
+  const long written = CLogUtils::AppendToOprLogLocked(text, std::strlen(text), kLogRotateAbove);
+  return written > 0 ? static_cast<int>(written) : 0;
 }
 
 int get_datetime_str(char* buf, std::size_t size, const char* format) {

@@ -7,10 +7,11 @@
 
 #include "firmware/foundation/ke_util.h"
 
-// Appends text to "/log/log.txt" under the instrument root while holding an exclusive
-// advisory lock on it (arbmain appends to the same file); a log that holds more than
-// 9999 bytes is first copied to "/log/log_bk.txt" and emptied. Returns the bytes
-// written; 0 for an absent or empty text or when the file or its lock cannot be had.
+// Appends text to the operation log "/log/log.txt" under the instrument root under the
+// log's lock, which arbmain's writers take too (CLogUtils::AppendToOprLogLocked); a log
+// that holds more than 9999 bytes is first copied to "/log/log_bk.txt" and emptied.
+// Returns the bytes written; 0 for an absent or empty text or when the file or its lock
+// cannot be had.
 int print_to_log_file(const char* text);
 
 // Local time formatted with strftime into buf; the default format (null) is

@@ -40,9 +40,8 @@ class CouplingCommandsTest(unittest.TestCase):
             self.assertEqual(inst.query(":XINS:MODE MSL;:XINS:STAT ON;:XINS:STAT?;:INST:COUP:STAT?"), "ON;ON")
             self.assertEqual(inst.query(":XINS:MODE SLAVE;:SYST:ERR?"), "-221, Settings conflict")
             self.assertEqual(inst.query(":XINS:STAT OFF;:INST:COUP:STAT?"), "OFF")
-            # The request goes to the coupling link (no partner answers): no error, and
-            # the state stays off until a partner synchronises.
-            self.assertEqual(inst.query(":XINS:MODE MAST;:XINS:STAT ON;:SYST:ERR?"), "0, No error")
+            # A fresh root has no serial port: the master's request reaches nobody.
+            self.assertEqual(inst.query(":XINS:MODE MAST;:XINS:STAT ON;:SYST:ERR?"), "-300, Device specific error")
             self.assertEqual(inst.query(":XINS:STAT?"), "OFF")
             inst.write(":XINS:NULL 100")
             self.assertEqual(inst.query(":XINS:NULL 200;:SYST:ERR?"), "0, No error")

@@ -99,6 +99,16 @@ class CouplingLinkTest(unittest.TestCase):
         self.send(b"".join(frame(record(1510, 2, v)) for v in values))
         self.assertRaster("7.49000000000e+08", timeout=5.0, interval=1.0)
 
+    def test_master_with_the_port_open_and_no_partner_answering(self):
+        # The request goes out on the link: no error, and off until a partner synchronises.
+        self.assertEqual(self.query(":XINS:MODE MAST;:XINS:STAT ON;:SYST:ERR?"), "0, No error")
+        self.assertEqual(self.query(":XINS:STAT?"), "OFF")
+        sent = self.receive(72)
+        self.assertEqual(sent[:4], b"#268")
+        self.assertEqual(sent[4:10], bytes([0xDF, 0x05, 0, 2, 1, 0]))  # 1503, flag 2, state 1
+        self.assertEqual(self.query(":XINS:STAT OFF;:SYST:ERR?"), "0, No error")
+        self.assertEqual(self.receive(72)[4:10], bytes([0xDF, 0x05, 0, 2, 0, 0]))
+
     def test_query_record_answer_comes_back_framed(self):
         self.send(frame(record(0xC5F0, 2)))
         self.assertEqual(self.receive(6), b"#13N/A")

@@ -139,6 +139,21 @@ class FirmwareUpdateTest(unittest.TestCase):
             self.assertEqual(os.path.dirname(unpack_dir), os.path.join(arb.root.name, "tmp"))
             self.assertEqual(os.stat(unpack_dir).st_mode & 0o777, 0o700)
 
+    def test_package_headers_answer_the_query_default(self):
+        # No query form: "N/A", logged as not applicable, and no query error in the status.
+        with arbproc.ArbMain() as arb:
+            arb.wait_port(arb.scpi_port)
+            with arb.connect(arb.scpi_port) as s:
+                s.sendall(b"*CLS;:SYST:FIRM:DATA?\n")
+                self.assertEqual(recv_until(s, b"\n"), b"N/A\n")
+                s.sendall(b"*ESR?\n")
+                self.assertEqual(recv_until(s, b"\n"), b"0\n")
+                s.sendall(b":SYST:FIRM:FPGA:DATA?;*ESR?;:SYST:ERR?\n")
+                self.assertEqual(recv_until(s, b"\n"), b"N/A;0;0, No error\n")
+            line = arb.wait_line(lambda l: "cmdId=1324" in l)
+            self.assertIn("failed at line", line)
+            self.assertIn(": data not applicable.", line)
+
     def test_refused_packages_keep_the_instrument_serving(self):
         good = sign(self.keys.name, self.key, 1, self.good_tar)
         flipped = bytearray(good)

@@ -1,5 +1,6 @@
 #pragma once
-// A coupling link that keeps the records sent to the partner instrument.
+// A coupling link that keeps the records sent to the partner instrument; its port can be
+// made to count as not open.
 #include <cstring>
 #include <vector>
 
@@ -16,7 +17,9 @@ class RecordingLink final : public ICouplingLink {
     records.push_back(f);
     return true;
   }
+  bool isOpen() const override { return open; }
   std::vector<fastCmd_t> records;
+  bool open = true;  // false: a link whose port did not open
 };
 
 }  // namespace coupling_state

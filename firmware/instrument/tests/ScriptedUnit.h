@@ -1,8 +1,8 @@
 #pragma once
-// A generator unit whose generator designs hand-written scripts, for the image's
-// generator modes (modulation, digital pulse, pattern) while no generator of the
-// waveform library serves them. Designed at once: the script's clock and sequencer use,
-// the burst count and the repetition trigger are the test's.
+// A generator unit whose generator designs hand-written scripts, put in place of one of
+// the image's own units (modulation, digital pulse, pattern) where a test needs a design
+// the waveform library would not give at will. Designed at once: the script's clock and
+// sequencer use, the burst count and the repetition trigger are the test's.
 #include "firmware/waveunits/CSingleGenUnit.h"
 #include "firmware/waveunits/tests/GenUnitFakes.h"
 

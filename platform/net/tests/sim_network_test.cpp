@@ -9,6 +9,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "platform/command_runner.h"
@@ -122,6 +124,54 @@ TEST_F(SimNetworkTest, SettingsAreCheckedAndWrittenKeepingOtherLines) {
   EXPECT_EQ(read("sim/net.conf"), "# mine\ncable=1\n");  // nothing written
   EXPECT_FALSE(SimNetwork::writeSettings({{"cable", "0"}, {"stations", "10.0.0.9"}}).has_value());
   EXPECT_EQ(read("sim/net.conf"), "# mine\ncable=0\nstations=10.0.0.9\n");
+}
+
+// The board's interface files follow the file: MAC address, cable (speed, duplex and the
+// driver's cable state) and the counters, at every read of it and at once after a write.
+TEST_F(SimNetworkTest, BoardFilesFollowTheLink) {
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::map<std::string, std::string> files;  // under sys/, the counters by name
+  };
+  const std::string eth0 = "class/net/eth0/";
+  const std::string driver = "module/ax88180/parameters/";
+  const Step steps[] = {
+      {"a new link",
+       [&] {
+         conf("mac=02:4B:00:12:34:56\n");
+         SimNetwork::config();
+       },
+       {{eth0 + "address", "02:4b:00:12:34:56\n"}, {driver + "speed", "100\n"}, {driver + "duplex", "1\n"},
+        {driver + "isCableConn", "1\n"}, {"rx_packets", "0\n"}, {"rx_errors", "0\n"}, {"multicast", "0\n"},
+        {"tx_packets", "0\n"}, {"tx_errors", "0\n"}}},
+      {"hwsim net pulls the cable and sets counters",
+       [] {
+         ASSERT_FALSE(
+             SimNetwork::writeSettings({{"cable", "0"}, {"rx_packets", "12345"}, {"tx_errors", "7"}}).has_value());
+       },
+       {{driver + "speed", "0\n"}, {driver + "duplex", "0\n"}, {driver + "isCableConn", "0\n"},
+        {"rx_packets", "12345\n"}, {"tx_errors", "7\n"}, {"multicast", "0\n"}}},
+      {"a file changed by hand, taken up at the next look",
+       [&] {
+         conf("cable=1\nmulticast=3\n");
+         EXPECT_TRUE(net().cableConnected());
+       },
+       {{driver + "speed", "100\n"}, {"multicast", "3\n"}, {"rx_packets", "0\n"}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    for (const auto& [name, text] : step.files) {
+      const bool counter = name.find('/') == std::string::npos;
+      EXPECT_EQ(read("sys/" + (counter ? eth0 + "statistics/" + name : name)), text) << name;
+    }
+  }
+  EXPECT_NE(net().describe().find("multicast=3\n"), std::string::npos);
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"rx_packets", "-1"}, {"tx_packets", "x"}, {"rx_errors", "1234567890"}}) {
+    EXPECT_TRUE(SimNetwork::checkSetting(key, value).has_value()) << key << "=" << value;
+  }
 }
 
 TEST_F(SimNetworkTest, IfconfigRouteAndIpChangeTheInterface) {

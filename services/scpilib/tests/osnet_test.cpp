@@ -2,11 +2,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "platform/command_runner.h"
+#include "platform/net/SimNetwork.h"
 #include "services/scpilib/osNetUtil.h"
 
 namespace {
@@ -107,12 +111,62 @@ TEST_F(OsNetTest, HostNameIsALabelAndTheDaemonIsToldThroughTheRunner) {
   EXPECT_EQ(readFile(path("etc/avahi/avahi-daemon.conf")), "[server]\nhost-name=bench-7\nuse-ipv4=yes\n");
 }
 
-TEST_F(OsNetTest, LanManagerQueriesAnswerNothingYet) {
+// The address comes from the interface listing: the digits and dots after "inet addr:".
+TEST_F(OsNetTest, AddressFromTheInterfaceListing) {
+  struct Case {
+    const char* listing;
+    const char* address;  // null: none
+  };
+  const Case cases[] = {
+      {"eth0      Link encap:Ethernet  HWaddr 02:4B:00:12:34:56\n"
+       "          inet addr:192.0.2.57  Mask:255.255.255.0\n",
+       "192.0.2.57"},
+      {"eth0      Link encap:Ethernet  HWaddr 02:4B:00:12:34:56\n          BROADCAST MULTICAST\n", nullptr},
+      {"inet addr:1234567890.123456789 Mask", "1234567890.1234"},
+      {"", nullptr},
+  };
+  std::string listing;
+  std::vector<platform::Argv> asked;
+  platform::CommandRunner::instance().setSimulator([&](const platform::Argv& argv, std::string& out) {
+    asked.push_back(argv);
+    out = listing;
+    return std::optional<int>(0);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listing);
+    listing = c.listing;
+    char address[16] = "x";
+    char* const got = os_GetIpAddress("eth0", address);
+    if (c.address == nullptr) {
+      EXPECT_EQ(got, nullptr);
+      EXPECT_STREQ(address, "x");
+    } else {
+      EXPECT_EQ(got, address);
+      EXPECT_STREQ(address, c.address);
+    }
+  }
+  EXPECT_EQ(asked.front(), (platform::Argv{"ifconfig", "eth0"}));
+  asked.clear();
   char address[16] = "x";
-  EXPECT_EQ(os_GetIpAddress("eth0", address), nullptr);
+  EXPECT_EQ(os_GetIpAddress("../eth0", address), nullptr);
+  EXPECT_EQ(os_GetIpAddress("eth0", nullptr), nullptr);
+  EXPECT_TRUE(asked.empty());
+  platform::CommandRunner::instance().setSimulator(nullptr);
+}
+
+// On a PC the address and the host name are the simulated interface's.
+TEST_F(OsNetTest, AddressAndHostNameOfTheSimulatedNetwork) {
+  platform::SimNetwork::registerWithRunner();
+  char address[16] = "x";
+  EXPECT_EQ(os_GetIpAddress("eth0", address), nullptr);  // no address yet
+  auto& runner = platform::CommandRunner::instance();
+  ASSERT_EQ(runner.run({"ifconfig", "eth0", "192.0.2.57", "netmask", "255.255.255.0", "up"}), 0);
+  EXPECT_STREQ(os_GetIpAddress("eth0", address), "192.0.2.57");
+  ASSERT_EQ(platform::SimNetwork::instance().setHostName("lab-7"), 0);
   char name[128] = "x";
   os_GetHostName(name);
-  EXPECT_STREQ(name, "");
+  EXPECT_STREQ(name, "lab-7");
+  runner.setSimulator(nullptr);
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "firmware/foundation/Log.h"
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "services/scpilib/scpiLib.h"
 
@@ -62,6 +65,63 @@ TEST_F(SysUtilTest, LogWriteWaitsForAnotherProcessHoldingTheLock) {
   EXPECT_EQ(readFile(path("log/log.txt")), "child\nparent\n");
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+// arbmain's writer appends line after line in one process while a service's writer
+// rotates the log in another and then appends too: every line ends up whole and exactly
+// once in the log or its rotated copy (one rotation: the log starts at the limit and the
+// lines of both stay far below it afterwards).
+TEST_F(SysUtilTest, TwoProcessesAppendingWhileOneRotatesLoseNoLine) {
+  constexpr int kRounds = 10;
+  constexpr int kFirmwareLines = 300;
+  constexpr int kServiceLines = 20;
+  const auto text = [](char who, int i) { return std::string(1, who) + std::to_string(1000 + i) + " of the writer"; };
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    root.tree().write("log/log.txt", std::string(10000, 'a'));
+    std::filesystem::remove(path("log/log_bk.txt"));
+    int running[2];
+    ASSERT_EQ(::pipe(running), 0);
+    // arbmain's writer: tells when its first line is in, then goes on.
+    const pid_t firmware = ::fork();
+    if (firmware == 0) {
+      for (int i = 0; i < kFirmwareLines; ++i) {
+        if (CLogUtils::AppendToOprLog(text('F', i)) != 0) _exit(3);
+        if (i == 0 && ::write(running[1], "r", 1) != 1) _exit(2);
+      }
+      _exit(0);
+    }
+    // The service's writer: its first line rotates the log while arbmain's are coming.
+    const pid_t service = ::fork();
+    if (service == 0) {
+      char c;
+      if (::read(running[0], &c, 1) != 1) _exit(2);
+      for (int i = 0; i < kServiceLines; ++i) {
+        const std::string line = text('S', i) + "\n";
+        if (print_to_log_file(line.c_str()) != static_cast<int>(line.size())) _exit(3);
+      }
+      _exit(0);
+    }
+    for (const pid_t child : {firmware, service}) {
+      int status = -1;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ::close(running[0]);
+    ::close(running[1]);
+    const std::string backup = readFile(path("log/log_bk.txt"));
+    ASSERT_EQ(backup.substr(0, 10000), std::string(10000, 'a'));
+    std::map<std::string, int> seen;
+    std::istringstream lines(backup.substr(10000) + readFile(path("log/log.txt")));
+    for (std::string line; std::getline(lines, line);) ++seen[line];
+    for (int i = 0; i < kFirmwareLines; ++i) --seen[text('F', i)];
+    for (int i = 0; i < kServiceLines; ++i) --seen[text('S', i)];
+    std::string wrong;  // lines lost (-1), doubled (+1) or not written as they were
+    for (const auto& [line, surplus] : seen) {
+      if (surplus != 0) wrong += "\n" + std::to_string(surplus) + " " + line;
+    }
+    ASSERT_EQ(wrong, "");
+  }
 }
 
 struct SplitCase {

@@ -86,6 +86,40 @@ TEST_F(MicroWireTest, ByteWordAndDoubleWordAddressing) {
   EXPECT_TRUE(eeprom.ok());
 }
 
+// The word-wise buffer read gives the bytes of the byte-wise one, in fewer word reads.
+TEST_F(MicroWireTest, WordWiseBufferReadMatchesTheByteWiseRead) {
+  struct Case {
+    std::uint16_t start;
+    std::uint32_t length;
+    std::uint32_t pauseMs;  // 10 ms per word (and before a last byte after an odd start)
+  };
+  const Case cases[] = {
+      {8, 4, 20}, {8, 5, 20}, {8, 1, 0}, {9, 4, 20}, {9, 5, 20}, {9, 1, 0}, {9, 2, 10}, {0, 64, 320},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + "+" + std::to_string(c.length));
+    std::vector<std::uint8_t> byteWise(c.length + 1, 0xEE);
+    std::vector<std::uint8_t> wordWise(c.length + 1, 0xEE);
+    eeprom.EEPROMReadByteBuff(c.start, byteWise.data(), c.length);
+    const auto t0 = clock.nowMs();
+    eeprom.old_EEPROMReadByteBuff(c.start, wordWise.data(), c.length);
+    EXPECT_EQ(clock.nowMs() - t0, c.pauseMs);
+    EXPECT_EQ(wordWise, byteWise);
+    EXPECT_EQ(wordWise.back(), 0xEE);  // nothing past the length
+  }
+  // Bytes 9 to 13: the high byte of word 8, words 10 and 12 whole.
+  std::uint8_t five[5] = {};
+  eeprom.old_EEPROMReadByteBuff(9, five, 5);
+  EXPECT_EQ(std::vector<std::uint8_t>(five, five + 5), (std::vector<std::uint8_t>{0x11, 0x0A, 0x11, 0x0C, 0x11}));
+  // Nothing to read: nothing written, no port access.
+  rig.fpga.clearLog();
+  std::uint8_t none = 0xEE;
+  eeprom.old_EEPROMReadByteBuff(9, &none, 0);
+  EXPECT_EQ(none, 0xEE);
+  EXPECT_TRUE(portWrites().empty());
+  EXPECT_TRUE(eeprom.ok());
+}
+
 TEST_F(MicroWireTest, FixedPausesGoThroughTheClock) {
   const auto t0 = clock.nowMs();
   std::uint8_t b = 0;

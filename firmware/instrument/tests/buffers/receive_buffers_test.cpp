@@ -1,6 +1,6 @@
 // Receive buffers of binary blocks: word streaming into arbitrary memory, table
-// collection with its size limit, the firmware file, and the refusal of targets that
-// this build does not have.
+// collection with its size limit, the firmware file, and the device-API entries they
+// forward to.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "firmware/instrument/CArbitraryMemoryBuffer.h"
+#include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/CTableBuffer.h"
+#include "firmware/instrument/DevApi.h"
 #include "firmware/storage/tests/update/PackageMaker.h"
 #include "platform/instrument_paths.h"
 
@@ -122,17 +124,27 @@ TEST_F(BuffersTest, FailedForwardFailsThePiece) {
   EXPECT_EQ(feed(b, "\x01\x02\x03\x04"), -1);
 }
 
-TEST_F(BuffersTest, TargetsThisBuildLacksRefuseWithRow116) {
+TEST_F(BuffersTest, EntriesLeftOutAreTheInstrumentsOwn) {
+  // Only the error entry installed: the others are the dev_ functions, which answer their
+  // fallback while no executor exists; nothing is queued for a refusal of their own.
+  ASSERT_EQ(gb_pCInstrument, nullptr);
   tBufferDevAPI onlyErrors;
   onlyErrors.addError = api.addError;
   SetBufferDevAPI(&onlyErrors);
+  EXPECT_EQ(GetBufferDevAPI().startWrArbMem, &dev_StartWrArbMem);
+  EXPECT_EQ(GetBufferDevAPI().writeDwlData, &dev_WriteDwlData);
   CArbitraryMemoryBuffer mem;
   EXPECT_EQ(mem.PrepareBuffer(8, 1), -1);
   EXPECT_EQ(feed(mem, "\x01\x02"), -1);
+  EXPECT_EQ(mem.EndOfBuffer(), -1);
   CTableBuffer table(16);
-  table.setDataBufferType(0);
-  EXPECT_EQ(table.PrepareBuffer(8, 1), -1);
-  EXPECT_EQ(Recorder::get().rows, (std::vector<long>{116, 116}));
+  ASSERT_EQ(table.PrepareBuffer(2, 1), 0);
+  EXPECT_EQ(feed(table, "\x01\x02"), 0);
+  EXPECT_EQ(table.EndOfBuffer(), -1);
+  EXPECT_TRUE(Recorder::get().rows.empty());
+  // No entries at all: every one is the instrument's.
+  SetBufferDevAPI(nullptr);
+  EXPECT_EQ(GetBufferDevAPI().addError, &dev_AddError);
 }
 
 TEST_F(BuffersTest, TableSizeLimit) {

@@ -190,7 +190,7 @@ TEST_F(CmdsTest, FrontPanelChoicesOutsideTheList) {
 
 TEST_F(CmdsTest, ChannelChangeHandsTheGeneratorRequestsOver) {
   std::array<CountingUnit, 2> units;
-  for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(4, p, &units[p]);
+  for (std::uint16_t p = 0; p < 2; ++p) img().substituteGeneratorUnit(4, p, &units[p]);
   img().m_operatingMode[0].setFuncModeVal(4);
   img().m_operatingMode[1].setFuncModeVal(4);
   // From part 0 to part 1: part 0's design is dropped, part 1's is requested.
@@ -205,7 +205,7 @@ TEST_F(CmdsTest, ChannelChangeHandsTheGeneratorRequestsOver) {
   EXPECT_EQ(show(flags()), show(bits("1:1.04")));
   // Coupled: the old setting part is part 0, both parts are handled.
   start("C");
-  for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(4, p, &units[p]);
+  for (std::uint16_t p = 0; p < 2; ++p) img().substituteGeneratorUnit(4, p, &units[p]);
   for (auto& u : units) u.cleared = 0;
   setPartsCoupled(1);
   img().m_operatingMode[0].setFuncModeVal(4);

@@ -88,8 +88,17 @@ TEST_F(CoupleCmdsTest, InterInstrumentSequence) {
   img().m_xInstCouple.setLink(nullptr);
   EXPECT_EQ(send(":XINS:MODE MAST;:XINS:STAT ON;:SYST:ERR?"), "-300, Device specific error");
   EXPECT_EQ(send(":XINS:STAT?"), "OFF");
-  // With a link the request goes out: 1503 with the state in 16 bits.
+  // A link whose port did not open: the same (the state is not switched on either).
+  recorder.open = false;
   link();
+  send(":XINS:STAT OFF");  // switching off asks the partner too
+  EXPECT_EQ(errors(), codes({19}));
+  EXPECT_EQ(send(":XINS:STAT ON;:SYST:ERR?"), "-300, Device specific error");
+  EXPECT_EQ(send(":XINS:STAT?"), "OFF");
+  EXPECT_TRUE(recorder.records.empty());
+  // With the port open the request goes out: 1503 with the state in 16 bits; no partner
+  // answers, so the coupling stays off without an error.
+  recorder.open = true;
   send(":XINS:STAT OFF");
   recorder.records.clear();
   send(":XINS:STAT ON");
@@ -98,6 +107,7 @@ TEST_F(CoupleCmdsTest, InterInstrumentSequence) {
   EXPECT_EQ(recorder.records[0].flag(), 2);
   EXPECT_EQ(recorder.records[0].value(0)[0], 1);
   EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(send(":XINS:STAT?"), "OFF");
 }
 
 TEST_F(CoupleCmdsTest, NullAndIgnoredCommands) {
@@ -191,6 +201,55 @@ TEST_F(CoupleCmdsTest, OffsetBetweenInstruments) {
   EXPECT_EQ(writesTo(0x1444).size(), 4u);
   send(":XINS:OFFS 40");
   EXPECT_EQ(send(":XINS:OFFS?"), "0");
+}
+
+// The run mode of the front panel (internal id 2000, fast id 1519 on the link): sent to
+// the partner whenever a controlling instrument's setting is taken, changed or not.
+TEST_F(CoupleCmdsTest, RunModeForwarding) {
+  enum class From { Panel, Link };
+  struct Case {
+    std::uint16_t linkStatus;
+    From from;
+    std::uint16_t value;  // the power-up run mode is 0: 0 leaves it, 1 changes it, 3 is refused
+    bool sent;
+    std::uint16_t row;  // the row the setting leaves
+    int runMode;  // the run-mode choice the part then holds
+  };
+  const Case cases[] = {
+      {1, From::Panel, 0, true, 0, 0},    {1, From::Panel, 1, true, 0, 1},   {1, From::Panel, 2, true, 0, 2},
+      {1, From::Panel, 3, false, 18, 0}, {1, From::Link, 1, false, 0, 1},   {0, From::Panel, 1, false, 0, 1},
+      {0, From::Panel, 0, false, 0, 0},   {2, From::Link, 1, false, 0, 1},   {2, From::Link, 3, false, 18, 0},
+      {2, From::Panel, 1, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("link status " + std::to_string(c.linkStatus) + (c.from == From::Panel ? ", panel" : ", link") +
+                 ", value " + std::to_string(c.value));
+    start("C");
+    setLinkStatus(c.linkStatus);
+    _ALL_TYPE_ v{};
+    v.usVal = c.value;
+    std::uint16_t row = 0;
+    if (c.from == From::Panel) {
+      const S_SetAttArgs set{2000, SENDER_GUI, &v, 1};
+      row = instr->SetAttribute(&set, true);
+    } else {
+      run(1519, v, kCmdOriginMaster);
+      row = instr->GetLastCmdError(SENDER_REMOTE);
+    }
+    EXPECT_EQ(row, c.row);
+    if (c.sent) {
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(sent[0].id(), 1519);
+      EXPECT_EQ(sent[0].flag(), fastCmd_t::kFlagForwarded);
+      std::uint16_t got = 0xFFFF;
+      std::memcpy(&got, sent[0].value(0), sizeof got);
+      EXPECT_EQ(got, c.value);
+    } else {
+      EXPECT_TRUE(sent.empty());
+    }
+    const COperatingMode& mode = img().m_operatingMode[0];
+    EXPECT_EQ(mode.getInitContState() == 1 ? 0 : mode.getGateState() == 1 ? 2 : 1, c.runMode);
+  }
 }
 
 // The partner's mode update: the coupled table of the function-mode command without the

@@ -131,7 +131,7 @@ TEST_F(GenTablesTest, TheUnitsResultsAndRows) {
   const std::vector<std::uint8_t> data(16, 0);
   for (const Kind& k : kinds) {
     std::array<scripted_unit::CScriptedUnit, 2> units;
-    for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(k.mode, p, &units[p]);
+    for (std::uint16_t p = 0; p < 2; ++p) img().substituteGeneratorUnit(k.mode, p, &units[p]);
     for (const std::uint16_t type : k.types) {
       for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(type) + ": answer " + std::to_string(c.answer) + ", row " +
@@ -145,12 +145,9 @@ TEST_F(GenTablesTest, TheUnitsResultsAndRows) {
       }
     }
     // A channel outside the unit's part: the unit's own 117.
-    img().connectGeneratorUnit(k.mode, 1, &units[0]);
+    img().substituteGeneratorUnit(k.mode, 1, &units[0]);
     EXPECT_EQ(write(k.types.back(), 3, DAT_SRC_PC, data), 117);
-    // No unit for the mode: not implemented.
-    img().connectGeneratorUnit(k.mode, 1, nullptr);
-    EXPECT_EQ(write(k.types.front(), 3, DAT_SRC_PC, data), 116);
-    for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(k.mode, p, nullptr);
+    for (std::uint16_t p = 0; p < 2; ++p) img().substituteGeneratorUnit(k.mode, p, nullptr);
   }
 }
 
@@ -265,11 +262,11 @@ TEST_F(GenTablesTest, PatternTablesThroughTheTablePath) {
   instr->WriteTableData(DDT_FAST_PATTERN_TBL, 1, DAT_SRC_PC, itemRows({{3.0f, 1e-6}}, true).data(), 12, true);
   EXPECT_EQ(errors(), codes({18}));
   scripted_unit::CScriptedUnit unit;
-  img().connectGeneratorUnit(6, 0, &unit);
+  img().substituteGeneratorUnit(6, 0, &unit);
   unit.Gen().tableAnswer = 2;
   instr->WriteTableData(DDT_LIN_PATTERN_TBL, 2, DAT_SRC_PC, rows.data(), 24, true);
   EXPECT_EQ(errors(), codes({6}));
-  img().connectGeneratorUnit(6, 0, &img().m_patt[0]);
+  img().substituteGeneratorUnit(6, 0, nullptr);
   // Read back into room for one row and a half: the first row, the rest zeroed.
   std::vector<std::uint8_t> buf(20, 0xEE);
   std::uint32_t count = 0;

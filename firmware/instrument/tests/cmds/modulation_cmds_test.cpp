@@ -167,27 +167,20 @@ TEST_F(CmdsTest, ModulationUnitsFeedTheRepetitionAndMarkerInputs) {
   send(":MOD:TYPE CHIR;:CHIR:REP 2e-3");
   EXPECT_TRUE(errors().empty());
   for (std::uint16_t p = 0; p < 2; ++p) {
-    ASSERT_EQ(img().generatorUnit(4, p), &img().m_modulat[p]);
+    ASSERT_EQ(&img().generatorUnit(4, p), &img().m_modulat[p]);
     img().m_operatingMode[p].setFuncModeVal(4);
     img().m_settings.actualizeSettingsVariables(p, &img());
   }
   EXPECT_NE(img().m_settings.m_trgSource[0], 5);
   EXPECT_EQ(img().m_settings.m_trgSource[1], 5);
   EXPECT_EQ(img().m_settings.m_runMode[1], 1);
-  // The marker of part 0's design, as its unit reports it for user channel 1.
+  // The marker of part 0's design, as its unit reports it for user channel 1; channel 1 is
+  // not one of part 1's.
   send(":MOD:TYPE AM");
   ASSERT_EQ(img().m_modulat[0].Gen().DesignWave(0, 0), 0);
   std::uint32_t step[2]{}, seg[2]{}, pos[2]{};
-  std::uint32_t wStep[2]{}, wSeg[2]{}, wPos[2]{};
-  const std::uint16_t want = img().m_modulat[0].GetMarkerInfo(1, nullptr, wStep, wSeg, wPos);
-  EXPECT_NE(want, 0);
-  EXPECT_EQ(img().modulationMarkers().markerInfo(0, 1, step, seg, pos), want);
-  EXPECT_EQ(seg[0], wSeg[0]);
-  EXPECT_EQ(pos[0], wPos[0]);
-  // Part 1 asks its own unit, for user channel 3; channel 1 is not one of its channels.
-  EXPECT_EQ(img().modulationMarkers().markerInfo(1, 3, step, seg, pos),
-            img().m_modulat[1].GetMarkerInfo(3, nullptr, wStep, wSeg, wPos));
-  EXPECT_EQ(img().modulationMarkers().markerInfo(1, 1, step, seg, pos), 0);
+  EXPECT_NE(img().generatorUnit(4, 0).GetMarkerInfo(1, nullptr, step, seg, pos), 0);
+  EXPECT_EQ(img().generatorUnit(4, 1).GetMarkerInfo(1, nullptr, step, seg, pos), 0);
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(CmdsTest, GeneratorFunctionModeMatrix) {
             const bool inScope = p == 0 || coupled == 1;
             const bool left = from == k.mode && to != k.mode && inScope;
             const bool entered = to == k.mode && from != k.mode && inScope;
-            const CWavGenUnit::IWavGen* gen = img().generatorUnit(k.mode, p)->GetWavGen(0);
+            const CWavGenUnit::IWavGen* gen = img().generatorUnit(k.mode, p).GetWavGen(0);
             EXPECT_EQ(gen->IsDesignNeeded(0, 0), left);
             EXPECT_EQ((flags()[p][k.byte] & k.bit) != 0, entered);
           }

@@ -100,13 +100,12 @@ TEST_F(CmdsTest, FunctionModeWithTheImageUnits) {
   EXPECT_EQ(img().m_seqInf[0].getSeqList(0).getHeadPtr(), nullptr);
   EXPECT_TRUE(img().m_seqNodePool[0].IsFull());
   EXPECT_TRUE(flags()[0][6] & 0x10);  // the dummy segment is written again
-  // A generator mode is refused while its units are not connected.
-  for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(5, p, nullptr);
+  // A generator mode is entered with the image's own units: the pulse wave is requested.
   instr->resetUpdateFlags();
   send(":FUNC:MODE PULS");
-  EXPECT_EQ(errors(), codes({116}));
-  EXPECT_EQ(send(":FUNC:MODE?"), "SEQ");
-  EXPECT_EQ(show(flags()), "");
+  EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(send(":FUNC:MODE?"), "PULS");
+  EXPECT_TRUE(instr->requestsSinceReset(0).isPending(UPD_DPULSE_WAVE));
   // Back to FIXed: both channels of the part are rebuilt.
   img().m_stdWave[0].setUpdateFlags(0);
   EXPECT_EQ(rebuildMasksOf(":FUNC:MODE FIX")[0], 0x06);
@@ -114,7 +113,7 @@ TEST_F(CmdsTest, FunctionModeWithTheImageUnits) {
 
 TEST_F(CmdsTest, FunctionModeGeneratorUnits) {
   std::array<CountingUnit, 2> units;
-  for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(4, p, &units[p]);
+  for (std::uint16_t p = 0; p < 2; ++p) img().substituteGeneratorUnit(4, p, &units[p]);
   send(":FUNC:MODE MOD");
   EXPECT_EQ(send(":FUNC:MODE?"), "MOD");
   EXPECT_TRUE(flags()[0][1] & 0x04);  // the modulation wave is requested
@@ -125,7 +124,7 @@ TEST_F(CmdsTest, FunctionModeGeneratorUnits) {
   EXPECT_EQ(units[1].cleared, 0);
   // Coupled: entering requests the wave in both parts, leaving clears both units.
   start("C");
-  for (std::uint16_t p = 0; p < 2; ++p) img().connectGeneratorUnit(4, p, &units[p]);
+  for (std::uint16_t p = 0; p < 2; ++p) img().substituteGeneratorUnit(4, p, &units[p]);
   setPartsCoupled(1);
   send(":FUNC:MODE MOD");
   EXPECT_TRUE(flags()[0][1] & 0x04);

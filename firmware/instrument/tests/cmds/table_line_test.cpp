@@ -113,13 +113,12 @@ TEST_F(TableLineTest, ModulationTableLines) {
 TEST_F(TableLineTest, ModulationLinesReachThePartsUnit) {
   scripted_unit::CScriptedUnit unit;
   unit.Init(1, img().m_baseConsts, 16000000, 32010, 1000, 1002, 49152, nullptr);
-  CWavGenUnit* const own = img().generatorUnit(4, 1);
-  img().connectGeneratorUnit(4, 1, &unit);
+  img().substituteGeneratorUnit(4, 1, &unit);
   // The fake generator answers type + line as its row.
   EXPECT_EQ(line(DDT_FHOP_VAR_TBL, 2, 512, 1, 3).row, DDT_FHOP_VAR_TBL + 2);
   EXPECT_EQ(line(DDT_ASK_TBL, 121 - DDT_ASK_TBL, 512, 1, 4).text, "NA");
   EXPECT_NE(line(DDT_FHOP_VAR_TBL, 2, 512, 1, 1).row, DDT_FHOP_VAR_TBL + 2);  // not a channel of part 1
-  img().connectGeneratorUnit(4, 1, own);
+  img().substituteGeneratorUnit(4, 1, nullptr);
 }
 
 TEST_F(TableLineTest, PodParameterLines) {

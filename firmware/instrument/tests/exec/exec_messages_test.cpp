@@ -116,13 +116,25 @@ TEST_F(ExecTest, TriggerRequestsABusTriggerInTheActivePart) {
   EXPECT_TRUE(instr->requestsSinceReset(1).isPending(UPD_BUS_TRIGGER));
 }
 
-TEST_F(ExecTest, QueriesOfLaterModulesSayNotApplicable) {
-  // The query form of the firmware data block comes with a later module.
-  constexpr std::uint16_t kFirmwareData = 1324;
-  signed char buf[16];
-  EXPECT_EQ(instr->doQuery(command(kFirmwareData), buf, sizeof buf, nullptr, 0), 3);
-  EXPECT_STREQ(reinterpret_cast<char*>(buf), "N/A");
-  EXPECT_EQ(send(":SYST:ERR?"), "0, No error");  // a query queues nothing
+TEST_F(ExecTest, PackageAnnouncementsHaveNoQuery) {
+  // The firmware and FPGA data headers announce a block; their query takes the default:
+  // "N/A", logged as not applicable, without the query-error bit.
+  for (const char* query : {":SYST:FIRM:DATA?", ":SYST:FIRM:FPGA:DATA?"}) {
+    SCOPED_TRACE(query);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(send(std::string("*CLS;") + query), "N/A");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("failed at line"), std::string::npos) << log;
+    EXPECT_NE(log.find(": data not applicable."), std::string::npos) << log;
+    EXPECT_EQ(send("*ESR?"), "0");
+    EXPECT_EQ(send(":SYST:ERR?"), "0, No error");  // a query queues nothing
+  }
+  // The setting form (its block follows) announces the package.
+  std::uint16_t type = 0, mode = 0;
+  instr->doCommand(command(1325));
+  instr->GetDwlDatParams(&type, &mode);
+  EXPECT_EQ(type, DDT_UPDATE_FPGA);
+  EXPECT_EQ(mode, DAT_SRC_PC);
 }
 
 TEST_F(ExecTest, ParserErrorsAreReportedInOrder) {

@@ -210,6 +210,9 @@ TEST(CXInstCouple, TakesTheRegisteredLinkAgainAfterAnInitialisation) {
   EXPECT_EQ(x.link(), nullptr);
   x.initComm();
   EXPECT_EQ(x.link(), &link);
+  // A link whose port is not open reaches nobody.
+  link.open = false;
+  EXPECT_EQ(x.initiateSynch(nullptr), -1);
   ICouplingLink::registerInstance(nullptr);
   EXPECT_EQ(link.records.size(), 1u);
 }
@@ -318,7 +321,7 @@ TEST_F(CoupleImageTest, ExecutorReadsTheCouplingObjects) {
 
 // The settings a master sends its new slave: ids in their order, flag 3, each value in its
 // own width, the generator units' parameters as the units give them; last 1507 with flag
-// 2. A unit missing in the build is left out (and logged once); a slave sends no dump.
+// 2. A slave sends no dump.
 TEST_F(CoupleImageTest, SynchronisationDumpOfAMaster) {
   CImageInstr& img = image();
   send(":FREQ:RAST 1.1e9;:FREQ 2e6;:FUNC:MODE USER");
@@ -337,10 +340,9 @@ TEST_F(CoupleImageTest, SynchronisationDumpOfAMaster) {
     std::uint16_t mode, first, last, extra;
   };
   const Unit units[] = {{4, 1542, 1548, 1550}, {5, 1570, 1583, 0}, {6, 1586, 1595, 0}};
-  const auto wantIds = [&](bool withModulation) {
+  const auto wantIds = [&] {
     std::vector<std::uint16_t> want = {1510, 1511, 1521, 1522, 1526, 1527, 1537, 1541};
     for (const Unit& u : units) {
-      if (u.mode == 4 && !withModulation) continue;
       for (std::uint16_t id = u.first; id <= u.last; ++id) want.push_back(id);
       if (u.extra != 0) want.push_back(u.extra);
     }
@@ -356,7 +358,7 @@ TEST_F(CoupleImageTest, SynchronisationDumpOfAMaster) {
   };
 
   const std::vector<fastCmd_t> all = dump();
-  const std::vector<std::uint16_t> want = wantIds(true);
+  const std::vector<std::uint16_t> want = wantIds();
   ASSERT_EQ(all.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(all[i].id(), want[i]) << i;
@@ -378,29 +380,9 @@ TEST_F(CoupleImageTest, SynchronisationDumpOfAMaster) {
     const std::uint16_t id = want[i];
     const std::uint16_t mode = id < 1570 ? 4 : id < 1586 ? 5 : 6;
     _ALL_TYPE_ v{};
-    ASSERT_EQ(img.generatorUnit(mode, 0)->GetParam(1, id, &v), 0) << id;
+    ASSERT_EQ(img.generatorUnit(mode, 0).GetParam(1, id, &v), 0) << id;
     EXPECT_EQ(bytesOf(all[i]), of(v)) << id;
   }
-
-  // Without a modulation unit: its records are left out, the order stays, one log line.
-  CWavGenUnit* const modulation = img.generatorUnit(4, 0);
-  img.connectGeneratorUnit(4, 0, nullptr);
-  testing::internal::CaptureStdout();
-  const std::vector<fastCmd_t> first = dump();
-  const std::vector<fastCmd_t> second = dump();
-  const std::string log = testing::internal::GetCapturedStdout();
-  img.connectGeneratorUnit(4, 0, modulation);
-  const std::vector<std::uint16_t> wantLess = wantIds(false);
-  ASSERT_EQ(first.size(), wantLess.size());
-  for (std::size_t i = 0; i < wantLess.size(); ++i) {
-    EXPECT_EQ(first[i].id(), wantLess[i]) << i;
-    EXPECT_TRUE(std::equal(first[i].raw, first[i].raw + fastCmd_t::kSize, second[i].raw)) << wantLess[i];
-  }
-  std::size_t lines = 0;
-  for (std::size_t at = log.find("no modulation unit"); at != std::string::npos; at = log.find("no modulation unit", at + 1)) {
-    ++lines;
-  }
-  EXPECT_EQ(lines, 1u) << log;
 
   // A slave sends no dump.
   link.records.clear();

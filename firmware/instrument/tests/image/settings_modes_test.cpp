@@ -12,7 +12,7 @@ namespace {
 class ModesFixture : public ::testing::Test {
  protected:
   ModesFixture() {
-    for (std::uint16_t p = 0; p < 2; ++p) image.connectGeneratorUnit(4, p, &modulation[p]);
+    for (std::uint16_t p = 0; p < 2; ++p) image.substituteGeneratorUnit(4, p, &modulation[p]);
     for (int p = 0; p < 2; ++p) {
       image.m_operatingMode[p].init(2);
       image.m_arm[p].init();
@@ -265,10 +265,6 @@ TEST_F(ModesFixture, TriggerSourceRepetitiveTrigger) {
     EXPECT_EQ(s().setHWSourceType(1, &image), c.code) << (c.period ? *c.period : -1.0);
     EXPECT_EQ(op.getHWIntTimerNb(), c.timerNb);
   }
-  // Without a modulation unit there is no period.
-  image.connectGeneratorUnit(4, 1, nullptr);
-  EXPECT_EQ(s().setHWSourceType(1, &image), 19);
-  image.connectGeneratorUnit(4, 1, &modulation[1]);
   gen.repThrows = 1;
   testing::internal::CaptureStderr();
   EXPECT_EQ(s().setHWSourceType(1, &image), 0xFFFF);

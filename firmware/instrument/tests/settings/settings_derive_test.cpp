@@ -31,14 +31,14 @@ class DeriveTest : public image_trace::ImageTraceTest {
       for (std::uint16_t p = 0; p < 2; ++p) {
         units[mode - 4][p] = std::make_unique<scripted_unit::CScriptedUnit>();
         unit(mode, p).design(kUnitClock, false);
-        image().connectGeneratorUnit(mode, p, &unit(mode, p));
+        image().substituteGeneratorUnit(mode, p, &unit(mode, p));
       }
     }
     for (std::uint16_t p = 0; p < 2; ++p) op(p).setSource(0);
   }
   void TearDown() override {
     for (std::uint16_t mode = 4; mode <= 6; ++mode) {
-      for (std::uint16_t p = 0; p < 2; ++p) image().connectGeneratorUnit(mode, p, nullptr);
+      for (std::uint16_t p = 0; p < 2; ++p) image().substituteGeneratorUnit(mode, p, nullptr);
     }
     ImageTraceTest::TearDown();
   }
@@ -274,11 +274,6 @@ TEST_F(DeriveTest, ActiveSegmentOfEachMode) {
     if (c.mode <= 6) unit(c.mode, 1).design(kUnitClock, c.sequencer);
     EXPECT_EQ(s().setHwActiveSeg(1, &image()), c.seg) << c.mode << " " << c.sequencer;
   }
-  // A generator mode whose units are not there plays nothing.
-  image().connectGeneratorUnit(5, 1, nullptr);
-  op(1).setFuncModeVal(5);
-  EXPECT_EQ(s().setHwActiveSeg(1, &image()), kNone);
-  EXPECT_EQ(s().actualizeSettingsVariables(1, &image()), 0);
 }
 
 // The acceptance example: part 0 on a 50 MHz external clock, part 1 in user mode.

@@ -20,7 +20,7 @@ class WritesTest : public image_trace::ImageTraceTest {
  protected:
   void TearDown() override {
     SetDevOpts(0);
-    for (std::uint16_t mode = 4; mode <= 6; ++mode) image().connectGeneratorUnit(mode, 0, nullptr);
+    for (std::uint16_t mode = 4; mode <= 6; ++mode) image().substituteGeneratorUnit(mode, 0, nullptr);
     ImageTraceTest::TearDown();
   }
   Csettings& s() { return image().m_settings; }
@@ -358,7 +358,7 @@ TEST_F(WritesTest, SyncModeTable) {
     image().m_operatingMode[0].setFuncModeVal(c.F);
     if (c.F >= 4) {
       unit.design(1e9, c.sequencer);
-      image().connectGeneratorUnit(c.F, 0, &unit);
+      image().substituteGeneratorUnit(c.F, 0, &unit);
     }
     if (c.burst != 0) {
       CStdWaveManag& sw = image().m_stdWave[0];
@@ -371,7 +371,7 @@ TEST_F(WritesTest, SyncModeTable) {
     s().m_runMode[0] = c.R;
     s().m_advanceMode[0] = c.A;
     EXPECT_EQ(s().setHWsyncMode(0, &image()), c.code);
-    if (c.F >= 4) image().connectGeneratorUnit(c.F, 0, nullptr);
+    if (c.F >= 4) image().substituteGeneratorUnit(c.F, 0, nullptr);
   }
   // Off, and on for the other part.
   start("C");
@@ -399,7 +399,7 @@ TEST_F(WritesTest, SyncAddress) {
   unit.design(1e9, true);
   unit.Gen().markerDefined = true;
   unit.Gen().single.markerOffset = 480;
-  image().connectGeneratorUnit(4, 0, &unit);
+  image().substituteGeneratorUnit(4, 0, &unit);
   image().m_operatingMode[0].setFuncModeVal(4);
   EXPECT_EQ(s().setSyncAdd(0, &image()), 136u);
   unit.Gen().markerDefined = false;

@@ -161,11 +161,6 @@ TEST_F(TableDataTest, ModulationTablesGoToThePartsUnit) {
   EXPECT_EQ(instr->ReadTableData(DDT_FHOP_VAR_TBL, 1, DAT_SRC_PC, back.data(), 48, &count, &itemSize), 0);
   EXPECT_NE(Bytes(back.begin(), back.begin() + 48), first);
   EXPECT_EQ(errors(), std::vector<int>{});
-  // Without the part's unit the table type is not served.
-  img().connectGeneratorUnit(4, 1, nullptr);
-  write(DDT_FSK_TBL, Bytes{0, 0, 1, 1}, 3);
-  EXPECT_EQ(instr->ReadTableData(DDT_FSK_TBL, 3, DAT_SRC_PC, back.data(), 4, &count, &itemSize), 116);
-  EXPECT_EQ(errors(), codes({116, 116}));
 }
 
 TEST_F(TableDataTest, SequenceTableWrittenAndReadBack) {

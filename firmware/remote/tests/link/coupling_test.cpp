@@ -134,6 +134,15 @@ TEST_F(CouplingTest, WithoutDevice) {
   EXPECT_EQ(link.read(buf, sizeof buf), 0);
   std::uint8_t record[CCoupling::kRecordSize]{};
   EXPECT_FALSE(link.writeRecord(record));
+  EXPECT_FALSE(link.isOpen());
+}
+
+TEST_F(CouplingTest, APortThatDoesNotOpenLeavesTheLinkClosed) {
+  TempRoot root;  // no serial port under it
+  CAsrlIntf port;
+  EXPECT_EQ(link.setDevice(&port), 0);
+  EXPECT_FALSE(port.isOpen());
+  EXPECT_FALSE(link.isOpen());
 }
 
 TEST_F(CouplingTest, SingleInstanceIsTheRegisteredLink) {
@@ -152,6 +161,7 @@ class CouplingOverPortTest : public CouplingTest {
     pty.linkPort();
     ASSERT_EQ(link.setDevice(&port), 0);
     ASSERT_TRUE(port.isOpen());
+    ASSERT_TRUE(link.isOpen());
   }
   // Polls until the executor was called `n` times.
   bool pollUntilCalls(std::size_t n) {

@@ -1,7 +1,6 @@
 #pragma once
 // An executor on the simulated FPGA with its image, segment tables and register bank,
-// a modulation-marker answer the test sets, and helpers that read
-// the table-port records back with the simulator's decoders.
+// and helpers that read the table-port records back with the simulator's decoders.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,19 +22,6 @@ using platform::fpga::RecordKind;
 using platform::fpga::TableRecord;
 using Rec = DWL_SEQ_TBL_INF;
 
-class FakeMarkers final : public IModulationMarkerInputs {
- public:
-  std::uint16_t markerInfo(std::uint16_t part, std::uint16_t channel, std::uint32_t* step, std::uint32_t*,
-                           std::uint32_t*) override {
-    asked.emplace_back(part, channel);
-    step[0] = markedStep;
-    return answer;
-  }
-  std::uint16_t answer = 0;
-  std::uint32_t markedStep = 0;
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> asked;
-};
-
 // A sequence line as (start, stop, count, flags); an advanced line as (line, count, flags).
 using SeqLine = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint16_t>;
 using AdvLine = std::tuple<std::uint32_t, std::uint32_t, std::uint16_t>;
@@ -50,7 +36,6 @@ class SeqWriteTest : public ::testing::Test {
     instr = std::make_unique<CInstrument>();
     instr->setSerialReader([]() { return std::optional<std::uint32_t>(1234u); });
     gb_pCInstrument = instr.get();
-    img().connectModulationMarkerInputs(&markers);
     instr->init(false);
     rig.fpga.clearLog();
   }
@@ -107,7 +92,6 @@ class SeqWriteTest : public ::testing::Test {
   platform::VirtualClock clock;
   platform::ScopedClock clockScope{clock};
   platform::fpga::SimRig rig;
-  FakeMarkers markers;
   std::unique_ptr<CInstrument> instr;
 };
 

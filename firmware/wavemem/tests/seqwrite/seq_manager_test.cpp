@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "firmware/foundation/DataDownloadType.h"
+#include "firmware/instrument/tests/ScriptedUnit.h"
 #include "firmware/wavemem/tests/seqwrite/SeqWriteFixture.h"
 
 namespace seqwrite_test {
@@ -173,7 +174,6 @@ TEST_F(SeqManagerTest, ModesAndSizesTheManagerRefuses) {
   EXPECT_EQ(tables.seqManager(0, 6, &img()), -18);
   for (std::uint16_t mode : {3, 4, 5}) EXPECT_EQ(tables.seqManager(0, mode, &img()), 0) << mode;
   EXPECT_EQ(st(1001), SEQ_NEVER_WRITE);
-  EXPECT_EQ(markers.asked, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{0, 2}}));
   std::vector<Rec> t(0xC000 - 2, Rec::make(1, 3, 0));
   ASSERT_EQ(tables.writeSeqTable(2, t.data(), 0xBFFE), 0);
   EXPECT_EQ(tables.seqManager(0, 1, &img()), -73);
@@ -230,28 +230,36 @@ TEST_F(SeqManagerTest, SystemSequenceChecks) {
   EXPECT_TRUE(rig.fpga.tableRecords(0).empty());
 }
 
+// The marker of part 1's modulation design (a scripted one here, for user channel 3):
+// marked in a sequenced design, the sequence syncs on the step after the marked one.
 TEST_F(SeqManagerTest, TheModulationSequenceSyncsOnTheStepAfterTheMarkedOne) {
   const std::uint32_t len = 192;
   ASSERT_EQ(img().prepareSegTable(3, 1, 1, 32010, &len), 0);
   std::vector<Rec> t(6, Rec::make(1, 32010, 0));
+  scripted_unit::CScriptedUnit unit;
+  unit.Init(1, img().m_baseConsts, 16000000, 32010, 1000, 1002, 49152, nullptr);
+  img().substituteGeneratorUnit(4, 1, &unit);
   struct Case {
-    std::uint16_t answer;
+    bool marker;
+    bool sequencer;
     std::uint32_t step;
     std::size_t syncLine;  // 0-based
   };
-  for (const Case& c : {Case{3, 4, 4}, Case{1, 4, 0}, Case{3, 0xFFFF, 0}}) {
-    markers.answer = c.answer;
-    markers.markedStep = c.step;
-    markers.asked.clear();
+  for (const Case& c : {Case{true, true, 4, 4}, Case{true, false, 4, 0}, Case{false, true, 4, 0},
+                        Case{true, true, 0xFFFF, 0}, Case{true, true, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.marker) + std::to_string(c.sequencer) + " step " + std::to_string(c.step));
+    unit.Gen().markerDefined = c.marker;
+    unit.design(1e9, c.sequencer);
+    unit.Gen().single.markerLine = c.step;
     rig.fpga.clearLog();
     ASSERT_EQ(tables.WriteSysSeqDirect(1, &img(), 1002, t.data(), 6), 0);
-    EXPECT_EQ(markers.asked, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{1, 3}}));
     const auto lines = seqLines(1);
     ASSERT_EQ(lines.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
-      EXPECT_EQ(std::get<3>(lines[i]) & 0x40, i == c.syncLine ? 0x40 : 0) << c.answer << " line " << i;
+      EXPECT_EQ(std::get<3>(lines[i]) & 0x40, i == c.syncLine ? 0x40 : 0) << "line " << i;
     }
   }
+  img().substituteGeneratorUnit(4, 1, nullptr);
 }
 
 TEST_F(SeqManagerTest, TheTwoSyncClampsDiffer) {
