@@ -10,6 +10,8 @@ packages=(
   libssl-dev libarchive-dev
   # the PNG pictures of the simulated LCD and of the PC control's panel
   libpng-dev
+  # the front panel's GUI kit: FreeType reads the bitmap fonts it is built with
+  libfreetype-dev xfonts-base xfonts-terminus
   # VXI-11 server: rpcgen and libtirpc to build, rpcbind (the portmapper) to run
   libtirpc-dev rpcsvc-proto rpcbind
   # web pages: libfcgi to build; lighttpd, spawn-fcgi and cgi-fcgi to run; Chromium and
