@@ -5,13 +5,13 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libarchive-dev
-  # the PNG pictures of the simulated LCD and of the PC control's panel
-  libpng-dev
   # the front panel's GUI kit: FreeType reads the bitmap fonts it is built with
   libfreetype-dev xfonts-base xfonts-terminus
+  # the PNG pictures of the simulated LCD and of the PC control's panel
+  libpng-dev
   # VXI-11 server: rpcgen and libtirpc to build, rpcbind (the portmapper) to run
   libtirpc-dev rpcsvc-proto rpcbind
   # web pages: libfcgi to build; lighttpd, spawn-fcgi and cgi-fcgi to run; Chromium and

@@ -1,26 +1,16 @@
-// The display's fixed palette and the conversions between colours and its indexes.
+// The display's fixed palette (platform/lcd_format.h) as a table, and the conversions
+// between colours and its indexes.
 #include <array>
 
 #include "platform/guikit/LCD.h"
 #include "platform/guikit/LCD_Driver.h"
+#include "platform/lcd_format.h"
 
 namespace {
 
-constexpr GUI_COLOR rgb(unsigned r, unsigned g, unsigned b) { return r | g << 8 | b << 16; }
-
-constexpr GUI_COLOR paletteEntry(unsigned i) {
-  if (i >= 120 && i <= 135) {
-    const unsigned v = (i - 120) * 17;
-    return rgb(v, v, v);
-  }
-  if ((i >= 108 && i <= 119) || (i >= 136 && i <= 147)) return 0;
-  const unsigned c = i <= 107 ? i : i - 40;
-  return rgb(c % 6 * 51, c / 6 % 6 * 51, c / 36 * 51);
-}
-
 constexpr std::array<GUI_COLOR, 256> kPalette = [] {
   std::array<GUI_COLOR, 256> p{};
-  for (unsigned i = 0; i < 256; ++i) p[i] = paletteEntry(i);
+  for (unsigned i = 0; i < 256; ++i) p[i] = platform::lcd::paletteColour(static_cast<std::uint8_t>(i));
   return p;
 }();
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/guikit/GUI.h"
-#include "platform/guikit/tests/memory_lcd.h"
+#include "gui/shell/bench/bench_lcd.h"
 
 namespace {
 
@@ -23,21 +23,19 @@ void BM_MemsetFrame(benchmark::State& state) {
 BENCHMARK(BM_MemsetFrame);
 
 void BM_FillScreen(benchmark::State& state) {
-  guikit::testing::MemoryLcd lcd;
-  GUI_Init();
+  bench::Lcd lcd;
   unsigned c = 0;
   for (auto _ : state) {
     GUI_SetColor(LCD_Index2Color_8666(++c & 0x7F));
     GUI_FillRect(0, 0, 319, 239);
-    benchmark::DoNotOptimize(lcd.frame.data());
+    benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_FillScreen);
 
 // 18 lines of 53 characters in GUI_Font13B_ASCII, cells painted (normal mode).
 void BM_TextScreen(benchmark::State& state) {
-  guikit::testing::MemoryLcd lcd;
-  GUI_Init();
+  bench::Lcd lcd;
   GUI_SetFont(&GUI_Font13B_ASCII);
   std::vector<std::string> lines;
   for (int l = 0; l < 18; ++l) {
@@ -47,7 +45,7 @@ void BM_TextScreen(benchmark::State& state) {
   }
   for (auto _ : state) {
     for (int l = 0; l < 18; ++l) GUI_DispStringAt(lines[static_cast<std::size_t>(l)].c_str(), 1, l * 13);
-    benchmark::DoNotOptimize(lcd.frame.data());
+    benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_TextScreen);

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/frame_buffer.h"
 #include "platform/instrument_paths.h"
+#include "platform/lcd_format.h"
 #include "platform/png_reader.h"
 #include "platform/sim_frame_buffer.h"
 
@@ -83,9 +84,7 @@ TEST_F(LcdPicture, PinnedColoursAndPaletteEntries) {
   const std::pair<int, GUI_COLOR> entries[] = {{239, 0xFF9933}, {196, 0xCC6600}, {132, 0xCCCCCC}, {30, 0x00FF00}, {110, 0}};
   for (const auto& [index, colour] : entries) {
     EXPECT_EQ(LCD_Index2Color_8666(index), colour);
-    EXPECT_EQ(map[index].red, (colour & 0xE0) << 8) << index;
-    EXPECT_EQ(map[index].green, colour & 0xE000) << index;
-    EXPECT_EQ(map[index].blue, (colour & 0xE00000) >> 8) << index;
+    EXPECT_EQ(map[static_cast<std::size_t>(index)], platform::lcd::cmapEntry(colour)) << index;
   }
 }
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/guikit/WM.h"
-#include "platform/guikit/tests/memory_lcd.h"
+#include "gui/shell/bench/bench_lcd.h"
 
 namespace {
 
@@ -16,8 +16,7 @@ void fills(WM_MESSAGE* msg) {
 }
 
 void BM_RepaintTreeOf40(benchmark::State& state) {
-  guikit::testing::MemoryLcd lcd;
-  GUI_Init();
+  bench::Lcd lcd;
   const WM_HWIN frame = WM_CreateWindowAsChild(0, 0, 320, 240, 0, WM_CF_SHOW, fills);
   const WM_HWIN client = WM_CreateWindowAsChild(0, 0, 0, 0, frame, WM_CF_SHOW, fills);
   for (int i = 0; i < 38; ++i)
@@ -26,7 +25,7 @@ void BM_RepaintTreeOf40(benchmark::State& state) {
   for (auto _ : state) {
     WM_InvalidateWindow(frame);
     GUI_Exec();
-    benchmark::DoNotOptimize(lcd.frame.data());
+    benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_RepaintTreeOf40);
