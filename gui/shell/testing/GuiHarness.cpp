@@ -7,7 +7,10 @@
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/IGuiCtrl.h"
 #include "firmware/instrument/tests/ExecutorRig.h"
+#include "gui/shell/GuiState.h"
+#include "gui/shell/Header.h"
 #include "gui/shell/panel/CGUICtrl.h"
+#include "gui/shell/panel/DevHwApi.h"
 #include "gui/shell/panel/fbdev.h"
 #include "platform/guikit/TextLog.h"
 #include "platform/guikit/WindowTree.h"
@@ -30,6 +33,9 @@ GuiHarness::GuiHarness(const std::string& root, const FwCB* firmware)
 }
 
 GuiHarness::~GuiHarness() {
+  DT_SetEnable(0);
+  DT_RemoveAll();
+  GUI_SetCallbackTables(nullptr, nullptr);
   guikit::setTextLog(false);
   guikit::takeTextLog();
   gb_pGUICtrl = nullptr;
@@ -40,7 +46,11 @@ GuiHarness::~GuiHarness() {
   platform::setInstrumentRoot(previousRoot_);
 }
 
-void GuiHarness::startup() { gui_->startup(); }
+void GuiHarness::startup() {
+  // The main window's first step hands the GUI its two tables.
+  GUI_SetCallbackTables(gui_->firmwareTable(), dev_GetHwApi());
+  gui_->startup();
+}
 
 void GuiHarness::key(int code) { panel_.injectKey(static_cast<std::uint8_t>(code)); }
 

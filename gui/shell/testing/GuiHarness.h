@@ -41,7 +41,8 @@ class GuiHarness {
   GuiHarness(const GuiHarness&) = delete;
   GuiHarness& operator=(const GuiHarness&) = delete;
 
-  // IGuiCtrl::startup.
+  // IGuiCtrl::startup, after handing the GUI its callback tables (the firmware table
+  // above and the instrument's hardware table) as the main window's first step does.
   void startup();
   // One key code into the simulated keypad.
   void key(int code);

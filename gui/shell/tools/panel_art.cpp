@@ -112,6 +112,72 @@ void centred(Canvas& c, const Style& s, std::string_view line, int y, std::uint8
   text(&c, s, line, (c.width() - textWidth(s, line)) / 2, y, colour);
 }
 
+// The rows of the font's cells that hold ink for the line: [first, last].
+std::pair<int, int> inkRows(const GUI_FONT& font, std::string_view line) {
+  int first = font.height, last = -1;
+  for (char c : line) {
+    const GUI_CHARINFO* ch = glyph(font, c);
+    if (ch == nullptr) continue;
+    for (int y = 0; y < font.height; ++y) {
+      for (int x = 0; x < ch->advance; ++x) {
+        if ((ch->rows[y * ch->bytesPerLine + x / 8] & (0x80 >> (x % 8))) != 0) {
+          first = std::min(first, y);
+          last = std::max(last, y);
+        }
+      }
+    }
+  }
+  return {first, last};
+}
+
+// Lines of packed text centred in a picture of their own, each line `pitch` rows below
+// the last; the whole block centred on its ink. Stops the tool when the words do not fit.
+Canvas words(int w, int h, std::uint8_t background, std::uint8_t colour, std::vector<std::string_view> lines,
+             int pitch = 0, const GUI_FONT* font = &GUI_Font6x9) {
+  Canvas c(w, h, background);
+  Style s;
+  s.font = font;
+  s.packed = true;
+  int first = font->height, last = -1;
+  for (std::string_view l : lines) {
+    const auto [f, e] = inkRows(*font, l);
+    first = std::min(first, f);
+    last = std::max(last, e);
+    if (textWidth(s, l) > w) {
+      std::fprintf(stderr, "panel_art: '%.*s' is %d pixels wide, more than %d\n", static_cast<int>(l.size()), l.data(),
+                   textWidth(s, l), w);
+      std::exit(1);
+    }
+  }
+  const int block = (last - first + 1) + pitch * static_cast<int>(lines.size() - 1);
+  if (block > h) {
+    std::fprintf(stderr, "panel_art: %d rows of words in a picture of %d\n", block, h);
+    std::exit(1);
+  }
+  int y = (h - block) / 2 - first;
+  for (std::string_view l : lines) {
+    centred(c, s, l, y, colour);
+    y += pitch;
+  }
+  return c;
+}
+
+// A picture drawn from text art rows: each character's colour from the art keys.
+Canvas art(std::vector<std::string_view> rows) {
+  for (std::string_view r : rows) {
+    if (r.size() != rows.front().size()) {
+      std::fprintf(stderr, "panel_art: art row '%.*s' is not %zu wide\n", static_cast<int>(r.size()), r.data(),
+                   rows.front().size());
+      std::exit(1);
+    }
+  }
+  Canvas c(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()), 0);
+  for (int y = 0; y < c.height(); ++y) {
+    for (int x = 0; x < c.width(); ++x) c.set(x, y, bitmap_art::indexOf(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]));
+  }
+  return c;
+}
+
 // ---- the pictures ----------------------------------------------------------------------
 
 Canvas makerLogo() {
@@ -188,6 +254,183 @@ Canvas noteLargeSegment() {
   return c;
 }
 
+// ---- the header's symbols, icons and notices ----
+
+Canvas errorSymbol() {
+  // A white asterisk on red.
+  Canvas c(14, 19, 5);
+  for (int y = 3; y <= 15; ++y) c.fill(6, y, 7, y, 255);
+  for (int i = 0; i <= 8; ++i) {
+    c.fill(2 + i, 5 + i, 3 + i, 5 + i, 255);
+    c.fill(10 - i, 5 + i, 11 - i, 5 + i, 255);
+  }
+  return c;
+}
+
+Canvas hourglass() {
+  // Black frame and glass on the header's background, yellow sand running down.
+  return art({
+      "bbbbbbbbbbbbb",
+      "b...........b",
+      "bb.#######.bb",
+      "bbb.#yyy#.bbb",
+      "bbbb.#y#.bbbb",
+      "bbbbb.y.bbbbb",
+      "bbbbbb.bbbbbb",
+      "bbbbbb.bbbbbb",
+      "bbbbb.y.bbbbb",
+      "bbbb.#y#.bbbb",
+      "bbb.##y##.bbb",
+      "bb.##yyy##.bb",
+      "bb.#yyyyy#.bb",
+      "b...........b",
+      "bbbbbbbbbbbbb",
+      "bbbbbbbbbbbbb",
+      "bbbbbbbbbbbbb",
+  });
+}
+
+Canvas usbIcon() {
+  return art({
+      "llllllllllllllllllllllllllllll",
+      "llllllllllllllllllllllllllllll",
+      "llllllllllllll###lllllllllllll",
+      "llllllllllll#######lllllllllll",
+      "lllllllllll##lll##llllllllllll",
+      "llllllllll##llllllllllllllllll",
+      "lllllllll##llllllllll##lllllll",
+      "lll###lll#lllllllllll###llllll",
+      "ll#####l##lllllllllll####lllll",
+      "l#########################llll",
+      "ll#####llll##llllllll####lllll",
+      "lll###llllll##lllllll###llllll",
+      "llllllllllllll##lllll##lllllll",
+      "lllllllllllllll##lllllllllllll",
+      "llllllllllllllll###lllllllllll",
+      "llllllllllllllll###lllllllllll",
+      "llllllllllllllllllllllllllllll",
+      "llllllllllllllllllllllllllllll",
+  });
+}
+
+Canvas gpibIcon() {
+  Canvas c = words(30, 18, 196, 255, {"GPIB"});
+  c.frame(1, 2, 28, 15, 255);
+  for (const auto& [x, y] : {std::pair{1, 2}, {28, 2}, {1, 15}, {28, 15}}) c.set(x, y, 196);
+  return c;
+}
+
+Canvas lanIcon() {
+  return art({
+      "llllllllllllllllllllllllllllll",
+      "l###########llllll###########l",
+      "l#ccccccccc#llllll#ccccccccc#l",
+      "l#ccccccccc#llllll#ccccccccc#l",
+      "l#ccccccccc#llllll#ccccccccc#l",
+      "l#ccccccccc#llllll#ccccccccc#l",
+      "l#ccccccccc#llllll#ccccccccc#l",
+      "l###########llllll###########l",
+      "llllll#lllllllllllllllll#lllll",
+      "llll#####llllllllllll#####llll",
+      "llllll#lllllllllllllllll#lllll",
+      "llllll#lllllllllllllllll#lllll",
+      "llllll#lllllllllllllllll#lllll",
+      "llllll###################lllll",
+      "llllllllllll###lllllllllllllll",
+      "llllllllllll#l#lllllllllllllll",
+      "llllllllllll###lllllllllllllll",
+      "llllllllllllllllllllllllllllll",
+      "llllllllllllllllllllllllllllll",
+  });
+}
+
+Canvas linkError() {
+  return art({
+      "rrllllrr",
+      "rrrllrrr",
+      "lrrrrrrl",
+      "llrrrrll",
+      "llrrrrll",
+      "lrrrrrrl",
+      "rrrllrrr",
+      "rrllllrr",
+  });
+}
+
+Canvas lanWarning() {
+  return art({
+      "lllllyylllll",
+      "llllyyyyllll",
+      "llllyyyyllll",
+      "lllyy..yylll",
+      "lllyy..yylll",
+      "llyyy..yyyll",
+      "llyyy..yyyll",
+      "lyyyyyyyyyyl",
+      "lyyyy..yyyyl",
+      "yyyyyyyyyyyy",
+  });
+}
+
+Canvas lxiMark() {
+  return art({
+      "llllllllllggl",
+      "lllllllllgggl",
+      "llllllllggggl",
+      "lllllllggggll",
+      "llllllgggglll",
+      "ggllllgggglll",
+      "ggglgggglllll",
+      "gggggggglllll",
+      "lggggggllllll",
+      "llgggglllllll",
+      "lllggllllllll",
+      "lllllllllllll",
+  });
+}
+
+// The two-colour bitmaps: '.' is colour 0 of their palette; '#' (the load mark) and 'b'
+// (the title arrow) are colour 1.
+Canvas titleArrow() {
+  Canvas c(8, 9, 239);
+  for (int y = 0; y < 9; ++y) c.fill(1, y, 1 + 4 - std::abs(y - 4), y, 0);
+  return c;
+}
+
+Canvas imped50() {
+  Canvas c(21, 7, 0);
+  Style s;
+  s.font = &GUI_Font6x9;
+  s.packed = true;
+  const auto [first, last] = inkRows(GUI_Font6x9, "50");
+  if (last - first + 1 > 7) std::exit(1);
+  const int width = text(&c, s, "50", 0, -first, 255);
+  const Canvas ohm = art({
+      "..###..",
+      ".#...#.",
+      "#.....#",
+      "#.....#",
+      ".#...#.",
+      "..#.#..",
+      "##...##",
+  });
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 7; ++x) c.set(width + 2 + x, y, ohm.at(x, y));
+  return c;
+}
+
+Canvas impedGreater() {
+  return art({
+      "#...",
+      ".#..",
+      "..#.",
+      "...#",
+      "..#.",
+      ".#..",
+      "#...",
+  });
+}
+
 const std::map<std::string, std::function<Canvas()>>& pictures() {
   static const std::map<std::string, std::function<Canvas()>> all = {
       {"bmMakerLogo", makerLogo},
@@ -198,6 +441,33 @@ const std::map<std::string, std::function<Canvas()>>& pictures() {
       {"bmMsg_2", [] { return message(174, 13, "Installing firmware..."); }},
       {"bmError_unknown", errorUnknown},
       {"bmNote1M", noteLargeSegment},
+      {"acError_symbol", errorSymbol},
+      {"achourGLS", hourglass},
+      {"bmTitleArrow", titleArrow},
+      {"bmImped50", imped50},
+      {"bmImpedGreater", impedGreater},
+      {"gb_bmUSB", usbIcon},
+      {"gb_bmGPIB", gpibIcon},
+      {"gb_bmLAN", lanIcon},
+      {"gb_bmLinkError", linkError},
+      {"gdLAN_war", lanWarning},
+      {"aclxi_mark", lxiMark},
+      {"bmError_1", [] { return words(125, 8, 5, 0, {"DATA OUT OF RANGE !!!"}); }},
+      {"bmError_2", [] { return words(114, 8, 5, 0, {"SETTING CONFLICT !!!"}); }},
+      {"bmError_p01", [] { return words(121, 11, 5, 0, {"Amplitude Error"}); }},
+      {"bmError_p02", [] { return words(70, 11, 5, 0, {"Timing Error"}); }},
+      {"bmError_p03", [] { return words(127, 11, 5, 0, {"Linear Transition Error"}); }},
+      {"bmError_p04", [] { return words(64, 11, 5, 0, {"Delay Error"}); }},
+      {"bmError_p05", [] { return words(109, 11, 5, 0, {"General Pulse Error"}); }},
+      {"acRemLockoutTitle", [] { return words(98, 8, 132, 5, {"REMOTE LOCKOUT"}); }},
+      {"acRemLockoutHint", [] {
+         return words(260, 24, 132, 0,
+                      {"Press \"LOCAL\" to disengage the remote", "interface and to restore front panel operation."}, 12);
+       }},
+      {"acCoupleLockoutMsg", [] {
+         return words(255, 26, 132, 0,
+                      {"Deactivation of the couple lockout is possible", "from the MASTER instrument only!"}, 13);
+       }},
   };
   return all;
 }
