@@ -31,6 +31,12 @@ class IFrameBufferDevice {
   // Brings what was drawn to where it is seen. The instrument's LCD shows the memory
   // itself, so this does nothing there; the simulated LCD writes its picture.
   virtual void flush() {}
+  // Drawing that must reach the picture whole (the boot screen, the progress bars, drawn
+  // from more than one thread) holds the frame lock while it writes the memory. The
+  // instrument's LCD shows every write at once, so this does nothing there; the simulated
+  // LCD copies its frame for the picture under the same lock.
+  virtual void lockFrame() {}
+  virtual void unlockFrame() {}
 };
 
 // The instrument's backend: a Linux frame-buffer device ("/dev/fb0" on the board).

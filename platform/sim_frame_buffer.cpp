@@ -29,6 +29,16 @@ std::array<lcd::CmapEntry, lcd::kPaletteSize> initialColourMap() {
   return m;
 }
 
+// The picture of a frame as the display shows it: the colour map at 3 bits per component.
+bool writePicture(const std::string& hostPath, const std::vector<std::uint8_t>& frame,
+                  const std::array<lcd::CmapEntry, lcd::kPaletteSize>& cmap) {
+  std::array<PngColour, lcd::kPaletteSize> palette;
+  for (int i = 0; i < lcd::kPaletteSize; ++i) {
+    palette[i] = {lcd::displayLevel(cmap[i].red), lcd::displayLevel(cmap[i].green), lcd::displayLevel(cmap[i].blue)};
+  }
+  return writeIndexedPng(hostPath, lcd::kWidth, lcd::kHeight, frame, palette);
+}
+
 bool cmapRangeValid(const fb_cmap& m) {
   return m.red != nullptr && m.green != nullptr && m.blue != nullptr && m.start <= lcd::kPaletteSize &&
          m.len <= lcd::kPaletteSize - m.start;
@@ -189,13 +199,9 @@ void SimFrameBuffer::writeIfChanged(bool force) {
     frame.assign(memory_.get(), memory_.get() + lcd::kFrameBytes);
     cmap = cmap_;
   }
-  std::array<PngColour, lcd::kPaletteSize> palette;
-  for (int i = 0; i < lcd::kPaletteSize; ++i) {
-    palette[i] = {lcd::displayLevel(cmap[i].red), lcd::displayLevel(cmap[i].green), lcd::displayLevel(cmap[i].blue)};
-  }
   bool ok = false;
   try {
-    ok = writeIndexedPng(instrumentPathForWrite(kPicturePath), lcd::kWidth, lcd::kHeight, frame, palette);
+    ok = writePicture(instrumentPathForWrite(kPicturePath), frame, cmap);
   } catch (const std::exception&) {
     ok = false;  // the folder could not be made
   }
@@ -211,6 +217,17 @@ void SimFrameBuffer::writeIfChanged(bool force) {
   lastPath_ = path;
   lastWriteMs_ = nowMs();
   ++writes_;
+}
+
+bool SimFrameBuffer::savePicture(const std::string& hostPath) const {
+  std::vector<std::uint8_t> frame;
+  std::array<lcd::CmapEntry, lcd::kPaletteSize> cmap;
+  {
+    std::lock_guard lock(mutex_);
+    frame.assign(memory_.get(), memory_.get() + lcd::kFrameBytes);
+    cmap = cmap_;
+  }
+  return writePicture(hostPath, frame, cmap);
 }
 
 void SimFrameBuffer::failRequest(Request request, bool fail) {

@@ -40,6 +40,8 @@ class SimFrameBuffer final : public IFrameBufferDevice {
   int unmap(void* base, std::size_t length) override;
   int closeDevice(int fd) override;
   void flush() override;
+  void lockFrame() override { mutex_.lock(); }
+  void unlockFrame() override { mutex_.unlock(); }
 
   // ---- tests and tools ----
   void failRequest(Request request, bool fail = true);
@@ -48,6 +50,9 @@ class SimFrameBuffer final : public IFrameBufferDevice {
   // Pictures written so far.
   std::uint64_t pictureWrites() const;
   std::vector<std::uint8_t> frame() const;
+  // Writes the picture of the frame as it is now to any host file (golden pictures);
+  // false when it cannot be written.
+  bool savePicture(const std::string& hostPath) const;
   std::array<lcd::CmapEntry, lcd::kPaletteSize> colourMap() const;
   fb_var_screeninfo variableInfo() const;
   // Back to the state at start: frame 0, the initial colour map and screen information,

@@ -11,6 +11,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/instrument_paths.h"
+#include "platform/main_wake.h"
 
 namespace platform {
 
@@ -86,9 +87,14 @@ void SimPanel::openFifo() {
     return;
   }
   fifoFailureLogged_ = false;
+  if (fifoWatch_.start(fifoRead_, &raiseMainWake) != 0) {
+    std::fprintf(stderr, "ERR: simulated panel: cannot watch the key FIFO %s (%s); keys wait for the next turn.\n",
+                 path.c_str(), std::strerror(errno));
+  }
 }
 
 void SimPanel::closeFifo() {
+  fifoWatch_.stop();
   if (fifoWrite_ >= 0) ::close(fifoWrite_);
   if (fifoRead_ >= 0) ::close(fifoRead_);
   fifoRead_ = fifoWrite_ = -1;
@@ -106,6 +112,7 @@ int SimPanel::readKey(int* value) {
         n = ::read(fifoRead_, &b, 1);
       } while (n < 0 && errno == EINTR);
       if (n == 1) slot_ = b;
+      fifoWatch_.acknowledge();
     }
   }
   *value = slot_ ? 1 : 0;

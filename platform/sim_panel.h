@@ -3,9 +3,11 @@
 // under the instrument root, one byte per key press: the FIFO is made (mode 0600) when
 // the device is first opened and kept open for reading, without blocking, until the
 // last descriptor closes; the device holds a writing end of its own, so a writer that
-// leaves never ends the stream. Request 1 moves at most one byte into a one-key slot
-// and answers bit 0 when the slot is full; request 2 hands the slot's code over and
-// empties it. The LED mask (20/21), backlight (22/23), knob direction (10/11) and
+// leaves never ends the stream. While the FIFO is open, a key in it raises the main
+// thread's wake-up event (platform/main_wake.h), once until request 1 reads the FIFO
+// again, so the next GUI step takes it at once. Request 1 moves at most one byte into
+// a one-key slot and answers bit 0 when the slot is full; request 2 hands the slot's
+// code over and empties it. The LED mask (20/21), backlight (22/23), knob direction (10/11) and
 // shutdown timer (32/33) keep their values; 30 records a system state (1 or 2); 31 the
 // process id. Every change rewrites "/sim/panel.txt" whole:
 //     leds: 0x0000
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "platform/panel_device.h"
+#include "platform/port_ready_watch.h"
 
 namespace platform {
 
@@ -73,6 +76,7 @@ class SimPanel final : public IPanelDevice {
   std::optional<std::uint8_t> slot_;
   std::deque<std::uint8_t> injected_;
   int fifoRead_ = -1;
+  PortReadyWatch fifoWatch_;
   int fifoWrite_ = -1;
   std::string savedPath_;
   std::string savedText_;

@@ -11,6 +11,7 @@
 #include "firmware/instrument/AppState.h"
 #include "firmware/instrument/CDevOpts.h"
 #include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/GuiCmdIds.h"
 #include "firmware/instrument/IGuiCtrl.h"
 #include "firmware/remotecore/IntfCodes.h"
 #include "firmware/storage/CEpromData.h"
@@ -21,21 +22,6 @@ namespace {
 
 constexpr std::uint16_t kRowUndefined = 115;
 constexpr std::uint16_t kRowRemoteIntf = 107;
-
-// GUI command ids.
-enum : std::uint16_t {
-  kGuiAttrChanged = 101,
-  kGuiLock = 102,
-  kGuiUnlock = 103,
-  kGuiRedrawLxi = 104,
-  kGuiDrawErr = 105,
-  kGuiEraseErr = 106,
-  kGuiDrawBusy = 107,
-  kGuiEraseBusy = 108,
-  kGuiShowError = 110,
-  kGuiUserMsg = 111,
-  kGuiMode = 112,
-};
 
 }  // namespace
 
@@ -135,17 +121,17 @@ int dev_SendGuiCmdMsg(std::uint16_t id, long param) {
   return gb_pGUICtrl != nullptr ? gb_pGUICtrl->sendGuiCmdMsg(id, param) : -1;
 }
 int dev_SendEmptyGuiCmdMsg(std::uint16_t id) { return dev_SendGuiCmdMsg(id, 0); }
-int dev_SendGuiWinRefreshMsg(std::uint16_t attrId) { return dev_SendGuiCmdMsg(kGuiAttrChanged, attrId); }
-int dev_LockGuiSystem() { return dev_SendGuiCmdMsg(kGuiLock, 0); }
-int dev_UnlockGuiSystem() { return dev_SendGuiCmdMsg(kGuiUnlock, 0); }
-int dev_RedrawGuiLxiStatus() { return dev_SendGuiCmdMsg(kGuiRedrawLxi, 0); }
-int dev_DrawGuiErrSymbol() { return dev_SendGuiCmdMsg(kGuiDrawErr, 0); }
-int dev_EraseGuiErrSymbol() { return dev_SendGuiCmdMsg(kGuiEraseErr, 0); }
-int dev_DrawGuiHGSymbol() { return dev_SendGuiCmdMsg(kGuiDrawBusy, 0); }
-int dev_EraseGuiHGSymbol() { return dev_SendGuiCmdMsg(kGuiEraseBusy, 0); }
-int dev_DispErrMsg(long row) { return dev_SendGuiCmdMsg(kGuiShowError, row); }
-int dev_SendGuiUsrMsg(long param) { return dev_SendGuiCmdMsg(kGuiUserMsg, param); }
-int dev_SetGuiMode(long mode) { return dev_SendGuiCmdMsg(kGuiMode, mode); }
+int dev_SendGuiWinRefreshMsg(std::uint16_t attrId) { return dev_SendGuiCmdMsg(kGuiCmdAttrChanged, attrId); }
+int dev_LockGuiSystem() { return dev_SendGuiCmdMsg(kGuiCmdLock, 0); }
+int dev_UnlockGuiSystem() { return dev_SendGuiCmdMsg(kGuiCmdUnlock, 0); }
+int dev_RedrawGuiLxiStatus() { return dev_SendGuiCmdMsg(kGuiCmdRedrawLxi, 0); }
+int dev_DrawGuiErrSymbol() { return dev_SendGuiCmdMsg(kGuiCmdDrawErr, 0); }
+int dev_EraseGuiErrSymbol() { return dev_SendGuiCmdMsg(kGuiCmdEraseErr, 0); }
+int dev_DrawGuiHGSymbol() { return dev_SendGuiCmdMsg(kGuiCmdDrawBusy, 0); }
+int dev_EraseGuiHGSymbol() { return dev_SendGuiCmdMsg(kGuiCmdEraseBusy, 0); }
+int dev_DispErrMsg(long row) { return dev_SendGuiCmdMsg(kGuiCmdShowError, row); }
+int dev_SendGuiUsrMsg(long param) { return dev_SendGuiCmdMsg(kGuiCmdUserMsg, param); }
+int dev_SetGuiMode(long mode) { return dev_SendGuiCmdMsg(kGuiCmdMode, mode); }
 
 // ---- instrument information ------------------------------------------------------------------
 

@@ -1,8 +1,13 @@
 #pragma once
-// Argument records of the front panel's table write and read.
+// Argument records of the front panel's table write and read (the front panel builds
+// them without the executor's headers).
 #include <cstdint>
 
-#include "firmware/instrument/CInstrument.h"
+// Data source and format of a data transfer.
+enum E_DatSrc : std::uint32_t {
+  DAT_SRC_NATIVE = 1,  // the instrument's own format
+  DAT_SRC_PC = 2,      // a remote computer's format
+};
 
 // A table to write: count items of itemSize bytes in the given format.
 struct S_TblWrArgs {

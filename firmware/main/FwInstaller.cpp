@@ -40,7 +40,7 @@ FwInstallerProc StartFwUpdateProc() {
 
 void launch_fw_updater(const FwInstallerStart& start) {
   LOG_INF("Beginning of %s() (line=%d)\n", __func__, __LINE__);
-  IProgressBar* bar = nullptr;
+  IProgressCtrl* bar = nullptr;
   if (gb_pGUICtrl != nullptr) {
     gb_pGUICtrl->drawLogo(3, 3);
     bar = gb_pGUICtrl->getProgressBarObject();

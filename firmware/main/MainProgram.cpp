@@ -19,7 +19,6 @@
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/DevApi.h"
 #include "firmware/main/FwInstaller.h"
-#include "firmware/main/HeadlessGuiCtrl.h"
 #include "firmware/main/MemUseSampler.h"
 #include "firmware/main/Signals.h"
 #include "firmware/main/Watchdog.h"
@@ -29,6 +28,7 @@
 #include "firmware/storage/CUsbFlashDrive.h"
 #include "firmware/storage/CFpgaProgrammer.h"
 #include "firmware/foundation/build_info.h"
+#include "gui/shell/panel/CGUICtrl.h"
 #include "gui/shell/panel/keypad.h"
 #include "platform/net/SimNetwork.h"
 #include "platform/clock.h"
@@ -54,11 +54,9 @@ std::uint32_t idleWaitMs() {
 // How often the facts a crash report names are refreshed.
 constexpr std::chrono::milliseconds kCrashFactsPeriod{10000};
 
-std::unique_ptr<HeadlessGuiCtrl> g_gui;
-
 void progress(int pos) {
   if (gb_pGUICtrl == nullptr) return;
-  if (IProgressBar* bar = gb_pGUICtrl->getProgressBarObject()) bar->setPos(pos, kProgressColour);
+  if (IProgressCtrl* bar = gb_pGUICtrl->getProgressBarObject()) bar->setPos(pos, kProgressColour);
 }
 
 bool stopRequested() { return DeviceShutdownRequested() || platform::shutdownRequested(); }
@@ -80,7 +78,7 @@ void refreshCrashFacts(const std::string& memUse) {
 
 void closeGui() {
   gb_pGUICtrl = nullptr;
-  g_gui.reset();
+  CGUICtrl::close();
 }
 
 }  // namespace
@@ -96,8 +94,7 @@ long main_init(const AppOptions& options) {
     register_signal_handlers(true);
     StartWatchdog();
 
-    g_gui = std::make_unique<HeadlessGuiCtrl>();
-    gb_pGUICtrl = g_gui.get();
+    gb_pGUICtrl = CGUICtrl::init();
     gb_pGUICtrl->drawLogo(1, 3);
 
     // The shell test: the tools must run (after a firmware update they may not).
@@ -205,7 +202,9 @@ LoopEnd RunMainLoop() {
       return end;
     }
     if (gb_pUsbFlashDrive != nullptr) gb_pUsbFlashDrive->poll();
-    if (gb_pGUICtrl != nullptr) busy = gb_pGUICtrl->poll() || busy;
+    // A GUI step does all its work at once; a key or a queued GUI command that needs the
+    // loop again raises the wake-up event.
+    if (gb_pGUICtrl != nullptr) gb_pGUICtrl->poll();
     busy = CouplingPoll() || busy;
     if (IsTimeToRestartApp()) {
       end.status = kStatusRestart;

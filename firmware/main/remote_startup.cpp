@@ -30,7 +30,7 @@ namespace {
 // Vendor id 0x71C3 in the high half, product id 0x5730 in the low half.
 constexpr std::uint32_t kUsbId = 0x71C35730;
 
-IProgressBar* ProgressBar() { return gb_pGUICtrl != nullptr ? gb_pGUICtrl->getProgressBarObject() : nullptr; }
+IProgressCtrl* ProgressBar() { return gb_pGUICtrl != nullptr ? gb_pGUICtrl->getProgressBarObject() : nullptr; }
 
 long CommandCallback(const char* message, char* answer, unsigned long size) {
   return SendToParser(message, answer, static_cast<std::uint32_t>(size));
@@ -86,13 +86,13 @@ int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddr
     if (gb_pGUICtrl != nullptr) gb_pGUICtrl->drawLogo(picture, flags);
   };
   dev.progressRange = [](int lower, int upper) {
-    if (IProgressBar* bar = ProgressBar()) bar->setRange(lower, upper);
+    if (IProgressCtrl* bar = ProgressBar()) bar->setRange(lower, upper);
   };
   dev.progressPos = [](int position, int colour) {
-    if (IProgressBar* bar = ProgressBar()) bar->setPos(position, colour);
+    if (IProgressCtrl* bar = ProgressBar()) bar->setPos(position, colour);
   };
   dev.progressBorder = [](int colour) {
-    if (IProgressBar* bar = ProgressBar()) bar->drawBorder(colour);
+    if (IProgressCtrl* bar = ProgressBar()) bar->drawBorder(colour);
   };
   dev.progressUpper = [] { return ProgressBar() != nullptr ? ProgressBar()->getUpper() : 0; };
   dev.progressPosition = [] { return ProgressBar() != nullptr ? ProgressBar()->getPos() : 0; };

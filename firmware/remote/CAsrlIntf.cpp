@@ -75,7 +75,12 @@ int32_t CAsrlIntf::Init() {
   m_state = kWaitHash;
   m_rawCount = 0;
   resetHeader();
-  if (m_wake != nullptr) m_watch.start(fd, m_wake);
+  if (m_wake != nullptr && m_watch.start(fd, m_wake) != 0) {
+    // Input is then read when the loop wakes for other work.
+    const int err = errno;
+    LOG_ERR("CAsrlIntf::%s() (line=%d): no readiness watch on the port, errNo=%d (%s).\n", __func__, __LINE__, err,
+            std::strerror(err));
+  }
   return IF_SUCCESS;
 }
 

@@ -17,7 +17,7 @@
 
 #include "firmware/foundation/COSThread.h"
 #include "firmware/remote/CBinaryBlockFormat.h"
-#include "firmware/remote/CPortReadyWatch.h"
+#include "platform/port_ready_watch.h"
 #include "firmware/remotecore/CIntf.h"
 #include "firmware/remotecore/CIntfMsgQueue.h"
 
@@ -48,7 +48,7 @@ class CAsrlIntf final : public CIntf, public COSThread, public CBinaryBlockForma
 
   // The function raised when the port has input (null: none). Takes effect at the next
   // Init.
-  void setReadyNotify(CPortReadyWatch::tWakeFn wake) { m_wake = wake; }
+  void setReadyNotify(platform::PortReadyWatch::tWakeFn wake) { m_wake = wake; }
   bool isOpen() const { return m_port >= 0; }
   // Messages waiting (tests and logs).
   int queuedCount() const { return m_queue.count(); }
@@ -78,6 +78,6 @@ class CAsrlIntf final : public CIntf, public COSThread, public CBinaryBlockForma
   int m_state = kWaitHash;
   unsigned char m_raw[kBufferSize] = {};
   unsigned long m_rawCount = 0;
-  CPortReadyWatch::tWakeFn m_wake = nullptr;
-  CPortReadyWatch m_watch;
+  platform::PortReadyWatch::tWakeFn m_wake = nullptr;
+  platform::PortReadyWatch m_watch;
 };

@@ -18,6 +18,8 @@ enum : uint8_t {
   kGenAttDouble = 6,
   kGenAttU32 = 7,
   kGenAttS32 = 8,
+  kGenAttS64 = 10,
+  kGenAttU64 = 11,
 };
 
 struct S_GenAtt {

@@ -30,14 +30,14 @@ constexpr const char* kUnpackPrefix = "fpga-";
 constexpr std::string_view kPackageSuffix = ".fpga";
 
 // The boot progress bar, when the GUI controller has one.
-IProgressBar* progressBar() { return gb_pGUICtrl != nullptr ? gb_pGUICtrl->getProgressBarObject() : nullptr; }
+IProgressCtrl* progressBar() { return gb_pGUICtrl != nullptr ? gb_pGUICtrl->getProgressBarObject() : nullptr; }
 
 void barPos(int position, int colour) {
-  if (IProgressBar* bar = progressBar()) bar->setPos(position, colour);
+  if (IProgressCtrl* bar = progressBar()) bar->setPos(position, colour);
 }
 
 void barEnd(int colour) {
-  if (IProgressBar* bar = progressBar()) bar->setPos(bar->getUpper(), colour);
+  if (IProgressCtrl* bar = progressBar()) bar->setPos(bar->getUpper(), colour);
 }
 
 // An open image file, closed when it goes.
@@ -204,7 +204,7 @@ int CFpgaProgrammer::Backup(int id, const char* file, long length, long address)
 int CFpgaProgrammer::Program(int id, const char* file, long address) {
   const char* name = file != nullptr ? file : "";
   LOG_INF("Beginning of CFpgaProgrammer::%s() (line %d): file=\"%s\", fid=0x%02x.\n", __func__, __LINE__, name, id);
-  if (IProgressBar* bar = progressBar()) {
+  if (IProgressCtrl* bar = progressBar()) {
     bar->drawBorder(kColourBorder);
     bar->setPos(0, kColourNormal);
   }
@@ -265,7 +265,7 @@ int CFpgaProgrammer::Program(int id, const char* file, long address) {
 
 int CFpgaProgrammer::Update(const char* file) {
   if (gb_pGUICtrl != nullptr) gb_pGUICtrl->drawLogo(3, 3);
-  if (IProgressBar* bar = progressBar()) bar->setRange(0, 100);
+  if (IProgressCtrl* bar = progressBar()) bar->setRange(0, 100);
   const char* shown = file != nullptr ? file : "";
   const std::string_view name = shown;
   LOG_INF("CFpgaProgrammer::%s() (line %d): file=\"%s\".\n", __func__, __LINE__, shown);

@@ -32,7 +32,7 @@ int CSetupProgressBar::Init(unsigned char visible, double minStep) {
 
 IGuiCtrl* CSetupProgressBar::GetGuiCtrl() const { return gb_pGUICtrl; }
 
-IProgressBar* CSetupProgressBar::GetProgCtrl() const {
+IProgressCtrl* CSetupProgressBar::GetProgCtrl() const {
   IGuiCtrl* gui = GetGuiCtrl();
   if (gui == nullptr) return nullptr;
   return m_onShutDown || m_onPowerUp ? gui->getProgressBarObject() : gui->getStoreProgressBarObject();
@@ -69,7 +69,7 @@ bool CSetupProgressBar::OnStartOperation(const OprInf& info) {
 // The bar's place: the boot bar of the logo screen for the power cycle operations, the
 // store bar otherwise.
 void CSetupProgressBar::SetUpBar() {
-  IProgressBar* bar = GetProgCtrl();
+  IProgressCtrl* bar = GetProgCtrl();
   if (bar != nullptr) {
     if (m_onShutDown || m_onPowerUp) {
       bar->Init(30, 200, 260, 20, 0, 100, 1, 0);
@@ -93,7 +93,7 @@ void CSetupProgressBar::SetUpBar() {
 void CSetupProgressBar::OnProgress() {
   if (!m_visible || m_onPowerUp) return;
   IGuiCtrl* gui = GetGuiCtrl();
-  IProgressBar* bar = GetProgCtrl();
+  IProgressCtrl* bar = GetProgCtrl();
   if (gui == nullptr || bar == nullptr) return;
   if (m_shutdownMsgShown && m_progress >= 80.0) {
     gui->drawLogo(0, 3);

@@ -7,7 +7,7 @@
 #include "firmware/storage/CProgressMonitor.h"
 
 class IGuiCtrl;
-class IProgressBar;
+class IProgressCtrl;
 
 class CSetupProgressBar : public CProgressMonitor {
  public:
@@ -20,7 +20,7 @@ class CSetupProgressBar : public CProgressMonitor {
   // Prepares the bar for one operation: drawn when `visible` is not 0. Returns 0.
   virtual int Init(unsigned char visible, double minStep);
 
-  IProgressBar* GetProgCtrl() const;
+  IProgressCtrl* GetProgCtrl() const;
   IGuiCtrl* GetGuiCtrl() const;
   bool IsVisible() const { return m_visible; }
   bool IsOnShutDown() const { return m_onShutDown; }

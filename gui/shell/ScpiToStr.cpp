@@ -1,5 +1,5 @@
 // The default formatter that widgets bind to an attribute: read it, then format it.
-#include "gui/shell/AttBridgeQuery.h"
+#include "gui/shell/AttBridge.h"
 #include "gui/shell/AttValToStr.h"
 
 int HW_SCPItostr(std::uint16_t id, S_GenAtt* value, int c, char* text) {

@@ -12,6 +12,7 @@
 
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "platform/instrument_paths.h"
+#include "platform/main_wake.h"
 #include "platform/panel_keys.h"
 #include "platform/sim_panel.h"
 
@@ -45,6 +46,21 @@ class SimPanelTest : public ::testing::Test {
   platform::SimPanel panel;
   int fd = -1;
 };
+
+TEST_F(SimPanelTest, AKeyInTheFifoWakesTheMainLoop) {
+  fd = panel.openDevice();
+  ASSERT_GE(fd, 0);
+  platform::takeMainWake();
+  for (std::uint8_t key : {13, 8}) {
+    ASSERT_TRUE(platform::sendPanelKeys(std::vector<std::uint8_t>{key}, nullptr));
+    // The main loop's wait ends as soon as the key is there (the bound is only a guard).
+    EXPECT_TRUE(platform::waitMainWake(60000)) << int{key};
+    EXPECT_EQ(takeKeys(), (std::vector<int>{key}));  // read: the FIFO is watched again
+  }
+  panel.closeDevice(fd);
+  fd = -1;
+  EXPECT_FALSE(platform::takeMainWake());
+}
 
 TEST_F(SimPanelTest, AWriterThatLeavesEndsNothing) {
   fd = panel.openDevice();

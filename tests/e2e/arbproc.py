@@ -88,9 +88,10 @@ def give_serial(root, serial):
 
 class ArbMain:
     """One arbmain process; use as a context manager. `serial` gives the simulated
-    EEPROM a serial number before the start."""
+    EEPROM a serial number before the start; `boot_wait` keeps the ten-second start-up
+    wait that every other test skips."""
 
-    def __init__(self, extra_args=(), env=None, serial=None, root=None):
+    def __init__(self, extra_args=(), env=None, serial=None, root=None, boot_wait=False):
         self.env = None if env is None else {**os.environ, **env}
         # A given root (a TemporaryDirectory) outlives this process, so a second process
         # can start on the same root.
@@ -103,7 +104,7 @@ class ArbMain:
         self.udp_port = free_port(socket.SOCK_DGRAM)
         self.args = [ARBMAIN, "--root", self.root.name, "--scpi-port", str(self.scpi_port),
                      "--telnet-port", str(self.telnet_port), "--udp-port", str(self.udp_port),
-                     "--no-boot-wait", *extra_args]
+                     *([] if boot_wait else ["--no-boot-wait"]), *extra_args]
         self.proc = None
         self.lines = []
         self._pending = ""

@@ -149,6 +149,16 @@ def wait_lcd(root, changed_from=None, timeout=10.0):
         time.sleep(0.02)
 
 
+def wait_lcd_showing(root, shows, timeout=30.0):
+    """Waits until the LCD picture satisfies `shows(picture)`; returns that Picture."""
+    deadline = time.monotonic() + timeout
+    data = None
+    while True:
+        data, picture = wait_lcd(root, changed_from=data, timeout=max(0.0, deadline - time.monotonic()))
+        if shows(picture):
+            return picture
+
+
 def press(root, *codes):
     """Writes key codes (0-255) into the keypad FIFO without blocking. AssertionError when
     no instrument reads the keypad."""

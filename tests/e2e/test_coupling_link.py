@@ -127,7 +127,7 @@ class CouplingLockTest(unittest.TestCase):
             with arb:
                 arb.wait_line(lambda l: "Entering into the main loop" in l, timeout=120)
                 os.write(partner, frame(record(1510, 2, 8.0e8)))
-                arb.wait_line(lambda l: "GUI command 102" in l, timeout=10)
+                arb.wait_line(lambda l: "GUI command 102 (0) without a handler" in l, timeout=10)
         finally:
             os.close(partner)
             os.close(port)

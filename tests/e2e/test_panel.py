@@ -1,6 +1,6 @@
 """The simulated front panel from the outside: the LCD picture that the frame-buffer
 driver leaves, keys through the keypad FIFO into the panel driver, hwsim's lcd and keys,
-and the system states of arbmain's orderly shutdown."""
+arbmain's boot screen, and the system states and last picture of its orderly shutdown."""
 import os
 import signal
 import subprocess
@@ -108,20 +108,60 @@ class PanelKeysTest(unittest.TestCase):
                 self.assertIn("no such key: '%s'" % key, out.stderr)
 
 
+def rect(x0, y0, x1, y1):
+    return [(x, y) for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)]
+
+
+# The boot bar's frame: white lines above and below, the sides two pixels out, cut corners.
+BAR_FRAME = (rect(30, 200, 288, 200) + rect(30, 220, 288, 220) + rect(28, 202, 28, 218) + rect(290, 202, 290, 218)
+             + [(29, 201), (29, 219), (289, 201), (289, 219)])
+BAR_INSIDE = [p for p in rect(30, 201, 289, 219) if p not in set(BAR_FRAME)]
+MESSAGE = rect(30, 182, 143, 196)
+
+
+def assert_indexes(test, picture, pixels, index):
+    test.assertEqual({p for p in pixels if picture.index(*p) != index}, set())
+
+
+def assert_logo_screen_after_shutdown(test, arb):
+    """The last picture is the logo screen without a message and with an empty bar, and
+    the panel was handed both system states."""
+    picture = lcdpanel.read_lcd(arb.root.name)
+    assert_indexes(test, picture, MESSAGE, 0)
+    assert_indexes(test, picture, BAR_FRAME, 255)
+    assert_indexes(test, picture, BAR_INSIDE, 0)
+    test.assertEqual(lcdpanel.panel_record(arb.root.name)["system_state"], "1 2")
+
+
+class BootScreenTest(unittest.TestCase):
+    def test_the_boot_screen_during_the_start_up_wait_and_the_shutdown_during_it(self):
+        with arbproc.ArbMain(boot_wait=True) as arb:
+            arb.drain()
+            # The bar has reached 67 % (one second into the ten-second wait).
+            picture = lcdpanel.wait_lcd_showing(arb.root.name, lambda p: p.index(203, 210) == 30, timeout=60)
+            self.assertEqual(picture.index(0, 0), 0)
+            assert_indexes(self, picture, BAR_FRAME, 255)
+            assert_indexes(self, picture, rect(30, 210, 203, 210), 30)
+            assert_indexes(self, picture, rect(227, 210, 288, 210), 0)
+            self.assertTrue(any(picture.index(*p) != 0 for p in MESSAGE), "no \"Starting up...\"")
+            self.assertEqual(arb.stop(signal.SIGUSR1, timeout=120), 0, arb.output())
+            self.assertIn("boot bar at 67, colour 30.", arb.output())
+            self.assertNotIn("Entering into the main loop", arb.output())
+            assert_logo_screen_after_shutdown(self, arb)
+
+
 class OrderlyShutdownTest(unittest.TestCase):
     def test_sigusr1_hands_the_panel_its_system_states(self):
         with arbproc.ArbMain() as arb:
             arb.drain()
             arb.wait_started()
-            # arbmain runs its GUI without the panel drivers: nobody reads the keypad.
+            # The GUI reads the keypad: a key is taken.
             out = hwsim("keys", "--root", arb.root.name, "enter")
-            self.assertEqual(out.returncode, 1)
-            self.assertIn("no instrument reads the keypad", out.stderr)
+            self.assertEqual(out.returncode, 0, out.stderr)
             self.assertEqual(arb.stop(signal.SIGUSR1, timeout=120), 0, arb.output())
-            record = lcdpanel.panel_record(arb.root.name)
-            self.assertEqual(record["system_state"], "1 2")
             with open(os.path.join(arb.root.name, *lcdpanel.PANEL_RECORD)) as f:
                 self.assertIn("system_state: 1 2\n", f.read().splitlines(keepends=True))
+            assert_logo_screen_after_shutdown(self, arb)
 
 
 if __name__ == "__main__":

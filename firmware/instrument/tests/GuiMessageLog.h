@@ -4,22 +4,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "firmware/instrument/IGuiCtrl.h"
+#include "firmware/instrument/GuiCmdIds.h"
+#include "firmware/instrument/tests/GuiFakes.h"
 
-class GuiMessageLog final : public IGuiCtrl {
+class GuiMessageLog final : public GuiCtrlStub {
  public:
   struct Message {
     std::uint16_t id;
     long param;
   };
-  void startup() override {}
-  bool poll() override { return false; }
-  IProgressBar* getProgressBarObject() override { return nullptr; }
-  void drawErrorSymbol() override {}
-  void drawLogo(std::uint16_t, std::uint8_t) override {}
   int sendGuiCmdMsg(std::uint16_t id, long param) override {
     messages.push_back({id, param});
-    return id >= 100 && id <= 112 ? 0 : 6;
+    return GuiCmdAnswer(id);
   }
   std::vector<std::uint16_t> ids() const {
     std::vector<std::uint16_t> out;

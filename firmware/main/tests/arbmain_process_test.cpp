@@ -82,7 +82,7 @@ TEST_F(ArbmainProcess, EndsInOrderOnSigusr1AndSigterm) {
     ASSERT_TRUE(waitFor("Entering into the main loop")) << output();
     const std::string out = output();
     EXPECT_NE(out.find("SW-Ver=2.25 (SVN 7132)"), std::string::npos) << out;
-    EXPECT_NE(out.find("progress 95,"), std::string::npos) << out;
+    EXPECT_NE(out.find("boot bar at 95,"), std::string::npos) << out;
     EXPECT_NE(out.find("IDN string: 'Kavor Electronics,RV5730D,"), std::string::npos) << out;
     EXPECT_EQ(endWith(sig), 0) << sig << "\n" << output();
     EXPECT_NE(output().find("End of free_recources()"), std::string::npos) << output();

@@ -12,15 +12,48 @@
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/IGuiCtrl.h"
+#include "firmware/instrument/tests/GuiFakes.h"
 #include "firmware/main/FwInstaller.h"
-#include "firmware/main/HeadlessGuiCtrl.h"
 #include "firmware/main/MainProgram.h"
 #include "firmware/foundation/build_info.h"
 #include "firmware/main/tests/ProgramFixture.h"
+#include "gui/shell/panel/CGUICtrl.h"
 #include "gui/shell/panel/keypad.h"
+#include "platform/sim_frame_buffer.h"
 #include "platform/sim_panel.h"
 
 namespace {
+
+// The positions the boot bar logged ("boot bar at N,") in the output.
+std::vector<int> loggedBootProgress(const std::string& out) {
+  std::vector<int> p;
+  const std::string mark = "boot bar at ";
+  for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+    p.push_back(std::atoi(out.c_str() + at + mark.size()));
+  }
+  return p;
+}
+
+std::uint8_t lcdPixel(int x, int y) {
+  return platform::defaultSimFrameBuffer().frame()[static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)];
+}
+
+// A GUI whose boot bar keeps every position it is set to.
+class RecordingGui final : public GuiCtrlStub {
+ public:
+  class Bar final : public ProgressCtrlStub {
+   public:
+    int setPos(int position, int colour) override {
+      positions.push_back(position);
+      return ProgressCtrlStub::setPos(position, colour);
+    }
+    std::vector<int> positions;
+  };
+  IProgressCtrl* getProgressBarObject() override { return &bar; }
+  void drawErrorSymbol() override { errorSymbol = true; }
+  Bar bar;
+  bool errorSymbol = false;
+};
 
 std::vector<int> bootProgress(bool skipWait) {
   std::vector<int> p = {10, 20, 30, 65};
@@ -36,10 +69,16 @@ TEST_F(ProgramTest, StartUpBuildsTheProgramWithItsBootProgress) {
     AppOptions options;
     options.skipBootWait = skip;
     const std::uint64_t before = clock.nowMs();
-    ASSERT_EQ(main_init(options), kStatusRunning);
-    auto* gui = dynamic_cast<HeadlessGuiCtrl*>(gb_pGUICtrl);
-    ASSERT_NE(gui, nullptr);
-    EXPECT_EQ(gui->progress(), bootProgress(skip)) << "skip=" << skip;
+    testing::internal::CaptureStdout();
+    const long status = main_init(options);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, kStatusRunning);
+    ASSERT_NE(dynamic_cast<CGUICtrl*>(gb_pGUICtrl), nullptr);
+    EXPECT_EQ(loggedBootProgress(out), bootProgress(skip)) << "skip=" << skip;
+    // The boot bar on the LCD at 95 %: 246 of its 259 inner pixels filled.
+    EXPECT_EQ(lcdPixel(275, 210), 30);
+    EXPECT_EQ(lcdPixel(276, 210), 0);
+    EXPECT_EQ(lcdPixel(30, 200), 255);
     EXPECT_EQ(clock.nowMs() - before >= 10000, !skip);
     EXPECT_TRUE(IsMainInitFinished());
     ASSERT_NE(gb_pCInstrument, nullptr);
@@ -59,9 +98,8 @@ TEST_F(ProgramTest, ShutdownDuringTheBootWaitEndsStartUp) {
   AppOptions options;
   EXPECT_EQ(main_init(options), kStatusRunning);
   EXPECT_FALSE(IsMainInitFinished());
-  auto* gui = dynamic_cast<HeadlessGuiCtrl*>(gb_pGUICtrl);
-  ASSERT_NE(gui, nullptr);
-  EXPECT_EQ(gui->progress().back(), 65);
+  ASSERT_NE(gb_pGUICtrl, nullptr);
+  EXPECT_EQ(gb_pGUICtrl->getProgressBarObject()->getPos(), 65);
   platform::defaultSimPanel().reset();
   EXPECT_EQ(DeviceShutdown(), kExitOrderly);
   EXPECT_EQ(platform::defaultSimPanel().record().systemStates, (std::vector<int>{1, 2}));
@@ -177,7 +215,7 @@ TEST(FwProgressReader, EveryNumberOfARead) {
 }
 
 TEST_F(ProgramTest, InstallerProgressEndsAtHundredWithoutWaitingForTheChild) {
-  HeadlessGuiCtrl gui;
+  RecordingGui gui;
   gb_pGUICtrl = &gui;
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
@@ -192,7 +230,7 @@ TEST_F(ProgramTest, InstallerProgressEndsAtHundredWithoutWaitingForTheChild) {
   }
   ::close(fds[1]);
   launch_fw_updater([&] { return FwInstallerProc{child, fds[0]}; });
-  EXPECT_EQ(gui.progress(), (std::vector<int>{5, 20, 45, 100}));
+  EXPECT_EQ(gui.bar.positions, (std::vector<int>{5, 20, 45, 100}));
   EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0);  // still running
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
@@ -200,13 +238,13 @@ TEST_F(ProgramTest, InstallerProgressEndsAtHundredWithoutWaitingForTheChild) {
 
   // The installer of this build without a staged package: it starts, reports 20 and
   // then -1, which ends the reading.
-  HeadlessGuiCtrl refused;
+  RecordingGui refused;
   gb_pGUICtrl = &refused;
   testing::internal::CaptureStderr();
   launch_fw_updater();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(refused.progress(), (std::vector<int>{5, 20}));
-  EXPECT_FALSE(refused.errorSymbolDrawn());
+  EXPECT_EQ(refused.bar.positions, (std::vector<int>{5, 20}));
+  EXPECT_FALSE(refused.errorSymbol);
   EXPECT_NE(err.find("the firmware package cannot be opened"), std::string::npos) << err;
   ::wait(nullptr);
   gb_pGUICtrl = nullptr;

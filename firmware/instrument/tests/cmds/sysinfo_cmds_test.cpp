@@ -116,7 +116,7 @@ TEST_F(SysInfoTest, FrontPanelValuesOfTheVersionTexts) {
 
   const PanelAnswer svn = panel(1281);
   EXPECT_EQ(svn.text, "7132");
-  EXPECT_EQ(svn.att.Tag(), 11);
+  EXPECT_EQ(svn.att.Tag(), kGenAttU64);
   EXPECT_EQ(svn.att.Value<std::uint64_t>(), 7132u);  // one revision: the second word is 0
 
   instr->setBuildTimeText([] { return "Dec 16 2019 18:40:02"; });

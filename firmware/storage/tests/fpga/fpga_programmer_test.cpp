@@ -8,6 +8,7 @@
 
 #include "firmware/instrument/DevApi.h"
 #include "firmware/instrument/IGuiCtrl.h"
+#include "firmware/instrument/tests/GuiFakes.h"
 #include "firmware/storage/tests/fpga/FpgaProgrammerFixture.h"
 
 namespace {
@@ -17,27 +18,19 @@ using update_test::file;
 using update_test::TarEntry;
 
 // Records the progress bar.
-class RecordingGui final : public IGuiCtrl, public IProgressBar {
+class RecordingGui final : public GuiCtrlStub, public ProgressCtrlStub {
  public:
-  void startup() override {}
-  bool poll() override { return false; }
-  IProgressBar* getProgressBarObject() override { return this; }
-  void drawErrorSymbol() override {}
+  IProgressCtrl* getProgressBarObject() override { return this; }
   void drawLogo(std::uint16_t picture, std::uint8_t flags) override { logos.emplace_back(picture, flags); }
-  int sendGuiCmdMsg(std::uint16_t, long) override { return -1; }
-  void Init(int, int, int, int, int, int upper, int, int) override { upper_ = upper; }
-  void setRange(int, int upper) override { upper_ = upper; }
-  void setPos(int position, int colour) override { positions.emplace_back(position, colour); }
+  int setPos(int position, int colour) override {
+    positions.emplace_back(position, colour);
+    return ProgressCtrlStub::setPos(position, colour);
+  }
   void drawBorder(int colour) override { borders.push_back(colour); }
-  int getUpper() const override { return upper_; }
-  int getPos() const override { return positions.empty() ? 0 : positions.back().first; }
 
   std::vector<std::pair<int, int>> logos;
   std::vector<std::pair<int, int>> positions;
   std::vector<int> borders;
-
- private:
-  int upper_ = 0;
 };
 
 class FpgaUpdateTest : public FpgaProgrammerTest {

@@ -8,6 +8,7 @@
 
 #include "firmware/instrument/DevApi.h"
 #include "firmware/instrument/IGuiCtrl.h"
+#include "firmware/instrument/tests/GuiFakes.h"
 #include "firmware/storage/CSetupProgressBar.h"
 #include "firmware/storage/SetupOpInf.h"
 #include "firmware/storage/tests/setups/SetupsFixture.h"
@@ -73,30 +74,29 @@ TEST(ProgressMonitorTest, PercentOfTheWholeOperation) {
 }
 
 // A GUI that records what is drawn, as "call(args)" texts.
-class FakeGui final : public IGuiCtrl {
+class FakeGui final : public GuiCtrlStub {
  public:
-  class Bar final : public IProgressBar {
+  class Bar final : public ProgressCtrlStub {
    public:
     Bar(FakeGui& gui, const char* name) : m_gui(gui), m_name(name) {}
-    void Init(int x, int y, int w, int h, int lower, int upper, int step, int bk) override {
+    void Init(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, int lower, int upper, int step,
+              int bk) override {
       if (m_gui.throwOnInit) throw std::runtime_error("no bar");
       m_gui.add("%s.Init(%d,%d,%d,%d,%d,%d,%d,%d)", m_name, x, y, w, h, lower, upper, step, bk);
     }
-    void setRange(int, int) override {}
-    void setPos(int pos, int colour) override { m_gui.add("%s.setPos(%d,%d)", m_name, pos, colour); }
+    int setPos(int pos, int colour) override {
+      m_gui.add("%s.setPos(%d,%d)", m_name, pos, colour);
+      return pos;
+    }
     void drawBorder(int colour) override { m_gui.add("%s.drawBorder(%d)", m_name, colour); }
-    int getUpper() const override { return 100; }
-    int getPos() const override { return 0; }
 
    private:
     FakeGui& m_gui;
     const char* m_name;
   };
 
-  void startup() override {}
-  bool poll() override { return false; }
-  IProgressBar* getProgressBarObject() override { return &boot; }
-  IProgressBar* getStoreProgressBarObject() override { return hasStoreBar ? &store : nullptr; }
+  IProgressCtrl* getProgressBarObject() override { return &boot; }
+  IProgressCtrl* getStoreProgressBarObject() override { return hasStoreBar ? &store : nullptr; }
   void drawErrorSymbol() override { add("drawErrorSymbol()"); }
   void drawShutdownMessage() override { add("drawShutdownMessage()"); }
   void drawLogo(std::uint16_t picture, std::uint8_t flags) override { add("drawLogo(%d,%d)", picture, flags); }

@@ -3,7 +3,6 @@
 // the kit started, the palette applied. The picture "/sim/lcd.png" is compared with the
 // golden pictures (looked at when they were made; ARB_UPDATE_GOLDEN=1 rewrites them).
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <cstdio>
@@ -25,33 +24,10 @@
 #include "platform/frame_buffer.h"
 #include "platform/instrument_paths.h"
 #include "platform/lcd_format.h"
+#include "platform/png_reader.h"
 #include "platform/sim_frame_buffer.h"
 
 namespace {
-
-// A PNG read back: size, palette (r, g, b) and the pixels' indexes.
-struct Picture {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::array<std::uint8_t, 3>> palette;
-  std::vector<std::uint8_t> pixels;
-  bool operator==(const Picture&) const = default;
-};
-
-Picture readPng(const std::string& path) {
-  Picture p;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  std::vector<std::uint8_t> colourMap(PNG_IMAGE_COLORMAP_SIZE(image));
-  p.pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.pixels.data(), 0, colourMap.data())) return Picture{};
-  p.width = image.width;
-  p.height = image.height;
-  for (std::size_t i = 0; i + 2 < colourMap.size(); i += 3) p.palette.push_back({colourMap[i], colourMap[i + 1], colourMap[i + 2]});
-  return p;
-}
 
 class LcdPicture : public ::testing::Test {
  protected:
@@ -75,10 +51,12 @@ class LcdPicture : public ::testing::Test {
     const std::string golden = std::string(ARB_GUI_GOLDEN_DIR) + "/" + name;
     if (const char* update = std::getenv("ARB_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1")
       std::filesystem::copy_file(written, golden, std::filesystem::copy_options::overwrite_existing);
-    const Picture got = readPng(written);
-    ASSERT_EQ(got.width, 320u);
-    ASSERT_EQ(got.height, 240u);
-    EXPECT_TRUE(got == readPng(golden)) << name << " differs from the golden picture; the picture is " << written;
+    const auto got = platform::readIndexedPng(written);
+    ASSERT_TRUE(got.has_value());
+    ASSERT_EQ(got->width, 320u);
+    ASSERT_EQ(got->height, 240u);
+    EXPECT_TRUE(got == platform::readIndexedPng(golden))
+        << name << " differs from the golden picture; the picture is " << written;
   }
 
   found3::ScopedRoot root;

@@ -1,12 +1,13 @@
-// HW_SCPItostr reads through the attribute bridge's query, which this program replaces
-// with a scripted one (the bridge itself is not linked here).
+// HW_SCPItostr reads through the attribute bridge's query, here against a firmware table
+// whose query is scripted.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "gui/shell/AttBridgeQuery.h"
+#include "firmware/instrument/DevCallbackTables.h"
 #include "gui/shell/AttValToStr.h"
+#include "gui/shell/GuiState.h"
 
 namespace {
 
@@ -19,6 +20,13 @@ struct ScriptedQuery {
 };
 ScriptedQuery g_query;
 
+std::uint16_t scriptedQuery(S_GetAttArgs* args) {
+  g_query.ids.push_back(args->cmdId);
+  g_query.records.push_back(args->atts);
+  if (g_query.fill && args->atts != nullptr) *args->atts = g_query.answer;
+  return static_cast<std::uint16_t>(g_query.row);
+}
+
 S_GenAtt Double(double v) {
   S_GenAtt a;
   a.Clear();
@@ -29,7 +37,13 @@ S_GenAtt Double(double v) {
 
 class ScpiToStr : public ::testing::Test {
  protected:
-  void SetUp() override { g_query = ScriptedQuery{}; }
+  void SetUp() override {
+    g_query = ScriptedQuery{};
+    firmware.GetAttribute = &scriptedQuery;
+    GUI_SetCallbackTables(&firmware, nullptr);
+  }
+  void TearDown() override { GUI_SetCallbackTables(nullptr, nullptr); }
+  FwCB firmware{};
 };
 
 TEST_F(ScpiToStr, ReadsTheAttributeIntoALocalRecordAndFormatsIt) {
@@ -75,10 +89,3 @@ TEST_F(ScpiToStr, AFailedReadIsNotLookedAt) {
 }
 
 }  // namespace
-
-int _GetAttribute(std::uint16_t id, S_GenAtt* out) {
-  g_query.ids.push_back(id);
-  g_query.records.push_back(out);
-  if (g_query.fill && out != nullptr) *out = g_query.answer;
-  return g_query.row;
-}

@@ -2,23 +2,27 @@
 // Tells a sleeping main loop that a descriptor it polls has input. A small thread waits
 // until the descriptor is readable and then calls the wake-up function once; it looks
 // again only after the owner has read (acknowledge()), so input left unread for a while
-// costs no CPU. The thread never reads the descriptor itself.
+// costs no CPU. The thread never reads the descriptor itself. The serial link's port and
+// the simulated panel's key FIFO are watched this way.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 
-class CPortReadyWatch {
+namespace platform {
+
+class PortReadyWatch {
  public:
   using tWakeFn = void (*)();
 
-  CPortReadyWatch() = default;
-  ~CPortReadyWatch() { stop(); }
-  CPortReadyWatch(const CPortReadyWatch&) = delete;
-  CPortReadyWatch& operator=(const CPortReadyWatch&) = delete;
+  PortReadyWatch() = default;
+  ~PortReadyWatch() { stop(); }
+  PortReadyWatch(const PortReadyWatch&) = delete;
+  PortReadyWatch& operator=(const PortReadyWatch&) = delete;
 
   // Starts watching `fd` (a watch in progress is stopped first). Nothing happens for a
-  // negative fd or a null wake-up function. 0, or -1 when the thread cannot be set up.
+  // negative fd or a null wake-up function. 0, or -1 with errno set when the thread
+  // cannot be set up (the owner logs it).
   int start(int fd, tWakeFn wake);
   // Ends the thread (at once, also while it waits on the descriptor) and joins it.
   void stop();
@@ -36,3 +40,5 @@ class CPortReadyWatch {
   std::uint64_t m_acks = 0;
   bool m_stop = false;
 };
+
+}  // namespace platform

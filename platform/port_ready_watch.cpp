@@ -1,4 +1,4 @@
-#include "firmware/remote/CPortReadyWatch.h"
+#include "platform/port_ready_watch.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -6,35 +6,36 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <system_error>
 
-#include "firmware/foundation/Log.h"
-
+namespace platform {
 namespace {
 // A descriptor that reports a hang-up or an error without input is looked at again after
 // this long (it stays in that state until the partner comes back).
 constexpr auto kRetryAfter = std::chrono::milliseconds(200);
 }  // namespace
 
-int CPortReadyWatch::start(int fd, tWakeFn wake) {
+int PortReadyWatch::start(int fd, tWakeFn wake) {
   stop();
   if (fd < 0 || wake == nullptr) return 0;
   m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (m_stopFd < 0) {
-    const int err = errno;
-    LOG_ERR("CPortReadyWatch::%s() (line=%d): eventfd()=-1, errNo=%d (%s).\n", __func__, __LINE__, err,
-            std::strerror(err));
-    return -1;
-  }
+  if (m_stopFd < 0) return -1;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stop = false;
   }
-  m_thread = std::thread([this, fd, wake] { run(fd, wake); });
+  try {
+    m_thread = std::thread([this, fd, wake] { run(fd, wake); });
+  } catch (const std::system_error& e) {
+    ::close(m_stopFd);
+    m_stopFd = -1;
+    errno = e.code().value();
+    return -1;
+  }
   return 0;
 }
 
-void CPortReadyWatch::stop() {
+void PortReadyWatch::stop() {
   if (!m_thread.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -50,7 +51,7 @@ void CPortReadyWatch::stop() {
   m_stopFd = -1;
 }
 
-void CPortReadyWatch::acknowledge() {
+void PortReadyWatch::acknowledge() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_acks;
@@ -58,7 +59,7 @@ void CPortReadyWatch::acknowledge() {
   m_cv.notify_all();
 }
 
-void CPortReadyWatch::run(int fd, tWakeFn wake) {
+void PortReadyWatch::run(int fd, tWakeFn wake) {
   for (;;) {
     std::uint64_t seen;
     {
@@ -86,3 +87,5 @@ void CPortReadyWatch::run(int fd, tWakeFn wake) {
     }
   }
 }
+
+}  // namespace platform

@@ -1,8 +1,5 @@
-// NOT BUILT YET: waits for the in-process GUI harness (gui/shell/testing, library
-// arb_gui_testing) and the attribute bridge that defines _GetAttribute. Once both exist,
-// move this file into the harness's test program (and correct the header name below to
-// the harness's own). It checks the panel's default formatter against the real
-// executor on the simulated instrument.
+// The panel's default formatter against the real executor on the simulated instrument,
+// through the attribute bridge.
 #include <gtest/gtest.h>
 
 #include <filesystem>
