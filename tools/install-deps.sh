@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libarchive-dev
+  # the PNG pictures of the simulated LCD and of the PC control's panel
+  libpng-dev
   # VXI-11 server: rpcgen and libtirpc to build, rpcbind (the portmapper) to run
   libtirpc-dev rpcsvc-proto rpcbind
   # web pages: libfcgi to build; lighttpd, spawn-fcgi and cgi-fcgi to run; Chromium and

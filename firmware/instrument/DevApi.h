@@ -20,9 +20,8 @@ static_assert(sizeof(S_RemIntfSavedInfo) == 8, "the saved-settings record is 8 b
 
 extern "C" {
 
-// ---- callback tables ----
+// ---- the front-panel GUI's callback table (the hardware table: the panel drivers) ----
 const FwCB* dev_GetFwApi();
-const HwCB* dev_GetHwApi();
 
 // ---- attributes and tables ----
 std::uint16_t dev_SetAttributeEx(const S_SetAttArgs* args, bool updateHw);
@@ -71,10 +70,6 @@ void dev_SetDPodGuiRdOffset(std::uint32_t offset);
 long dev_GetAppRestartTime();
 void dev_SetAppRestartTime(long seconds);
 bool dev_IsPowerUpInitFinished();
-std::int32_t dev_SetLcdBrightness(std::int32_t level);
-std::int32_t dev_GetLcdBrightness();
-std::int32_t dev_SetLEDsState(std::int32_t mask);
-std::int32_t dev_GetLEDsState();
 
 // ---- binary data into arbitrary memory and tables: -1 on failure ----
 int dev_StartWrArbMem(unsigned long words, unsigned long mode);

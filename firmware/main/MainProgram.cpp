@@ -29,11 +29,11 @@
 #include "firmware/storage/CUsbFlashDrive.h"
 #include "firmware/storage/CFpgaProgrammer.h"
 #include "firmware/foundation/build_info.h"
+#include "gui/shell/panel/keypad.h"
 #include "platform/net/SimNetwork.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/instrument_paths.h"
-#include "platform/panel_state.h"
 #include "platform/shutdown_signals.h"
 
 long m_mainThreadId = 0;

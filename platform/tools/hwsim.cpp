@@ -9,6 +9,8 @@
 //   hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]
 //   hwsim usb [--root DIR] plug stick | unplug
 //   hwsim net --root DIR [show | KEY=VALUE ...]
+//   hwsim lcd --root DIR [--out FILE]
+//   hwsim keys --root DIR KEY...
 //
 // "eeprom" writes or shows the EEPROM file of an instrument root, so a new instrument
 // gets an identity (serial number, board revision, options). "trace" replays a trace
@@ -23,7 +25,12 @@
 // device files, the system's mount of it at "/media/disk") or unplugs the device (the
 // stick's folder and files stay, as a stick keeps them). "net" shows the simulated Ethernet link of a root ("/sim/net.conf":
 // mac, cable, dhcp, lease, stations) and the interface's state, or changes keys of the
-// file; a running instrument sees the change at its next look.
+// file; a running instrument sees the change at its next look. "lcd" prints where the
+// picture of the simulated LCD ("/sim/lcd.png") lies, or copies it. "keys" presses front-
+// panel keys: each KEY is a name (enter, std, knob-up, soft1, ...; letter case ignored),
+// a character that is a key itself (0-9 . M k m X $) or a code of two or more digits
+// (decimal or 0x hexadecimal, up to 255), written into the keypad FIFO ("/sim/keys") of
+// the instrument that has it open.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -38,9 +45,13 @@
 #include "platform/fpga/simulated_fpga.h"
 #include "platform/fpga/trace_events.h"
 #include "platform/fpga/trace_file.h"
+#include "platform/atomic_file.h"
+#include "platform/file_bytes.h"
 #include "platform/instrument_paths.h"
 #include "platform/net/SimNetwork.h"
 #include "platform/nor_flash_sim.h"
+#include "platform/panel_keys.h"
+#include "platform/sim_frame_buffer.h"
 #include "platform/sim_flash_records.h"
 #include "platform/usb_port.h"
 
@@ -58,7 +69,10 @@ int usage() {
       "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n"
       "       hwsim usb [--root DIR] plug stick | unplug\n"
       "       hwsim net --root DIR [show | mac=XX:XX:XX:XX:XX:XX | cable=0|1 | dhcp=ADDR/MASK|none |\n"
-      "                             lease=SECONDS | stations=ADDR,...]...\n",
+      "                             lease=SECONDS | stations=ADDR,...]...\n"
+      "       hwsim lcd --root DIR [--out FILE]\n"
+      "       hwsim keys --root DIR KEY...   (KEY: a name such as enter, std, knob-up, soft1; one of\n"
+      "                                       0-9 . M k m X $; or a code 10-255 or 0x00-0xFF)\n",
       stderr);
   return 2;
 }
@@ -438,6 +452,62 @@ int usbCommand(int argc, char** argv) {
   return 0;
 }
 
+int lcdCommand(int argc, char** argv) {
+  std::string root, out;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--root" && i + 1 < argc) {
+      root = argv[++i];
+    } else if (a == "--out" && i + 1 < argc) {
+      out = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (root.empty()) return usage();
+  platform::setInstrumentRoot(root);
+  const std::string picture = platform::instrumentPath(platform::SimFrameBuffer::kPicturePath);
+  // One read of the file: the picture is replaced whole, never rewritten in place.
+  const auto bytes = platform::readFileBytes(picture);
+  if (!bytes) {
+    std::fprintf(stderr, "hwsim lcd: no LCD picture yet (%s)\n", picture.c_str());
+    return 1;
+  }
+  if (out.empty()) {
+    std::printf("%s\n", picture.c_str());
+    return 0;
+  }
+  if (!platform::replaceFileAtomically(out, std::string(bytes->begin(), bytes->end()), 0644)) {
+    std::fprintf(stderr, "hwsim lcd: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int keysCommand(int argc, char** argv) {
+  std::string root;
+  std::vector<std::uint8_t> codes;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--root" && i + 1 < argc) {
+      root = argv[++i];
+    } else if (const auto code = platform::parsePanelKey(a)) {
+      codes.push_back(*code);
+    } else {
+      std::fprintf(stderr, "hwsim keys: no such key: '%s'\n", a.c_str());
+      return usage();
+    }
+  }
+  if (root.empty() || codes.empty()) return usage();
+  platform::setInstrumentRoot(root);
+  std::string error;
+  if (!platform::sendPanelKeys(codes, &error)) {
+    std::fprintf(stderr, "hwsim keys: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string cmd = argv[1];
@@ -446,5 +516,7 @@ int main(int argc, char** argv) {
   if (cmd == "trace") return traceCommand(argc - 2, argv + 2);
   if (cmd == "usb") return usbCommand(argc - 2, argv + 2);
   if (cmd == "net") return netCommand(argc - 2, argv + 2);
+  if (cmd == "lcd") return lcdCommand(argc - 2, argv + 2);
+  if (cmd == "keys") return keysCommand(argc - 2, argv + 2);
   return usage();
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -16,7 +17,8 @@
 #include "firmware/main/MainProgram.h"
 #include "firmware/foundation/build_info.h"
 #include "firmware/main/tests/ProgramFixture.h"
-#include "platform/panel_state.h"
+#include "gui/shell/panel/keypad.h"
+#include "platform/sim_panel.h"
 
 namespace {
 
@@ -60,9 +62,9 @@ TEST_F(ProgramTest, ShutdownDuringTheBootWaitEndsStartUp) {
   auto* gui = dynamic_cast<HeadlessGuiCtrl*>(gb_pGUICtrl);
   ASSERT_NE(gui, nullptr);
   EXPECT_EQ(gui->progress().back(), 65);
-  platform::clearPanelStates();
+  platform::defaultSimPanel().reset();
   EXPECT_EQ(DeviceShutdown(), kExitOrderly);
-  EXPECT_EQ(platform::panelStates(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(platform::defaultSimPanel().record().systemStates, (std::vector<int>{1, 2}));
   free_recources();
   FinishMain(kStatusRunning);
 }
@@ -153,13 +155,16 @@ TEST_F(ProgramTest, LoopEndsAtTheRestartTimeOrAShutdownRequest) {
 }
 
 TEST_F(ProgramTest, DeviceShutdownReportsAPanelFailure) {
-  platform::clearPanelStates();
-  platform::failPanelStates(true);
+  platform::SimPanel& panel = platform::defaultSimPanel();
+  panel.reset();
+  panel.failRequest(30);
   EXPECT_EQ(DeviceShutdown(), kExitPanelState);
-  platform::failPanelStates(false);
+  panel.failRequest(30, false);
   EXPECT_EQ(inctrl_set_system_state(3), -1);
+  EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(DeviceShutdown(), kExitOrderly);
-  EXPECT_EQ(platform::panelStates(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(panel.record().systemStates, (std::vector<int>{1, 2}));
+  EXPECT_EQ(panel.openDescriptors(), 0);
 }
 
 TEST(FwProgressReader, EveryNumberOfARead) {

@@ -8,6 +8,7 @@
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/DevApi.h"
 #include "firmware/instrument/IGuiCtrl.h"
+#include "firmware/instrument/tests/GuiMessageLog.h"
 #include "firmware/remotecore/IntfCodes.h"
 #include "platform/clock.h"
 
@@ -62,8 +63,6 @@ TEST(DevApiFallbacks, WithoutExecutorOrGui) {
   EXPECT_EQ(dev_IsRemoteIntfLocked(), 1);
   dev_LockRemoteIntf(false);
   EXPECT_EQ(dev_IsRemoteIntfLocked(), 0);
-  EXPECT_EQ(dev_GetLcdBrightness(), -1);
-  EXPECT_EQ(dev_SetLEDsState(3), -1);
 }
 
 TEST(DevApi, UsbResultsToRows) {
@@ -79,7 +78,7 @@ TEST(DevApi, UsbResultsToRows) {
   }
 }
 
-TEST(DevApi, CallbackTablesInSlotOrder) {
+TEST(DevApi, CallbackTableInSlotOrder) {
   const FwCB* fw = dev_GetFwApi();
   ASSERT_NE(fw, nullptr);
   EXPECT_EQ(fw->ReadFlashParam, &dev_ReadFlashParam);
@@ -87,10 +86,6 @@ TEST(DevApi, CallbackTablesInSlotOrder) {
   EXPECT_EQ(fw->GetLastCmdErr, &dev_GetLastCmdErr);
   EXPECT_EQ(fw->GetErrDispParams, &dev_GetErrDispParams);
   EXPECT_EQ(fw->GetHwVers, &dev_GetHwVers);
-  const HwCB* hw = dev_GetHwApi();
-  ASSERT_NE(hw, nullptr);
-  EXPECT_EQ(hw->get_LED_state(), -1);
-  EXPECT_EQ(hw->get_pixel(1, 1), 0);
   std::int32_t kind = 0;
   std::uint32_t ms = 0;
   std::uint8_t draw = 9;
@@ -99,28 +94,12 @@ TEST(DevApi, CallbackTablesInSlotOrder) {
   EXPECT_FALSE(fw->GetErrDispParams(0, &kind, &ms, &draw));
 }
 
-class CountingGui final : public IGuiCtrl {
- public:
-  void startup() override {}
-  bool poll() override { return false; }
-  IProgressBar* getProgressBarObject() override { return nullptr; }
-  void drawErrorSymbol() override {}
-  void drawLogo(std::uint16_t, std::uint8_t) override {}
-  int sendGuiCmdMsg(std::uint16_t id, long param) override {
-    lastId = id;
-    lastParam = param;
-    return id <= 112 ? 0 : 6;
-  }
-  std::uint16_t lastId = 0;
-  long lastParam = 0;
-};
-
 TEST(DevApi, ForwardsToTheExecutorAndTheGui) {
   platform::VirtualClock clock;
   platform::ScopedClock scope(clock);
   auto instr = std::make_unique<CInstrument>();
   gb_pCInstrument = instr.get();
-  CountingGui gui;
+  GuiMessageLog gui;
   gb_pGUICtrl = &gui;
 
   // The update's passes, one for each part.
@@ -168,13 +147,13 @@ TEST(DevApi, ForwardsToTheExecutorAndTheGui) {
                        Msg{dev_DrawGuiErrSymbol, 105}, Msg{dev_EraseGuiErrSymbol, 106},
                        Msg{dev_DrawGuiHGSymbol, 107}, Msg{dev_EraseGuiHGSymbol, 108}}) {
     EXPECT_EQ(m.fn(), 0);
-    EXPECT_EQ(gui.lastId, m.id);
+    EXPECT_EQ(gui.lastId(), m.id);
   }
   EXPECT_EQ(dev_SetGuiMode(1), 0);
-  EXPECT_EQ(gui.lastId, 112);
-  EXPECT_EQ(gui.lastParam, 1);
+  EXPECT_EQ(gui.lastId(), 112);
+  EXPECT_EQ(gui.lastParam(), 1);
   EXPECT_EQ(dev_SendGuiWinRefreshMsg(1055), 0);
-  EXPECT_EQ(gui.lastParam, 1055);
+  EXPECT_EQ(gui.lastParam(), 1055);
   EXPECT_EQ(dev_SendEmptyGuiCmdMsg(200), 6);
 
   SetAppRestartTime(-1);
