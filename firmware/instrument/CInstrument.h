@@ -19,16 +19,11 @@
 #include "firmware/foundation/TCQUEUEOF.h"
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/instrument/DevAttArgs.h"
+#include "firmware/instrument/E_DatSrc.h"
 #include "firmware/instrument/IFuncModeUnits.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"
 #include "firmware/instrument/fastCmd.h"
 #include "firmware/scpi/CQualifiersActions.h"
-
-// Data source and format of a data transfer.
-enum E_DatSrc : std::uint32_t {
-  DAT_SRC_NATIVE = 1,  // the instrument's own format
-  DAT_SRC_PC = 2,      // a remote computer's format
-};
 
 struct S_TblWrArgs;
 struct S_TblRdArgs;

@@ -1,8 +1,9 @@
 #pragma once
-// Argument records of the front panel's table write and read.
+// Argument records of the front panel's table write and read; header-only, so that the
+// front-panel shell and the PC control use them without the instrument.
 #include <cstdint>
 
-#include "firmware/instrument/CInstrument.h"
+#include "firmware/instrument/E_DatSrc.h"
 
 // A table to write: count items of itemSize bytes in the given format.
 struct S_TblWrArgs {

@@ -171,8 +171,10 @@ std::int32_t CNetwork::Close() {
   return 1;
 }
 
-int CNetwork::SendBytes(const char* data, std::size_t length) {
-  if (scpilib::sendAll(m_socket, data, length, 0, m_timeoutMs) == 0) return 0;
+int CNetwork::SendBytes(const char* data, std::size_t length, bool more) {
+  // The pieces of a block before the last are sent as "more to come": the system fills
+  // whole segments with them instead of pushing each piece on its own.
+  if (scpilib::sendAll(m_socket, data, length, more ? MSG_MORE : 0, m_timeoutMs) == 0) return 0;
   const int err = errno;
   write_trace("ERR: %s() (%d): send failed, errno=%d (%s).\n", "CNetwork::SendBytes", __LINE__, err, errText(err));
   // Part of a message may have gone out: nothing later on this connection could be trusted.
@@ -189,7 +191,7 @@ std::int32_t CNetwork::sendLine(const char* text, std::uint32_t length) {
   if (m_socket < 0 || !m_sendBuf) return -1;
   if (length != 0) std::memcpy(m_sendBuf.get(), text, length);
   m_sendBuf[length] = '\n';
-  return SendBytes(m_sendBuf.get(), length + 1) == 0 ? 0 : -1;
+  return SendBytes(m_sendBuf.get(), length + 1, false) == 0 ? 0 : -1;
 }
 
 std::int32_t CNetwork::Write(const char* text, std::uint32_t length, std::uint32_t* sent) {
@@ -213,8 +215,8 @@ std::int32_t CNetwork::WriteBlock(const void* data, std::uint32_t length) {
   for (std::uint32_t offset = 0; offset < length;) {
     const std::uint32_t n = std::min(piece, length - offset);
     std::memcpy(m_sendBuf.get(), bytes + offset, n);
-    if (SendBytes(m_sendBuf.get(), n) != 0) return -1;
     offset += n;
+    if (SendBytes(m_sendBuf.get(), n, offset < length) != 0) return -1;
   }
   return 0;
 }

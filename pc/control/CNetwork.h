@@ -54,7 +54,8 @@ class CNetwork : public CCommunicator {
 
  protected:
   // Sends bytes of the send buffer, all of them; on failure the connection is closed.
-  virtual int SendBytes(const char* data, std::size_t length);
+  // `more`: further pieces of the same block follow at once.
+  virtual int SendBytes(const char* data, std::size_t length, bool more);
 
  private:
   // Copies a line with its "\n" into the send buffer and sends it.

@@ -80,7 +80,15 @@ std::uint16_t Core::Attach(CCommunicator* channel, IRemCtrlProc* manager) {
   m_dpodRdOffset = 0;
   m_linkOk = false;
   m_devStateKnown = false;
-  const std::uint16_t row = channel != nullptr ? AfterSetValue(0) : kRowCommunication;
+  m_dhcp = 0;
+  m_ipAddress = 0;
+  m_subnetMask = 0;
+  m_gateway = 0;
+  std::uint16_t row = kRowCommunication;
+  if (channel != nullptr) {
+    QueryRemIntfInfo();
+    row = AfterSetValue(0);
+  }
   sendGuiCmd(kGuiCmdShowError, row);
   sendGuiCmd(kGuiCmdEraseBusySymbol, 0);
   sendGuiCmd(kGuiCmdRedrawRemSymbol, 0);

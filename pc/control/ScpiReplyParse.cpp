@@ -12,47 +12,15 @@
 
 #include "firmware/foundation/ke_util.h"
 #include "firmware/scpi/CInvParserTable.h"
+#include "pc/control/FieldNumbers.h"
 #include "pc/control/LinkRows.h"
 
 namespace pc {
 namespace {
 
-bool onlyBlanks(const char* p) {
-  while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
-  return *p == '\0';
-}
-
-// Numbers that fill the whole field (blanks around them allowed); a text such as "N/A"
-// does not read.
-std::optional<long long> readSigned(const std::string& field, int base) {
-  const char* text = field.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text, &end, base);
-  if (end == text || errno != 0 || !onlyBlanks(end)) return std::nullopt;
-  return v;
-}
-
-std::optional<unsigned long long> readUnsigned(const std::string& field, int base) {
-  const char* text = field.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long v = std::strtoull(text, &end, base);
-  if (end == text || errno != 0 || !onlyBlanks(end)) return std::nullopt;
-  return v;
-}
-
-std::optional<double> readReal(const std::string& field) {
-  const char* text = field.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(text, &end);
-  if (end == text || !onlyBlanks(end)) return std::nullopt;
-  return v;
-}
-
 // A real truncated toward zero to 64 bits; nothing when it does not fit.
 std::optional<std::int64_t> readTruncated(const std::string& field) {
-  const std::optional<double> v = readReal(field);
+  const std::optional<double> v = RealField(field);
   if (!v || !(std::fabs(*v) < 9.2e18)) return std::nullopt;
   return static_cast<std::int64_t>(*v);
 }
@@ -155,7 +123,7 @@ std::uint16_t ParseScpiValue(std::uint32_t type, TextArea& area, S_GenAtt& resul
     case 1:
     case 2: return parseChoice(type, result, field, cmdId);
     case 3:
-      if (const auto v = readSigned(field, 10)) {
+      if (const auto v = SignedField(field, 10)) {
         put<std::int16_t>(result, kGenAttS16, static_cast<std::int16_t>(*v));
         return 0;
       }
@@ -163,13 +131,13 @@ std::uint16_t ParseScpiValue(std::uint32_t type, TextArea& area, S_GenAtt& resul
     case 4:
     case 13:
     case 14:
-      if (const auto v = readReal(field)) {
+      if (const auto v = RealField(field)) {
         put<float>(result, kGenAttFloat, static_cast<float>(*v));
         return 0;
       }
       return kRowUndefined;
     case 5:
-      if (const auto v = readUnsigned(field, 16)) {
+      if (const auto v = UnsignedField(field, 16)) {
         put<std::uint32_t>(result, kGenAttU32, static_cast<std::uint32_t>(*v));
         return 0;
       }
@@ -178,26 +146,26 @@ std::uint16_t ParseScpiValue(std::uint32_t type, TextArea& area, S_GenAtt& resul
       put<std::uint8_t>(result, kGenAttU8, static_cast<std::uint8_t>(field.empty() ? 0 : field[0]));
       return 0;
     case 7:
-      if (const auto v = readUnsigned(field, 0)) {
+      if (const auto v = UnsignedField(field, 0)) {
         put<std::uint32_t>(result, kGenAttU32, static_cast<std::uint32_t>(*v));
         return 0;
       }
       return kRowUndefined;
     case 8:
-      if (const auto v = readUnsigned(field, 0)) {
+      if (const auto v = UnsignedField(field, 0)) {
         put<std::uint16_t>(result, kGenAttU16, static_cast<std::uint16_t>(*v));
         return 0;
       }
       return kRowUndefined;
     case 11: return parseText(area, result, field);
     case 12:
-      if (const auto v = readReal(field)) {
+      if (const auto v = RealField(field)) {
         put<double>(result, kGenAttDouble, *v);
         return 0;
       }
       return kRowUndefined;
     case 15:
-      if (const auto v = readSigned(field, 10)) {
+      if (const auto v = SignedField(field, 10)) {
         put<std::int32_t>(result, kGenAttS32, static_cast<std::int32_t>(*v));
         return 0;
       }
@@ -215,7 +183,7 @@ std::uint16_t ParseScpiValue(std::uint32_t type, TextArea& area, S_GenAtt& resul
       }
       return kRowUndefined;
     case 18:
-      if (const auto v = readUnsigned(field, 0)) {
+      if (const auto v = UnsignedField(field, 0)) {
         put<std::uint8_t>(result, kGenAttU8, static_cast<std::uint8_t>(*v));
         return 0;
       }
@@ -239,7 +207,7 @@ std::uint16_t ParseSpecialValue(unsigned index, S_GenAtt& result, const std::str
   if (index != 0) return kRowIllegalValue;
   switch (cmdId) {
     case 1272:
-      if (const auto v = readReal(field)) {
+      if (const auto v = RealField(field)) {
         put<float>(result, kGenAttFloat, static_cast<float>(*v));
         return 0;
       }

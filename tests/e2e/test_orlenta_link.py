@@ -1,6 +1,9 @@
-"""orlenta-link against a real arbmain: front-panel attribute writes and reads through the
-PC control's instrument link, read back over SCPI with pyvisa-py."""
+"""orlenta-link against a real arbmain: front-panel attribute writes and reads, tables,
+identity and interface fields through the PC control's instrument link, read back over
+SCPI with pyvisa-py."""
+import os
 import subprocess
+import tempfile
 import unittest
 
 import arbproc
@@ -31,9 +34,11 @@ class OrlentaLinkTest(unittest.TestCase):
                                "--port", self.port, *args], capture_output=True, text=True, timeout=60)
 
     def assertLink(self, args, stdout="", status=0):
+        """Runs orlenta-link; its exit status and (unless None) its output must be these."""
         out = self.link(*args)
         self.assertEqual(out.returncode, status, out.stderr)
-        self.assertEqual(out.stdout, stdout)
+        if stdout is not None:
+            self.assertEqual(out.stdout, stdout)
         return out
 
     def test_sample_clock_written_and_read(self):
@@ -81,6 +86,39 @@ class OrlentaLinkTest(unittest.TestCase):
         self.inst.query("*ESE 0;*OPC?")
         self.assertLink(["set", "1292", "x;*ESE 8"])
         self.assertEqual(self.inst.query("*ESE?"), "0")
+
+    def table_file(self, *steps):
+        f = tempfile.NamedTemporaryFile(delete=False, suffix=".bin")
+        f.write(arbproc.sequence_records(*steps))
+        f.close()
+        self.addCleanup(os.unlink, f.name)
+        return f.name
+
+    def test_sequence_table_written_as_a_block_and_read_back(self):
+        rows = [(100, 1, 0), (2, 3, 1), (1, 1, 0)]
+        self.assertLink(["table-write", "2", self.table_file(*rows)])
+        self.assertEqual(self.inst.query(":TABL:LINE:READ 2,0?"), "3")
+        self.assertEqual([self.inst.query(":TABL:LINE:READ 2,%d?" % i) for i in (1, 2, 3)],
+                         ["1,100,0", "3,2,1", "1,1,0"])
+        expected = "rows 3 rowsize 8\n" + "".join(
+            arbproc.sequence_records(r).hex() + "\n" for r in rows)
+        self.assertLink(["table-read", "2"], expected)
+        # Two steps are too few: the instrument's error comes back, the table stays.
+        out = self.assertLink(["table-write", "2", self.table_file((5, 1, 0), (6, 1, 0))], status=1)
+        self.assertIn("row 72", out.stderr)
+        self.assertLink(["table-read", "2"], expected)
+
+    def test_identity_and_interface_fields(self):
+        self.assertLink(["hwversion"], self.inst.query(":TABL:LINE:READ 27,0?") + "\n")
+        self.assertLink(["flash", "I"], "RV5730D\n")
+        self.assertLink(["mac"], self.inst.query(":SYST:IP:MAC?") + "\n")
+        self.assertLink(["gpib", "7"])
+        self.assertEqual(self.inst.query(":SYST:GPIB:ADDR?"), "7")
+        self.assertLink(["gpib"], "7\n")
+        words = [self.inst.query(q) for q in (":SYST:IP:BOOT?", ":SYST:IP:ADDR?", ":SYST:IP:MASK?", ":SYST:IP:GAT?")]
+        self.assertEqual(words, ["ON", "192.0.2.10", "255.255.255.0", "0.0.0.0"])
+        out = self.assertLink(["lan"], None)
+        self.assertTrue(out.stdout.startswith("dhcp 1 ip 192.0.2.10 mask 255.255.255.0 gateway 0.0.0.0"), out.stdout)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 // beside a plain socket client doing the same exchanges in the same run:
 //  - attribute writes of 1045 (the setting and the device-state read-back that follows
 //    it), with and without TCP_NODELAY on the link's connection;
-//  - attribute reads of 1055.
+//  - attribute reads of 1055;
+//  - a sequence table of 49,152 rows written as one block (and the error query after it);
+//  - the same table read back line by line (49,153 queries).
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -31,12 +35,33 @@ scpitest::FakeScpiServer& server() {
   return s;
 }
 
+constexpr std::uint32_t kTableRows = 49152;
+
 void setUpServer() {
   pc::SetTraceVerbosity(0);
   scpiLib_SetLogVerbosLevel(0);
   server().setRecording(false);
+  server().answer(":SYST:IP:BOOT?", "ON\n");
+  server().answer(":SYST:IP:ADDR?", "192.0.2.10\n");
+  server().answer(":SYST:IP:MASK?", "255.255.255.0\n");
+  server().answer(":SYST:IP:GAT?", "0.0.0.0\n");
   server().answer(":TABL:LINE:READ 28,0?", "AAAAAA==\n");
   server().answer(":SOUR:FREQ:RAST ?", "1.2e+09\n");
+  server().answer(":SYST:ERR?", "0, No error\n");
+  server().answer(":TABL:LINE:READ 2,0?", std::to_string(kTableRows) + "\n");
+  server().answerAllQueries("1,100,0\n");  // every other line of the table
+}
+
+const std::vector<std::uint8_t>& tableRows() {
+  static const std::vector<std::uint8_t> rows = [] {
+    std::vector<std::uint8_t> r(kTableRows * 8);
+    for (std::uint32_t i = 0; i < kTableRows; ++i) {
+      r[8 * i] = static_cast<std::uint8_t>(i);  // repetitions
+      r[8 * i + 4] = 1;                          // segment 1
+    }
+    return r;
+  }();
+  return rows;
 }
 
 // The link bound to its own connection to the server, as the manager binds it.
@@ -111,5 +136,73 @@ void BM_PlainQuery(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlainQuery)->UseRealTime();
+
+void BM_WriteTable49152(benchmark::State& state) {
+  setUpServer();
+  BoundLink link(true);
+  S_TblWrArgs args;
+  args.type = 2;
+  args.data = tableRows().data();
+  args.itemSize = 8;
+  args.count = kTableRows;
+  for (auto _ : state) {
+    if (link.core.WriteTable(&args) != 0) state.SkipWithError("the write failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * tableRows().size());
+}
+BENCHMARK(BM_WriteTable49152)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same header and bytes on a plain socket, then one query.
+void BM_PlainBlockAndQuery(benchmark::State& state) {
+  setUpServer();
+  const int fd = scpitest::connectPlain(server().port());
+  const std::string header = ":SEQ:DATA #6" + std::to_string(tableRows().size());
+  for (auto _ : state) {
+    bool ok = ::send(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
+    for (std::size_t off = 0; ok && off < tableRows().size();) {
+      const ssize_t n = ::send(fd, tableRows().data() + off, tableRows().size() - off, 0);
+      ok = n > 0;
+      off += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    if (!ok || !scpitest::plainQuery(fd, ":SYST:ERR?\n")) state.SkipWithError("the exchange failed");
+  }
+  ::close(fd);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * tableRows().size());
+}
+BENCHMARK(BM_PlainBlockAndQuery)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReadTable49152(benchmark::State& state) {
+  setUpServer();
+  BoundLink link(true);
+  std::vector<std::uint8_t> buffer(tableRows().size());
+  for (auto _ : state) {
+    S_TblRdArgs args;
+    args.type = 2;
+    args.buffer = buffer.data();
+    args.bufferSize = static_cast<std::uint32_t>(buffer.size());
+    if (link.core.ReadTable(&args) != 0 || args.count != kTableRows) state.SkipWithError("the read failed");
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * (kTableRows + 1));
+}
+BENCHMARK(BM_ReadTable49152)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// As many query round trips on a plain socket.
+void BM_PlainTableQueries(benchmark::State& state) {
+  setUpServer();
+  const int fd = scpitest::connectPlain(server().port());
+  for (auto _ : state) {
+    for (std::uint32_t line = 0; line <= kTableRows; ++line) {
+      char query[40];
+      std::snprintf(query, sizeof query, ":TABL:LINE:READ 2,%u?\n", static_cast<unsigned>(line));
+      if (!scpitest::plainQuery(fd, query)) {
+        state.SkipWithError("the query failed");
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * (kTableRows + 1));
+}
+BENCHMARK(BM_PlainTableQueries)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

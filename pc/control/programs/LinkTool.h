@@ -10,9 +10,18 @@
 //   get ID [PARAM...] [--results N]    attribute read; one "TAG VALUE" line per result
 //   raw TEXT                           a query when TEXT holds '?', else a command
 //   error                              one error read-back, "ROW MESSAGE"
+//   table-write TYPE FILE              the file's bytes as the table's rows
+//   table-read TYPE [--size BYTES] [--offset N]
+//                                      "rows R rowsize S", then each row's bytes in hex
+//                                      (type 7: the chunk at read offset N, one line)
+//   flash LETTER | hwversion | mac     the text
+//   hwvers                             "RESULT REVISION"
+//   gpib [ADDRESS]                     sets the address, or prints it
+//   lan                                "dhcp D ip A mask M gateway G status 0xS"
 // Exit status: 0 every action answered row 0, 1 one answered another row ("row N:
-// MESSAGE" on standard error), 2 bad usage, 3 no connection. -v prints the error lines,
-// the GUI commands and channel LEDs the link reports; -v -v every log line.
+// MESSAGE" on standard error; an answer of -1 is "no answer (-1)"), 2 bad usage, 3 no
+// connection. -v prints the error lines, the GUI commands and channel LEDs the link
+// reports; -v -v every log line.
 #include <ostream>
 #include <string>
 #include <vector>

@@ -12,10 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "firmware/instrument/tests/GuiMessageLog.h"
 #include "pc/control/CNetwork.h"
 #include "pc/control/Core.h"
-#include "pc/control/GuiCmdRelay.h"
 #include "pc/control/Trace.h"
+#include "pc/control/tests/ScriptedChannel.h"
 #include "services/scpilib/scpiLog.h"
 #include "services/scpilib/tests/fake/FakeScpiServer.h"
 
@@ -43,12 +44,17 @@ class RecordingManager : public pc::IRemCtrlProc {
   void SetChannelLeds(std::uint16_t mask) override { leds.push_back(mask); }
 
   void clear() {
-    commands.clear();
+    gui.messages.clear();
     leds.clear();
   }
+  // The GUI command messages as (id, value).
+  std::vector<std::pair<std::uint16_t, long>> commands() const {
+    std::vector<std::pair<std::uint16_t, long>> out;
+    for (const GuiMessageLog::Message& m : gui.messages) out.emplace_back(m.id, m.param);
+    return out;
+  }
   bool withGui = true;
-  std::vector<std::pair<std::uint16_t, long>> commands;
-  pc::GuiCmdRelay gui{[this](std::uint16_t id, long param) { commands.emplace_back(id, param); }};
+  GuiMessageLog gui;
   std::vector<std::uint16_t> leds;
 };
 
@@ -80,6 +86,16 @@ class TraceCapture {
 
 inline constexpr const char* kDevStateQuery = ":TABL:LINE:READ 28,0?";
 
+// What the link reads when it is bound: the LAN words (as the simulated interface answers
+// them) and the device state.
+inline void answerBinding(scpitest::FakeScpiServer& server) {
+  server.answer(":SYST:IP:BOOT?", "ON\n");
+  server.answer(":SYST:IP:ADDR?", "192.0.2.10\n");
+  server.answer(":SYST:IP:MASK?", "255.255.255.0\n");
+  server.answer(":SYST:IP:GAT?", "0.0.0.0\n");
+  server.answer(kDevStateQuery, "AAAAAA==\n");
+}
+
 // Waits (at most 2 s) until the server has taken the message.
 inline bool waitMessage(const scpitest::FakeScpiServer& server, const std::string& message) {
   for (int i = 0; i < 2000; ++i) {
@@ -101,11 +117,10 @@ inline std::unique_ptr<pc::CNetwork> openChannel(const scpitest::FakeScpiServer&
 class LinkFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.answer(kDevStateQuery, "AAAAAA==\n");
+    answerBinding(server);
     channel = openChannel(server);
     ASSERT_EQ(channel->IsClosed(), 0);
     ASSERT_EQ(core.Attach(channel.get(), &manager), 0);
-    server.waitReceived(std::string(kDevStateQuery).size() + 1, 2000);
     server.clearReceived();
     manager.clear();
     trace.lines.clear();
@@ -120,6 +135,30 @@ class LinkFixture : public ::testing::Test {
   TraceCapture trace;
   scpitest::FakeScpiServer server;
   std::unique_ptr<pc::CNetwork> channel;
+  RecordingManager manager;
+  pc::Core core;
+};
+
+// The link bound to a scripted channel (the binding's reads answered, an empty error
+// queue).
+class ScriptedLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    channel.script(":SYST:IP:BOOT?", {"ON"});
+    channel.script(":SYST:IP:ADDR?", {"192.0.2.10"});
+    channel.script(":SYST:IP:MASK?", {"255.255.255.0"});
+    channel.script(":SYST:IP:GAT?", {"0.0.0.0"});
+    channel.script(kDevStateQuery, {"AAAAAA=="});
+    channel.script(":SYST:ERR?", {"0, No error"});
+    ASSERT_EQ(core.Attach(&channel, &manager), 0);
+    channel.wire.clear();
+    channel.queries.clear();
+    manager.clear();
+    trace.lines.clear();
+  }
+
+  TraceCapture trace;
+  ScriptedChannel channel;
   RecordingManager manager;
   pc::Core core;
 };

@@ -250,7 +250,7 @@ TEST_F(CoreTest, AQueryWithoutReplyEndsTheLinkUntilItIsBoundAgain) {
   EXPECT_EQ(core.SendBlockToDev("x", 1), 124);
   EXPECT_EQ(core.ReadDevError(), 124);
   // The remote symbol was redrawn once, when the flag changed.
-  EXPECT_EQ(manager.commands, (std::vector<std::pair<std::uint16_t, long>>{{104, 0}}));
+  EXPECT_EQ(manager.commands(), (std::vector<std::pair<std::uint16_t, long>>{{104, 0}}));
 
   auto again = pctest::openChannel(server);
   EXPECT_EQ(core.Attach(again.get(), &manager), 0);
@@ -325,26 +325,31 @@ TEST_F(CoreTest, AFailedReadBackLeavesTheStateUnknown) {
 TEST(CoreAttachTest, BindingReadsTheStateAndReportsToTheGui) {
   pctest::TraceCapture trace;
   scpitest::FakeScpiServer server;
-  server.answer(pctest::kDevStateQuery, "AAAAAA==\n");
+  pctest::answerBinding(server);
   auto channel = pctest::openChannel(server);
   pctest::RecordingManager manager;
   pc::Core core;
   EXPECT_EQ(core.Attach(channel.get(), &manager), 0);
-  // The link-OK flag changes with the first transaction, which redraws the remote symbol.
+  // The LAN words first, then the device state.
+  EXPECT_EQ(server.messages(), (std::vector<std::string>{":SYST:IP:BOOT?", ":SYST:IP:ADDR?", ":SYST:IP:MASK?",
+                                                          ":SYST:IP:GAT?", pctest::kDevStateQuery}));
+  // The link-OK flag changes with the first transaction, and the LAN read ends with a
+  // redraw of the remote symbol too.
   using Cmds = std::vector<std::pair<std::uint16_t, long>>;
-  EXPECT_EQ(manager.commands, (Cmds{{107, 0}, {108, 0}, {104, 0}, {110, 0}, {108, 0}, {104, 0}}));
+  EXPECT_EQ(manager.commands(), (Cmds{{107, 0}, {108, 0}, {104, 0}, {104, 0}, {110, 0}, {108, 0}, {104, 0}}));
+  EXPECT_TRUE(core.GetDhcpFlag());
   EXPECT_EQ(manager.leds, (std::vector<std::uint16_t>{0}));
   EXPECT_TRUE(core.IsDevStateKnown());
 
   manager.clear();
   EXPECT_EQ(core.Attach(nullptr, &manager), 124);
-  EXPECT_EQ(manager.commands, (Cmds{{107, 0}, {108, 0}, {110, 124}, {108, 0}, {104, 0}}));
+  EXPECT_EQ(manager.commands(), (Cmds{{107, 0}, {108, 0}, {110, 124}, {108, 0}, {104, 0}}));
 
   // Without a GUI control the commands are skipped.
   manager.clear();
   manager.withGui = false;
   EXPECT_EQ(core.Attach(channel.get(), &manager), 0);
-  EXPECT_TRUE(manager.commands.empty());
+  EXPECT_TRUE(manager.commands().empty());
   EXPECT_EQ(core.Attach(channel.get(), nullptr), 0);
 }
 

@@ -103,11 +103,13 @@ class CountingNetwork : public pc::CNetwork {
  public:
   using CNetwork::CNetwork;
   std::vector<std::size_t> pieces;
+  std::vector<bool> more_;
 
  protected:
-  int SendBytes(const char* data, std::size_t length) override {
+  int SendBytes(const char* data, std::size_t length, bool more) override {
     pieces.push_back(length);
-    return CNetwork::SendBytes(data, length);
+    more_.push_back(more);
+    return CNetwork::SendBytes(data, length, more);
   }
 };
 
@@ -117,6 +119,7 @@ TEST_F(NetworkTest, BlocksGoOutInPiecesOf32000Bytes) {
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7);
   EXPECT_EQ(channel.WriteBlock(block.data(), 70000), 0);
   EXPECT_EQ(channel.pieces, (std::vector<std::size_t>{32000, 32000, 6000}));
+  EXPECT_EQ(channel.more_, (std::vector<bool>{true, true, false}));
   server.waitReceived(70000, 2000);
   EXPECT_EQ(server.received(), block);
   channel.pieces.clear();

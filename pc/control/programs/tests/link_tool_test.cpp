@@ -2,6 +2,9 @@
 // what it prints and its exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +19,7 @@ using scpitest::FakeAnswer;
 class LinkToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.answer(pctest::kDevStateQuery, "AAAAAA==\n");
+    pctest::answerBinding(server);
     server.answer(":SYST:ERR?", "-222, Data out of range\n");
   }
 
@@ -150,6 +153,63 @@ TEST_F(LinkToolTest, BadUsageAndNoConnection) {
   }
   std::ostringstream o, e;
   EXPECT_EQ(pc::RunLinkTool({"--port", std::to_string(port), "error"}, o, e), 3);
+}
+
+TEST_F(LinkToolTest, TablesFromAndIntoFiles) {
+  server.answer(":SYST:ERR?", "0, No error\n");
+  const std::string rows("\x64\0\0\0\x01\0\0\0\x02\0\0\0\x03\0\x01\0\x01\0\0\0\x01\0\0\0", 24);
+  const std::string path = ::testing::TempDir() + "orlenta_link_rows.bin";
+  std::ofstream(path, std::ios::binary) << rows;
+  EXPECT_EQ(run({"table-write", "2", path}), 0) << err.str();
+  const std::string expected = ":SEQ:DATA #224" + rows + ":SYST:ERR?\n";
+  server.waitReceived(expected.size(), 2000);
+  EXPECT_NE(server.received().find(expected), std::string::npos);
+
+  std::ofstream(path, std::ios::binary) << rows.substr(0, 7);
+  EXPECT_EQ(run({"table-write", "2", path}), 2);
+  EXPECT_EQ(run({"table-write", "7", path}), 2);
+  EXPECT_EQ(run({"table-write", "2", path + ".none"}), 2);
+  std::remove(path.c_str());
+
+  server.answer(":TABL:LINE:READ 2,0?", "2\n");
+  server.answer(":TABL:LINE:READ 2,1?", "1,100,0\n");
+  server.answer(":TABL:LINE:READ 2,2?", "3,2,1\n");
+  EXPECT_EQ(run({"table-read", "2"}), 0) << err.str();
+  EXPECT_EQ(out.str(), "rows 2 rowsize 8\n6400000001000000\n0200000003000100\n");
+  EXPECT_EQ(run({"table-read", "2", "--size", "8"}), 0);
+  EXPECT_EQ(out.str(), "rows 2 rowsize 8\n6400000001000000\n");
+
+  server.clearReceived();
+  server.answer(":TABL:LINE:READ 7,3?", "AAECAw==\n");
+  EXPECT_EQ(run({"table-read", "7", "--offset", "3"}), 0) << err.str();
+  EXPECT_EQ(out.str(), "rows 0 rowsize 4\n00010203\n");
+  const std::vector<std::string> m = server.messages();
+  const auto offs = std::find(m.begin(), m.end(), ":DIG:OFFS 3");
+  ASSERT_NE(offs, m.end());
+  EXPECT_EQ(*(offs + 1), ":TABL:LINE:READ 7,3?");
+  EXPECT_EQ(run({"table-read", "10"}), 2);
+}
+
+TEST_F(LinkToolTest, IdentityAndInterfaces) {
+  server.answer(":TABL:LINE:READ 25,73?", "RV5730D\n");
+  server.answer(":TABL:LINE:READ 27,0?", "B1\n");
+  server.answer(":SYST:IP:MAC?", "00:11:22:33:44:55\n");
+  server.answer(":SYST:GPIB:ADDR?", "7\n");
+  server.answer("*OPC?", "1\n");
+  EXPECT_EQ(run({"flash", "I", "--then", "hwversion", "--then", "hwvers", "--then", "mac", "--then", "gpib", "--then",
+                 "lan"}),
+            0)
+      << err.str();
+  EXPECT_EQ(out.str(),
+            "RV5730D\nB1\n0 1\n00:11:22:33:44:55\n7\n"
+            "dhcp 1 ip 192.0.2.10 mask 255.255.255.0 gateway 0.0.0.0 status 0x0\n");
+  server.clearReceived();
+  EXPECT_EQ(run({"gpib", "9", "--then", "raw", "*OPC?"}), 0);
+  EXPECT_EQ(settings(), (std::vector<std::string>{":SYST:GPIB:ADDR 9"}));
+  // No answer: -1.
+  EXPECT_EQ(run({"--timeout", "100", "flash", "T"}), 1);
+  EXPECT_EQ(err.str(), "orlenta-link: no answer (-1)\n");
+  EXPECT_EQ(run({"flash", "IX"}), 2);
 }
 
 }  // namespace
