@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libarchive-dev
+  # the front panel's GUI kit: FreeType reads the bitmap fonts it is built with
+  libfreetype-dev xfonts-base xfonts-terminus
   # the PNG pictures of the simulated LCD and of the PC control's panel
   libpng-dev
   # VXI-11 server: rpcgen and libtirpc to build, rpcbind (the portmapper) to run
