@@ -19,6 +19,7 @@
 #include "firmware/foundation/TCQUEUEOF.h"
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/instrument/DevAttArgs.h"
+#include "firmware/instrument/E_DatSrc.h"
 #include "firmware/instrument/IFuncModeUnits.h"
 #include "firmware/instrument/S_TblArgs.h"
 #include "firmware/instrument/SUPDATE_FLAG.h"

@@ -270,7 +270,7 @@ bool CInstrument::doSysInfoQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& ou
       if (S_GenAtt* att = out.att()) {
         std::uint32_t words[2] = {0, 0};
         ke_getSvnCode(kSvnText, words);
-        att->SetTag(kGenAttU64);  // the two words, for the front panel's system screen
+        att->SetTag(kGenAttU64);  // the two words the front panel's system screen reads
         att->SetValue<std::uint64_t>(words[0] | (static_cast<std::uint64_t>(words[1]) << 32));
       }
       out.printf("%s", kSvnText);

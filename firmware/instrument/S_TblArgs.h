@@ -1,13 +1,9 @@
 #pragma once
-// Argument records of the front panel's table write and read (the front panel builds
-// them without the executor's headers).
+// Argument records of the front panel's table write and read; header-only, so that the
+// front-panel shell and the PC control use them without the instrument.
 #include <cstdint>
 
-// Data source and format of a data transfer.
-enum E_DatSrc : std::uint32_t {
-  DAT_SRC_NATIVE = 1,  // the instrument's own format
-  DAT_SRC_PC = 2,      // a remote computer's format
-};
+#include "firmware/instrument/E_DatSrc.h"
 
 // A table to write: count items of itemSize bytes in the given format.
 struct S_TblWrArgs {
