@@ -54,19 +54,19 @@ void commit(const Kind& kind, WM_HWIN h, const Fields& f) {
   WM_InvalidateWindow(h);
 }
 
+// Every change, of the cursor field as of a value, repaints and notifies code 5.
 void step(const Kind& kind, WM_HWIN h, const Fields& f, int key) {
   if (typing(f)) return;
   if (key == keys::kLeft || key == keys::kRight) {
     const int to = *f.cursor + (key == keys::kLeft ? 1 : -1);
     if (to < 0 || to > leftmost(kind)) return;
     *f.cursor = static_cast<std::int16_t>(to);
-    WM_InvalidateWindow(h);
-    return;
+  } else {
+    const int by = key == keys::kUp || key == keys::kKnobDown ? kind.upStep : -kind.upStep;
+    const int v = field(kind, *f.value, *f.cursor);
+    if (by > 0 ? v >= f.maximum : v <= kind.stepLow) return;
+    *f.value = withField(kind, *f.value, *f.cursor, v + by);
   }
-  const int by = key == keys::kUp || key == keys::kKnobDown ? kind.upStep : -kind.upStep;
-  const int v = field(kind, *f.value, *f.cursor);
-  if (by > 0 ? v >= f.maximum : v <= kind.stepLow) return;
-  *f.value = withField(kind, *f.value, *f.cursor, v + by);
   WM_InvalidateWindow(h);
   WM_NotifyParent(h, WM_NOTIFICATION_VALUE_CHANGED);
 }

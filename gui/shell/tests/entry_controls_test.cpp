@@ -23,7 +23,7 @@ using guikit::testing::Received;
 using guikit::testing::received;
 
 // The parent: records what reaches it; of message 146 the value it points to.
-void parentCallback(WM_MESSAGE* msg) {
+void entryParent(WM_MESSAGE* msg) {
   if (msg->id == msgs::kEditDone)
     received.push_back({msg->id, msg->source, *static_cast<const std::uint32_t*>(msg->data.p)});
   else
@@ -64,7 +64,7 @@ constexpr int C = msgs::kEditDone;   // the value committed
 
 class EntryControls : public guikit::testing::WidgetTest {
  protected:
-  EntryControls() : WidgetTest(parentCallback) {}
+  EntryControls() : WidgetTest(entryParent) {}
 
   static void press(int key, int pressed = 1) { WM_OnKey(key, pressed); }
   static void press(const std::vector<int>& keys) {
@@ -170,9 +170,9 @@ TEST_F(EntryControls, EditCombKeyTable) {
       {"down stops at 1", 0, true, {kRight, '1', kEnter, kRight}, false, kDown, 0x00050001, 0, 1, "", {}},
       {"down from 0 stays", 0, true, {kRight, '0', kEnter, kRight}, false, kDown, 0x00050000, 0, 1, "", {}},
       {"left stops at the leftmost field", 0, true, {}, false, kLeft, S, 1, 1, "", {}},
-      {"right moves to field 0", 0, true, {}, false, kRight, S, 0, 1, "", {}},
+      {"right moves to field 0", 0, true, {}, false, kRight, S, 0, 1, "", {{N, 0, 5}}},
       {"right stops at field 0", 0, true, {kRight}, false, kRight, S, 0, 1, "", {}},
-      {"left moves back", 0, true, {kRight}, false, kLeft, S, 1, 1, "", {}},
+      {"left moves back", 0, true, {kRight}, false, kLeft, S, 1, 1, "", {{N, 0, 5}}},
       {"no stepping while typing", 0, true, {'3'}, false, kUp, S, 1, 1, "3", {}},
       {"no moving while typing", 0, true, {'3'}, false, kRight, S, 1, 1, "3", {}},
       {"a soft key on an open control is swallowed", 1, true, {}, false, kSoft1, S, 1, 1, "", {}},
@@ -235,7 +235,7 @@ TEST_F(EntryControls, IpAddrKeyTable) {
       {"up stops at 0", 0, false, {kRight, kRight}, false, kUp, A, 1, 0, "", {}},
       {"down stops at 255", 0, false, {'2', '5', '5', kEnter, kLeft}, false, kDown, 0xFFA80001, 3, 0, "", {}},
       {"left stops at octet 3", 0, false, {}, false, kLeft, A, 3, 0, "", {}},
-      {"right moves to octet 2", 0, false, {}, false, kRight, A, 2, 0, "", {}},
+      {"right moves to octet 2", 0, false, {}, false, kRight, A, 2, 0, "", {{N, 0, 5}}},
       {"right stops at octet 0", 0, false, {kRight, kRight, kRight}, false, kRight, A, 0, 0, "", {}},
       {"no stepping while typing", 0, false, {'3'}, false, kDown, A, 3, 0, "3", {}},
       {"a soft key on an open control is swallowed", 1, true, {}, false, kSoft3, A, 3, 1, "", {}},
@@ -373,7 +373,7 @@ TEST_F(EntryControls, MaximumAndDigitCountStayWithinTheirRanges) {
 }
 
 TEST_F(EntryControls, CreationVariants) {
-  const WM_HWIN client = WM_CreateWindowAsChild(20, 30, 200, 100, parent, WM_CF_SHOW, parentCallback);
+  const WM_HWIN client = WM_CreateWindowAsChild(20, 30, 200, 100, parent, WM_CF_SHOW, entryParent);
   const GUI_WIDGET_CREATE_INFO_struct info{5, 6, 90, 17, 321, 0, 0};
   const WM_HWIN pair = EDITCOMBCTRL_CreateIndirect(&info, client, 10, 10, nullptr);
   const WM_HWIN address = IPADDRCTRL_CreateIndirect(&info, client, 10, 40, nullptr);
@@ -561,13 +561,15 @@ TEST_F(EntryControls, SegmentPairAtTheEndsOfItsRange) {
   messages();
   press(keys::kUp);  // field 1 at the maximum
   EXPECT_EQ(EDITCOMBCTRL_GetValue(pair), 0x7D000001u);
-  press(keys::kRight);
+  EXPECT_TRUE(messages().empty());
+  press(keys::kRight);  // a move of the cursor field notifies too
+  EXPECT_EQ(messages(), (std::vector<Received>{{N, pair, 5}}));
   press(keys::kDown);  // field 0 at 1
   EXPECT_EQ(EDITCOMBCTRL_GetValue(pair), 0x7D000001u);
   press('0');
   press(keys::kEnter);
   EXPECT_EQ(EDITCOMBCTRL_GetValue(pair), 0x7D000000u);
-  EXPECT_TRUE(messages().empty());
+  EXPECT_TRUE(messages().empty());  // typed numbers are committed without a notification
 
   // Enter-to-edit on a new control: it starts open, so the first Enter commits.
   const WM_HWIN fresh = EDITCOMBCTRL_CreateAsChild(10, 40, 80, 17, parent, 602, 0);
@@ -597,7 +599,9 @@ TEST_F(EntryControls, LanAddressOpenedStepCancelledTypedAndCommitted) {
   press({'2', '5', '6', keys::kEnter});
   EXPECT_EQ(IPADDRCTRL_GetAddress(address), 0xC0A80001u);
   EXPECT_EQ(editState(address).cursor, 3);
-  press({keys::kRight, keys::kRight, keys::kRight, '1', '0', '0', keys::kEnter});
+  press({keys::kRight, keys::kRight, keys::kRight});
+  EXPECT_EQ(messages(), (std::vector<Received>(3, {N, address, 5})));
+  press({'1', '0', '0', keys::kEnter});
   EXPECT_EQ(IPADDRCTRL_GetAddress(address), 0xC0A80064u);
   EXPECT_EQ(editState(address).cursor, 3);
   EXPECT_TRUE(messages().empty());
