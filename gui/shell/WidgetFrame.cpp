@@ -42,6 +42,12 @@ void sendToParent(WM_HWIN h, int id, long data) {
   WM_SendToParent(h, &msg);
 }
 
+void sendPointerToParent(WM_HWIN h, int id, const void* data) {
+  WM_MESSAGE msg{id, 0, h, {0}};
+  msg.data.p = data;
+  WM_SendToParent(h, &msg);
+}
+
 bool enabled(WM_HWIN h) { return WIDGET_IsObjActive(h) != 0; }
 
 bool focused(WM_HWIN h) {

@@ -95,6 +95,8 @@ class DefaultFont {
 int pressedKey(const WM_MESSAGE* msg);
 // Sends the parent a message with the widget as source and a data word.
 void sendToParent(WM_HWIN h, int id, long data);
+// The same with a pointer as the data word.
+void sendPointerToParent(WM_HWIN h, int id, const void* data);
 // The enabled bit of the widget's header.
 bool enabled(WM_HWIN h);
 bool focused(WM_HWIN h);

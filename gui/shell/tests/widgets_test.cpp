@@ -9,45 +9,20 @@
 #include "gui/shell/Radio.h"
 #include "gui/shell/Static.h"
 #include "gui/shell/WidgetMessages.h"
+#include "gui/shell/tests/widget_fixture.h"
 #include "platform/guikit/TextLog.h"
-#include "platform/guikit/tests/memory_lcd.h"
 
 namespace {
 
-using guikit::testing::MemoryLcd;
+using guikit::testing::Received;
+using guikit::testing::received;
 
-struct Received {
-  int id;
-  WM_HWIN source;
-  long data;
-  bool operator==(const Received&) const = default;
-};
-
-std::vector<Received> received;
-
-// The parent: records every message but paint, consumes keys.
-void parentCallback(WM_MESSAGE* msg) {
-  if (msg->id == WM_PAINT || msg->id == WM_CREATE) return;
-  long data = msg->data.v;
-  if (msg->id == WM_KEY) data = static_cast<const WM_KEY_INFO*>(msg->data.p)->key;
-  received.push_back({msg->id, msg->source, data});
-}
+void parentCallback(WM_MESSAGE* msg) { guikit::testing::recordingParent(msg); }
 
 const char* const kInterfaces[] = {"GPIB", "USB", "LAN", nullptr};
 
-class Widgets : public ::testing::Test {
+class Widgets : public guikit::testing::WidgetTest {
  protected:
-  void SetUp() override {
-    GUI_Init();
-    lcd.clear(9);
-    parent = WM_CreateWindowAsChild(0, 0, 320, 240, 0, WM_CF_SHOW, parentCallback);
-    received.clear();
-  }
-  void TearDown() override {
-    guikit::setTextLog(false);
-    guikit::takeTextLog();
-  }
-
   static void key(WM_HWIN h, int code, int pressed = 1) {
     WM_KEY_INFO info{code, pressed};
     WM_MESSAGE msg{WM_KEY, 0, 0, {0}};
@@ -62,9 +37,6 @@ class Widgets : public ::testing::Test {
     received.clear();
     return out;
   }
-
-  MemoryLcd lcd;
-  WM_HWIN parent = 0;
 };
 
 // One key on a radio group over GPIB, USB, LAN whose selection starts at USB.

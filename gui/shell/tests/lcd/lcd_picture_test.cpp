@@ -18,6 +18,7 @@
 #include "gui/shell/LcdHalApi.h"
 #include "gui/shell/Static.h"
 #include "gui/shell/panel/fbdev.h"
+#include "gui/shell/tests/entry_panel.h"
 #include "gui/shell/tests/test_card.h"
 #include "gui/shell/tests/test_panel.h"
 #include "platform/clock.h"
@@ -248,6 +249,11 @@ TEST_F(LcdPicture, TestCardMatchesItsGoldenPicture) {
 TEST_F(LcdPicture, WidgetPanelMatchesItsGoldenPicture) {
   guikit::testing::drawTestPanel();
   matchGolden("widget_panel.png");
+}
+
+TEST_F(LcdPicture, EntryControlsMatchTheirGoldenPicture) {
+  guikit::testing::drawEntryPanel();
+  matchGolden("entry_controls.png");
 }
 
 }  // namespace
