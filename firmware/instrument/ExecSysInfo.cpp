@@ -41,7 +41,6 @@ enum : std::uint16_t {
 constexpr const char* kVersionText = "2.25";
 constexpr const char* kModelText = "RV5730D";
 constexpr const char* kSvnText = "7132";
-constexpr std::uint8_t kGenAttSvnWords = 11;  // two 32-bit words: the front panel's system screen reads them
 constexpr std::uint16_t kRowCommandError = 1;
 constexpr std::uint16_t kRowOutOfRange = 17;
 constexpr std::uint16_t kRowIllegalValue = 18;
@@ -271,7 +270,7 @@ bool CInstrument::doSysInfoQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& ou
       if (S_GenAtt* att = out.att()) {
         std::uint32_t words[2] = {0, 0};
         ke_getSvnCode(kSvnText, words);
-        att->SetTag(kGenAttSvnWords);
+        att->SetTag(kGenAttU64);  // the two words the front panel's system screen reads
         att->SetValue<std::uint64_t>(words[0] | (static_cast<std::uint64_t>(words[1]) << 32));
       }
       out.printf("%s", kSvnText);

@@ -18,6 +18,9 @@ enum : uint8_t {
   kGenAttDouble = 6,
   kGenAttU32 = 7,
   kGenAttS32 = 8,
+  kGenAttText = 9,  // text of an answer: a pointer into the caller's text buffer (the PC link's reads)
+  kGenAttS64 = 10,
+  kGenAttU64 = 11,  // also a revision code: first word in the low, second in the high half
 };
 
 struct S_GenAtt {

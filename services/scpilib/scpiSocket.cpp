@@ -155,17 +155,26 @@ int sendAll(int fd, const char* data, std::size_t len, int flags, std::uint32_t 
   return 0;
 }
 
-ReplyResult receiveReply(int fd, std::string& out, std::size_t keepLimit, Deadline deadline, std::size_t* total) {
+ReplyResult receiveReply(int fd, std::string& out, std::size_t keepLimit, Deadline deadline, std::size_t* total,
+                         FirstWait firstWait) {
   CScpiReplyFramer framer;
   std::size_t count = 0;
   std::size_t kept = 0;
   char buf[64 * 1024];
+  bool waitInRecv = firstWait == FirstWait::BlockingRecv;
   for (;;) {
-    // A reply is usually not there yet when this is called: wait first, then look.
-    const int ready = waitReady(fd, POLLIN, deadline);
-    if (ready == 0) return kReplyTimeout;
-    if (ready < 0) return kReplyError;
-    const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+    ssize_t n;
+    if (waitInRecv) {
+      waitInRecv = false;
+      n = ::recv(fd, buf, sizeof buf, MSG_PEEK);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kReplyTimeout;
+    } else {
+      // A reply is usually not there yet when this is called: wait first, then look.
+      const int ready = waitReady(fd, POLLIN, deadline);
+      if (ready == 0) return kReplyTimeout;
+      if (ready < 0) return kReplyError;
+      n = ::recv(fd, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+    }
     if (n > 0) {
       const std::size_t take = framer.feed(buf, static_cast<std::size_t>(n));
       // Consume exactly the reply's bytes; what follows stays in the socket.

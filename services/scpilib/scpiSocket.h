@@ -40,9 +40,15 @@ int sendAll(int fd, const char* data, std::size_t len, int flags, std::uint32_t 
 
 enum ReplyResult : int { kReplyComplete = 1, kReplyClosed = 0, kReplyError = -1, kReplyTimeout = -2 };
 
+// How receiveReply waits for the first bytes of a reply: in poll() until the deadline
+// (any socket), or in the receive itself on a blocking socket whose receive time-out
+// (SO_RCVTIMEO) is the caller's deadline, which saves a system call per reply. Later
+// pieces of the reply are always waited for in poll() until the deadline.
+enum class FirstWait { Poll, BlockingRecv };
+
 // Receives one whole reply (CScpiReplyFramer) and no byte more. Up to keepLimit bytes
 // go to `out` (appended); *total, when given, counts all of the reply's bytes.
 ReplyResult receiveReply(int fd, std::string& out, std::size_t keepLimit, Deadline deadline,
-                         std::size_t* total = nullptr);
+                         std::size_t* total = nullptr, FirstWait firstWait = FirstWait::Poll);
 
 }  // namespace scpilib

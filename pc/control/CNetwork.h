@@ -1,0 +1,75 @@
+#pragma once
+// The TCP channel of the instrument link: one blocking client connection to the
+// instrument's raw SCPI socket. Lines, block pieces and queries go out through one send
+// buffer allocated once per connection; a reply is read whole (to its line end, a
+// definite-length block inside it being data) within the channel's deadline, and a reply
+// that does not come by then closes the connection, so that a late reply is never read as
+// the answer of a later query.
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "pc/control/CCommunicator.h"
+
+namespace pc {
+
+// Fills an IPv4 address from a host text (dotted address, "255.255.255.255" included, or a
+// name resolved for IPv4; null gives the wildcard address) and a port text (a number with
+// automatic base when the whole text is one, else a "tcp" service name). 0 or -1.
+int init_ip_addr(const char* host, sockaddr_in* address, const char* port);
+
+class CNetwork : public CCommunicator {
+ public:
+  static constexpr std::uint32_t kSendBufSize = 32001;
+  static constexpr std::uint32_t kBlockPieceSize = 32000;
+  static constexpr std::uint32_t kDefaultTimeoutMs = 4000;
+
+  // Connects at once; IsClosed tells whether that succeeded. A readable cancelFd (an
+  // eventfd, may be -1) ends a pending connect.
+  CNetwork(const char* ip, const char* port, int cancelFd = -1);
+  ~CNetwork() override;
+  CNetwork(const CNetwork&) = delete;
+  CNetwork& operator=(const CNetwork&) = delete;
+
+  std::int32_t OpenSession() override { return 0; }
+  std::int32_t WriteBlock(const void* data, std::uint32_t length) override;
+  std::int32_t Write(const char* text, std::uint32_t length, std::uint32_t* sent) override;
+  std::int32_t Read(char* buffer, std::uint32_t size, std::uint32_t* length) override;
+  std::int32_t Query(const char* text, std::uint32_t length, char* reply, std::uint32_t* replyLength,
+                     std::uint32_t size) override;
+  std::int32_t GetIntfType() override { return kIntfTypeLan; }
+  std::int32_t IsClosed() override { return m_socket < 0 ? 1 : 0; }
+  std::int32_t Close() override;
+
+  // The connect routine: the connected socket or -1.
+  int Open(const char* ip, const char* port);
+
+  // How long a query waits for its reply and a send for progress (default 4000 ms).
+  void SetTimeoutMs(std::uint32_t ms);
+  std::uint32_t GetTimeoutMs() const { return m_timeoutMs; }
+  // TCP_NODELAY on the connection (on by default).
+  void SetNoDelay(bool on);
+
+ protected:
+  // Sends bytes of the send buffer, all of them; on failure the connection is closed.
+  virtual int SendBytes(const char* data, std::size_t length);
+
+ private:
+  // Copies a line with its "\n" into the send buffer and sends it.
+  std::int32_t sendLine(const char* text, std::uint32_t length);
+  // Reads and drops what arrived without being asked for.
+  void dropUnasked();
+
+  int m_socket = -1;
+  std::unique_ptr<char[]> m_sendBuf;
+  int m_cancelFd = -1;
+  std::uint32_t m_timeoutMs = kDefaultTimeoutMs;
+  bool m_noDelay = true;
+  // Something went out since the last query that the peer may answer: a line holding a
+  // query mark, or a block.
+  bool m_mayBeAnswered = false;
+};
+
+}  // namespace pc

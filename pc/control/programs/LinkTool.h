@@ -1,0 +1,24 @@
+#pragma once
+// The command line of orlenta-link:
+//
+//   orlenta-link [--ip HOST] [--port PORT] [--timeout MS] [-v]... ACTION [--then ACTION]...
+//
+// One connection per run (127.0.0.1, 5025 and 4000 ms unless given), bound as the
+// remote-control manager binds the link. Actions:
+//   set ID [VALUE...]                  attribute write; values converted by the id's
+//                                      parameter descriptors
+//   get ID [PARAM...] [--results N]    attribute read; one "TAG VALUE" line per result
+//   raw TEXT                           a query when TEXT holds '?', else a command
+//   error                              one error read-back, "ROW MESSAGE"
+// Exit status: 0 every action answered row 0, 1 one answered another row ("row N:
+// MESSAGE" on standard error), 2 bad usage, 3 no connection. -v prints the error lines,
+// the GUI commands and channel LEDs the link reports; -v -v every log line.
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+int RunLinkTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace pc

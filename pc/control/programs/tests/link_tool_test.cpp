@@ -1,0 +1,155 @@
+// orlenta-link in-process against the fake SCPI server: the wire lines of its actions,
+// what it prints and its exit statuses.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pc/control/programs/LinkTool.h"
+#include "pc/control/tests/LinkFixture.h"
+
+namespace {
+
+using scpitest::FakeAnswer;
+
+class LinkToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.answer(pctest::kDevStateQuery, "AAAAAA==\n");
+    server.answer(":SYST:ERR?", "-222, Data out of range\n");
+  }
+
+  int run(std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    args.insert(args.begin(), {"--port", std::to_string(server.port()), "--timeout", "2000"});
+    return pc::RunLinkTool(args, out, err);
+  }
+
+  // The settings that reached the server (every message without a query mark).
+  std::vector<std::string> settings() const {
+    std::vector<std::string> s;
+    for (const std::string& m : server.messages()) {
+      if (m.find('?') == std::string::npos) s.push_back(m);
+    }
+    return s;
+  }
+
+  pctest::TraceCapture trace;
+  scpitest::FakeScpiServer server;
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+TEST_F(LinkToolTest, SettingsGoOutAsOneLineEach) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> wire;
+  };
+  const std::vector<Case> cases = {
+      {{"set", "1054", "1000000"}, 0, {":SOUR:FREQ:CW 1000000 HZ"}},
+      {{"set", "1292", "a\"b"}, 0, {":SYST:IP:HOST \"a\"\"b\""}},
+      {{"set", "1292", "x;*RST"}, 0, {":SYST:IP:HOST \"x;*RST\""}},
+      {{"set", "1292", "a?b"}, 1, {}},
+      {{"set", "1222", "0"}, 0, {":TRAC:DEL:ALL"}},
+      {{"set", "1045", "ON"}, 0, {":OUTP:STAT ON"}},
+      {{"set", "1045", "0"}, 0, {":OUTP:STAT OFF"}},
+      {{"set", "2000", "2"}, 0, {":INIT:CONT:STATE OFF; :INIT:GATE:STATE ON"}},
+      {{"set", "2120", "192.0.2.7"}, 0, {":SYST:IP:ADDR 192.0.2.7"}},
+      {{"set", "2003", "3"}, 1, {}},
+      {{"set", "2003", "2"}, 0, {}},
+      {{"set", "1227", "3", "0x4"}, 0, {":TRAC:SEL:COUP 3,4"}},
+  };
+  server.answer("*OPC?", "1\n");
+  for (const Case& c : cases) {
+    server.clearReceived();
+    // A query at the end: once it is answered, the server has taken every line before it.
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--then", "raw", "*OPC?"});
+    EXPECT_EQ(run(args), c.status) << c.args[1] << " " << err.str();
+    EXPECT_EQ(settings(), c.wire) << c.args[1];
+  }
+  EXPECT_EQ(run({"set", "1292", "a?b"}), 1);
+  EXPECT_EQ(err.str(), "row 18: Illegal parameter value\n");
+}
+
+TEST_F(LinkToolTest, AReplyInTwoPiecesIsReadWhole) {
+  server.answer(":SOUR:FREQ:RAST ?", FakeAnswer{{"1.2", "e+09\n"}, 0, 300, false});
+  EXPECT_EQ(run({"get", "1055"}), 0) << err.str();
+  EXPECT_EQ(out.str(), "6 1200000000\n");
+}
+
+TEST_F(LinkToolTest, ResultsPrintByTheirTags) {
+  server.answer("*OPT?", "4032D\n");
+  server.answer(":SYST:INF:FIRM:SVN ?", "7132:7140\n");
+  server.answer(":SYST:INF:MOD ?", "RV5730D\n");
+  server.answer(":TRAC:SEL:COUP ?", "3,4\n");
+  server.answer(":SYST:VERS ?", "2.25\n");
+  EXPECT_EQ(run({"get", "1333", "--then", "get", "1281", "--then", "get", "1274", "--then", "get", "1227",
+                 "--results", "2", "--then", "get", "1272"}),
+            0)
+      << err.str();
+  EXPECT_EQ(out.str(), "7 100\n11 0x00001BDC 0x00001BE4\n9 RV5730D\n4 3\n4 4\n5 2.25\n");
+}
+
+TEST_F(LinkToolTest, RawTextsAndTheErrorReadBack) {
+  server.answer("*IDN?", "Kavor Electronics,RV5730D,0000004711,2.25\n");
+  EXPECT_EQ(run({"raw", "*IDN?", "--then", "raw", "*CLS", "--then", "error"}), 0) << err.str();
+  EXPECT_EQ(out.str(), "Kavor Electronics,RV5730D,0000004711,2.25\n17 Data out of range\n");
+  EXPECT_EQ(settings(), (std::vector<std::string>{"*CLS"}));
+}
+
+TEST_F(LinkToolTest, ActionsThatFailReportTheirRowAndTheOthersRun) {
+  EXPECT_EQ(run({"set", "4003", "1", "--then", "set", "1054", "5", "--then", "error"}), 1);
+  EXPECT_EQ(err.str(), "row 1: Command error\n");
+  EXPECT_EQ(settings(), (std::vector<std::string>{":SOUR:FREQ:CW 5 HZ"}));
+  // An answer the generic parser refuses.
+  server.answer(":SOUR:FREQ:CW ?", "N/A\n");
+  EXPECT_EQ(run({"get", "1054"}), 1);
+  EXPECT_EQ(err.str(), "row 115: undefined error\n");
+}
+
+TEST_F(LinkToolTest, VerboseRunsShowTheGuiCommandsAndChannelLeds) {
+  server.answer(pctest::kDevStateQuery, "AAABAA==\n");
+  EXPECT_EQ(run({"-v", "set", "1045", "1"}), 0);
+  const std::string e = err.str();
+  EXPECT_NE(e.find("gui command 107 0\n"), std::string::npos) << e;
+  EXPECT_NE(e.find("gui command 110 0\n"), std::string::npos) << e;
+  EXPECT_NE(e.find("channel leds 0x0001\n"), std::string::npos) << e;
+}
+
+TEST_F(LinkToolTest, BadUsageAndNoConnection) {
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"nothing"},
+      {"set"},
+      {"set", "x"},
+      {"set", "1045", "MAYBE"},
+      {"set", "1096", "ab"},
+      {"set", "1093", "40000"},
+      {"get", "1055", "--results", "x"},
+      {"raw"},
+      {"error", "x"},
+      {"error", "--then"},
+      {"--timeout", "x", "error"},
+      {"--bogus", "error"},
+  };
+  for (const auto& args : bad) {
+    std::ostringstream o, e;
+    EXPECT_EQ(pc::RunLinkTool(args, o, e), 2) << (args.empty() ? "" : args[0]);
+    EXPECT_NE(e.str().find("usage:"), std::string::npos);
+  }
+  EXPECT_TRUE(server.messages().empty());
+
+  int port = 0;
+  {
+    scpitest::FakeScpiServer gone;
+    port = gone.port();
+  }
+  std::ostringstream o, e;
+  EXPECT_EQ(pc::RunLinkTool({"--port", std::to_string(port), "error"}, o, e), 3);
+}
+
+}  // namespace

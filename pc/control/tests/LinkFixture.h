@@ -1,0 +1,135 @@
+#pragma once
+// The instrument link bound to a channel on the fake SCPI server, with a manager that
+// records the GUI commands and channel-LED masks it is handed and a trace sink that keeps
+// the log lines.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pc/control/CNetwork.h"
+#include "pc/control/Core.h"
+#include "pc/control/GuiCmdRelay.h"
+#include "pc/control/Trace.h"
+#include "services/scpilib/scpiLog.h"
+#include "services/scpilib/tests/fake/FakeScpiServer.h"
+
+namespace pctest {
+
+// Records what the link hands its manager; the other slots belong to the live manager.
+class RecordingManager : public pc::IRemCtrlProc {
+ public:
+  bool PostNotify(std::uint32_t, std::uint32_t) override { return false; }
+  bool SendNotify(std::uint32_t, std::uint32_t) override { return false; }
+  FwCB* GetFwCallbacks() override { return nullptr; }
+  IGuiCtrl* GetGuiCtrl() override { return withGui ? &gui : nullptr; }
+  bool Start() override { return false; }
+  bool Stop() override { return false; }
+  bool PostKey(std::uint32_t) override { return false; }
+  std::uint32_t GetState() override { return pc::CMR_ON; }
+  const char* GetStateName() override { return pc::CtrlMgrRunStateName(pc::CMR_ON); }
+  bool IsOn() override { return true; }
+  void WorkerThreadProc() override {}
+  void StartupThreadProc() override {}
+  void CloseNetwork() override {}
+  void SetState(std::uint32_t) override {}
+  void RequestLcdRedraw() override {}
+  void SetModeLeds(std::uint16_t) override {}
+  void SetChannelLeds(std::uint16_t mask) override { leds.push_back(mask); }
+
+  void clear() {
+    commands.clear();
+    leds.clear();
+  }
+  bool withGui = true;
+  std::vector<std::pair<std::uint16_t, long>> commands;
+  pc::GuiCmdRelay gui{[this](std::uint16_t id, long param) { commands.emplace_back(id, param); }};
+  std::vector<std::uint16_t> leds;
+};
+
+// Keeps the trace lines of a test (all levels) and restores the trace output after it.
+class TraceCapture {
+ public:
+  TraceCapture() : m_saved(pc::GetTraceVerbosity()), m_savedLibrary(scpiLib_GetLogVerbosLevel()) {
+    pc::SetTraceVerbosity(9);
+    scpiLib_SetLogVerbosLevel(0);
+    pc::SetTraceSink([this](std::string_view line) { lines.emplace_back(line); });
+  }
+  ~TraceCapture() {
+    pc::SetTraceSink({});
+    pc::SetTraceVerbosity(m_saved);
+    scpiLib_SetLogVerbosLevel(m_savedLibrary);
+  }
+  bool contains(const std::string& part) const {
+    for (const auto& l : lines) {
+      if (l.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  int m_saved;
+  int m_savedLibrary;
+};
+
+inline constexpr const char* kDevStateQuery = ":TABL:LINE:READ 28,0?";
+
+// Waits (at most 2 s) until the server has taken the message.
+inline bool waitMessage(const scpitest::FakeScpiServer& server, const std::string& message) {
+  for (int i = 0; i < 2000; ++i) {
+    for (const std::string& m : server.messages()) {
+      if (m == message) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// A channel on the fake server with a short deadline.
+inline std::unique_ptr<pc::CNetwork> openChannel(const scpitest::FakeScpiServer& server, std::uint32_t timeoutMs = 300) {
+  auto channel = std::make_unique<pc::CNetwork>("127.0.0.1", std::to_string(server.port()).c_str());
+  channel->SetTimeoutMs(timeoutMs);
+  return channel;
+}
+
+class LinkFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.answer(kDevStateQuery, "AAAAAA==\n");
+    channel = openChannel(server);
+    ASSERT_EQ(channel->IsClosed(), 0);
+    ASSERT_EQ(core.Attach(channel.get(), &manager), 0);
+    server.waitReceived(std::string(kDevStateQuery).size() + 1, 2000);
+    server.clearReceived();
+    manager.clear();
+    trace.lines.clear();
+  }
+
+  // The bytes the server holds once it holds `expected`'s length.
+  std::string wire(const std::string& expected) {
+    server.waitReceived(expected.size(), 2000);
+    return server.received();
+  }
+
+  TraceCapture trace;
+  scpitest::FakeScpiServer server;
+  std::unique_ptr<pc::CNetwork> channel;
+  RecordingManager manager;
+  pc::Core core;
+};
+
+// Values of an attribute write or read.
+template <typename T>
+_ALL_TYPE_ value(T v) {
+  _ALL_TYPE_ a{};
+  std::memcpy(a.bytes, &v, sizeof v);
+  return a;
+}
+
+}  // namespace pctest
