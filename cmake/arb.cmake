@@ -1,12 +1,120 @@
 # Build helpers shared by every module folder.
 
-# Warnings and sanitizers for one target.
+# Precompiled headers: off by default. With g++ 12, -g and the sanitizers, loading the
+# 100 MB header costs about as much as parsing the headers it holds (measured: a batch of
+# test files 23.5 s of CPU with it, 22.6 s without), so it gains nothing here.
+option(ARB_PCH "Precompile the standard library (and GoogleTest/GoogleMock in test programs) once for all targets" OFF)
+option(ARB_UNITY "Compile the files of a test program in batches (unity build)" ON)
+set(ARB_UNITY_BATCH 8 CACHE STRING "Test files per batch of a unity build")
+
+# The standard headers that most of the tree includes: parsed once, in a precompiled header.
+set(ARB_PCH_STD_HEADERS
+  <algorithm> <array> <atomic> <bit> <cerrno> <chrono> <cmath> <condition_variable> <cstddef>
+  <cstdint> <cstdio> <cstdlib> <cstring> <deque> <exception> <filesystem> <fstream> <functional>
+  <iterator> <limits> <map> <memory> <mutex> <numeric> <optional> <random> <set> <span> <sstream>
+  <stdexcept> <string> <string_view> <thread> <tuple> <type_traits> <utility> <vector>)
+
+# The compiler cache (ccache), set as the launcher by the top CMakeLists.txt. A target
+# that uses a precompiled header needs the cache told so (pch_defines,time_macros), or it
+# hashes every file preprocessed; files that print the build time keep the strict launcher
+# and no precompiled header, so their build time is never taken from the cache.
+function(_arb_pch_launcher target)
+  if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    return()
+  endif()
+  set(launcher ${CMAKE_CXX_COMPILER_LAUNCHER})
+  list(INSERT launcher 1 CCACHE_SLOPPINESS=pch_defines,time_macros)
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+endfunction()
+
+# _arb_pch_holder(<kind>): the target that compiles the precompiled header of one kind,
+# made on first use. Kinds: test (GoogleTest, GoogleMock and the standard headers, for the
+# test programs), exe (the standard headers, other programs), lib (the standard headers,
+# the libraries). A precompiled header serves only code compiled alike (-fPIC for the
+# libraries, -fPIE for the programs), hence the kinds; every target of a kind reuses it.
+function(_arb_pch_holder kind)
+  set(holder arb_pch_${kind})
+  if(TARGET ${holder})
+    return()
+  endif()
+  set(src ${PROJECT_BINARY_DIR}/arb_pch/${kind}.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// Holds the precompiled header of the ${kind} targets.\n")
+  add_library(${holder} OBJECT ${src})
+  target_compile_options(${holder} PRIVATE -Wall -Wextra)
+  if(ARB_WERROR)
+    target_compile_options(${holder} PRIVATE -Werror)
+  endif()
+  set(headers ${ARB_PCH_STD_HEADERS})
+  if(kind STREQUAL "test")
+    target_link_libraries(${holder} PRIVATE GTest::gmock GTest::gtest)
+    list(PREPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  if(NOT kind STREQUAL "lib")
+    set_target_properties(${holder} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${holder} PRIVATE -fPIE)
+  endif()
+  target_precompile_headers(${holder} PRIVATE ${headers})
+  _arb_pch_launcher(${holder})
+endfunction()
+
+# _arb_use_pch(<target> <kind>): the target's C++ files start from the precompiled header
+# of the kind, except files that print the build time (__DATE__, __TIME__).
+function(_arb_use_pch target kind)
+  if(NOT ARB_PCH)
+    return()
+  endif()
+  get_target_property(pch ${target} ARB_PCH_KIND)
+  if(pch)
+    return()
+  endif()
+  _arb_pch_holder(${kind})
+  target_precompile_headers(${target} REUSE_FROM arb_pch_${kind})
+  set_target_properties(${target} PROPERTIES ARB_PCH_KIND ${kind})
+  get_target_property(sources ${target} SOURCES)
+  set(stamped FALSE)
+  foreach(s IN LISTS sources)
+    get_filename_component(abs ${s} ABSOLUTE)
+    if(abs MATCHES "\\.c$")
+      # The precompiled headers are C++ only.
+      set_source_files_properties(${abs} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    elseif(abs MATCHES "\\.(cpp|cc|cxx)$" AND EXISTS ${abs})
+      file(STRINGS ${abs} hits REGEX "__DATE__|__TIME__|__TIMESTAMP__")
+      if(hits)
+        set_source_files_properties(${abs} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        set(stamped TRUE)
+      endif()
+    endif()
+  endforeach()
+  if(NOT stamped)
+    _arb_pch_launcher(${target})
+  endif()
+endfunction()
+
+# arb_target_options(<target> [<pch kind>])
+# Warnings and sanitizers for one target, and its precompiled header (by default the one
+# of its kind of target: program or library).
 function(arb_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(ARB_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  get_target_property(type ${target} TYPE)
+  if(ARGC GREATER 1)
+    _arb_use_pch(${target} ${ARGV1})
+  elseif(type STREQUAL "EXECUTABLE")
+    _arb_use_pch(${target} exe)
+  elseif(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+    _arb_use_pch(${target} lib)
+  endif()
 endfunction()
+
+# LLVM's linker where it is installed: it links the large sanitizer programs with their
+# debug information many times faster than the default one.
+option(ARB_LLD "Link with lld when it is installed" ON)
+find_program(ARB_LLD_PROGRAM ld.lld)
+if(ARB_LLD AND ARB_LLD_PROGRAM)
+  add_link_options(-fuse-ld=lld)
+endif()
 
 if(ARB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -16,9 +124,9 @@ endif()
 # arb_executable(<name> SOURCES ... [LIBS ...])
 # A program of the build: its sources, the warnings and its libraries.
 function(arb_executable name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  arb_target_options(${name})
+  arb_target_options(${name} ${A_PCH})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
 endfunction()
 
@@ -77,9 +185,14 @@ endfunction()
 
 # arb_unit_test(<name> SOURCES ... [LIBS ...])
 # A GoogleTest executable whose cases are registered with CTest under the label "unit".
+# Its files are compiled in batches (see _arb_unity_batches) from the precompiled header
+# of the tests.
 function(arb_unit_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  arb_executable(${name} SOURCES ${A_SOURCES} LIBS ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  arb_executable(${name} SOURCES ${A_SOURCES} LIBS ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads PCH test)
+  if(ARB_UNITY)
+    set_property(GLOBAL APPEND PROPERTY ARB_UNITY_TARGETS ${name})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -152,3 +265,76 @@ function(arb_module name)
     arb_benchmark(${name}_bench SOURCES ${benches} LIBS ${name})
   endif()
 endfunction()
+
+# Unity build of the test programs: at the end of the configuration, the C++ files of each
+# registered target are grouped by folder into batches of ARB_UNITY_BATCH, and each batch
+# is compiled as one file that includes its members by their path from the top of the tree
+# (so the compiler cache sees the same text in every checkout). A file with flags of its
+# own (COMPILE_DEFINITIONS, COMPILE_OPTIONS, INCLUDE_DIRECTORIES) or marked
+# SKIP_UNITY_BUILD_INCLUSION is compiled alone. The files of a batch share one translation
+# unit: names at file scope (also in anonymous namespaces) must differ between them.
+function(_arb_unity_batches)
+  get_property(targets GLOBAL PROPERTY ARB_UNITY_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(tdir ${t} SOURCE_DIR)
+    get_target_property(bdir ${t} BINARY_DIR)
+    set(folders "")
+    foreach(s IN LISTS sources)
+      get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${tdir})
+      if(NOT abs MATCHES "\\.cpp$")
+        continue()
+      endif()
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+      if(rel MATCHES "^\\.\\./" OR NOT EXISTS ${abs})
+        continue()
+      endif()
+      set(own FALSE)
+      foreach(prop SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES GENERATED)
+        get_source_file_property(v ${abs} TARGET_DIRECTORY ${t} ${prop})
+        if(v)
+          set(own TRUE)
+        endif()
+      endforeach()
+      if(own)
+        continue()
+      endif()
+      get_filename_component(folder ${rel} DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${folder}" key)
+      if(NOT key IN_LIST folders)
+        list(APPEND folders ${key})
+        set(files_${key} "")
+      endif()
+      list(APPEND files_${key} ${rel})
+    endforeach()
+    set(n 0)
+    foreach(key IN LISTS folders)
+      list(SORT files_${key})
+      list(LENGTH files_${key} count)
+      set(first 0)
+      while(first LESS count)
+        math(EXPR left "${count} - ${first}")
+        if(left GREATER ARB_UNITY_BATCH)
+          set(left ${ARB_UNITY_BATCH})
+        endif()
+        list(SUBLIST files_${key} ${first} ${left} members)
+        math(EXPR first "${first} + ${left}")
+        if(left LESS 2)
+          continue()
+        endif()
+        set(text "// Generated: one batch of the test program ${t}.\n")
+        set(abs_members "")
+        foreach(m IN LISTS members)
+          string(APPEND text "#include \"${m}\"\n")
+          list(APPEND abs_members ${PROJECT_SOURCE_DIR}/${m})
+        endforeach()
+        set(batch ${bdir}/${t}_unity/batch_${n}.cpp)
+        math(EXPR n "${n} + 1")
+        file(CONFIGURE OUTPUT ${batch} CONTENT "${text}")
+        target_sources(${t} PRIVATE ${batch})
+        set_source_files_properties(${abs_members} TARGET_DIRECTORY ${t} PROPERTIES HEADER_FILE_ONLY ON)
+      endwhile()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _arb_unity_batches)

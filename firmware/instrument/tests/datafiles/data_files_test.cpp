@@ -29,7 +29,6 @@ namespace {
 using namespace dwladapter_test;
 namespace fs = std::filesystem;
 
-constexpr W16 kSeg = 3;           // user segment 1
 constexpr W32 kFirstUnit = 2061;  // unit of its lead-in
 constexpr std::uint16_t kRowIllegalValue = 18;
 constexpr std::uint16_t kRowOpen = 69;

@@ -16,8 +16,6 @@ namespace {
 using namespace dwladapter_test;
 using usbdrive_test::onDrive;
 
-constexpr W16 kSeg = 3;
-constexpr W32 kFirstUnit = 2061;  // unit of the segment's lead-in
 constexpr std::uint16_t kRowInvalidPath = 89;
 constexpr std::uint16_t kRowTooLong = 120;
 constexpr std::uint16_t kRowNoDrive = 121;
@@ -58,7 +56,7 @@ TEST_F(UsbLoadTest, SampleFileLandsInTheActiveSegmentWithTheOffset) {
   EXPECT_TRUE(errors().empty());
   Words shifted = file;
   for (W16& w : shifted) w = static_cast<W16>(w + 0x2000);
-  EXPECT_EQ(units(0, kFirstUnit, 13), ExpectedWaveUnits(DWM_DUPLICATE, kDwm14Bit, 0, shifted, 192, {}));
+  EXPECT_EQ(units(0, kStart, 13), ExpectedWaveUnits(DWM_DUPLICATE, kDwm14Bit, 0, shifted, 192, {}));
   // The transfer kind is back to what it was.
   W16 type = 0xFFFF;
   dev_GetDwlDatParams(&type, nullptr);

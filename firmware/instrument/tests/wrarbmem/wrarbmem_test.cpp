@@ -18,8 +18,6 @@ using cmds_test::scpiCode;
 using cmds_test::show;
 using Peer = CDwlAdapterPeer;
 
-constexpr W16 kSeg = 3;  // user segment 1
-constexpr W32 kFirstUnit = 2061;  // unit of its lead-in
 constexpr W16 kRowAssertion = 117;
 constexpr W16 kRowIllegalValue = 18;
 constexpr W16 kRowNotImplemented = 116;
@@ -220,7 +218,7 @@ TEST_F(WrArbMemTest, AbandonedDownloadIsClosedSilentlyAndTheNextLands) {
   const Words whole = remoteCodes(192);
   download(whole);
   EXPECT_TRUE(errors().empty());
-  EXPECT_EQ(units(0, kFirstUnit, 13), ExpectedWaveUnits(DWM_DUPLICATE, kDwm14Bit, 0, whole, 192, {}));
+  EXPECT_EQ(units(0, kStart, 13), ExpectedWaveUnits(DWM_DUPLICATE, kDwm14Bit, 0, whole, 192, {}));
   // Aborting with nothing running changes nothing.
   EXPECT_EQ(instr->AbortWrArbMem(), 0);
   EXPECT_TRUE(errors().empty());
@@ -241,7 +239,7 @@ TEST_F(WrArbMemTest, BufferPiecesOfAnyLengthGiveTheSameMemory) {
     }
     EXPECT_EQ(buffer.EndOfBuffer(), 0);
     EXPECT_TRUE(errors().empty());
-    return units(0, kFirstUnit, 13);
+    return units(0, kStart, 13);
   };
   const Words whole = viaBuffer({bytes.size()});
   EXPECT_EQ(whole, ExpectedWaveUnits(DWM_DUPLICATE, kDwm14Bit, 0, words, 192, {}));

@@ -16,12 +16,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kBackup = "/media/storage/BACKUP/";
 
-std::string readFile(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using found3::readFile;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;

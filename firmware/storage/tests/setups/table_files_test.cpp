@@ -19,12 +19,7 @@ using namespace setups_test;
 namespace fs = std::filesystem;
 using KavorElectronics::WavGen::digpattdata_t;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using found3::readFile;
 
 template <typename T>
 std::vector<std::uint8_t> bytesOf(std::initializer_list<T> values) {

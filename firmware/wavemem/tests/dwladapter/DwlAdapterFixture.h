@@ -23,6 +23,10 @@ using W16 = std::uint16_t;
 using W32 = std::uint32_t;
 using Words = std::vector<W16>;
 
+// The segment the tests download to (user segment 1) and its first unit (its lead-in).
+inline constexpr W16 kSeg = 3;
+inline constexpr W32 kStart = 2061;
+
 // ---- the model -----------------------------------------------------------------------
 
 // The hardware word of a user word under the flag word (12-bit codes; with markers the

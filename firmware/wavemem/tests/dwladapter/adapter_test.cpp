@@ -8,8 +8,6 @@ namespace dwladapter_test {
 namespace {
 
 using Peer = CDwlAdapterPeer;
-constexpr W16 kSeg = 3;
-constexpr W32 kStart = 2061;
 
 TEST_F(DwlAdapterTest, WordCountsOfAStart) {
   seedDigitalOption('1');

@@ -7,8 +7,6 @@
 namespace dwladapter_test {
 namespace {
 
-constexpr W16 kSeg = 3;
-constexpr W32 kStart = 2061;
 
 class DigitalTest : public DwlAdapterTest {
  protected:

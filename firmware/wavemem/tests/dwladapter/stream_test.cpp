@@ -7,9 +7,7 @@
 namespace dwladapter_test {
 namespace {
 
-constexpr W16 kSeg = 3;          // user segment 1
 constexpr W32 kPoints = 2208;    // three staging parts and a bit
-constexpr W32 kStart = 2061;     // its first unit
 
 struct ModeCase {
   const char* name;

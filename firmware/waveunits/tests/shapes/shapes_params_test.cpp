@@ -25,7 +25,7 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct Shapes {
+struct StdShapes {
   CStdSine sine;
   CStdTriangle triangle;
   CStdSquare square;
@@ -38,61 +38,61 @@ struct Shapes {
 
 struct SetterCase {
   const char* label;
-  std::function<std::uint16_t(Shapes&)> set;
+  std::function<std::uint16_t(StdShapes&)> set;
   std::uint16_t expected;
 };
 
 TEST(ShapeSetters, RangesAndResults) {
   const SetterCase cases[] = {
-      {"phase 360.5", [](Shapes& s) { return s.sine.setPhase(360.5f, 0); }, 2},
-      {"phase -0.1", [](Shapes& s) { return s.sine.setPhase(-0.1f, 0); }, 2},
-      {"phase 360", [](Shapes& s) { return s.sine.setPhase(360.0f, 0); }, 1},
-      {"phase 0 again", [](Shapes& s) { return s.sine.setPhase(0.0f, 0); }, 0},
-      {"triangle phase 360.5", [](Shapes& s) { return s.triangle.setPhase(360.5f, 0); }, 2},
-      {"triangle phase 90", [](Shapes& s) { return s.triangle.setPhase(90.0f, 0); }, 1},
-      {"duty 100", [](Shapes& s) { return s.square.setDutyCycle(100.0f, 0); }, 2},
-      {"duty 99.99", [](Shapes& s) { return s.square.setDutyCycle(99.99f, 0); }, 1},
-      {"duty 50 again", [](Shapes& s) { return s.square.setDutyCycle(50.0f, 0); }, 0},
-      {"duty -1", [](Shapes& s) { return s.square.setDutyCycle(-1.0f, 0); }, 2},
-      {"zero crossings 3", [](Shapes& s) { return s.sinc.setZeroCrossNum(3, 0); }, 2},
-      {"zero crossings 101", [](Shapes& s) { return s.sinc.setZeroCrossNum(101, 0); }, 2},
-      {"zero crossings 4", [](Shapes& s) { return s.sinc.setZeroCrossNum(4, 0); }, 1},
-      {"zero crossings 10 again", [](Shapes& s) { return s.sinc.setZeroCrossNum(10, 0); }, 0},
-      {"gauss 0", [](Shapes& s) { return s.gauss.setGaussConst(0, 0); }, 2},
-      {"gauss 201", [](Shapes& s) { return s.gauss.setGaussConst(201, 0); }, 2},
-      {"gauss 200", [](Shapes& s) { return s.gauss.setGaussConst(200, 0); }, 1},
-      {"exp -101", [](Shapes& s) { return s.exponent.setExpConst(-101, 0); }, 2},
-      {"exp 101", [](Shapes& s) { return s.exponent.setExpConst(101, 0); }, 2},
-      {"exp -100", [](Shapes& s) { return s.exponent.setExpConst(-100, 0); }, 1},
-      {"exp -1 again", [](Shapes& s) { return s.exponent.setExpConst(-1, 0); }, 0},
-      {"level 1.0", [](Shapes& s) { return s.dc.setLevel(1.0f, 0); }, 1},
-      {"level 1.01", [](Shapes& s) { return s.dc.setLevel(1.01f, 0); }, 2},
-      {"level -1.0", [](Shapes& s) { return s.dc.setLevel(-1.0f, 0); }, 1},
-      {"ramp delay 100.5", [](Shapes& s) { return s.ramp.setTempDelay(100.5f, 0); }, 2},
-      {"ramp rise 100", [](Shapes& s) { return s.ramp.setTempRise(100.0f, 0); }, 1},
-      {"ramp fall 60 again", [](Shapes& s) { return s.ramp.setTempFall(60.0f, 0); }, 0},
-      {"ramp fall -1", [](Shapes& s) { return s.ramp.setTempFall(-1.0f, 0); }, 2},
+      {"phase 360.5", [](StdShapes& s) { return s.sine.setPhase(360.5f, 0); }, 2},
+      {"phase -0.1", [](StdShapes& s) { return s.sine.setPhase(-0.1f, 0); }, 2},
+      {"phase 360", [](StdShapes& s) { return s.sine.setPhase(360.0f, 0); }, 1},
+      {"phase 0 again", [](StdShapes& s) { return s.sine.setPhase(0.0f, 0); }, 0},
+      {"triangle phase 360.5", [](StdShapes& s) { return s.triangle.setPhase(360.5f, 0); }, 2},
+      {"triangle phase 90", [](StdShapes& s) { return s.triangle.setPhase(90.0f, 0); }, 1},
+      {"duty 100", [](StdShapes& s) { return s.square.setDutyCycle(100.0f, 0); }, 2},
+      {"duty 99.99", [](StdShapes& s) { return s.square.setDutyCycle(99.99f, 0); }, 1},
+      {"duty 50 again", [](StdShapes& s) { return s.square.setDutyCycle(50.0f, 0); }, 0},
+      {"duty -1", [](StdShapes& s) { return s.square.setDutyCycle(-1.0f, 0); }, 2},
+      {"zero crossings 3", [](StdShapes& s) { return s.sinc.setZeroCrossNum(3, 0); }, 2},
+      {"zero crossings 101", [](StdShapes& s) { return s.sinc.setZeroCrossNum(101, 0); }, 2},
+      {"zero crossings 4", [](StdShapes& s) { return s.sinc.setZeroCrossNum(4, 0); }, 1},
+      {"zero crossings 10 again", [](StdShapes& s) { return s.sinc.setZeroCrossNum(10, 0); }, 0},
+      {"gauss 0", [](StdShapes& s) { return s.gauss.setGaussConst(0, 0); }, 2},
+      {"gauss 201", [](StdShapes& s) { return s.gauss.setGaussConst(201, 0); }, 2},
+      {"gauss 200", [](StdShapes& s) { return s.gauss.setGaussConst(200, 0); }, 1},
+      {"exp -101", [](StdShapes& s) { return s.exponent.setExpConst(-101, 0); }, 2},
+      {"exp 101", [](StdShapes& s) { return s.exponent.setExpConst(101, 0); }, 2},
+      {"exp -100", [](StdShapes& s) { return s.exponent.setExpConst(-100, 0); }, 1},
+      {"exp -1 again", [](StdShapes& s) { return s.exponent.setExpConst(-1, 0); }, 0},
+      {"level 1.0", [](StdShapes& s) { return s.dc.setLevel(1.0f, 0); }, 1},
+      {"level 1.01", [](StdShapes& s) { return s.dc.setLevel(1.01f, 0); }, 2},
+      {"level -1.0", [](StdShapes& s) { return s.dc.setLevel(-1.0f, 0); }, 1},
+      {"ramp delay 100.5", [](StdShapes& s) { return s.ramp.setTempDelay(100.5f, 0); }, 2},
+      {"ramp rise 100", [](StdShapes& s) { return s.ramp.setTempRise(100.0f, 0); }, 1},
+      {"ramp fall 60 again", [](StdShapes& s) { return s.ramp.setTempFall(60.0f, 0); }, 0},
+      {"ramp fall -1", [](StdShapes& s) { return s.ramp.setTempFall(-1.0f, 0); }, 2},
       // An index without parameters is refused.
-      {"phase of index 4", [](Shapes& s) { return s.sine.setPhase(10.0f, 4); }, 2},
-      {"gauss of index 4", [](Shapes& s) { return s.gauss.setGaussConst(20, 4); }, 2},
-      {"ramp delay of index 4", [](Shapes& s) { return s.ramp.setTempDelay(5.0f, 4); }, 2},
+      {"phase of index 4", [](StdShapes& s) { return s.sine.setPhase(10.0f, 4); }, 2},
+      {"gauss of index 4", [](StdShapes& s) { return s.gauss.setGaussConst(20, 4); }, 2},
+      {"ramp delay of index 4", [](StdShapes& s) { return s.ramp.setTempDelay(5.0f, 4); }, 2},
       // A NaN (as the coupling link can deliver it) fails every float range.
-      {"phase NaN", [](Shapes& s) { return s.sine.setPhase(kNaN, 0); }, 2},
-      {"triangle phase NaN", [](Shapes& s) { return s.triangle.setPhase(kNaN, 0); }, 2},
-      {"duty NaN", [](Shapes& s) { return s.square.setDutyCycle(kNaN, 0); }, 2},
-      {"level NaN", [](Shapes& s) { return s.dc.setLevel(kNaN, 0); }, 2},
-      {"ramp delay NaN", [](Shapes& s) { return s.ramp.setTempDelay(kNaN, 0); }, 2},
-      {"ramp rise NaN", [](Shapes& s) { return s.ramp.setTempRise(kNaN, 0); }, 2},
-      {"ramp fall NaN", [](Shapes& s) { return s.ramp.setTempFall(kNaN, 0); }, 2},
+      {"phase NaN", [](StdShapes& s) { return s.sine.setPhase(kNaN, 0); }, 2},
+      {"triangle phase NaN", [](StdShapes& s) { return s.triangle.setPhase(kNaN, 0); }, 2},
+      {"duty NaN", [](StdShapes& s) { return s.square.setDutyCycle(kNaN, 0); }, 2},
+      {"level NaN", [](StdShapes& s) { return s.dc.setLevel(kNaN, 0); }, 2},
+      {"ramp delay NaN", [](StdShapes& s) { return s.ramp.setTempDelay(kNaN, 0); }, 2},
+      {"ramp rise NaN", [](StdShapes& s) { return s.ramp.setTempRise(kNaN, 0); }, 2},
+      {"ramp fall NaN", [](StdShapes& s) { return s.ramp.setTempFall(kNaN, 0); }, 2},
   };
   for (const auto& c : cases) {
-    Shapes s;
+    StdShapes s;
     EXPECT_EQ(c.set(s), c.expected) << c.label;
   }
 }
 
 TEST(ShapeSetters, StoredValuesAndIndicesAreIndependent) {
-  Shapes s;
+  StdShapes s;
   EXPECT_EQ(s.dc.setLevel(1.0f, 0), 1);
   EXPECT_EQ(s.dc.setLevel(1.0f, 0), 0);
   EXPECT_EQ(s.dc.getLevel(0), 1.0f);
@@ -272,7 +272,7 @@ TEST(ShapeBase, TwoBufferCopyRepeatsThenIdles) {
 }
 
 TEST(ShapeWrites, NullBufferOrEmptyPeriodWritesNothing) {
-  Shapes s;
+  StdShapes s;
   CStdNoise noise;
   CArbWaveBase* all[] = {&s.sine,  &s.triangle, &s.square, &s.ramp, &s.sinc,
                          &s.gauss, &s.exponent, &s.dc,     &noise};

@@ -2,6 +2,7 @@
 // Test access to the frequency hop engine's state: the stages of a build read members that
 // only a design sets (tolerances, bounds, the section list); the probe sets them directly.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "wavgen/modulation/tests/ModConstsFixture.h"
 
 namespace KavorElectronics::WavGen::testing {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class FreqHopProbe : public ModCore::CFreqHop {
  public:

@@ -19,8 +19,6 @@ using ModCore::RetCode;
 using RatioT = CFreqHop::RatioT;
 using Grid = CFreqHop::SclkGrid;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class FreqHopBuild : public ::testing::Test {
  protected:

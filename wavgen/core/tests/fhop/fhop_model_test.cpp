@@ -16,8 +16,6 @@ using ModCore::SeqStep;
 using Seg = CFreqHop::SrcSegment;
 using SegChunk = CFreqHop::SegChunk;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(FreqHopModel, UnboundEngineAnswersZero) {
   CFreqHop e;

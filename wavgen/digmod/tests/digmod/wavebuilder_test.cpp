@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,6 @@
 namespace KavorElectronics::WavGen::ModCore {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kUnwritten = 42.0;
 
 std::vector<double> Cycle(uint32_t n, double phase, WaveShapeType shape) {
@@ -23,7 +23,7 @@ std::vector<double> Cycle(uint32_t n, double phase, WaveShapeType shape) {
 }
 
 TEST(WriteCycle, PinnedCycles) {
-  const double s45 = std::sin(kPi / 4);
+  const double s45 = std::sin(std::numbers::pi / 4);
   struct Case {
     const char* what;
     uint32_t n;
@@ -51,10 +51,10 @@ TEST(WriteCycle, PinnedCycles) {
 
   const std::vector<double> s90 = Cycle(8, 90.0, WaveShape::Sine);  // general path
   EXPECT_EQ(s90[0], 1.0);
-  for (int i = 0; i < 8; ++i) EXPECT_NEAR(s90[i], std::cos(i * kPi / 4), 1e-15) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_NEAR(s90[i], std::cos(i * std::numbers::pi / 4), 1e-15) << i;
   const std::vector<double> s6 = Cycle(6, 0.0, WaveShape::Sine);
   EXPECT_EQ(s6[0], 0.0);
-  EXPECT_NEAR(s6[1], std::sin(kPi / 3), 1e-15);
+  EXPECT_NEAR(s6[1], std::sin(std::numbers::pi / 3), 1e-15);
   const std::vector<double> t3 = Cycle(3, 0.0, WaveShape::Triangle);
   EXPECT_EQ(t3[0], 0.0);
   EXPECT_NEAR(t3[1], (1.0 / 3 - 0.5) * -4.0 + 0.0, 1e-15);  // 1/3 lies in the second quarter
@@ -93,7 +93,7 @@ TEST(WriteCycle, QuarterWavePathIsExactlyOddSymmetric) {
       }
       for (uint32_t i = 0; i < n; ++i) {
         const double law =
-            shape == WaveShape::Sine ? std::sin(2 * kPi * i / n) : WaveBuilder::TriangleWave(2 * kPi * i / n);
+            shape == WaveShape::Sine ? std::sin(2 * std::numbers::pi * i / n) : WaveBuilder::TriangleWave(2 * std::numbers::pi * i / n);
         ASSERT_NEAR(c[i], law, 1e-14) << n << " " << i;
       }
     }
@@ -101,17 +101,17 @@ TEST(WriteCycle, QuarterWavePathIsExactlyOddSymmetric) {
 }
 
 TEST(WaveFunctions, PinnedValues) {
-  EXPECT_EQ(WaveBuilder::SquareWave(kPi), 1.0);
-  EXPECT_EQ(WaveBuilder::SquareWave(-kPi / 2), -1.0);
+  EXPECT_EQ(WaveBuilder::SquareWave(std::numbers::pi), 1.0);
+  EXPECT_EQ(WaveBuilder::SquareWave(-std::numbers::pi / 2), -1.0);
   EXPECT_EQ(WaveBuilder::SquareWave(0.0), 1.0);
   EXPECT_EQ(WaveBuilder::SquareWave(4.0), -1.0);
   EXPECT_EQ(WaveBuilder::RampWave(0.0), -1.0);
-  EXPECT_EQ(WaveBuilder::RampWave(kPi), 0.0);
-  EXPECT_NEAR(WaveBuilder::RampWave(-kPi / 2), 0.5, 1e-15);
-  EXPECT_EQ(WaveBuilder::TriangleWave(kPi / 2), 1.0);
+  EXPECT_EQ(WaveBuilder::RampWave(std::numbers::pi), 0.0);
+  EXPECT_NEAR(WaveBuilder::RampWave(-std::numbers::pi / 2), 0.5, 1e-15);
+  EXPECT_EQ(WaveBuilder::TriangleWave(std::numbers::pi / 2), 1.0);
   EXPECT_EQ(WaveBuilder::TriangleWave(0.0), 0.0);
-  EXPECT_NEAR(WaveBuilder::TriangleWave(3 * kPi / 2), -1.0, 1e-15);
-  EXPECT_NEAR(WaveBuilder::TriangleWave(-kPi / 2), -1.0, 1e-15);
+  EXPECT_NEAR(WaveBuilder::TriangleWave(3 * std::numbers::pi / 2), -1.0, 1e-15);
+  EXPECT_NEAR(WaveBuilder::TriangleWave(-std::numbers::pi / 2), -1.0, 1e-15);
 }
 
 TEST(WriteCycle, ServesTheCycleCache) {

@@ -1,14 +1,28 @@
 #pragma once
 // Test probes of the N-PSK and N-QAM modulations: the carrier frequency set past its
 // check, and a symbol map that throws on request.
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
 #include "firmware/foundation/CError.h"
+#include "firmware/foundation/ke_util.h"
 #include "wavgen/modulation/CArbNpsk.h"
 #include "wavgen/modulation/CArbNqam.h"
 
 namespace KavorElectronics::WavGen::testing {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A double in a remote computer's layout (what xchg_win_arm turns back into v).
+inline double Remote(double v) {
+  std::uint8_t b[8];
+  std::memcpy(b, &v, 8);
+  return xchg_win_arm(b);
+}
 
 enum class MapFault { kNone, kCError, kRuntimeError, kOther };
 

@@ -21,8 +21,9 @@ using testing::MapFault;
 using testing::ModConstsFixture;
 using testing::NpskProbe;
 using Bytes = std::vector<unsigned char>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using testing::kInf;
+using testing::kNaN;
+using testing::Remote;
 
 std::vector<double> Phases(uint32_t n) {
   std::vector<double> p(n);
@@ -30,14 +31,6 @@ std::vector<double> Phases(uint32_t n) {
   return p;
 }
 
-// A double in a remote computer's layout (what xchg_win_arm turns back into v).
-double Remote(double v) {
-  double out = 0;
-  uint8_t b[8];
-  std::memcpy(b, &v, 8);
-  out = xchg_win_arm(b);
-  return out;
-}
 
 TEST(NpskTypes, BitsPerSymbolByTypeAndUserTable) {
   ModConstsFixture f;

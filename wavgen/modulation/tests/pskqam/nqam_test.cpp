@@ -23,14 +23,9 @@ using testing::ModConstsFixture;
 using testing::NqamProbe;
 using Bytes = std::vector<unsigned char>;
 using Point = CArbNqam::Point;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-double Remote(double v) {
-  uint8_t b[8];
-  std::memcpy(b, &v, 8);
-  return xchg_win_arm(b);
-}
+using testing::kInf;
+using testing::kNaN;
+using testing::Remote;
 
 std::vector<std::array<double, 2>> Circle(uint32_t n, double radius = 1.0) {
   std::vector<std::array<double, 2>> p(n);
