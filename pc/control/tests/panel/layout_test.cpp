@@ -9,17 +9,14 @@
 #include <vector>
 
 #include "pc/control/CLayout.h"
+#include "pc/control/tests/panel/BuiltLayout.h"
 
 namespace {
 
 using pc::CLayout;
 using pc::KeyRect;
 
-CLayout BuiltLayout() {
-  CLayout layout;
-  layout.BuildKeyRects(855, 345);
-  return layout;
-}
+using pc::paneltest::BuiltLayout;
 
 TEST(LayoutTest, RectanglesFollowThePanelPattern) {
   const CLayout layout = BuiltLayout();

@@ -12,6 +12,7 @@
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "pc/control/ArrowMap.h"
 #include "pc/control/CLayout.h"
+#include "pc/control/tests/panel/BuiltLayout.h"
 #include "pc/control/PanelPicture.h"
 #include "pc/control/PanelRenderer.h"
 #include "platform/file_bytes.h"
@@ -61,11 +62,7 @@ std::vector<std::uint8_t> ReadRgb(const std::string& path, std::uint32_t& width,
 
 std::vector<std::uint8_t> Bytes(const RgbCanvas& c) { return {c.Bytes().begin(), c.Bytes().end()}; }
 
-CLayout BuiltLayout() {
-  CLayout layout;
-  layout.BuildKeyRects(pc::kLayoutWidth, pc::kLayoutHeight);
-  return layout;
-}
+using pc::paneltest::BuiltLayout;
 
 TEST(PanelPictureTest, TheUnpressedPanelMatchesItsGoldenPicture) {
   found3::TempTree dir;
