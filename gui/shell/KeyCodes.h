@@ -3,6 +3,8 @@
 namespace keys {
 
 inline constexpr int kSync = 0;
+inline constexpr int kPower = 2;      // acted on by the PC control, never sent
+inline constexpr int kBackspace = 3;  // <-/ESC
 inline constexpr int kCancel = 8;  // LOCAL
 inline constexpr int kEnter = 13;
 inline constexpr int kBack = 15;

@@ -1,0 +1,23 @@
+#pragma once
+// The panel picture of the PC control, drawn by our own code at the picture's size
+// (1234 x 343): labelled keys, the knob with its two zones, the four arrow buttons of the
+// arrow map and the black LCD area on a dark panel. The LED places are left to the LED
+// rows, the LCD area to the LCD's copy.
+#include "pc/control/RgbCanvas.h"
+
+namespace pc {
+
+inline constexpr RgbColour kPanelColour{48, 48, 48};
+inline constexpr RgbColour kKeyColour{200, 200, 200};
+inline constexpr RgbColour kKeyBorderColour{120, 120, 120};
+inline constexpr RgbColour kKeyLabelColour{0, 0, 0};
+inline constexpr RgbColour kKnobColour{90, 90, 90};
+inline constexpr RgbColour kLcdColour{0, 0, 0};
+inline constexpr RgbColour kPressedColour{255, 160, 0};
+
+RgbCanvas DrawPanelPicture();
+
+// The label of key `index` (0 to 34) centred in its rectangle, in the kit's 6x9 font.
+void DrawKeyLabel(RgbCanvas& canvas, std::size_t index);
+
+}  // namespace pc
