@@ -13,7 +13,7 @@
 #include "gui/shell/WidgetMessages.h"
 #include "gui/shell/tests/widget_fixture.h"
 
-namespace {
+namespace message_box_test {
 
 using guikit::testing::Received;
 
@@ -228,4 +228,4 @@ TEST_F(MessageBoxTest, HandleZeroDoesNothing) {
   EXPECT_EQ(WIDGET_GetObjID(0), -1);
 }
 
-}  // namespace
+}  // namespace message_box_test

@@ -14,7 +14,7 @@
 #include "gui/shell/tests/bridge/BridgeFixture.h"
 #include "platform/guikit/TextLog.h"
 
-namespace {
+namespace status_bar_test {
 
 using bridge_test::genAtt;
 
@@ -305,4 +305,4 @@ TEST_F(StatusBarTest, ThePaintedStrips) {
   }
 }
 
-}  // namespace
+}  // namespace status_bar_test
