@@ -80,6 +80,7 @@ TEST_F(MessageBoxTest, ButtonSetsFirstButtonsAndMoves) {
       {"knob down then up", 0x052E0024, {keys::kKnobDown, keys::kKnobUp}, 1326, MB_ANSWER_NO},
       {"knob down", 0x052E0024, {keys::kKnobDown}, 1326, MB_ANSWER_YES},
       {"No/Yes first button 1", 0x052E1024, {}, 1326, MB_ANSWER_YES},
+      {"No/Yes first button 2 is out of range", 0x052E2024, {}, 1326, MB_ANSWER_NO},
       {"Cancel/OK starts on Cancel", 0x4A530011, {}, 19027, MB_ANSWER_CANCEL},
       {"Cancel/OK first button 1", 0x4A531011, {}, 19027, MB_ANSWER_OK},
       {"Cancel/OK first button 3 is out of range", 0x4A533011, {}, 19027, MB_ANSWER_CANCEL},
@@ -219,6 +220,28 @@ TEST_F(MessageBoxTest, TheErrorSignMovesTheTextLeft) {
   EXPECT_EQ(log[0].x - 70, 32);
   EXPECT_EQ(lcd.at(70 + 6 + 10, 88 + 6 + 10), LCD_Color2Index_8666(0xFFFFFF)) << "the cross's centre";
   EXPECT_EQ(lcd.at(70 + 6 + 3, 88 + 6 + 10), LCD_Color2Index_8666(0x0000E0)) << "the disc";
+}
+
+TEST_F(MessageBoxTest, FontsDefaultAndOwn) {
+  guikit::setTextLog(true);
+  const WM_HWIN before = box(0x00000000, "A");
+  MESSAGEBOX_SetDefaultFont(&GUI_Font13B_ASCII);
+  const WM_HWIN after = MESSAGEBOX_CreateAsChild(&data, 70, 10, 180, 64, parent, WM_CF_SHOW);
+  MESSAGEBOX_SetDefaultFont(&GUI_Font6x9);
+  guikit::takeTextLog();
+  GUI_Exec();
+  std::vector<std::string> fonts;
+  for (const guikit::TextLogEntry& e : guikit::takeTextLog()) fonts.push_back(e.text + ":" + e.font);
+  EXPECT_EQ(fonts, (std::vector<std::string>{"A:GUI_Font6x9", "OK:GUI_Font6x9", "A:GUI_Font13B_ASCII",
+                                             "OK:GUI_Font13B_ASCII"}));
+  MESSAGEBOX_SetFont(before, &GUI_FontFixedsys19B_ASCII);
+  WM_InvalidateWindow(after);
+  GUI_Exec();
+  fonts.clear();
+  for (const guikit::TextLogEntry& e : guikit::takeTextLog()) fonts.push_back(e.text + ":" + e.font);
+  guikit::setTextLog(false);
+  EXPECT_EQ(fonts, (std::vector<std::string>{"A:GUI_FontFixedsys19B_ASCII", "OK:GUI_FontFixedsys19B_ASCII",
+                                             "A:GUI_Font13B_ASCII", "OK:GUI_Font13B_ASCII"}));
 }
 
 TEST_F(MessageBoxTest, HandleZeroDoesNothing) {
