@@ -14,7 +14,7 @@ constexpr const char* kType = "MESSAGEBOX";
 
 struct ButtonSet {
   std::int32_t count;
-  const char* texts[2];      // button 0 (right) first
+  const char* texts[2];  // button 0 (right) first
   std::int32_t answers[2];
 };
 constexpr ButtonSet kNoButtons = {0, {nullptr, nullptr}, {0, 0}};
@@ -167,7 +167,8 @@ void MESSAGEBOX__Callback(WM_MESSAGE* msg) {
   }
 }
 
-WM_HWIN MESSAGEBOX_CreateAsChild(const MBDATA* data, int x0, int y0, int xsize, int ysize, short hParent, int flags) {
+WM_HWIN MESSAGEBOX_CreateAsChild(const MBDATA* data, int x0, int y0, int xsize, int ysize, short hParent,
+                                 int flags) {
   MessageBoxObj defaults{};
   defaults.buttons = &kNoButtons;
   defaults.textColours[0] = 0xFFFFFF;
@@ -184,8 +185,8 @@ WM_HWIN MESSAGEBOX_CreateAsChild(const MBDATA* data, int x0, int y0, int xsize, 
     const std::int32_t first = static_cast<std::int32_t>((data->Flags >> 12) & 0xF);
     defaults.selected = first < defaults.count ? first : 0;
     defaults.buttonRow = {static_cast<std::int16_t>(xsize - kButtonPitch * defaults.count),
-                          static_cast<std::int16_t>(ysize - kButtonRowHeight), static_cast<std::int16_t>(xsize),
-                          static_cast<std::int16_t>(ysize)};
+                          static_cast<std::int16_t>(ysize - kButtonRowHeight),
+                          static_cast<std::int16_t>(xsize), static_cast<std::int16_t>(ysize)};
   }
   const WM_HWIN h = widgets::create(x0, y0, xsize, ysize, hParent, flags, MESSAGEBOX__Callback, MESSAGEBOX_ID,
                                     widgets::kLabelState, kType, defaults, &describe);
@@ -205,19 +206,15 @@ WM_HWIN MESSAGEBOX_CreateIndirect(const GUI_WIDGET_CREATE_INFO_struct* info, sho
 }
 
 void MESSAGEBOX_SetFont(short h, const GUI_FONT* font) {
-  if (MessageBoxObj* m = obj(h); m != nullptr && font != nullptr) {
-    m->font = font;
-    WM_InvalidateWindow(h);
-  }
+  widgets::storeFont(h, obj(h), &MessageBoxObj::font, font);
 }
 
 void MESSAGEBOX_SetBkColor(short h, int slot, GUI_COLOR colour) {
-  if (MessageBoxObj* m = obj(h); m != nullptr && widgets::setSlot(m->bk, slot, colour)) WM_InvalidateWindow(h);
+  widgets::storeSlot(h, obj(h), &MessageBoxObj::bk, slot, colour);
 }
 
 void MESSAGEBOX_SetTextColor(short h, int slot, GUI_COLOR colour) {
-  if (MessageBoxObj* m = obj(h); m != nullptr && widgets::setSlot(m->textColours, slot, colour))
-    WM_InvalidateWindow(h);
+  widgets::storeSlot(h, obj(h), &MessageBoxObj::textColours, slot, colour);
 }
 
 const GUI_FONT* MESSAGEBOX_SetDefaultFont(const GUI_FONT* font) { return defaultFont.set(font); }

@@ -12,8 +12,8 @@
 
 // A screen's constant description of a box.
 struct MBDATA {
-  const char* pText;     // "\n" starts a new line
-  std::uint32_t Flags;   // bits 0-3 button set, 4-7 icon, 12-15 first selected button, 16-31 answer id
+  const char* pText;    // "\n" starts a new line
+  std::uint32_t Flags;  // bits 0-3 button set, 4-7 icon, 12-15 first selected button, 16-31 answer id
 };
 
 // Button sets (buttons are numbered from the right); any other value: no buttons.
@@ -36,8 +36,8 @@ inline constexpr int MESSAGEBOX_ID = 608;
 
 // What message 122 points to.
 struct MESSAGEBOX_ANSWER {
-  std::uint16_t id;      // bits 16-31 of the description's flags
-  std::int32_t answer;   // MB_ANSWER_...
+  std::uint16_t id;     // bits 16-31 of the description's flags
+  std::int32_t answer;  // MB_ANSWER_...
 };
 static_assert(offsetof(MESSAGEBOX_ANSWER, answer) == 4 && sizeof(MESSAGEBOX_ANSWER) == 8,
               "the answer record: a 16-bit id, then the 32-bit answer at byte 4");
@@ -45,7 +45,8 @@ static_assert(offsetof(MESSAGEBOX_ANSWER, answer) == 4 && sizeof(MESSAGEBOX_ANSW
 // Colour slots: background 0 box body, icon background and normal buttons; 1 outlines;
 // 2 the selected button. Text 0 the selected button's text; 1 the message and the other
 // buttons' texts.
-WM_HWIN MESSAGEBOX_CreateAsChild(const MBDATA* data, int x0, int y0, int xsize, int ysize, short hParent, int flags);
+WM_HWIN MESSAGEBOX_CreateAsChild(const MBDATA* data, int x0, int y0, int xsize, int ysize, short hParent,
+                                 int flags);
 WM_HWIN MESSAGEBOX_Create(const MBDATA* data, int x0, int y0, int xsize, int ysize, int flags);
 WM_HWIN MESSAGEBOX_CreateIndirect(const GUI_WIDGET_CREATE_INFO_struct* info, short hParent, int x0, int y0,
                                   WM_CALLBACK callback);

@@ -59,8 +59,8 @@ struct TriggerRow {
   std::uint16_t attribute;
 };
 constexpr TriggerRow kTriggerRows[] = {
-    {"LEVEL:", kAttTrigLevel},       {"SLOPE:", kAttTrigSlope},  {"LEVEL:", kAttArmLevel},
-    {"SLOPE:", kAttArmSlope},        {"OFFSET:", kAttCoupleOffset}, {"SKEW:", kAttCoupleSkew},
+    {"LEVEL:", kAttTrigLevel}, {"SLOPE:", kAttTrigSlope},     {"LEVEL:", kAttArmLevel},
+    {"SLOPE:", kAttArmSlope},  {"OFFSET:", kAttCoupleOffset}, {"SKEW:", kAttCoupleSkew},
 };
 
 constexpr int kMaxTriggerFields = 4;
@@ -233,7 +233,8 @@ void rebuildTriggerGroup() {
   std::span<const TriggerRow> rows;
   switch (bar.runMode) {
     case 1:
-      std::snprintf(bar.triggerLabel, sizeof bar.triggerLabel, "%s [%s]", "TRIGGERED", GetTriggerSource(source));
+      std::snprintf(bar.triggerLabel, sizeof bar.triggerLabel, "%s [%s]", "TRIGGERED",
+                    GetTriggerSource(source));
       rows = std::span(kTriggerRows).subspan(0, 2);
       break;
     case 2:
@@ -298,7 +299,8 @@ void refresh(unsigned mask) {
       bar.triggerHidden = 0;
       break;
     case SB_REFRESH_TRIGGER:
-      for (int i = 0; i < bar.fieldCount; ++i) SB_SetFieldFromAttribute(bar.fields[i].handle, bar.fields[i].attribute);
+      for (int i = 0; i < bar.fieldCount; ++i)
+        SB_SetFieldFromAttribute(bar.fields[i].handle, bar.fields[i].attribute);
       break;
     default:
       return;  // none, or more than one: the last mask stays

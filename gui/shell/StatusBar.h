@@ -9,7 +9,7 @@
 #include "platform/guikit/WM.h"
 
 // Messages of the status bar's client window besides 144 (msgs::kAttrChanged).
-inline constexpr int SB_MSG_TAKE_FOCUS = 152;    // focus to the run-mode field
+inline constexpr int SB_MSG_TAKE_FOCUS = 152;     // focus to the run-mode field
 inline constexpr int SB_MSG_GET_LAST_MASK = 206;  // answers the last refresh mask in the data word
 
 // Refresh mask bits of message 144.

@@ -49,7 +49,8 @@ TEST(StatusBarOnTheInstrument, ATriggeredInstrument) {
   S_GenAtt source;
   source.Clear();
   ASSERT_EQ(HW_GetValue(1039, &source), 0);
-  const std::string title = std::string("TRIGGERED [") + GetTriggerSource(source.Value<std::uint16_t>()) + "]";
+  const std::string title =
+      std::string("TRIGGERED [") + GetTriggerSource(source.Value<std::uint16_t>()) + "]";
 
   gui.clearTexts();
   const WM_HWIN bar = SB_InitDialog(0);
@@ -60,7 +61,8 @@ TEST(StatusBarOnTheInstrument, ATriggeredInstrument) {
   EXPECT_TRUE(hasText(texts, "COUPLE:", 10, 210, 0x000000));
   EXPECT_TRUE(hasText(texts, "LEVEL:", 192, 210, 0x000000));
   EXPECT_TRUE(hasText(texts, "SLOPE:", 192, 223, 0x000000));
-  const auto titleText = std::find_if(texts.begin(), texts.end(), [&](const GuiText& t) { return t.text == title; });
+  const auto titleText =
+      std::find_if(texts.begin(), texts.end(), [&](const GuiText& t) { return t.text == title; });
   ASSERT_NE(titleText, texts.end()) << title;
   EXPECT_EQ(titleText->colour, 0xFFFFFFu);
   EXPECT_GE(titleText->x, 185);

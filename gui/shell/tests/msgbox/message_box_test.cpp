@@ -24,8 +24,9 @@ bool deleteOnAnswer = false;
 
 void answeringParent(WM_MESSAGE* msg) {
   if (msg->id == WM_PAINT || msg->id == WM_CREATE) return;
-  gotMessages.push_back({msg->id, msg->source, msg->id == WM_KEY ? static_cast<const WM_KEY_INFO*>(msg->data.p)->key
-                                                                 : msg->data.v});
+  gotMessages.push_back(
+      {msg->id, msg->source,
+       msg->id == WM_KEY ? static_cast<const WM_KEY_INFO*>(msg->data.p)->key : msg->data.v});
   if (msg->id != msgs::kMsgBoxAnswer) return;
   const auto* answer = static_cast<const MESSAGEBOX_ANSWER*>(msg->data.p);
   if (deleteOnAnswer) WM_DeleteWindow(msg->source);  // as the screens do
@@ -110,8 +111,8 @@ TEST_F(MessageBoxTest, EveryKeyMessageCountsAndTheOthersAreSwallowed) {
   const WM_HWIN h = box(0x052E0024);
   press({keys::kLeft}, 0);  // a released key moves too
   gotMessages.clear();
-  press({keys::kCancel, keys::kBack, keys::kSoft1, keys::kSoft4, keys::kStd, keys::kPattern, keys::kUp, keys::kDown,
-         keys::kDigit0, keys::kSync});
+  press({keys::kCancel, keys::kBack, keys::kSoft1, keys::kSoft4, keys::kStd, keys::kPattern, keys::kUp,
+         keys::kDown, keys::kDigit0, keys::kSync});
   EXPECT_TRUE(gotMessages.empty()) << gotMessages.front();
   EXPECT_EQ(WM_GetFocus(), h);
   press({keys::kEnter}, 0);
@@ -169,7 +170,8 @@ TEST_F(MessageBoxTest, Drawing) {
   guikit::takeTextLog();
   GUI_Exec();
   const int x0 = 70, y0 = 88, x1 = 70 + 179, y1 = 88 + 63;
-  const int body = lcd.at(x0 + 20, y0 + 40), outline = lcd.at(x0 + 20, y0), selected = lcd.at(x1 - 40, y1 - 10);
+  const int body = lcd.at(x0 + 20, y0 + 40), outline = lcd.at(x0 + 20, y0),
+            selected = lcd.at(x1 - 40, y1 - 10);
   EXPECT_EQ(outline, LCD_Color2Index_8666(0x808080));
   EXPECT_EQ(body, LCD_Color2Index_8666(0xE1FFFF));
   EXPECT_EQ(selected, LCD_Color2Index_8666(0x007DFC));
@@ -203,10 +205,11 @@ TEST_F(MessageBoxTest, Drawing) {
     lines.push_back(e.text + "@" + std::to_string(e.x - x0) + "," + std::to_string(e.y - y0) + "/" + e.font);
   }
   guikit::setTextLog(false);
-  EXPECT_EQ(lines, (std::vector<std::string>{"Sets all instrument@38,10/GUI_Font6x9",
-                                             "parameters to factory@38,19/GUI_Font6x9", "defaults?@38,28/GUI_Font6x9",
-                                             "No@" + std::to_string(179 - 50 + 17) + ",47/GUI_Font6x9",
-                                             "Yes@" + std::to_string(179 - 101 + 14) + ",47/GUI_Font6x9"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "Sets all instrument@38,10/GUI_Font6x9", "parameters to factory@38,19/GUI_Font6x9",
+                "defaults?@38,28/GUI_Font6x9", "No@" + std::to_string(179 - 50 + 17) + ",47/GUI_Font6x9",
+                "Yes@" + std::to_string(179 - 101 + 14) + ",47/GUI_Font6x9"}));
 }
 
 TEST_F(MessageBoxTest, TheErrorSignMovesTheTextLeft) {

@@ -21,9 +21,9 @@ using bridge_test::genAtt;
 // What the bar shows, read back from the kit's text log after repainting all of it.
 struct Shown {
   std::string coupling, runMode, syncPosition, syncState, syncSource;
-  std::string triggerTitle;                  // the text in the trigger group's title strip
-  std::vector<std::string> triggerLabels;    // black labels right of x 190
-  std::vector<std::string> triggerValues;    // orange values right of x 190
+  std::string triggerTitle;                // the text in the trigger group's title strip
+  std::vector<std::string> triggerLabels;  // black labels right of x 190
+  std::vector<std::string> triggerValues;  // orange values right of x 190
 };
 
 class StatusBarTest : public bridge_test::BridgeTest {
@@ -32,13 +32,13 @@ class StatusBarTest : public bridge_test::BridgeTest {
     BridgeTest::SetUp();
     // A triggered instrument with trigger source EXT, sync on channels 1/2.
     fw.answers = {
-        {1047, genAtt<std::uint16_t>(kGenAttU16, 0)},     {2000, genAtt<std::uint16_t>(kGenAttU16, 1)},
-        {1051, genAtt<std::uint32_t>(kGenAttU32, 128)},   {1052, genAtt<std::uint16_t>(kGenAttU16, 1)},
-        {1053, genAtt<std::uint8_t>(kGenAttU8, 1)},       {1060, genAtt<std::uint16_t>(kGenAttU16, 0)},
-        {1039, genAtt<std::uint16_t>(kGenAttU16, 0)},     {1036, genAtt<float>(kGenAttFloat, 1.6f)},
-        {1038, genAtt<std::uint16_t>(kGenAttU16, 0)},     {1018, genAtt<float>(kGenAttFloat, -0.25f)},
-        {1019, genAtt<std::uint16_t>(kGenAttU16, 1)},     {1006, genAtt<std::uint8_t>(kGenAttU8, 0)},
-        {1004, genAtt<std::int32_t>(kGenAttS32, -64)},    {1005, genAtt<double>(kGenAttDouble, 2.5e-9)},
+        {1047, genAtt<std::uint16_t>(kGenAttU16, 0)},   {2000, genAtt<std::uint16_t>(kGenAttU16, 1)},
+        {1051, genAtt<std::uint32_t>(kGenAttU32, 128)}, {1052, genAtt<std::uint16_t>(kGenAttU16, 1)},
+        {1053, genAtt<std::uint8_t>(kGenAttU8, 1)},     {1060, genAtt<std::uint16_t>(kGenAttU16, 0)},
+        {1039, genAtt<std::uint16_t>(kGenAttU16, 0)},   {1036, genAtt<float>(kGenAttFloat, 1.6f)},
+        {1038, genAtt<std::uint16_t>(kGenAttU16, 0)},   {1018, genAtt<float>(kGenAttFloat, -0.25f)},
+        {1019, genAtt<std::uint16_t>(kGenAttU16, 1)},   {1006, genAtt<std::uint8_t>(kGenAttU8, 0)},
+        {1004, genAtt<std::int32_t>(kGenAttS32, -64)},  {1005, genAtt<double>(kGenAttDouble, 2.5e-9)},
     };
     guikit::setTextLog(true);
   }
@@ -121,8 +121,15 @@ TEST_F(StatusBarTest, RefreshMasks) {
   const auto u16 = [](std::uint16_t v) { return genAtt<std::uint16_t>(kGenAttU16, v); };
   const auto u8 = [](std::uint8_t v) { return genAtt<std::uint8_t>(kGenAttU8, v); };
   const std::vector<MaskCase> cases = {
-      {"3 on triggered, source EXT", {}, {}, {3}, "TRIGGERED [EXT]", {"LEVEL:", "SLOPE:"}, {"+1.60V", "POSITIVE"},
-       16, {1047, 2000, 1051, 1053, 1052, 1060, 1039, 1036, 1038}},
+      {"3 on triggered, source EXT",
+       {},
+       {},
+       {3},
+       "TRIGGERED [EXT]",
+       {"LEVEL:", "SLOPE:"},
+       {"+1.60V", "POSITIVE"},
+       16,
+       {1047, 2000, 1051, 1053, 1052, 1060, 1039, 1036, 1038}},
       {"20 leaves the trigger group and the last mask",
        {},
        {{1039, u16(1)}, {1036, genAtt<float>(kGenAttFloat, 0.5f)}},
@@ -132,17 +139,16 @@ TEST_F(StatusBarTest, RefreshMasks) {
        {"+500mV", "POSITIVE"},
        4,
        {}},
-      {"1 while hidden reads only the base mode",
+      {"1 while hidden reads only the base mode", {}, {{1047, u16(1)}}, {8, 1}, "", {}, {}, 8, {1047, 2000}},
+      {"8 then 16 rebuilds",
        {},
-       {{1047, u16(1)}},
-       {8, 1},
-       "",
-       {},
-       {},
-       8,
-       {1047, 2000}},
-      {"8 then 16 rebuilds", {}, {{1039, u16(1)}}, {8, 16}, "TRIGGERED [BUS]", {"LEVEL:", "SLOPE:"},
-       {"+1.60V", "POSITIVE"}, 16, {1060, 1039, 1036, 1038}},
+       {{1039, u16(1)}},
+       {8, 16},
+       "TRIGGERED [BUS]",
+       {"LEVEL:", "SLOPE:"},
+       {"+1.60V", "POSITIVE"},
+       16,
+       {1060, 1039, 1036, 1038}},
       {"4 reads the fields again",
        {},
        {{1039, u16(3)}, {1038, u16(2)}},
@@ -152,17 +158,55 @@ TEST_F(StatusBarTest, RefreshMasks) {
        {"+1.60V", "EITHER"},
        4,
        {1036, 1038}},
-      {"a source index of 4", {{1039, u16(4)}}, {}, {}, "TRIGGERED [ERR]", {"LEVEL:", "SLOPE:"},
-       {"+1.60V", "POSITIVE"}, 16, {1047, 2000, 1051, 1053, 1052, 1060, 1039, 1036, 1038}},
-      {"gated", {{2000, u16(2)}, {1039, u16(2)}}, {}, {}, "GATED [INT]", {"LEVEL:", "SLOPE:"},
-       {"+1.60V", "POSITIVE"}, 16, {1047, 2000, 1051, 1053, 1052, 1060, 1039, 1036, 1038}, "GATE"},
-      {"continuous with inter-channel coupling", {{2000, u16(0)}, {1006, u8(1)}}, {}, {}, "INTER-CHANNELS",
-       {"OFFSET:", "SKEW:"}, {"-64Pts", "+2.50ns"}, 16,
-       {1047, 2000, 1051, 1053, 1052, 1060, 1039, 1006, 1004, 1005}, "CONT"},
-      {"continuous without coupling", {{2000, u16(0)}}, {}, {}, "EVENT INPUT", {"LEVEL:", "SLOPE:"},
-       {"-250mV", "NEGATIVE"}, 16, {1047, 2000, 1051, 1053, 1052, 1060, 1039, 1006, 1018, 1019}, "CONT"},
-      {"the run mode changes to continuous", {}, {{2000, u16(0)}}, {1}, "EVENT INPUT", {"LEVEL:", "SLOPE:"},
-       {"-250mV", "NEGATIVE"}, 16, {1047, 2000, 1060, 1039, 1006, 1018, 1019}, "CONT"},
+      {"a source index of 4",
+       {{1039, u16(4)}},
+       {},
+       {},
+       "TRIGGERED [ERR]",
+       {"LEVEL:", "SLOPE:"},
+       {"+1.60V", "POSITIVE"},
+       16,
+       {1047, 2000, 1051, 1053, 1052, 1060, 1039, 1036, 1038}},
+      {"gated",
+       {{2000, u16(2)}, {1039, u16(2)}},
+       {},
+       {},
+       "GATED [INT]",
+       {"LEVEL:", "SLOPE:"},
+       {"+1.60V", "POSITIVE"},
+       16,
+       {1047, 2000, 1051, 1053, 1052, 1060, 1039, 1036, 1038},
+       "GATE"},
+      {"continuous with inter-channel coupling",
+       {{2000, u16(0)}, {1006, u8(1)}},
+       {},
+       {},
+       "INTER-CHANNELS",
+       {"OFFSET:", "SKEW:"},
+       {"-64Pts", "+2.50ns"},
+       16,
+       {1047, 2000, 1051, 1053, 1052, 1060, 1039, 1006, 1004, 1005},
+       "CONT"},
+      {"continuous without coupling",
+       {{2000, u16(0)}},
+       {},
+       {},
+       "EVENT INPUT",
+       {"LEVEL:", "SLOPE:"},
+       {"-250mV", "NEGATIVE"},
+       16,
+       {1047, 2000, 1051, 1053, 1052, 1060, 1039, 1006, 1018, 1019},
+       "CONT"},
+      {"the run mode changes to continuous",
+       {},
+       {{2000, u16(0)}},
+       {1},
+       "EVENT INPUT",
+       {"LEVEL:", "SLOPE:"},
+       {"-250mV", "NEGATIVE"},
+       16,
+       {1047, 2000, 1060, 1039, 1006, 1018, 1019},
+       "CONT"},
   };
   const auto instrument = fw.answers;
   for (const MaskCase& c : cases) {
@@ -228,8 +272,8 @@ TEST_F(StatusBarTest, ValuesOutsideTheTextTablesShowErr) {
 
   // The reference source, which no field of the bar shows, formats any label.
   const WM_HWIN label = STATIC_CreateAsChild(" ", 0, 0, 0, 40, 9, client, 1, WM_CF_SHOW);
-  for (const auto& [index, text] : std::vector<std::pair<std::uint16_t, std::string>>{{0, "INT"}, {1, "EXT"},
-                                                                                       {3, "ERR"}}) {
+  for (const auto& [index, text] :
+       std::vector<std::pair<std::uint16_t, std::string>>{{0, "INT"}, {1, "EXT"}, {3, "ERR"}}) {
     fw.answers[1064] = u16(index);
     SB_SetFieldFromAttribute(label, 1064);
     EXPECT_EQ(STATIC_GetText(label), text) << index;
@@ -253,7 +297,8 @@ TEST_F(StatusBarTest, AFailedReadKeepsTheFieldsText) {
   EXPECT_EQ(s.coupling, "DC");
   EXPECT_EQ(s.runMode, "GATE");
   EXPECT_EQ(s.triggerTitle, "GATED [EXT]");
-  EXPECT_EQ(s.triggerValues, (std::vector<std::string>{" ", "POSITIVE"})) << "the new level field keeps its blank";
+  EXPECT_EQ(s.triggerValues, (std::vector<std::string>{" ", "POSITIVE"}))
+      << "the new level field keeps its blank";
 }
 
 TEST_F(StatusBarTest, SyncFields) {
