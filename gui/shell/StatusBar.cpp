@@ -379,7 +379,12 @@ WM_HWIN SB_InitDialog(WM_HWIN parent) {
   bar.triggerRect = {72 + 104 + 6, 4, 316, 53};
 
   bar.frame = FRAMEWIN_Create("Status bar window", nullptr, WM_CF_SHOW, 0, 187, 320, 53);
-  bar.client = WM_CreateWindowAsChild(0, 0, 0, 0, bar.frame, WM_CF_SHOW, _cbStatusBar, 2);
+  bar.client = bar.frame != 0 ? WM_CreateWindowAsChild(0, 0, 0, 0, bar.frame, WM_CF_SHOW, _cbStatusBar, 2) : 0;
+  if (bar.client == 0) {  // the kit is out of memory: no bar, and no fields on the desktop
+    WM_DeleteWindow(bar.frame);
+    bar.frame = 0;
+    return 0;
+  }
   bar.coupling = createField(54, 23, 20, 9, SB_ID_COUPLING);
   bar.runModeField = createField(37, 36, 32, 9, SB_ID_RUN_MODE);
   bar.syncPosition = createField(112, 23, 65, 9, SB_ID_SYNC_POSITION);

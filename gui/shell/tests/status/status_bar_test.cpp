@@ -13,6 +13,7 @@
 #include "gui/shell/WidgetMessages.h"
 #include "gui/shell/tests/bridge/BridgeFixture.h"
 #include "platform/guikit/TextLog.h"
+#include "platform/guikit/WindowTree.h"
 
 namespace status_bar_test {
 
@@ -278,6 +279,14 @@ TEST_F(StatusBarTest, ValuesOutsideTheTextTablesShowErr) {
     SB_SetFieldFromAttribute(label, 1064);
     EXPECT_EQ(STATIC_GetText(label), text) << index;
   }
+}
+
+TEST_F(StatusBarTest, NoBarWhenTheKitCannotMakeIt) {
+  guikit::failNextAllocations(1);
+  EXPECT_EQ(SB_InitDialog(0), 0);
+  const std::string tree = guikit::dumpWindowTree();
+  EXPECT_EQ(tree.find("STATIC"), std::string::npos) << tree;
+  EXPECT_TRUE(fw.queries.empty());
 }
 
 TEST_F(StatusBarTest, TriggerSourceNames) {
