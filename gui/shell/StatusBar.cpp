@@ -7,6 +7,7 @@
 #include <span>
 
 #include "gui/shell/AttBridge.h"
+#include "gui/shell/BitmapArt.h"
 #include "gui/shell/NumFormat.h"
 #include "gui/shell/Static.h"
 #include "gui/shell/WidgetMessages.h"
@@ -105,10 +106,18 @@ StatusBar bar;
 // Corners of a title strip, 1 bit per pixel: 0 the bar's colour, 1 the strip's.
 constexpr GUI_COLOR kCornerColours[2] = {kBarColour, kTitleColour};
 constexpr GUI_PALETTE kCornerPalette = {2, false, kCornerColours};
-constexpr std::uint8_t kCornerLeftPixels[3] = {0x20, 0x60, 0xE0};   // ..# .## ###
-constexpr std::uint8_t kCornerRightPixels[3] = {0x80, 0xC0, 0xE0};  // #.. ##. ###
-constexpr GUI_BITMAP kCornerLeft = {3, 3, 1, 1, kCornerLeftPixels, &kCornerPalette};
-constexpr GUI_BITMAP kCornerRight = {3, 3, 1, 1, kCornerRightPixels, &kCornerPalette};
+constexpr auto kCornerLeftPixels = bitmap_art::bits<3, 3>(R"(
+..#
+.##
+###
+)");
+constexpr auto kCornerRightPixels = bitmap_art::bits<3, 3>(R"(
+#..
+##.
+###
+)");
+constexpr GUI_BITMAP kCornerLeft = {3, 3, 1, 1, kCornerLeftPixels.data(), &kCornerPalette};
+constexpr GUI_BITMAP kCornerRight = {3, 3, 1, 1, kCornerRightPixels.data(), &kCornerPalette};
 
 // The entry of a text table, "ERR" past its end (the value comes from the instrument).
 const char* entry(std::span<const char* const> table, std::uint32_t index) {
