@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "firmware/foundation/tests/found3/TempTree.h"
 #include "gui/shell/AttBridge.h"
 #include "gui/shell/KeyCodes.h"
 #include "gui/shell/ListBox.h"
 #include "gui/shell/Static.h"
 #include "gui/shell/WidgetMessages.h"
-#include "gui/shell/testing/GuiHarness.h"
-#include "gui/shell/tests/widget_fixture.h"
+#include "gui/shell/testing/tests/panel_screen.h"
 #include "platform/guikit/WM.h"
 
 namespace listbox_panel {
@@ -32,29 +30,7 @@ constexpr int O = msgs::kEditBegin;
 constexpr int C = msgs::kEditDone;
 constexpr int S = msgs::kListSelChange;
 
-class ListBoxOnThePanel : public ::testing::Test {
- protected:
-  void SetUp() override {
-    gui.startup();
-    screen = WM_CreateWindowAsChild(0, 21, 320, 166, 0, WM_CF_SHOW, guikit::testing::recordingParent);
-    received.clear();
-  }
-  void press(std::initializer_list<int> codes) {
-    for (const int code : codes) {
-      gui.key(code);
-      gui.step();
-    }
-  }
-  static std::vector<Received> messages() {
-    std::vector<Received> out;
-    out.swap(received);
-    return out;
-  }
-
-  found3::TempTree root;
-  GuiHarness gui{root.dir()};
-  WM_HWIN screen = 0;
-};
+using ListBoxOnThePanel = guikit::testing::PanelScreenTest;
 
 TEST_F(ListBoxOnThePanel, OutputCouplingIsOpenedSteppedCancelledAndCommitted) {
   ASSERT_EQ(gui.scpi(":OUTP:COUP DC"), "");
