@@ -50,10 +50,12 @@ int visibleLines(WM_HWIN h, const GUI_FONT* font) {
 // The first visible item follows the selection; the scroll state goes to the kit.
 void scrollTo(WM_HWIN h, ListBoxObj& r) {
   WM_SCROLL_STATE& s = r.scroll;
+  const int first = s.v;
   if (r.sel < s.v)
     s.v = r.sel;
   else if (r.sel > s.v + s.PageSize - 1)
     s.v = r.sel - s.PageSize + 1;
+  if (s.v != first) WM_InvalidateWindow(h);
   WIDGET__SetScrollState(h, &s);
 }
 

@@ -450,6 +450,14 @@ TEST_F(ListBoxTest, PlainListScrollsToTheSelectionAndDrivesItsScrollBar) {
   EXPECT_EQ(texts[0].text, "A5");
   EXPECT_EQ(texts[0].y, 10 + 2);
   EXPECT_EQ(texts[0].x, 10 + 3);
+
+  // Selecting the same item again scrolls back to it and repaints.
+  LISTBOXEX_SetSel(h, 1);
+  EXPECT_EQ(listState(h).first, 1);
+  GUI_Exec();
+  const auto again = guikit::takeTextLog();
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again[0].text, "A1");
 }
 
 TEST_F(ListBoxTest, SeparatorLinesUnderTheMarkedItems) {
