@@ -142,6 +142,12 @@ void CGUICtrl::logUnhandled(std::uint16_t id, long param) {
       const bool on = id == kGuiCmdLock || id == kGuiCmdDrawBusy;
       if (*state == on) return;
       *state = on;
+    } else {
+      // Others (the remote symbol's redraw follows every message) when their argument
+      // changes.
+      const auto [last, first] = m_loggedParams.try_emplace(id, param);
+      if (!first && last->second == param) return;
+      last->second = param;
     }
   }
   LOG_INF("CGUICtrl::%s() (line %d): GUI command %u (%ld) without a handler.\n", "sendGuiCmdMsg", __LINE__,
