@@ -36,6 +36,11 @@ Draft g_draft{};
 
 bool _Known(int type) { return type >= 0 && type < static_cast<int>(kDataDownloadTypeCount); }
 
+// The sequence and modulation tables: the draft holds the instrument's own rows.
+constexpr bool _InstrumentRows(int type) {
+  return type == DDT_SEQ_TBL || type == DDT_ASEQ_TBL || (type >= int{DDT_ASK_TBL} && type <= int{DDT_NQAM_USR_TBL});
+}
+
 std::uint8_t* _Buffer(int type) {
   return _Known(type) && DraftTblBuffer[type] == DraftTblBuf::Draft ? g_draft.data : nullptr;
 }
@@ -221,20 +226,8 @@ ReadResult _ReadPodParams() {
 }
 
 ReadResult _ReadDraft(int type) {
+  if (_InstrumentRows(type)) return _ReadDirect(type);
   switch (type) {
-    case DDT_SEQ_TBL:
-    case DDT_ASEQ_TBL:
-    case DDT_ASK_TBL:
-    case DDT_FSK_TBL:
-    case DDT_FHOP_FIXED_TBL:
-    case DDT_FHOP_VAR_TBL:
-    case DDT_AHOP_FIXED_TBL:
-    case DDT_AHOP_VAR_TBL:
-    case DDT_PSK_TBL:
-    case DDT_PSK_USR_TBL:
-    case DDT_NQAM_TBL:
-    case DDT_NQAM_USR_TBL:
-      return _ReadDirect(type);
     case DDT_FAST_PATTERN_TBL:
       return _ReadFastPattern();
     case DDT_LIN_PATTERN_TBL:
@@ -291,20 +284,10 @@ int _WritePodParams() {
 }
 
 int _WriteDraft(int type) {
+  if (_InstrumentRows(type)) {
+    return _Write(static_cast<std::uint16_t>(type), _Buffer(type), g_draft.rows, DraftTblRowSz[type]);
+  }
   switch (type) {
-    case DDT_SEQ_TBL:
-    case DDT_ASEQ_TBL:
-    case DDT_ASK_TBL:
-    case DDT_FSK_TBL:
-    case DDT_FHOP_FIXED_TBL:
-    case DDT_FHOP_VAR_TBL:
-    case DDT_AHOP_FIXED_TBL:
-    case DDT_AHOP_VAR_TBL:
-    case DDT_PSK_TBL:
-    case DDT_PSK_USR_TBL:
-    case DDT_NQAM_TBL:
-    case DDT_NQAM_USR_TBL:
-      return _Write(static_cast<std::uint16_t>(type), _Buffer(type), g_draft.rows, DraftTblRowSz[type]);
     case DDT_FAST_PATTERN_TBL:
       return _WritePattern(type, DraftFastPattRow::kLevel);
     case DDT_LIN_PATTERN_TBL:

@@ -1,48 +1,15 @@
 // The draft tables against a firmware table that holds tables of its own: the rows the
 // draft gets by type (end times, start levels, picosecond delays), the bytes written
 // back, the limits of the row count, and failures of the instrument and of memory.
-#include <atomic>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
-#include <new>
 #include <vector>
 
+#include "firmware/foundation/tests/FailingAllocations.h"
 #include "gui/shell/DraftTable.h"
 #include "gui/shell/HeaderBitmaps.h"
 #include "gui/shell/tests/bridge/BridgeFixture.h"
-
-namespace {
-
-// Allocations of exactly this many bytes fail while it is not 0 (this test program only):
-// the rows of a pattern table, not the pictures the test clock keeps meanwhile.
-std::atomic<std::size_t> gDraftFailFrom{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  const std::size_t limit = gDraftFailFrom.load(std::memory_order_relaxed);
-  if (limit != 0 && size == limit) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// The nothrow and array forms too (the sanitizer replaces each of them on its own; the
-// library pairs the nothrow forms with the plain delete).
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace draft_test {
 namespace {
@@ -51,11 +18,8 @@ using bridge_test::BridgeTest;
 using bridge_test::FakeFirmware;
 using bridge_test::genAtt;
 
-// Fails every allocation of `bytes` while it lives.
-struct FailAllocations {
-  explicit FailAllocations(std::size_t bytes) { gDraftFailFrom = bytes; }
-  ~FailAllocations() { gDraftFailFrom = 0; }
-};
+// The rows of a pattern table cannot be had; the pictures the test clock keeps meanwhile can.
+using FailAllocations = failing_allocations::FailSize;
 
 // The instrument's tables by type, and the table calls made.
 struct FakeTables {
