@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "firmware/foundation/tests/found3/TempTree.h"
@@ -88,6 +90,24 @@ TEST_F(DraftOnTheInstrument, TypesWithoutADraftAndThePodTable) {
   HW_getDraftTable(DDT_CH_PARAM_TBL, &rows, nullptr, nullptr);
   EXPECT_EQ(HW_updateTable(DDT_CH_PARAM_TBL, rows, 1), 123);
   EXPECT_EQ(HW_updateTable(DDT_GUI_CH_PARAM_TBL, rows, 0), 0);
+}
+
+TEST_F(DraftOnTheInstrument, TheLinearComposerTableGoesBackWithItsStartLevel) {
+  gui.scpi(":PATT:COMP:LIN:STAR 0.25");
+  std::uint32_t rows = 0;
+  auto* draft = static_cast<std::uint8_t*>(HW_getDraftTable(DDT_LIN_PATTERN_TBL, &rows, nullptr, nullptr));
+  ASSERT_NE(draft, nullptr);
+  ASSERT_GE(rows, 1u);
+  float start = 0.0f;
+  std::memcpy(&start, draft + DraftLinPattRow::kStart, sizeof start);
+  EXPECT_EQ(start, 0.25f);
+
+  const float edited = -0.75f;
+  std::memcpy(draft + DraftLinPattRow::kStart, &edited, sizeof edited);
+  const std::vector<std::uint8_t> before = instrumentTable(DDT_LIN_PATTERN_TBL);
+  EXPECT_EQ(HW_updateTable(DDT_LIN_PATTERN_TBL, rows, 1), 0);
+  EXPECT_EQ(std::stod(gui.scpi(":PATT:COMP:LIN:STAR?")), -0.75);
+  EXPECT_EQ(instrumentTable(DDT_LIN_PATTERN_TBL), before);  // levels and times as they were
 }
 
 }  // namespace
