@@ -74,12 +74,6 @@ void sendToOwner(WM_HWIN h, int id, long data) {
   toOwner(h, &msg);
 }
 
-void sendPointerToOwner(WM_HWIN h, int id, const void* data) {
-  WM_MESSAGE msg{id, 0, h, {0}};
-  msg.data.p = data;
-  toOwner(h, &msg);
-}
-
 // Sends 141 with the item's id when the item exists.
 void choose(WM_HWIN h, int item) {
   const MenuObj* r = obj(h);
@@ -114,7 +108,9 @@ void onKey(WM_HWIN h, WM_MESSAGE* msg, int key) {
         r->sel = static_cast<std::int16_t>(item);
         choose(h, item);
       } else if (r->mask & MENU_MASK_ENTER) {
-        sendPointerToOwner(h, msgs::kMenuSoftKey, msg->data.p);
+        WM_MESSAGE softKey = *msg;  // the key record rides along
+        softKey.id = msgs::kMenuSoftKey;
+        toOwner(h, &softKey);
       }
       return;
     case keys::kUp:
@@ -317,7 +313,8 @@ int MENU_GetSel(short h) {
 void MENU_SetStartPos(short h, int start) {
   MenuObj* r = obj(h);
   if (r == nullptr) return;
-  r->start = static_cast<std::uint16_t>(std::clamp(start, 0, 0x7FFF));
+  // Kept low enough that start + 3 still fits the selection.
+  r->start = static_cast<std::uint16_t>(std::clamp(start, 0, 0x7FFF - kButtons));
   r->sel = -1;
 }
 

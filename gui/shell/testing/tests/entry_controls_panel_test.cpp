@@ -40,18 +40,8 @@ class EntryControlsOnThePanel : public ::testing::Test {
     screen = WM_CreateWindowAsChild(0, 21, 320, 166, 0, WM_CF_SHOW, panelScreen);
   }
 
-  // Each key through the keypad and one GUI step.
-  void press(std::initializer_list<int> codes) {
-    for (const int code : codes) {
-      gui.key(code);
-      gui.step();
-    }
-  }
-  static std::vector<Received> messages() {
-    std::vector<Received> out;
-    out.swap(received);
-    return out;
-  }
+  void press(std::initializer_list<int> codes) { gui.press(codes); }
+  static std::vector<Received> messages() { return guikit::testing::takeReceived(); }
   // The text the LCD shows at a screen position, as the kit last drew it there.
   std::string textAt(int x, int y) {
     std::string found;

@@ -76,18 +76,8 @@ class MenuOnThePanel : public ::testing::Test {
     received.clear();
     return h;
   }
-  // Each key through the keypad and one GUI step.
-  void press(std::initializer_list<int> codes) {
-    for (const int code : codes) {
-      gui.key(code);
-      gui.step();
-    }
-  }
-  static std::vector<Received> messages() {
-    std::vector<Received> out;
-    out.swap(received);
-    return out;
-  }
+  void press(std::initializer_list<int> codes) { gui.press(codes); }
+  static std::vector<Received> messages() { return guikit::testing::takeReceived(); }
 
   found3::TempTree root;
   GuiHarness gui{root.dir()};

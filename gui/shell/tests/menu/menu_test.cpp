@@ -59,17 +59,8 @@ class Menus : public guikit::testing::WidgetTest {
     received.clear();
     return h;
   }
-  static void press(WM_HWIN h, int code, int pressed = 1) {
-    WM_KEY_INFO info{code, pressed};
-    WM_MESSAGE msg{WM_KEY, 0, 0, {0}};
-    msg.data.p = &info;
-    WM__SendMessage(h, &msg);
-  }
-  static std::vector<Received> messages() {
-    std::vector<Received> out;
-    out.swap(received);
-    return out;
-  }
+  static void press(WM_HWIN h, int code, int pressed = 1) { guikit::testing::sendKey(h, code, pressed); }
+  static std::vector<Received> messages() { return guikit::testing::takeReceived(); }
   // The text lines drawn by the next exec.
   static std::vector<guikit::TextLogEntry> drawnTexts() {
     guikit::setTextLog(true);
