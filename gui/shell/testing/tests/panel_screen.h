@@ -25,18 +25,9 @@ class PanelScreenTest : public ::testing::Test {
   }
 
   // Each key through the keypad and one GUI step.
-  void press(std::initializer_list<int> codes) {
-    for (const int code : codes) {
-      gui.key(code);
-      gui.step();
-    }
-  }
+  void press(std::initializer_list<int> codes) { gui.press(codes); }
   // What reached the screen since the last call.
-  static std::vector<Received> messages() {
-    std::vector<Received> out;
-    out.swap(received);
-    return out;
-  }
+  static std::vector<Received> messages() { return takeReceived(); }
 
   found3::TempTree root;
   GuiHarness gui{root.dir()};
