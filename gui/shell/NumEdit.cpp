@@ -300,8 +300,13 @@ int _EditValue(EDITEX_Obj* r, int operation) {
         case Completion::Done: return commit(r, candidate, e0, true);
       }
       return 0;
+    case kEditIncrement:
+    case kEditDecrement:
+      // A refused step changes neither value nor text (what it did to e, s or the
+      // cursor stays).
+      if (!EDITEX__StepValue(r, operation, &candidate)) return 0;
+      return commit(r, candidate, e0, false);
     default:
-      // Knob and arrow steps are not built yet: they leave the value as it is.
       return 0;
   }
 }

@@ -62,6 +62,10 @@ int EDITEX__Format(EDITEX_Obj* r, S_GenAtt* value, int c);
 void EDITEX__CalcStep(EDITEX_Obj* r);
 // 1 when a new value was accepted and shown, else 0.
 int _EditValue(EDITEX_Obj* r, int operation);
+// One knob or arrow step (kEditIncrement or kEditDecrement) of the candidate by its
+// type; false when the step is refused. The rules may change the exponent, the step
+// value and the cursor, refused or not.
+bool EDITEX__StepValue(EDITEX_Obj* r, int operation, S_GenAtt* candidate);
 // The setter's result for the candidate; without a setter 1 when its low 32 bits, as a
 // signed integer, lie outside the bounds. 0 accepted.
 int EDITEX__CheckValue(EDITEX_Obj* r, S_GenAtt* candidate);

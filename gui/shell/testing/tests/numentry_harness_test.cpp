@@ -137,6 +137,38 @@ TEST_F(NumEntryOnTheInstrument, EditModeFieldSendsItsMessagesAndForwardsNavigati
   EXPECT_EQ(got[0].source, h);
 }
 
+TEST_F(NumEntryOnTheInstrument, KnobAndArrowStepsOfTheSampleClock) {
+  gui.scpi(":FREQ:RAST 1.2e9");
+  const WM_HWIN h = sampleClockField(0, 21);
+  EXPECT_EQ(state(h).cursor, 0);
+  EXPECT_EQ(state(h).exponent, 9);
+  struct Step {
+    int key;
+    const char* rate;
+  };
+  // Down first is refused (2e8 is below the step of 1e9): nothing is written, nothing
+  // shown.
+  const std::uint64_t before = gui.clock().nowMs();
+  press({keys::kDown});
+  EXPECT_EQ(gui.clock().nowMs(), before);
+  EXPECT_EQ(text(h), "1.200,000,000,00GSa/s");
+  const Step steps[] = {
+      {keys::kDown, "1.20000000000e+09"}, {keys::kUp, "2.20000000000e+09"},    {keys::kDown, "1.20000000000e+09"},
+      {keys::kRight, "1.20000000000e+09"}, {keys::kDown, "1.10000000000e+09"}, {keys::kKnobUp, "1.20000000000e+09"},
+      {keys::kKnobDown, "1.10000000000e+09"},
+  };
+  for (const Step& s : steps) {
+    press({s.key});
+    EXPECT_EQ(gui.scpi(":FREQ:RAST?"), s.rate) << s.key;
+    if (s.key == keys::kRight) {
+      EXPECT_EQ(state(h).cursor, 2);  // over the point to the second digit
+      EXPECT_EQ(state(h).exponent, 8);
+    }
+  }
+  EXPECT_EQ(text(h), "1.100,000,000,00GSa/s");
+  EXPECT_EQ(state(h).cursor, 2);
+}
+
 // A screen of fields bound to the sample clock in each state, with their labels: not
 // focused, focused with the cursor on the second digit, the marked look of a whole-value
 // field, an edit-mode field open and closed, typing, disabled. Only one window has the
