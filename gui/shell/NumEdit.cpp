@@ -18,6 +18,8 @@
 
 namespace {
 
+using numedit::saturate;
+
 // The engine knows the tags 1 to 8 and the 64-bit integers.
 bool engineTag(std::uint8_t tag) {
   return (tag >= kGenAttS8 && tag <= kGenAttS32) || tag == kGenAttS64 || tag == kGenAttU64;
@@ -30,16 +32,6 @@ bool integerTag(std::uint8_t tag) {
 
 // 10^e, exact for every whole power a 64-bit integer holds.
 long double powerOfTen(int e) { return std::pow(10.0L, static_cast<long double>(e)); }
-
-// x converted to the integer type T, truncated toward zero and held within T's range.
-template <class T>
-T saturate(long double x) {
-  constexpr long double lo = static_cast<long double>(std::numeric_limits<T>::lowest());
-  constexpr long double hi = static_cast<long double>(std::numeric_limits<T>::max());
-  if (!(x > lo)) return std::numeric_limits<T>::lowest();
-  if (!(x < hi)) return std::numeric_limits<T>::max();
-  return static_cast<T>(x);
-}
 
 // ---- Parsers -----------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 // value the setter accepts becomes the field's value, formatted by the formatter, which
 // also answers where the cursor goes. GUI thread only.
 #include <cstdint>
+#include <limits>
 
 #include "firmware/foundation/CEXE_CMD.h"
 #include "firmware/scpi/S_GenAtt.h"
@@ -76,3 +77,17 @@ int EDITEX__ParseLong(const char* text, std::uint16_t options, std::int32_t* out
 int EDITEX__ParseULong(const char* text, std::uint16_t options, std::uint32_t* out);
 int EDITEX__ParseLongLong(const char* text, std::uint16_t options, std::int64_t* out);
 int EDITEX__ParseULongLong(const char* text, std::uint16_t options, std::uint64_t* out);
+
+namespace numedit {
+
+// x truncated toward zero into the integer type T, held within T's range.
+template <class T>
+T saturate(long double x) {
+  constexpr long double lo = static_cast<long double>(std::numeric_limits<T>::lowest());
+  constexpr long double hi = static_cast<long double>(std::numeric_limits<T>::max());
+  if (!(x > lo)) return std::numeric_limits<T>::lowest();
+  if (!(x < hi)) return std::numeric_limits<T>::max();
+  return static_cast<T>(x);
+}
+
+}  // namespace numedit

@@ -13,6 +13,8 @@
 
 namespace {
 
+using numedit::saturate;
+
 template <class T>
 T stepOf(const EDITEX_Obj* r) {
   T s;
@@ -30,16 +32,6 @@ void setStep(EDITEX_Obj* r, T s) {
 template <class T>
 T valueOf(const S_GenAtt& v) {
   return v.Value<T>();
-}
-
-// x truncated toward zero into T, held within T's range.
-template <class T>
-T saturate(long double x) {
-  constexpr long double lo = static_cast<long double>(std::numeric_limits<T>::lowest());
-  constexpr long double hi = static_cast<long double>(std::numeric_limits<T>::max());
-  if (!(x > lo)) return std::numeric_limits<T>::lowest();
-  if (!(x < hi)) return std::numeric_limits<T>::max();
-  return static_cast<T>(x);
 }
 
 // The integer logarithm of a positive number: its count of decimal digits less one.
