@@ -221,6 +221,22 @@ int commit(EDITEX_Obj* r, S_GenAtt candidate, int e0, bool completion) {
 
 }  // namespace
 
+long double numedit::number(const S_GenAtt& v) {
+  switch (v.Tag()) {
+    case kGenAttS8: return v.Value<std::int8_t>();
+    case kGenAttU8: return v.Value<std::uint8_t>();
+    case kGenAttS16: return v.Value<std::int16_t>();
+    case kGenAttU16: return v.Value<std::uint16_t>();
+    case kGenAttFloat: return v.Value<float>();
+    case kGenAttDouble: return v.Value<double>();
+    case kGenAttU32: return v.Value<std::uint32_t>();
+    case kGenAttS32: return v.Value<std::int32_t>();
+    case kGenAttS64: return static_cast<long double>(v.Value<std::int64_t>());
+    case kGenAttU64: return static_cast<long double>(v.Value<std::uint64_t>());
+    default: return 0;
+  }
+}
+
 char* EDITEX__Text(EDITEX_Obj* r) { return static_cast<char*>(GUI_MemPtr(r->text)); }
 
 void EDITEX__StoreText(EDITEX_Obj* r, const char* text) {

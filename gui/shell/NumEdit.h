@@ -80,6 +80,10 @@ int EDITEX__ParseULongLong(const char* text, std::uint16_t options, std::uint64_
 
 namespace numedit {
 
+// The value of any numeric tag as a long double (exact for every 64-bit integer); 0 for
+// the others.
+long double number(const S_GenAtt& v);
+
 // x truncated toward zero into the integer type T, held within T's range.
 template <class T>
 T saturate(long double x) {

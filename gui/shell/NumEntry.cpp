@@ -44,21 +44,6 @@ bool sameValue(const S_GenAtt& a, const S_GenAtt& b) {
          std::memcmp(a.bytes + S_GenAtt::kValueOffset, b.bytes + S_GenAtt::kValueOffset, S_GenAtt::kValueSize) == 0;
 }
 
-// The value as a double, for the position of its leading digit.
-double asDouble(const S_GenAtt& v) {
-  switch (v.Tag()) {
-    case kGenAttS16: return v.Value<std::int16_t>();
-    case kGenAttU16: return v.Value<std::uint16_t>();
-    case kGenAttFloat: return v.Value<float>();
-    case kGenAttDouble: return v.Value<double>();
-    case kGenAttU32: return v.Value<std::uint32_t>();
-    case kGenAttS32: return v.Value<std::int32_t>();
-    case kGenAttS64: return static_cast<double>(v.Value<std::int64_t>());
-    case kGenAttU64: return static_cast<double>(v.Value<std::uint64_t>());
-    default: return 0.0;
-  }
-}
-
 // Decimals of the leading-digit position by tag.
 int refreshDecimals(std::uint8_t tag) {
   switch (tag) {
@@ -89,7 +74,7 @@ void refresh(EDITEX_Obj* r) {
     return;
   }
   if (!numberTag(tag)) return;
-  const double v = asDouble(r->value);
+  const double v = static_cast<double>(numedit::number(r->value));
   char digits[kCvtBufSize];
   int decpt = 0;
   int sign = 0;

@@ -41,21 +41,7 @@ struct Store {
   Store& operator=(const Store&) = delete;
 };
 
-inline double number(const S_GenAtt& v) {
-  switch (v.Tag()) {
-    case kGenAttS8: return v.Value<std::int8_t>();
-    case kGenAttU8: return v.Value<std::uint8_t>();
-    case kGenAttS16: return v.Value<std::int16_t>();
-    case kGenAttU16: return v.Value<std::uint16_t>();
-    case kGenAttFloat: return v.Value<float>();
-    case kGenAttDouble: return v.Value<double>();
-    case kGenAttU32: return v.Value<std::uint32_t>();
-    case kGenAttS32: return v.Value<std::int32_t>();
-    case kGenAttS64: return static_cast<double>(v.Value<std::int64_t>());
-    case kGenAttU64: return static_cast<double>(v.Value<std::uint64_t>());
-    default: return 0;
-  }
-}
+inline double number(const S_GenAtt& v) { return static_cast<double>(numedit::number(v)); }
 
 inline int storeSetter(unsigned short id, S_GenAtt* value) {
   Store& s = *Store::current();

@@ -38,14 +38,7 @@ S_GenAtt make(std::uint8_t tag, long double x) {
   }
 }
 
-// The value of any tag as a long double.
-long double exact(const S_GenAtt& v) {
-  switch (v.Tag()) {
-    case kGenAttS64: return static_cast<long double>(v.Value<std::int64_t>());
-    case kGenAttU64: return static_cast<long double>(v.Value<std::uint64_t>());
-    default: return number(v);
-  }
-}
+long double exact(const S_GenAtt& v) { return numedit::number(v); }
 
 // The step value of a tag as a long double.
 long double stepAsNumber(std::uint8_t tag, const _ALL_TYPE_& s) {
