@@ -16,6 +16,7 @@
 #include "gui/shell/Static.h"
 #include "gui/shell/WidgetMessages.h"
 #include "gui/shell/testing/GuiHarness.h"
+#include "gui/shell/testing/tests/panel_screen.h"
 #include "gui/shell/tests/widget_fixture.h"
 #include "platform/guikit/WM.h"
 
@@ -23,17 +24,15 @@ namespace {
 
 using guikit::testing::Received;
 using guikit::testing::received;
-using guikit::testing::recordingParent;
 
 constexpr int kSampleClock = 1055;
 
-class NumEntryOnTheInstrument : public ::testing::Test {
+class NumEntryOnTheInstrument : public guikit::testing::PanelScreenTest {
  protected:
   void SetUp() override {
-    gui.startup();
+    PanelScreenTest::SetUp();
     DT_SetEnable(1);
     gui.scpi(":FREQ:RAST 1e9");
-    screen = WM_CreateWindowAsChild(0, 21, 320, 166, 0, WM_CF_SHOW, recordingParent);
   }
   void TearDown() override { DT_SetEnable(0); }
 
@@ -47,12 +46,6 @@ class NumEntryOnTheInstrument : public ::testing::Test {
     received.clear();
     return h;
   }
-  void press(std::initializer_list<int> codes) {
-    for (const int code : codes) {
-      gui.key(code);
-      gui.step();
-    }
-  }
   static std::string text(WM_HWIN h) {
     char buffer[64] = "";
     EDITEX_GetText(h, buffer, sizeof buffer);
@@ -63,15 +56,6 @@ class NumEntryOnTheInstrument : public ::testing::Test {
     EXPECT_TRUE(EDITEX__GetState(h, &s));
     return s;
   }
-  static std::vector<Received> messages() {
-    std::vector<Received> out;
-    out.swap(received);
-    return out;
-  }
-
-  found3::TempTree root;
-  GuiHarness gui{root.dir()};
-  WM_HWIN screen = 0;
 };
 
 TEST_F(NumEntryOnTheInstrument, TypedSampleClocksRefusedValuesAndCancel) {
