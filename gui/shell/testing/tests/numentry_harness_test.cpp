@@ -17,6 +17,7 @@
 #include "gui/shell/WidgetMessages.h"
 #include "gui/shell/testing/GuiHarness.h"
 #include "gui/shell/testing/tests/panel_screen.h"
+#include "gui/shell/tests/numentry/NumEntryProbe.h"
 #include "gui/shell/tests/widget_fixture.h"
 #include "platform/guikit/WM.h"
 
@@ -46,16 +47,8 @@ class NumEntryOnTheInstrument : public guikit::testing::PanelScreenTest {
     received.clear();
     return h;
   }
-  static std::string text(WM_HWIN h) {
-    char buffer[64] = "";
-    EDITEX_GetText(h, buffer, sizeof buffer);
-    return buffer;
-  }
-  static EDITEX_STATE state(WM_HWIN h) {
-    EDITEX_STATE s{};
-    EXPECT_TRUE(EDITEX__GetState(h, &s));
-    return s;
-  }
+  static std::string text(WM_HWIN h) { return numentry_test::fieldText(h); }
+  static EDITEX_STATE state(WM_HWIN h) { return numentry_test::fieldState(h); }
 };
 
 TEST_F(NumEntryOnTheInstrument, TypedSampleClocksRefusedValuesAndCancel) {

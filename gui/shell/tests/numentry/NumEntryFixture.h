@@ -18,6 +18,7 @@
 #include "gui/shell/KeyCodes.h"
 #include "gui/shell/NumEdit.h"
 #include "gui/shell/NumEntry.h"
+#include "gui/shell/tests/numentry/NumEntryProbe.h"
 #include "gui/shell/tests/widget_fixture.h"
 #include "platform/clock.h"
 
@@ -129,16 +130,8 @@ class NumEntryTest : public guikit::testing::WidgetTest {
       GUI_Exec();
     }
   }
-  static std::string text(WM_HWIN h) {
-    char buffer[64] = "";
-    EDITEX_GetText(h, buffer, sizeof buffer);
-    return buffer;
-  }
-  static EDITEX_STATE state(WM_HWIN h) {
-    EDITEX_STATE s{};
-    EXPECT_TRUE(EDITEX__GetState(h, &s));
-    return s;
-  }
+  static std::string text(WM_HWIN h) { return numentry_test::fieldText(h); }
+  static EDITEX_STATE state(WM_HWIN h) { return numentry_test::fieldState(h); }
   // The last value the setter was handed, as a number.
   double lastWritten() const { return store.written.empty() ? -1e300 : number(store.written.back().second); }
   // Error displays of class 1 (2000 ms waits) since the last call.
