@@ -18,18 +18,21 @@ constexpr std::uint32_t kChannelLedBits = 0x3F;
 
 void CGUICtrl::CProgbarCtrl::paint(std::span<const ProgressStroke> strokes) {
   for (ProgressStroke s : strokes) {
-    // Clip in signed coordinates: a stroke starting left of or above the LCD keeps its
-    // part inside.
+    if (s.pixel) {
+      if (s.x >= 0 && s.y >= 0 && s.x < 320 && s.y < 240)
+        m_lcd.SetPixel(static_cast<std::uint16_t>(s.x), static_cast<std::uint16_t>(s.y),
+                       static_cast<std::uint8_t>(s.colour), false);
+      continue;
+    }
+    // Clip in signed coordinates: a fill starting left of or above the LCD keeps its
+    // part inside. A fill of width 0 still goes to the LCD (it notifies, as every fill
+    // does).
     if (s.x < 0) s.width += s.x, s.x = 0;
     if (s.y < 0) s.height += s.y, s.y = 0;
-    if (s.width <= 0 || s.height <= 0 || s.x >= 320 || s.y >= 240) continue;
-    const auto x = static_cast<std::uint16_t>(s.x), y = static_cast<std::uint16_t>(s.y);
-    const auto index = static_cast<std::uint8_t>(s.colour);
-    if (s.pixel)
-      m_lcd.SetPixel(x, y, index, false);
-    else
-      m_lcd.FillRect(x, y, static_cast<std::uint16_t>(std::min(s.width, 0xFFFFL)),
-                     static_cast<std::uint16_t>(std::min(s.height, 0xFFFFL)), index);
+    if (s.width < 0 || s.height < 0 || s.x >= 320 || s.y >= 240) continue;
+    m_lcd.FillRect(static_cast<std::uint16_t>(s.x), static_cast<std::uint16_t>(s.y),
+                   static_cast<std::uint16_t>(std::min(s.width, 0xFFFFL)),
+                   static_cast<std::uint16_t>(std::min(s.height, 0xFFFFL)), static_cast<std::uint8_t>(s.colour));
   }
 }
 
