@@ -36,6 +36,12 @@ const std::array<std::uint32_t, 256>& _Palette() {
   return palette;
 }
 
+// Fills pixels with the widest stores the processor offers.
+__attribute__((target_clones("avx2", "default"))) void _FillWords(std::uint32_t* first, std::size_t count,
+                                                                   std::uint32_t pixel) {
+  for (std::size_t i = 0; i < count; ++i) first[i] = pixel;
+}
+
 constexpr long kStartBarX = 30;
 constexpr long kStartBarY = 202;
 constexpr long kStartBarHeight = 17;
@@ -56,10 +62,13 @@ void CLCDCtrl::fillLocked(long x, long y, long width, long height, std::uint32_t
   const long x0 = std::max(x, 0L), y0 = std::max(y, 0L);
   const long x1 = std::min(x + width, long{kLcdWidth}), y1 = std::min(y + height, long{kLcdHeight});
   if (x0 >= x1 || y0 >= y1) return;
-  for (long row = y0; row < y1; ++row) {
-    auto first = m_frame.m_pixels.begin() + row * kLcdWidth;
-    std::fill(first + x0, first + x1, pixel);
+  std::uint32_t* first = &m_frame.m_pixels[static_cast<std::size_t>(y0 * kLcdWidth + x0)];
+  const auto count = static_cast<std::size_t>(x1 - x0);
+  if (count == kLcdWidth) {  // whole rows lie one after the other
+    _FillWords(first, count * static_cast<std::size_t>(y1 - y0), pixel);
+    return;
   }
+  for (long row = y0; row < y1; ++row) _FillWords(first + (row - y0) * kLcdWidth, count, pixel);
 }
 
 void CLCDCtrl::putLocked(long x, long y, std::uint32_t pixel) {
