@@ -36,10 +36,20 @@ const std::array<std::uint32_t, 256>& _Palette() {
   return palette;
 }
 
-// Fills pixels with the widest stores the processor offers.
-__attribute__((target_clones("avx2", "default"))) void _FillWords(std::uint32_t* first, std::size_t count,
-                                                                   std::uint32_t pixel) {
+// Fills pixels with the widest stores the processor offers (chosen once; a plain
+// function pointer rather than an indirect function, which would run before the
+// sanitizers start).
+void _FillWordsPlain(std::uint32_t* first, std::size_t count, std::uint32_t pixel) {
   for (std::size_t i = 0; i < count; ++i) first[i] = pixel;
+}
+
+__attribute__((target("avx2"))) void _FillWordsAvx2(std::uint32_t* first, std::size_t count, std::uint32_t pixel) {
+  for (std::size_t i = 0; i < count; ++i) first[i] = pixel;
+}
+
+void _FillWords(std::uint32_t* first, std::size_t count, std::uint32_t pixel) {
+  static const auto fill = __builtin_cpu_supports("avx2") ? &_FillWordsAvx2 : &_FillWordsPlain;
+  fill(first, count, pixel);
 }
 
 constexpr long kStartBarX = 30;
