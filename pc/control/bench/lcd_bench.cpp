@@ -13,27 +13,14 @@
 #include <vector>
 
 #include "pc/control/CRemCtrlKernel.h"
+#include "pc/control/NotifyCounter.h"
 
 namespace {
-
-// Takes notifications as the control's window would: counts them (a posted message).
-class CountingTarget final : public pc::IMsgParentWin {
- public:
-  bool PostNotify(std::uint32_t, std::uint32_t) override {
-    ++m_count;
-    return true;
-  }
-  bool SendNotify(std::uint32_t code, std::uint32_t value) override { return PostNotify(code, value); }
-  long Count() const { return m_count; }
-
- private:
-  long m_count = 0;
-};
 
 struct BoundKernel {
   BoundKernel() { kernel.Init(&target, &params); }
   pc::CRemCtrlKernel kernel;
-  CountingTarget target;
+  pc::NotifyCounter target;
   pc::PanelDispParams params;
 };
 
@@ -91,7 +78,7 @@ BENCHMARK(BM_BlockTableCopy);
 void BM_TinyFillWithNotification(benchmark::State& state) {
   BoundKernel bound;
   for (auto _ : state) bound.kernel.FillRect(5, 5, 1, 1, 30);
-  state.counters["notifications"] = static_cast<double>(bound.target.Count());
+  state.counters["notifications"] = static_cast<double>(bound.target.Posted(pc::kNotifyLcdChanged));
 }
 BENCHMARK(BM_TinyFillWithNotification);
 

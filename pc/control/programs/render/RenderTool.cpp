@@ -18,6 +18,7 @@
 #include "pc/control/PanelRenderer.h"
 #include "pc/control/PcKeys.h"
 #include "pc/control/CRemCtrlKernel.h"
+#include "pc/control/NotifyCounter.h"
 
 namespace pc {
 namespace {
@@ -160,23 +161,9 @@ std::optional<std::uint32_t> ParseMask(std::string_view text) {
   return value;
 }
 
-// The notification target of the tool: counts the LCD's change notifications.
-class CountingTarget final : public IMsgParentWin {
- public:
-  bool PostNotify(std::uint32_t code, std::uint32_t) override {
-    if (code == kNotifyLcdChanged) ++m_lcdChanges;
-    return true;
-  }
-  bool SendNotify(std::uint32_t code, std::uint32_t value) override { return PostNotify(code, value); }
-  long LcdChanges() const { return m_lcdChanges; }
-
- private:
-  long m_lcdChanges = 0;
-};
-
 struct Tool {
   CRemCtrlKernel kernel;
-  CountingTarget target;
+  NotifyCounter target;
   PanelDispParams params;
   std::ostream& out;
 };
@@ -283,7 +270,7 @@ std::optional<Action> FlagAction(const std::string& option) {
     return [frame = option == "--start-screen"](Tool& t) { t.kernel.DrawStartScreen(frame); };
   if (option == "--reset-progress") return [](Tool& t) { t.kernel.ResetStartProgress(); };
   if (option == "--notifications")
-    return [](Tool& t) { t.out << "notifications " << t.target.LcdChanges() << "\n"; };
+    return [](Tool& t) { t.out << "notifications " << t.target.Posted(kNotifyLcdChanged) << "\n"; };
   return std::nullopt;
 }
 

@@ -2,32 +2,16 @@
 // A view kernel bound to a target that counts its notifications by code, and helpers
 // that read the LCD's frame.
 #include <cstdint>
-#include <map>
 
 #include "pc/control/CRemCtrlKernel.h"
+#include "pc/control/NotifyCounter.h"
 
 namespace pc::testing {
-
-class CountingTarget final : public IMsgParentWin {
- public:
-  bool PostNotify(std::uint32_t code, std::uint32_t) override {
-    ++posted[code];
-    return true;
-  }
-  bool SendNotify(std::uint32_t code, std::uint32_t) override {
-    ++sent[code];
-    return true;
-  }
-  int lcdChanges() { return posted[kNotifyLcdChanged]; }
-
-  std::map<std::uint32_t, int> posted;
-  std::map<std::uint32_t, int> sent;
-};
 
 struct BoundKernel {
   BoundKernel() { kernel.Init(&target, &params); }
   CRemCtrlKernel kernel;
-  CountingTarget target;
+  NotifyCounter target;
   PanelDispParams params;
 };
 

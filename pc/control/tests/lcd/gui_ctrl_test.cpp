@@ -8,6 +8,7 @@
 #include "gui/shell/BootBitmaps.h"
 #include "pc/control/LedRows.h"
 #include "pc/control/StartScreen.h"
+#include "pc/control/tests/RecordingManager.h"
 #include "pc/control/tests/lcd/LcdFixture.h"
 
 namespace pc {
@@ -52,7 +53,7 @@ TEST(PcGuiCtrlTest, TheBootBarFillsItsShareOfTheInnerWidth) {
       EXPECT_EQ(LitPixels(bound.kernel.Lcd().Snapshot()), 0);
     else
       EXPECT_TRUE(OnlyRect(bound.kernel.Lcd().Snapshot(), 30, 202, c.lastGreen, 218, kGreenPixel));
-    EXPECT_EQ(bound.target.lcdChanges(), c.notifications);
+    EXPECT_EQ(bound.target.Posted(kNotifyLcdChanged), c.notifications);
   }
 }
 
@@ -85,7 +86,7 @@ TEST(PcGuiCtrlTest, TheBordersPixelsFillsNotifyAndTheLeftEdgeIsClipped) {
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{29, 201}, {29, 219}, {289, 201}, {289, 219}})
     EXPECT_EQ(frame.At(x, y), kWhitePixel) << x << "," << y;
   EXPECT_EQ(LitPixels(frame), 2 * 259 + 2 * 17 + 4);
-  EXPECT_EQ(bound.target.lcdChanges(), 5);  // the background and four edges; the corners are pixels
+  EXPECT_EQ(bound.target.Posted(kNotifyLcdChanged), 5);  // the background and four edges; the corners are pixels
 
   // A bar at the left edge: its left edge at x0 - 2 falls off the LCD.
   BoundKernel edge;
@@ -193,7 +194,7 @@ TEST(PcGuiCtrlTest, BitmapsWithAPaletteUseItsColours) {
   EXPECT_EQ(frame.At(319, 238), kGreenPixel);
   EXPECT_EQ(frame.At(318, 239), kGreenPixel);
   EXPECT_EQ(LitPixels(frame), 4);
-  EXPECT_EQ(bound.target.lcdChanges(), 0);  // pixels do not notify
+  EXPECT_EQ(bound.target.Posted(kNotifyLcdChanged), 0);  // pixels do not notify
 }
 
 int g_lastCommand = -1;
@@ -215,39 +216,19 @@ TEST(PcGuiCtrlTest, GuiCommandsGoToTheHandlerAndThroughTheManagersGuiControl) {
   });
   EXPECT_EQ(gui.sendGuiCmdMsg(104, 0), 6);
   EXPECT_EQ(g_lastCommand, 104);
-
-  // Refresh and RestoreTitle reach the GUI control of the bound manager.
-  g_lastCommand = -1;
-  gui.Refresh();  // no manager: nothing
-  EXPECT_EQ(g_lastCommand, -1);
-  struct Manager final : IRemCtrlProc {
-    explicit Manager(IGuiCtrl* g) : gui(g) {}
-    IGuiCtrl* gui;
-    bool PostNotify(std::uint32_t, std::uint32_t) override { return false; }
-    bool SendNotify(std::uint32_t, std::uint32_t) override { return false; }
-    FwCB* GetFwCallbacks() override { return nullptr; }
-    IGuiCtrl* GetGuiCtrl() override { return gui; }
-    bool Start() override { return false; }
-    bool Stop() override { return false; }
-    bool PostKey(std::uint32_t) override { return false; }
-    std::uint32_t GetState() override { return 0; }
-    const char* GetStateName() override { return ""; }
-    bool IsOn() override { return false; }
-    void WorkerThreadProc() override {}
-    void StartupThreadProc() override {}
-    void CloseNetwork() override {}
-    void SetState(std::uint32_t) override {}
-    void RequestLcdRedraw() override {}
-    void SetModeLeds(std::uint16_t) override {}
-    void SetChannelLeds(std::uint16_t) override {}
-  } manager(&gui);
-  gui.BindManager(&manager);
-  gui.Refresh();
-  EXPECT_EQ(g_lastCommand, 100);
-  gui.RestoreTitle();
-  EXPECT_EQ(g_lastCommand, 109);
-  gui.BindManager(nullptr);
   gui.InstallCmdHandler(nullptr);
+
+  // Refresh and RestoreTitle reach the GUI control of the bound manager, none without.
+  pctest::RecordingManager manager;
+  gui.Refresh();
+  gui.BindManager(&manager);
+  manager.withGui = false;
+  gui.Refresh();
+  manager.withGui = true;
+  gui.Refresh();
+  gui.RestoreTitle();
+  EXPECT_EQ(manager.commands(), (std::vector<std::pair<std::uint16_t, long>>{{100, 0}, {109, 0}}));
+  gui.BindManager(nullptr);
 }
 
 }  // namespace

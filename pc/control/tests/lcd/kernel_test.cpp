@@ -18,7 +18,6 @@ namespace pc {
 namespace {
 
 using testing::BoundKernel;
-using testing::CountingTarget;
 using testing::kBlackPixel;
 using testing::kRedPixel;
 using testing::LitPixels;
@@ -60,10 +59,8 @@ TEST(RemCtrlKernelTest, EachDrawingOperationNotifiesOnceOrNotAtAll) {
     SCOPED_TRACE(c.name);
     BoundKernel bound;
     c.draw(bound.kernel);
-    EXPECT_EQ(bound.target.lcdChanges(), c.notifications);
-    int all = 0;
-    for (const auto& [code, n] : bound.target.posted) all += n;
-    EXPECT_EQ(all, c.notifications);  // code 1 only
+    EXPECT_EQ(bound.target.Posted(kNotifyLcdChanged), c.notifications);
+    EXPECT_EQ(bound.target.PostedInAll(), c.notifications);  // code 1 only
   }
 }
 
@@ -76,19 +73,19 @@ TEST(RemCtrlKernelTest, WithoutATargetNotificationsAnswerFalseAndDrawingStillLan
   EXPECT_TRUE(OnlyRect(kernel.Lcd().Snapshot(), 0, 0, 319, 239, kRedPixel));
 
   // Bound, then unbound: the frame keeps its picture.
-  CountingTarget target;
+  NotifyCounter target;
   PanelDispParams params;
   kernel.Init(&target, &params);
   EXPECT_TRUE(kernel.IsInitialised());
   EXPECT_TRUE(kernel.PostNotify(5, 1));
   EXPECT_TRUE(kernel.SendNotify(5, 1));
-  EXPECT_EQ(target.posted[5], 1);
-  EXPECT_EQ(target.sent[5], 1);
+  EXPECT_EQ(target.Posted(5), 1);
+  EXPECT_EQ(target.Sent(5), 1);
   kernel.Unbind();
   EXPECT_FALSE(kernel.IsInitialised());
   EXPECT_FALSE(kernel.PostNotify(1, 0));
   kernel.FillRect(0, 0, 1, 1, 0);
-  EXPECT_EQ(target.lcdChanges(), 0);
+  EXPECT_EQ(target.Posted(kNotifyLcdChanged), 0);
   EXPECT_EQ(kernel.Lcd().Snapshot().At(1, 0), kRedPixel);
 }
 
@@ -125,16 +122,16 @@ TEST(RemCtrlKernelTest, TheHardwareTableDrawsIntoTheLcdAndKeepsTheModeLeds) {
   BoundKernel bound;
   const HwCB& hw = *bound.kernel.HwCallbacks();
   hw.fill_rect(10, 10, 5, 5, 5);
-  EXPECT_EQ(bound.target.lcdChanges(), 1);
+  EXPECT_EQ(bound.target.Posted(kNotifyLcdChanged), 1);
   hw.set_pixel(0, 0, 30);
   EXPECT_EQ(hw.get_pixel(0, 0), 30);
   EXPECT_EQ(hw.get_pixel(12, 12), 5);
-  EXPECT_EQ(bound.target.lcdChanges(), 1);
+  EXPECT_EQ(bound.target.Posted(kNotifyLcdChanged), 1);
   const std::array<std::uint8_t, 2> block{255, 255};
   hw.draw_block(0, 1, block.data(), 2, 1);
   const std::array<std::uint16_t, 3> trace{100, 101, 102};
   hw.draw_wfm(100, trace.data(), 3, 0, 255);
-  EXPECT_EQ(bound.target.lcdChanges(), 3);
+  EXPECT_EQ(bound.target.Posted(kNotifyLcdChanged), 3);
   hw.draw_mode(1);
   EXPECT_EQ(hw.set_color_to_lookup_table(0, 0xFFFFFF), 0);
   EXPECT_EQ(hw.get_pixel(0, 0), 30);
@@ -147,12 +144,12 @@ TEST(RemCtrlKernelTest, TheHardwareTableDrawsIntoTheLcdAndKeepsTheModeLeds) {
   // The mode LEDs: code 3 posted only for a change.
   EXPECT_EQ(hw.set_LED_state(0x201), 0);
   EXPECT_EQ(hw.get_LED_state(), 0x201);
-  EXPECT_EQ(bound.target.posted[kNotifyModeLeds], 1);
+  EXPECT_EQ(bound.target.Posted(kNotifyModeLeds), 1);
   RgbCanvas panel = bound.kernel.PaintPanel();  // the row drawn
   EXPECT_EQ(hw.set_LED_state(0x201), 0);
-  EXPECT_EQ(bound.target.posted[kNotifyModeLeds], 1);
+  EXPECT_EQ(bound.target.Posted(kNotifyModeLeds), 1);
   hw.set_LED_state(0x1);
-  EXPECT_EQ(bound.target.posted[kNotifyModeLeds], 2);
+  EXPECT_EQ(bound.target.Posted(kNotifyModeLeds), 2);
   EXPECT_EQ(bound.kernel.GuiCtrl().GetModeLeds(), 1u);
 }
 
@@ -173,7 +170,7 @@ TEST(RemCtrlKernelTest, TheKitDrawsAWindowIntoThePcFrame) {
   BoundKernel bound;
   ASSERT_EQ(gb_cLCDHalAPIList.fill_rect != nullptr, true);
   GUI_Init();
-  bound.target.posted.clear();
+  const long before = bound.target.Posted(kNotifyLcdChanged);
   guikit::setTextLog(true);
   guikit::takeTextLog();
   static int paints = 0;
@@ -223,7 +220,7 @@ TEST(RemCtrlKernelTest, TheKitDrawsAWindowIntoThePcFrame) {
     }
   // One notification per notifying primitive: the fill and the text's pixel rows (one
   // bit line each).
-  EXPECT_EQ(bound.target.lcdChanges(), 1 + GUI_Font13B_ASCII.height);
+  EXPECT_EQ(bound.target.Posted(kNotifyLcdChanged) - before, 1 + GUI_Font13B_ASCII.height);
   WM_DeleteWindow(window);
   gb_cLCDHalAPIList = {};
 }
