@@ -52,6 +52,12 @@ void _FillWords(std::uint32_t* first, std::size_t count, std::uint32_t pixel) {
   fill(first, count, pixel);
 }
 
+// One row of index bytes into pixels: the frame, the bytes and the palette never overlap.
+void _TranslateRow(std::uint32_t* __restrict target, const std::uint8_t* __restrict source, int count,
+                   const std::uint32_t* __restrict palette) {
+  for (int c = 0; c < count; ++c) target[c] = palette[source[c]];
+}
+
 constexpr long kStartBarX = 30;
 constexpr long kStartBarY = 202;
 constexpr long kStartBarHeight = 17;
@@ -125,7 +131,7 @@ void CLCDCtrl::DrawBlock(std::uint16_t x, std::uint16_t y, const std::uint8_t* i
   for (int r = 0; r < rows; ++r) {
     const std::uint8_t* source = indexes + static_cast<std::size_t>(r) * width;
     std::uint32_t* target = &m_frame.m_pixels[static_cast<std::size_t>(y + r) * kLcdWidth + x];
-    for (int c = 0; c < columns; ++c) target[c] = palette[source[c]];
+    _TranslateRow(target, source, columns, palette.data());
   }
 }
 
