@@ -120,6 +120,10 @@ if(ARB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(ARB_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # arb_executable(<name> SOURCES ... [LIBS ...])
 # A program of the build: its sources, the warnings and its libraries.
