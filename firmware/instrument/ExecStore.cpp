@@ -17,7 +17,7 @@ constexpr std::uint16_t kIdRecallState = 1319;
 constexpr std::uint16_t kIdRecallCell = 1320;
 constexpr std::uint16_t kIdRecallTarget = 1321;
 constexpr std::uint16_t kIdRecallUpdate = 1322;
-constexpr std::uint16_t kIdRecallConfig = 1323;
+// 1323 recalls the configuration: handled with the other recall choices.
 constexpr std::uint16_t kIdFirmwareData = 1324;
 constexpr std::uint16_t kIdFpgaData = 1325;
 constexpr std::uint16_t kRowIllegalValue = 18;
