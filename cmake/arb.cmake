@@ -117,11 +117,12 @@ if(ARB_LLD AND ARB_LLD_PROGRAM)
 endif()
 
 # The sanitizer builds (asan, fuzz) keep line tables only (-g1, after the configuration's
-# -g): a sanitizer report still shows file:line in every frame, and the objects are about
-# a third smaller and quicker to compile. The debug configuration keeps full -g.
+# -g): a sanitizer report still shows file:line in every frame, and the objects are
+# smaller and quicker to compile. The programs' debug sections are stored compressed (the
+# sanitizers' symbolizers read them so). The debug configuration keeps full -g.
 if(ARB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined -Wl,--compress-debug-sections=zlib)
 endif()
 
 # arb_executable(<name> SOURCES ... [LIBS ...])
