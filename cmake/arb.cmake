@@ -123,6 +123,11 @@ endif()
 if(ARB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined -Wl,--compress-debug-sections=zlib)
+  # The sanitizer programs are linked at a fixed address: a position-independent program
+  # of this size has over a million relocations for the loader to apply at every start
+  # (half of arbmain's start-up, a tenth of a small test process), and every test case
+  # and end-to-end test starts at least one process.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # arb_executable(<name> SOURCES ... [LIBS ...])
@@ -218,10 +223,12 @@ endfunction()
 
 # arb_e2e_test(<name> COMMAND ...)
 # An end-to-end test that starts real programs; CTest label "e2e".
+# Its cost puts it before the unit tests when CTest has no timings of its own yet (a clean
+# clone): the long tests start first and the many short ones fill the cores at the end.
 function(arb_e2e_test name)
   cmake_parse_arguments(A "" "" "COMMAND" ${ARGN})
   add_test(NAME ${name} COMMAND ${A_COMMAND})
-  set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT 300 COST 20)
 endfunction()
 
 # arb_module(<name> DIRS <dir>... [LIBS ...])

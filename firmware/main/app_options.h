@@ -11,6 +11,7 @@ struct AppOptions {
   std::uint16_t telnetPort = 5024;  // prompt session
   std::uint16_t udpPort = 7502;     // discovery and configuration service
   bool skipBootWait = false;
+  std::uint32_t lanTimeScale = 1;   // the LAN monitor's time runs this many times faster (tests)
   bool showHelp = false;
 };
 

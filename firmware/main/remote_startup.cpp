@@ -21,6 +21,7 @@
 #include "firmware/remote/CUsbIntf.h"
 #include "firmware/hardware/DeviceOptions.h"
 #include "platform/net/NetSeams.h"
+#include "platform/scaled_clock.h"
 
 CAsrlIntf* gp_pAsrlIntf = nullptr;
 CCoupling* gb_pCoupling = nullptr;
@@ -56,6 +57,10 @@ int32_t RemoteStartup(const AppOptions& options, uint16_t typeMask, int gpibAddr
   lan.telnetPort = options.telnetPort;
   lan.udpPort = options.udpPort;
   lan.manager = gb_pRemIntf;
+  if (options.lanTimeScale > 1) {
+    static platform::ScaledClock lanClock(platform::clock(), options.lanTimeScale);
+    lan.clock = &lanClock;
+  }
   gb_pLxiIntf = new CLxiIntf(platform::NetSeams::simulated(), lan);
   if (gb_pRemIntf->add(gb_pLxiIntf) != 0) LOG_ERR("%s() (line %d): failed to add LXI Interface.\n", __func__, __LINE__);
   CSwUtil::setLanManager(gb_pLxiIntf);

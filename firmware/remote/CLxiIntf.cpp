@@ -187,7 +187,7 @@ int CLxiIntf::findAutoIpAddr(long maxTries, long maxSeconds) {
   LOG_INF("Beginning of CLxiIntf::%s() (line=%d).\n", __func__, __LINE__);
   long tries = 0;
   int status = 0;
-  const uint64_t t0 = platform::nowMs();
+  const uint64_t t0 = monitorClock().nowMs();
   int found = 0;
   while (status == 0 && !exitRequested()) {
     const uint32_t candidate = m_autoIp.address.s_addr;
@@ -229,7 +229,7 @@ int CLxiIntf::findAutoIpAddr(long maxTries, long maxSeconds) {
         status = -2;
       } else if (maxTries >= 0 && tries >= maxTries) {
         status = -3;
-      } else if (maxSeconds >= 0 && platform::nowMs() >= t0 + static_cast<uint64_t>(maxSeconds) * 1000) {
+      } else if (maxSeconds >= 0 && monitorClock().nowMs() >= t0 + static_cast<uint64_t>(maxSeconds) * 1000) {
         status = -4;
       }
     }
@@ -265,18 +265,18 @@ long CLxiIntf::StopThread(long waitMs) {
 
 void CLxiIntf::monitorWait(uint64_t ms) {
   if (m_wakeFd >= 0) {
-    platform::waitEventMs(m_wakeFd, static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX)));
+    monitorClock().waitEventMs(m_wakeFd, static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX)));
   } else {
-    platform::sleepMs(static_cast<uint32_t>(std::min<uint64_t>(ms, kRetryMs)));
+    monitorClock().sleepMs(static_cast<uint32_t>(std::min<uint64_t>(ms, kRetryMs)));
   }
 }
 
 void CLxiIntf::ThreadMain() {
   OnStartThreadRoutine("MonitorLan");
-  m_lastCheckMs = platform::nowMs();
+  m_lastCheckMs = monitorClock().nowMs();
   try {
     while (!IsTimeToExit() && !m_timeToExit) {
-      const uint64_t now = platform::nowMs();
+      const uint64_t now = monitorClock().nowMs();
       const uint64_t due = m_lastCheckMs + kCheckPeriodMs;
       if (now < due) {
         monitorWait(due - now);
@@ -284,7 +284,7 @@ void CLxiIntf::ThreadMain() {
       }
       monitorTurn();
       // A postponed check is tried again shortly.
-      if (m_lastCheckMs + kCheckPeriodMs <= platform::nowMs() && !IsTimeToExit() && !m_timeToExit) monitorWait(kRetryMs);
+      if (m_lastCheckMs + kCheckPeriodMs <= monitorClock().nowMs() && !IsTimeToExit() && !m_timeToExit) monitorWait(kRetryMs);
     }
   } catch (const std::exception& e) {
     LOG_ERR("CLxiIntf::%s() (line %d): %s.\n", __func__, __LINE__, e.what());
@@ -300,7 +300,7 @@ void CLxiIntf::monitorTurn() {
   const int rc = lock.take(kMonitorLockMs);
   if (rc == 1) return;  // busy: nothing changes, the check comes again
   if (sync->GetNumTcpipClients() < 1) {
-    if (checkLinkState(rc != 0) == 0) m_lastCheckMs = platform::nowMs();
+    if (checkLinkState(rc != 0) == 0) m_lastCheckMs = monitorClock().nowMs();
     return;
   }
   // TCP clients connected: only the cable.
@@ -313,7 +313,7 @@ void CLxiIntf::monitorTurn() {
       procTestRes();
     }
   }
-  m_lastCheckMs = platform::nowMs();
+  m_lastCheckMs = monitorClock().nowMs();
 }
 
 int CLxiIntf::checkLinkState(bool takeLock) {
@@ -465,7 +465,7 @@ std::string CLxiIntf::outFilePath() const {
   return platform::instrumentPath(std::string(kRunFolder) + "/udhcpc." + m_config.ifname + ".out");
 }
 
-long CLxiIntf::nowSeconds() const { return static_cast<long>(platform::nowMs() / 1000); }
+long CLxiIntf::nowSeconds() const { return static_cast<long>(monitorClock().nowMs() / 1000); }
 
 // ---- Init and Close -------------------------------------------------------------------
 

@@ -28,6 +28,7 @@
 #include "firmware/foundation/COSThread.h"
 #include "firmware/remote/CSwUtilLan.h"
 #include "firmware/remote/CTcpipServer.h"
+#include "platform/clock.h"
 #include "firmware/remote/CUdpServer.h"
 #include "firmware/remotecore/CIntf.h"
 #include "platform/net/NetSeams.h"
@@ -81,6 +82,8 @@ class CLxiIntf final : public CIntf, public ILanManager, public COSThread {
     int udpPort = 7502;
     unsigned long bindAddress = 0;  // network byte order; 0 every local address
     CRemIntf* manager = nullptr;    // null: the manager singleton
+    // The monitor's clock (checks, renewals, address tests); null: the clock in force.
+    platform::IClock* clock = nullptr;
   };
 
   CLxiIntf(platform::NetSeams seams, Config config);
@@ -187,6 +190,7 @@ class CLxiIntf final : public CIntf, public ILanManager, public COSThread {
   std::string pidFilePath() const;
   std::string outFilePath() const;
   long nowSeconds() const;
+  platform::IClock& monitorClock() const { return m_config.clock != nullptr ? *m_config.clock : platform::clock(); }
   bool clientRunning() const { return m_dhcpPid > 0; }
   bool exitRequested() const { return m_timeToExit.load(); }
   void doCleanupWorkerThread();

@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/scaled_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,22 @@ TEST(ClockTest, VirtualClockAdvancesOnSleepWithoutWaiting) {
   platform::sleepMs(500);
   EXPECT_EQ(platform::nowMs(), 60'500u);
   EXPECT_LT(platform::RealClock().nowMs() - realStart, 10'000u);
+}
+
+TEST(ClockTest, ScaledClockRunsFasterThanItsBase) {
+  platform::VirtualClock base;
+  base.advanceMs(7);
+  platform::ScaledClock fast(base, 10);
+  EXPECT_EQ(fast.nowMs(), 70u);
+  fast.sleepMs(10'000);  // ten seconds of the fast clock are one of the base
+  EXPECT_EQ(base.nowMs(), 1007u);
+  EXPECT_EQ(fast.nowMs(), 10'070u);
+  fast.sleepMs(1);  // a wait shorter than a base millisecond still waits one
+  EXPECT_EQ(base.nowMs(), 1008u);
+  EXPECT_FALSE(fast.waitReadableMs(-1, 4'000'000'000u));  // no overflow near the limit
+  EXPECT_EQ(base.nowMs(), 1008u + 400'000'000u);
+  platform::ScaledClock same(base, 0);  // a factor of 0 counts as 1
+  EXPECT_EQ(same.nowMs(), base.nowMs());
 }
 
 TEST(ClockTest, ScopeEndRestoresTheRealClock) {

@@ -1,5 +1,6 @@
 """A small driver for headless Chromium over the Chrome DevTools protocol: open a URL,
 wait for the load, read the DOM, fill fields, click, accept dialogs, save screenshots."""
+import atexit
 import base64
 import json
 import os
@@ -7,7 +8,6 @@ import shutil
 import subprocess
 import tempfile
 import time
-import urllib.request
 
 import websocket
 
@@ -19,18 +19,13 @@ def _doc(frame):
     return "document.querySelector('frame[name=%s],iframe[name=%s]').contentDocument" % (frame, frame)
 
 
-class Browser:
-    """One headless Chromium with a temporary profile; use as a context manager."""
+class _Chromium:
+    """The headless Chromium of this test process: started on first use, ended when the
+    process ends. Starting one takes seconds of CPU; every Browser opens a browser context
+    of its own in it (cookies, storage and cache apart, as in a second browser)."""
 
     def __init__(self):
         self.profile = tempfile.TemporaryDirectory(prefix="chromium_", ignore_cleanup_errors=True)
-        self.proc = None
-        self.ws = None
-        self.next_id = 0
-        self.events = []
-        self.dialogs = []
-
-    def __enter__(self):
         exe = shutil.which("chromium") or shutil.which("chromium-browser")
         args = [exe, "--headless=new", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
                 "--remote-debugging-port=0", "--user-data-dir=" + self.profile.name, "--window-size=1280,900",
@@ -48,25 +43,104 @@ class Browser:
                     break
             time.sleep(0.05)
         else:
+            self.close()
             raise AssertionError("chromium did not start")
-        port = int(lines[0])
-        targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10))
-        page = next(t for t in targets if t["type"] == "page")
-        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True)
-        self.call("Page.enable")
-        self.call("Runtime.enable")
-        return self
+        self.port = int(lines[0])
+        self.browser_url = "ws://127.0.0.1:%d%s" % (self.port, lines[1])
 
-    def __exit__(self, *exc):
-        if self.ws:
-            self.ws.close()
-        if self.proc and self.proc.poll() is None:
+    def alive(self):
+        return self.proc.poll() is None
+
+    def close(self):
+        if self.proc.poll() is None:
             self.proc.terminate()
             try:
                 self.proc.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
+                self.proc.wait(timeout=10)
         self.profile.cleanup()
+
+
+_chromium = None
+
+
+def _shared_chromium():
+    global _chromium
+    if _chromium is None or not _chromium.alive():
+        if _chromium is not None:
+            _chromium.close()
+        _chromium = _Chromium()
+        atexit.register(_chromium.close)
+    return _chromium
+
+
+class _Session:
+    """One DevTools connection: commands by id, events kept for the caller."""
+
+    def __init__(self, url, on_event):
+        self.ws = websocket.create_connection(url, timeout=30, suppress_origin=True)
+        self.next_id = 0
+        self.on_event = on_event
+
+    def send(self, method, params=None):
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params or {}}))
+        return self.next_id
+
+    def call(self, method, params=None):
+        mid = self.send(method, params)
+        while True:
+            msg = json.loads(self.ws.recv())
+            if msg.get("id") == mid:
+                if "error" in msg:
+                    raise AssertionError("%s: %s" % (method, msg["error"]))
+                return msg.get("result", {})
+            if "method" in msg:
+                self.on_event(msg)
+
+    def close(self):
+        self.ws.close()
+
+
+class Browser:
+    """A browser of its own for one test (use as a context manager): a browser context of
+    the process's headless Chromium, with one page."""
+
+    def __init__(self):
+        self.ws = None
+        self.control = None
+        self.context = None
+        self.events = []
+        self.dialogs = []
+
+    def __enter__(self):
+        chromium = _shared_chromium()
+        try:
+            self.control = _Session(chromium.browser_url, lambda msg: None)
+            self.context = self.control.call("Target.createBrowserContext")["browserContextId"]
+            target = self.control.call("Target.createTarget",
+                                       {"url": "about:blank", "browserContextId": self.context})["targetId"]
+            self.page = _Session("ws://127.0.0.1:%d/devtools/page/%s" % (chromium.port, target), self._on_event)
+            self.ws = self.page.ws
+            self.call("Page.enable")
+            self.call("Runtime.enable")
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        if self.ws:
+            self.page.close()
+            self.ws = None
+        if self.control:
+            try:
+                if self.context:
+                    self.control.call("Target.disposeBrowserContext", {"browserContextId": self.context})
+            finally:
+                self.control.close()
+                self.control = None
 
     def _on_event(self, msg):
         if msg.get("method") == "Page.javascriptDialogOpening":
@@ -77,20 +151,10 @@ class Browser:
     accept_dialogs = True
 
     def _send(self, method, params=None):
-        self.next_id += 1
-        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params or {}}))
-        return self.next_id
+        return self.page.send(method, params)
 
     def call(self, method, params=None):
-        mid = self._send(method, params)
-        while True:
-            msg = json.loads(self.ws.recv())
-            if msg.get("id") == mid:
-                if "error" in msg:
-                    raise AssertionError("%s: %s" % (method, msg["error"]))
-                return msg.get("result", {})
-            if "method" in msg:
-                self._on_event(msg)
+        return self.page.call(method, params)
 
     def wait_event(self, name, timeout=30):
         deadline = time.monotonic() + timeout

@@ -2,7 +2,8 @@
 monitor thread's checks every 10 s (a pulled cable ends the TCP sessions, a cable put in
 starts the DHCP client, a lost DHCP server gives way to a temporary link-local address and
 its return brings the lease back). Driven through plain sockets on the SCPI port and the
-simulated network's file; the waits are the instrument's real check periods."""
+simulated network's file. The monitor runs on arbmain's clock seam ten times faster
+(--lan-time-scale): a check every second, renewals of a short lease every 3 s."""
 import ipaddress
 import os
 import socket
@@ -14,6 +15,8 @@ import arbproc
 from test_flash_fields import _Root, hwsim
 
 MAC = "mac=02:4b:00:12:34:56"
+TIME_SCALE = 10
+CHECK_PERIOD = 10.0 / TIME_SCALE  # seconds between two checks of the monitor
 LINK_LOCAL = ipaddress.ip_network("169.254.0.0/16")
 
 
@@ -44,7 +47,7 @@ class LanMonitorTest(unittest.TestCase):
             return f.read()
 
     def start(self, root=None):
-        arb = arbproc.ArbMain(root=_Root(root or self.root))
+        arb = arbproc.ArbMain(root=_Root(root or self.root), extra_args=("--lan-time-scale", str(TIME_SCALE)))
         arb.__enter__()
         self.addCleanup(arb.__exit__, None, None, None)
         arb.wait_port(arb.scpi_port)
@@ -57,12 +60,13 @@ class LanMonitorTest(unittest.TestCase):
         return answer
 
     def wait_for_address(self, arb, accept, timeout=60.0):
-        """Asks for the address every 11 s (short connections: while a TCP client is
-        connected the monitor only watches the cable) until `accept` holds."""
+        """Asks for the address once per check period and a bit more (short connections:
+        while a TCP client is connected the monitor only watches the cable) until `accept`
+        holds."""
         deadline = time.monotonic() + timeout
         seen = []
         while time.monotonic() < deadline:
-            time.sleep(11)
+            time.sleep(CHECK_PERIOD * 1.1)
             seen.append(query(arb, ":SYST:IP?"))
             if accept(seen[-1]):
                 return seen[-1]
@@ -113,7 +117,7 @@ class LanMonitorTest(unittest.TestCase):
         self.assertEqual(arb.stop(), 0)
 
     def test_lost_dhcp_server_gives_a_temporary_address_until_it_returns(self):
-        # A short lease: renewals every 30 s.
+        # A short lease: renewals every 30 s of the monitor's time.
         self.net("dhcp=192.0.2.57/255.255.255.0", "lease=20")
         arb = self.start()
         self.assertEqual(query(arb, ":SYST:IP?"), "192.0.2.57")

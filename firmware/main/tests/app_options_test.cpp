@@ -13,12 +13,14 @@ TEST(AppOptionsTest, DefaultsKeepTheInstrumentsPorts) {
   EXPECT_EQ(options->udpPort, 7502);
   EXPECT_TRUE(options->root.empty());
   EXPECT_FALSE(options->skipBootWait);
+  EXPECT_EQ(options->lanTimeScale, 1u);
 }
 
 TEST(AppOptionsTest, ReadsEveryOption) {
   std::string error;
   const auto options = parseAppOptions(
-      {"--root", "/tmp/r", "--scpi-port", "6025", "--telnet-port", "6024", "--udp-port", "8502", "--no-boot-wait"},
+      {"--root", "/tmp/r", "--scpi-port", "6025", "--telnet-port", "6024", "--udp-port", "8502", "--no-boot-wait",
+       "--lan-time-scale", "20"},
       error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->root, "/tmp/r");
@@ -26,12 +28,14 @@ TEST(AppOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(options->telnetPort, 6024);
   EXPECT_EQ(options->udpPort, 8502);
   EXPECT_TRUE(options->skipBootWait);
+  EXPECT_EQ(options->lanTimeScale, 20u);
 }
 
 TEST(AppOptionsTest, RefusesBadArguments) {
   const std::vector<std::vector<std::string>> bad = {
       {"--scpi-port"}, {"--scpi-port", "0"}, {"--scpi-port", "65536"}, {"--udp-port", "12x"},
       {"--telnet-port", "-1"}, {"--root"}, {"--root", ""}, {"--bogus"},
+      {"--lan-time-scale"}, {"--lan-time-scale", "0"}, {"--lan-time-scale", "101"}, {"--lan-time-scale", "2x"},
   };
   for (const auto& args : bad) {
     std::string error;
