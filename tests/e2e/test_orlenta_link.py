@@ -23,6 +23,7 @@ class OrlentaLinkTest(unittest.TestCase):
     def setUpClass(cls):
         cls.inst = arbproc.VisaInstrument().__enter__()
         cls.inst.arb.wait_started()
+        cls.inst.arb.drain()  # its log is read from now on: a full pipe would stop arbmain
         cls.port = str(cls.inst.arb.scpi_port)
 
     @classmethod

@@ -19,6 +19,7 @@ class RemoteTest(unittest.TestCase):
         # A serial number in the simulated EEPROM: the prompt banner names the flash's.
         cls.arb = arbproc.ArbMain(serial=4711).__enter__()
         cls.arb.wait_port(cls.arb.scpi_port)
+        cls.arb.drain()  # its log is read from now on: a full pipe would stop arbmain
         cls.arb.wait_port(cls.arb.telnet_port)
 
     @classmethod

@@ -21,6 +21,7 @@ class RemoteIntfCmdsTest(unittest.TestCase):
         hwsim(cls.root, "net", "mac=02:4b:00:12:34:56", "dhcp=192.0.2.57/255.255.255.0")
         cls.arb = arbproc.ArbMain(root=_Root(cls.root), serial=1234).__enter__()
         cls.arb.wait_port(cls.arb.scpi_port)
+        cls.arb.drain()  # its log is read from now on: a full pipe would stop arbmain
         cls.inst = open_instrument(cls.arb)
 
     @classmethod

@@ -26,6 +26,7 @@ class VxiTest(unittest.TestCase):
     def setUpClass(cls):
         cls.arb = arbproc.ArbMain(serial=4711).__enter__()
         cls.arb.wait_port(cls.arb.scpi_port)
+        cls.arb.drain()  # its log is read from now on: a full pipe would stop arbmain
         cls.rpc = rpcfixture.RpcServer(cls.arb.root.name, cls.arb.scpi_port).__enter__()
         import pyvisa
         cls.rm = pyvisa.ResourceManager("@py")

@@ -22,6 +22,7 @@ class ScpiSendTest(unittest.TestCase):
     def setUpClass(cls):
         cls.arb = arbproc.ArbMain(serial=4711).__enter__()
         cls.arb.wait_port(cls.arb.scpi_port)
+        cls.arb.drain()  # its log is read from now on: a full pipe would stop arbmain
         cls.port = str(cls.arb.scpi_port)
 
     @classmethod

@@ -23,6 +23,7 @@ class HomeWithArbmainTest(unittest.TestCase):
     def setUpClass(cls):
         cls.arb = arbproc.ArbMain(serial=4711).__enter__()
         cls.arb.wait_port(cls.arb.scpi_port)
+        cls.arb.drain()  # its log is read from now on: a full pipe would stop arbmain
         cls.web = webfixture.WebServer(cls.arb.root.name, cls.arb.scpi_port).__enter__()
         cls.browser = browser.Browser().__enter__()
 

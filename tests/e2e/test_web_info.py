@@ -38,6 +38,7 @@ class InfoWithArbmainTest(unittest.TestCase):
         hwsim(root, "flash", "set", "H", HOST)
         cls.arb = arbproc.ArbMain(serial=4711, root=cls.dir).__enter__()
         cls.arb.wait_port(cls.arb.scpi_port)
+        cls.arb.drain()  # its log is read from now on: a full pipe would stop arbmain
         # The counters as the board's driver would have them, set while the instrument runs.
         hwsim(root, "net", *("%s=%s" % c for c in COUNTERS))
         cls.web = webfixture.WebServer(root, cls.arb.scpi_port).__enter__()

@@ -43,6 +43,7 @@ class LoginWithArbmainTest(unittest.TestCase):
     def setUpClass(cls):
         cls.arb = arbproc.ArbMain(serial=4711).__enter__()
         cls.arb.wait_port(cls.arb.scpi_port)
+        cls.arb.drain()  # its log is read from now on: a full pipe would stop arbmain
         res = set_login(cls.arb.root.name, "admin", PASSWORD)
         assert res.returncode == 0, res.stderr
         cls.web = webfixture.WebServer(cls.arb.root.name, cls.arb.scpi_port).__enter__()
