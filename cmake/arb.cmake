@@ -129,6 +129,10 @@ if(ARB_SANITIZE)
   # and end-to-end test starts at least one process.
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
+if(ARB_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # arb_executable(<name> SOURCES ... [LIBS ...])
 # A program of the build: its sources, the warnings and its libraries.

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: release (default), asan or debug.
-# Usage: tools/build.sh [release|asan|debug|fuzz] [--target NAME]... [extra cmake -D options...]
+# Usage: tools/build.sh [release|asan|debug|fuzz|tsan] [--target NAME]... [extra cmake -D options...]
 # --target builds only the named targets (and what they need) instead of everything.
 # fuzz: clang with AddressSanitizer, builds the libFuzzer targets only.
+# tsan: ThreadSanitizer; builds the PC control's unit tests (the control draws on one
+# thread while another copies its LCD) and runs them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 config=${1:-release}
 targets=()
+runs=()
 shift || true
 
 case "$config" in
@@ -16,6 +19,9 @@ case "$config" in
   fuzz)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_SANITIZE=ON -DARB_WERROR=ON -DARB_BUILD_BENCHMARKS=OFF -DARB_FUZZ=ON
                        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
            targets=(--target arb_scpi_fuzz --target arb_exec_fuzz --target arb_session_fuzz --target arb_udp_fuzz) ;;
+  tsan)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_TSAN=ON -DARB_WERROR=ON -DARB_BUILD_BENCHMARKS=OFF)
+           runs=(pc/control/arb_pc_control_tests pc/control/arb_pc_control_lcd_tests pc/control/arb_pc_control_panel_tests)
+           for r in "${runs[@]}"; do targets+=(--target "$(basename "$r")"); done ;;
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
 while [[ $# -gt 0 ]]; do
@@ -32,3 +38,6 @@ done
 build_dir="$here/build/$config"
 cmake -S "$here" -B "$build_dir" -G Ninja "${cmake_args[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"
+for r in "${runs[@]}"; do
+  TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" "$build_dir/$r"
+done

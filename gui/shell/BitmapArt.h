@@ -83,6 +83,24 @@ consteval std::array<std::uint8_t, (W + 7) / 8 * H> bits(std::string_view art, c
   return out;
 }
 
+// W x H pixels of Bits (1, 2 or 4) bits for a kit bitmap with a palette: the pixel of
+// a character is its position in `symbols` (the palette entry), the first pixel of a
+// row in the top bits of its first byte.
+template <std::size_t W, std::size_t H, std::size_t Bits>
+consteval std::array<std::uint8_t, (W * Bits + 7) / 8 * H> packed(std::string_view art, std::string_view symbols) {
+  static_assert(Bits == 1 || Bits == 2 || Bits == 4, "1, 2 or 4 bits per pixel");
+  if (symbols.size() > (std::size_t{1} << Bits)) throw "more symbols than the pixels can tell apart";
+  constexpr std::size_t kBytesPerRow = (W * Bits + 7) / 8;
+  std::array<std::uint8_t, kBytesPerRow * H> out{};
+  forEachPixel<W, H>(art, [&](std::size_t x, std::size_t y, char c) {
+    const std::size_t entry = symbols.find(c);
+    if (entry == std::string_view::npos) throw "a picture uses a character without a palette entry";
+    const std::size_t bit = x * Bits;
+    out[y * kBytesPerRow + bit / 8] |= static_cast<std::uint8_t>(entry << (8 - Bits - bit % 8));
+  });
+  return out;
+}
+
 // The kit's bitmap over 8-bit indexes (no palette: the pixels are the indexes).
 template <std::size_t N>
 constexpr GUI_BITMAP bitmap8(std::uint16_t width, std::uint16_t height, const std::array<std::uint8_t, N>& pixels) {

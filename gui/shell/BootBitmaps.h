@@ -18,3 +18,15 @@ extern const GUI_BITMAP bmError_unknown;
 // The note on light gray that a large waveform segment is being stored and the power
 // down will take longer (231 x 91).
 extern const GUI_BITMAP bmNote1M;
+
+// Where the logo screen shows its pictures: the logo, the name and the slogan, and the
+// message picture below them.
+struct BootPicturePlace {
+  const GUI_BITMAP* bitmap;
+  int x;
+  int y;
+};
+inline constexpr BootPicturePlace kBootLogoPlaces[] = {
+    {&bmMakerLogo, 110, 52}, {&bmMakerName, 70, 100}, {&bmMakerSlogan, 61, 117}};
+inline constexpr int kBootMessageX = 30;
+inline constexpr int kBootMessageY = 182;

@@ -130,19 +130,14 @@ const char* STATIC_GetText(short h) {
 
 void STATIC_SetTextAlign(short h, int align) { widgets::store(h, obj(h), &StaticObj::align, align); }
 
-void STATIC_SetFont(short h, const GUI_FONT* font) {
-  if (StaticObj* s = obj(h); s != nullptr && font != nullptr) {
-    s->font = font;
-    WM_InvalidateWindow(h);
-  }
-}
+void STATIC_SetFont(short h, const GUI_FONT* font) { widgets::storeFont(h, obj(h), &StaticObj::font, font); }
 
 void STATIC_SetTextColor(short h, int slot, GUI_COLOR colour) {
-  if (StaticObj* s = obj(h); s != nullptr && widgets::setSlot(s->textColours, slot, colour)) WM_InvalidateWindow(h);
+  widgets::storeSlot(h, obj(h), &StaticObj::textColours, slot, colour);
 }
 
 void STATIC_SetBkColor(short h, int slot, GUI_COLOR colour) {
-  if (StaticObj* s = obj(h); s != nullptr && widgets::setSlot(s->bk, slot, colour)) WM_InvalidateWindow(h);
+  widgets::storeSlot(h, obj(h), &StaticObj::bk, slot, colour);
 }
 
 void STATIC_SetMask(short h, unsigned short mask) { widgets::store(h, obj(h), &StaticObj::mask, mask); }

@@ -78,6 +78,19 @@ void store(WM_HWIN h, Record* record, Field Record::*field, Value value) {
   WM_InvalidateWindow(h);
 }
 
+// Stores a colour in a slot of one of a widget's colour tables and repaints the widget;
+// no record or a slot outside the table changes nothing.
+template <class Record, std::size_t N>
+void storeSlot(WM_HWIN h, Record* record, GUI_COLOR (Record::*table)[N], int slot, GUI_COLOR colour) {
+  if (record != nullptr && setSlot(record->*table, slot, colour)) WM_InvalidateWindow(h);
+}
+
+// Stores a widget's font and repaints it; a null font changes nothing.
+template <class Record>
+void storeFont(WM_HWIN h, Record* record, const GUI_FONT* Record::*field, const GUI_FONT* font) {
+  if (font != nullptr) store(h, record, field, font);
+}
+
 // The default font of a widget type: copied into each widget's record at creation.
 class DefaultFont {
  public:

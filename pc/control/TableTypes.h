@@ -23,7 +23,6 @@ struct TableType {
   std::uint32_t rowSize;     // bytes of a row read (type 7: of one data word)
   unsigned fields;           // fields a table line needs
   TableLayout layout;
-  std::uint32_t panelRows;   // the front panel's row limit of the type
 };
 
 // The row of a type, null for a type the link does not move.

@@ -1,6 +1,7 @@
 """orlenta-render, the PC control's panel model from the command line: the hit test, the
-arrow map, PC keys as panel keys and the panel picture, decoded with the standard
-library's PNG reader of lcdpanel.py."""
+arrow map, PC keys as panel keys, the panel picture with the LCD (start screen, progress
+bars, drawing through the view kernel) and the LED rows, decoded with the standard
+library's PNG reader of lcdpanel.py (zlib)."""
 import os
 import subprocess
 import tempfile
@@ -93,6 +94,86 @@ class OrlentaRenderTest(unittest.TestCase):
             top = differing(idle, picture("60,34"))
             self.assertTrue(top)
             self.assertTrue(all(59 <= x <= 104 and 34 <= y <= 64 for x, y in top), top[:5])
+
+
+LCD_X, LCD_Y = 186, 57
+BLACK, WHITE, RED, GREEN = (0, 0, 0), (255, 255, 255), (255, 0, 0), (0, 255, 0)
+LED_LIT, LED_UNLIT = (48, 224, 48), (64, 64, 64)
+
+
+class OrlentaLcdTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="orlenta_lcd_")
+        self.addCleanup(self.folder.cleanup)
+
+    def run_tool(self, *args, stdout=""):
+        out = render(*args)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertEqual(out.stdout, stdout)
+
+    def picture(self, name):
+        with open(os.path.join(self.folder.name, name), "rb") as f:
+            return lcdpanel.decode_png(f.read())
+
+    def path(self, name):
+        return os.path.join(self.folder.name, name)
+
+    def test_the_start_screen_with_the_bar_and_the_leds_in_the_panel(self):
+        self.run_tool("--start-screen", "--reset-progress", "--progress-steps", "33", "--mode-leds", "0x201",
+                      "--channel-leds", "0x1", "--png", self.path("start.png"), stdout="progress 33 of 33\n")
+        panel = self.picture("start.png")
+        self.assertEqual((panel.width, panel.height, panel.colour_type), (1234, 343, 2))
+
+        def lcd(x, y):
+            return panel.colour(LCD_X + x, LCD_Y + y)
+        self.assertEqual([x for x in range(320) if lcd(x, 200) == WHITE], list(range(30, 289)))
+        for y in range(202, 219):
+            row = [lcd(x, y) for x in range(30, 290)]
+            self.assertEqual(row[:128], [GREEN] * 128, y)
+            self.assertEqual(row[128:], [BLACK] * 132, y)
+        self.assertEqual(lcd(100, 0), BLACK)
+        self.assertNotEqual(lcd(160, 60), BLACK)  # the maker's logo
+
+        def led(x, y):
+            return panel.colour(x + 7, y + 6)
+        for name, x, y in (("Standard", 1036, 33), ("Output", 1104, 193), ("channel 1", 1124, 256)):
+            self.assertEqual(led(x, y), LED_LIT, name)
+        for name, x, y in (("Arbitrary", 1036, 73), ("channel 2", 997, 256), ("Run Mode", 1104, 33)):
+            self.assertEqual(led(x, y), LED_UNLIT, name)
+
+    def test_the_progress_stops_after_sixty_six_steps(self):
+        self.run_tool("--progress-steps", "67", stdout="progress 66 of 67\n")
+        self.run_tool("--progress-steps", "66", "--reset-progress", "--progress-steps", "3",
+                      stdout="progress 66 of 66\nprogress 3 of 3\n")
+
+    def test_a_fill_past_the_corner_is_clipped_to_the_lcd(self):
+        self.run_tool("--png", self.path("plain.png"))
+        self.run_tool("--lcd-fill", "300,230,100,100,5", "--notifications", "--png", self.path("fill.png"),
+                      "--lcd-png", self.path("lcd.png"), stdout="notifications 1\n")
+        lcd = self.picture("lcd.png")
+        self.assertEqual((lcd.width, lcd.height), (320, 240))
+        red = [(x, y) for y in range(240) for x in range(320) if lcd.colour(x, y) != BLACK]
+        self.assertEqual(red, [(x, y) for y in range(230, 240) for x in range(300, 320)])
+        self.assertTrue(all(lcd.colour(x, y) == RED for x, y in red))
+        self.assertTrue(all(lcd.colour(x, y) == BLACK for y in range(231, 240) for x in range(80)))
+        plain, fill = self.picture("plain.png"), self.picture("fill.png")
+        for y in range(plain.height):
+            if LCD_Y <= y < LCD_Y + 240:
+                row = slice(0, 3 * LCD_X)
+                self.assertEqual(plain.rows[y][row], fill.rows[y][row], y)
+                row = slice(3 * (LCD_X + 320), 3 * plain.width)
+                self.assertEqual(plain.rows[y][row], fill.rows[y][row], y)
+            else:
+                self.assertEqual(plain.rows[y], fill.rows[y], y)
+        self.assertEqual(fill.colour(LCD_X + 319, LCD_Y + 239), RED)
+
+    def test_the_boot_bar_at_half(self):
+        self.run_tool("--boot-bar-pos", "50", "--lcd-png", self.path("bar.png"))
+        lcd = self.picture("bar.png")
+        lit = [(x, y) for y in range(240) for x in range(320) if lcd.colour(x, y) != BLACK]
+        self.assertEqual(lit, [(x, y) for y in range(202, 219) for x in range(30, 160)])
+        self.assertTrue(all(lcd.colour(x, y) == GREEN for x, y in lit))
+        self.assertEqual(lcd.colour(160, 210), BLACK)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "firmware/instrument/IGuiCtrl.h"
+#include "firmware/instrument/NullGuiCtrl.h"
 
 class ProgressCtrlStub : public IProgressCtrl {
  public:
@@ -32,16 +33,4 @@ class ProgressCtrlStub : public IProgressCtrl {
   int pos_ = 0;
 };
 
-class GuiCtrlStub : public IGuiCtrl {
- public:
-  int startup() override { return 0; }
-  int poll() override { return 0; }
-  IProgressCtrl* getProgressBarObject() override { return nullptr; }
-  IProgressCtrl* getProgressBarObject() const override { return nullptr; }
-  IProgressCtrl* getStoreProgressBarObject() override { return nullptr; }
-  IProgressCtrl* getStoreProgressBarObject() const override { return nullptr; }
-  void drawErrorSymbol() override {}
-  void drawShutdownMessage() override {}
-  void drawLogo(std::uint16_t, std::uint8_t) override {}
-  int sendGuiCmdMsg(std::uint16_t, long) override { return -1; }
-};
+class GuiCtrlStub : public NullGuiCtrl {};

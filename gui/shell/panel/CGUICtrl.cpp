@@ -142,6 +142,12 @@ void CGUICtrl::logUnhandled(std::uint16_t id, long param) {
       const bool on = id == kGuiCmdLock || id == kGuiCmdDrawBusy;
       if (*state == on) return;
       *state = on;
+    } else {
+      // Others (the remote symbol's redraw follows every message) when their argument
+      // changes.
+      const auto [last, first] = m_loggedParams.try_emplace(id, param);
+      if (!first && last->second == param) return;
+      last->second = param;
     }
   }
   LOG_INF("CGUICtrl::%s() (line %d): GUI command %u (%ld) without a handler.\n", "sendGuiCmdMsg", __LINE__,
@@ -168,9 +174,8 @@ void CGUICtrl::drawLogo(std::uint16_t picture, std::uint8_t flags) {
 void CGUICtrl::drawKavorLogo(const GUI_BITMAP* message, bool clear, bool border) {
   DirectDraw draw;
   if (clear) fbdev_fill_rect(0, 0, 320, 240, kBlack);
-  _DrawBitmap(bmMakerLogo, 110, 52);
-  _DrawBitmap(bmMakerName, 70, 100);
-  _DrawBitmap(bmMakerSlogan, 61, 117);
-  if (message != nullptr) _DrawBitmap(*message, 30, 182);
+  for (const BootPicturePlace& place : kBootLogoPlaces)
+    _DrawBitmap(*place.bitmap, static_cast<std::uint16_t>(place.x), static_cast<std::uint16_t>(place.y));
+  if (message != nullptr) _DrawBitmap(*message, kBootMessageX, kBootMessageY);
   if (border) m_bootBar.drawBorder(kWhite);
 }

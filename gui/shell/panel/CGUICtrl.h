@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -65,7 +66,7 @@ class CGUICtrl final : public IGuiCtrl {
   // Runs the queued commands, oldest first.
   void runQueued();
   // The log line of a command that finds no handler (repeats of the lock and busy
-  // states are left out).
+  // states, and of a command with the same argument, are left out).
   void logUnhandled(std::uint16_t id, long param);
 
   std::atomic<GuiCmdHandler> m_callback{nullptr};
@@ -79,6 +80,7 @@ class CGUICtrl final : public IGuiCtrl {
   std::mutex m_logMutex;
   bool m_loggedLock = false;
   bool m_loggedBusy = false;
+  std::map<std::uint16_t, long> m_loggedParams;
   bool m_startupLogged = false;
 
   static std::unique_ptr<CGUICtrl> m_pGUICtrl;

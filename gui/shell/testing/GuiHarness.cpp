@@ -54,6 +54,13 @@ void GuiHarness::startup() {
 
 void GuiHarness::key(int code) { panel_.injectKey(static_cast<std::uint8_t>(code)); }
 
+void GuiHarness::press(std::initializer_list<int> codes) {
+  for (const int code : codes) {
+    key(code);
+    step();
+  }
+}
+
 void GuiHarness::step(int turns) {
   for (int i = 0; i < turns; ++i) gui_->poll();
 }

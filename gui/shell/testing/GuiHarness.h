@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ class GuiHarness {
   void startup();
   // One key code into the simulated keypad.
   void key(int code);
+  // Each key into the keypad followed by one GUI step.
+  void press(std::initializer_list<int> codes);
   // IGuiCtrl::poll, once per turn.
   void step(int turns = 1);
   // One message through the executor; the answer without its line end.

@@ -71,11 +71,7 @@ class EntryControls : public guikit::testing::WidgetTest {
     for (const int k : keys) press(k);
   }
   // What reached the parent since the last call.
-  static std::vector<Received> messages() {
-    std::vector<Received> out;
-    out.swap(received);
-    return out;
-  }
+  static std::vector<Received> messages() { return guikit::testing::takeReceived(); }
 };
 
 // One key on a focused control: its mask, whether it is open (the edit flag), keys

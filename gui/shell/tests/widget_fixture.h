@@ -34,6 +34,21 @@ inline void recordingParent(WM_MESSAGE* msg) {
   received.push_back({msg->id, msg->source, data});
 }
 
+// What reached the recording parents since the last call.
+inline std::vector<Received> takeReceived() {
+  std::vector<Received> out;
+  out.swap(received);
+  return out;
+}
+
+// One key message straight to window `h` (not through the focus).
+inline void sendKey(WM_HWIN h, int code, int pressed = 1) {
+  WM_KEY_INFO info{code, pressed};
+  WM_MESSAGE msg{WM_KEY, 0, 0, {0}};
+  msg.data.p = &info;
+  WM__SendMessage(h, &msg);
+}
+
 class WidgetTest : public ::testing::Test {
  protected:
   explicit WidgetTest(WM_CALLBACK parentCallback = recordingParent) : parentCallback_(parentCallback) {}

@@ -23,12 +23,7 @@ const char* const kInterfaces[] = {"GPIB", "USB", "LAN", nullptr};
 
 class Widgets : public guikit::testing::WidgetTest {
  protected:
-  static void key(WM_HWIN h, int code, int pressed = 1) {
-    WM_KEY_INFO info{code, pressed};
-    WM_MESSAGE msg{WM_KEY, 0, 0, {0}};
-    msg.data.p = &info;
-    WM__SendMessage(h, &msg);
-  }
+  static void key(WM_HWIN h, int code, int pressed = 1) { guikit::testing::sendKey(h, code, pressed); }
   // What reached the parent, without the kit's notifications.
   static std::vector<Received> messages() {
     std::vector<Received> out;

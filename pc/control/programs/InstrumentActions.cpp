@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "firmware/foundation/ke_util.h"
+#include "gui/shell/DraftTable.h"
 #include "pc/control/TableTypes.h"
 #include "pc/control/programs/LinkActions.h"
 #include "platform/file_bytes.h"
@@ -89,7 +90,8 @@ std::optional<Action> parseTableRead(const Words& words, std::string& why) {
     if (words.size() < 2) why = "table-read needs a type";
     return std::nullopt;
   }
-  long long size = static_cast<long long>(t->rowSize) * t->panelRows;
+  // As much as the front panel's draft of the type holds.
+  long long size = static_cast<long long>(t->rowSize) * DraftTblMaxLen[t->type];
   std::optional<long long> offset;
   for (std::size_t i = 2; i < words.size(); i += 2) {
     const std::optional<long long> n = i + 1 < words.size() ? integerText(words[i + 1]) : std::nullopt;

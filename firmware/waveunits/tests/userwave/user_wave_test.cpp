@@ -3,42 +3,14 @@
 // failures, and the hardware update's user-wave request.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "firmware/foundation/tests/FailingAllocations.h"
 #include "firmware/waveunits/CSquare16.h"
 #include "firmware/waveunits/CUserWaveManag.h"
 #include "firmware/waveunits/tests/stdwave/StdWaveFixture.h"
-
-namespace {
-
-// Allocations of at least this many bytes fail while it is not 0 (this test program only).
-std::atomic<std::size_t> gFailFrom{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  const std::size_t limit = gFailFrom.load(std::memory_order_relaxed);
-  if (limit != 0 && size >= limit) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// The nothrow forms are replaced too: the library pairs them with the plain delete (e.g. a
-// stable sort's temporary buffer), so the sanitizer's own nothrow new would meet free().
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -49,10 +21,7 @@ constexpr std::uint16_t kSeg = 3;  // user segment 1
 constexpr std::uint16_t kMid = 0x0800;
 
 // Fails every allocation from `bytes` on while it lives.
-struct FailAllocations {
-  explicit FailAllocations(std::size_t bytes) { gFailFrom = bytes; }
-  ~FailAllocations() { gFailFrom = 0; }
-};
+using FailAllocations = failing_allocations::FailFrom;
 
 class ThrowingShape : public CArbWaveBase {
  public:

@@ -14,6 +14,7 @@
 #include "gui/shell/KeyCodes.h"
 #include "gui/shell/WidgetMessages.h"
 #include "gui/shell/testing/GuiHarness.h"
+#include "gui/shell/testing/tests/panel_screen.h"
 #include "gui/shell/tests/widget_fixture.h"
 #include "platform/guikit/WM.h"
 
@@ -33,25 +34,10 @@ void panelScreen(WM_MESSAGE* msg) {
 constexpr int N = WM_NOTIFY_PARENT;
 constexpr int C = msgs::kEditDone;
 
-class EntryControlsOnThePanel : public ::testing::Test {
+class EntryControlsOnThePanel : public guikit::testing::PanelScreenTest {
  protected:
-  void SetUp() override {
-    gui.startup();
-    screen = WM_CreateWindowAsChild(0, 21, 320, 166, 0, WM_CF_SHOW, panelScreen);
-  }
+  EntryControlsOnThePanel() : PanelScreenTest(panelScreen) {}
 
-  // Each key through the keypad and one GUI step.
-  void press(std::initializer_list<int> codes) {
-    for (const int code : codes) {
-      gui.key(code);
-      gui.step();
-    }
-  }
-  static std::vector<Received> messages() {
-    std::vector<Received> out;
-    out.swap(received);
-    return out;
-  }
   // The text the LCD shows at a screen position, as the kit last drew it there.
   std::string textAt(int x, int y) {
     std::string found;
@@ -59,10 +45,6 @@ class EntryControlsOnThePanel : public ::testing::Test {
       if (t.x == x && t.y == y) found = t.text;
     return found;
   }
-
-  found3::TempTree root;
-  GuiHarness gui{root.dir()};
-  WM_HWIN screen = 0;
 };
 
 TEST_F(EntryControlsOnThePanel, SegmentPairStaysWithinOneAndTheMaximum) {

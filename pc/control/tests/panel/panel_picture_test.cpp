@@ -12,6 +12,8 @@
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "pc/control/ArrowMap.h"
 #include "pc/control/CLayout.h"
+#include "pc/control/CRemCtrlKernel.h"
+#include "pc/control/NotifyCounter.h"
 #include "pc/control/tests/panel/BuiltLayout.h"
 #include "pc/control/PanelPicture.h"
 #include "pc/control/PanelRenderer.h"
@@ -64,12 +66,13 @@ std::vector<std::uint8_t> Bytes(const RgbCanvas& c) { return {c.Bytes().begin(),
 
 using pc::paneltest::BuiltLayout;
 
-TEST(PanelPictureTest, TheUnpressedPanelMatchesItsGoldenPicture) {
+// Writes the panel as a PNG and compares it with the golden picture `name` (rewritten
+// first when ARB_UPDATE_GOLDEN=1).
+void ExpectMatchesGolden(const RgbCanvas& panel, const std::string& name) {
   found3::TempTree dir;
-  const std::string written = dir.path("panel.png");
-  const RgbCanvas panel = pc::RenderPanel(pc::DrawPanelPicture(), BuiltLayout());
+  const std::string written = dir.path(name);
   ASSERT_TRUE(pc::WritePanelPng(written, panel));
-  const std::string golden = std::string(ARB_PC_GOLDEN_DIR) + "/panel.png";
+  const std::string golden = std::string(ARB_PC_GOLDEN_DIR) + "/" + name;
   if (const char* update = std::getenv("ARB_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1")
     std::filesystem::copy_file(written, golden, std::filesystem::copy_options::overwrite_existing);
   std::uint32_t w = 0, h = 0;
@@ -77,6 +80,25 @@ TEST(PanelPictureTest, TheUnpressedPanelMatchesItsGoldenPicture) {
   EXPECT_EQ(w, 1234u);
   EXPECT_EQ(h, 343u);
   EXPECT_TRUE(goldenPixels == Bytes(panel)) << "the panel differs from " << golden;
+}
+
+TEST(PanelPictureTest, TheUnpressedPanelMatchesItsGoldenPicture) {
+  ExpectMatchesGolden(pc::RenderPanel(pc::DrawPanelPicture(), BuiltLayout()), "panel.png");
+}
+
+// The panel as the view kernel paints it while the link starts: the start screen with a
+// third of its progress in the LCD rectangle, Standard and Output lit, channel 1 lit.
+TEST(PanelPictureTest, TheStartScreenPanelMatchesItsGoldenPicture) {
+  pc::CRemCtrlKernel kernel;
+  pc::NotifyCounter target;
+  pc::PanelDispParams params;
+  kernel.Init(&target, &params);
+  kernel.DrawStartScreen(true);
+  kernel.ResetStartProgress();
+  for (int i = 0; i < 33; ++i) kernel.StepStartProgress();
+  kernel.HwCallbacks()->set_LED_state(0x201);
+  kernel.GuiCtrl().SetChannelLeds(1);
+  ExpectMatchesGolden(kernel.PaintPanel(), "start_screen.png");
 }
 
 TEST(PanelPictureTest, ColoursOfThePanelsParts) {

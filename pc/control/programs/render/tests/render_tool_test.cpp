@@ -71,6 +71,20 @@ TEST(RenderToolTest, BadCommandLinesPrintNothingAndExitTwo) {
       {"--png", ""},
       {"--png", "a.png", "--png", "b.png"},
       {"--pc-key", "A", "--frobnicate"},
+      {"--progress-steps", "-1"},
+      {"--progress-steps", "x"},
+      {"--boot-bar-pos", "50,256"},
+      {"--boot-bar-pos", "50,30,1"},
+      {"--boot-bar-border", "256"},
+      {"--lcd-fill", "0,0,10,10"},
+      {"--lcd-fill", "0,0,10,10,256"},
+      {"--lcd-fill", "65536,0,10,10,5"},
+      {"--lcd-pixel", "1,2"},
+      {"--lcd-wfm", "5,0,30"},
+      {"--lcd-wfm", "5,0,30,10,,20"},
+      {"--mode-leds", "0xZZ"},
+      {"--channel-leds", ""},
+      {"--lcd-png", "a.png", "--lcd-png", "b.png"},
   };
   for (const auto& args : cases) {
     const ToolRun run = RunTool(args);
@@ -91,6 +105,21 @@ TEST(RenderToolTest, APictureThatCannotBeWrittenExitsOne) {
   const ToolRun written = RunTool({"--png", dir.path("panel.png")});
   EXPECT_EQ(written.status, 0) << written.err;
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.path("panel.png")));
+}
+
+TEST(RenderToolTest, TheLcdOptionsRunInOrderAndCountTheNotifications) {
+  const ToolRun run = RunTool({"--notifications", "--start-screen", "--notifications", "--reset-progress",
+                               "--progress-steps", "2", "--notifications", "--lcd-pixel", "1,1,5", "--lcd-fill",
+                               "0,0,1,1,5", "--lcd-wfm", "0,1,5,3,9,9", "--boot-bar-pos", "50",
+                               "--store-bar-pos", "20,5", "--boot-bar-border", "255", "--start-screen-plain",
+                               "--notifications", "--progress-steps", "100"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The start screen: three fills and the screen; reset 1; two steps; then pixel 0, fill
+  // 1, trace 1, bar 1, store bar 1, border 5 (the background and four edges), plain
+  // start screen 2; the bar had taken two of its 66 steps.
+  EXPECT_EQ(run.out,
+            "notifications 0\nnotifications 4\nprogress 2 of 2\nnotifications 7\nnotifications 18\n"
+            "progress 64 of 100\n");
 }
 
 }  // namespace
