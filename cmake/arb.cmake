@@ -4,8 +4,8 @@
 # 100 MB header costs about as much as parsing the headers it holds (measured: a batch of
 # test files 23.5 s of CPU with it, 22.6 s without), so it gains nothing here.
 option(ARB_PCH "Precompile the standard library (and GoogleTest/GoogleMock in test programs) once for all targets" OFF)
-option(ARB_UNITY "Compile the files of a test program in batches (unity build)" ON)
-set(ARB_UNITY_BATCH 8 CACHE STRING "Test files per batch of a unity build")
+option(ARB_UNITY "Compile the files of the libraries and test programs in batches (unity build)" ON)
+set(ARB_UNITY_BATCH 8 CACHE STRING "Files per batch of a unity build")
 
 # The standard headers that most of the tree includes: parsed once, in a precompiled header.
 set(ARB_PCH_STD_HEADERS
@@ -116,9 +116,13 @@ if(ARB_LLD AND ARB_LLD_PROGRAM)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# The sanitizer builds (asan, fuzz) keep line tables only (-g1, after the configuration's
+# -g): a sanitizer report still shows file:line in every frame, and the objects are
+# smaller and quicker to compile. The programs' debug sections are stored compressed (the
+# sanitizers' symbolizers read them so). The debug configuration keeps full -g.
 if(ARB_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
+  add_link_options(-fsanitize=address,undefined -Wl,--compress-debug-sections=zlib)
   # The sanitizer programs are linked at a fixed address: a position-independent program
   # of this size has over a million relocations for the loader to apply at every start
   # (half of arbmain's start-up, a tenth of a small test process), and every test case
@@ -187,6 +191,9 @@ function(arb_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   arb_target_options(${name})
+  if(ARB_UNITY)
+    set_property(GLOBAL APPEND PROPERTY ARB_UNITY_TARGETS ${name})
+  endif()
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
   endif()
@@ -277,16 +284,22 @@ function(arb_module name)
   endif()
 endfunction()
 
-# Unity build of the test programs: at the end of the configuration, the C++ files of each
-# registered target are grouped by folder into batches of ARB_UNITY_BATCH, and each batch
-# is compiled as one file that includes its members by their path from the top of the tree
-# (so the compiler cache sees the same text in every checkout). A file with flags of its
-# own (COMPILE_DEFINITIONS, COMPILE_OPTIONS, INCLUDE_DIRECTORIES) or marked
-# SKIP_UNITY_BUILD_INCLUSION is compiled alone. The files of a batch share one translation
+# Unity build of the test programs and the libraries (the benchmarks, few and small, are
+# compiled file by file): at the end of the configuration, the C++ files of each registered
+# target (unless the target property ARB_NO_UNITY says its files clash) are grouped by
+# folder into batches of ARB_UNITY_BATCH, and each batch is compiled as one file that
+# includes its members by their path from the top of the tree (so the compiler cache sees
+# the same text in every checkout). A file with flags of its own (COMPILE_DEFINITIONS,
+# COMPILE_OPTIONS, INCLUDE_DIRECTORIES) or marked SKIP_UNITY_BUILD_INCLUSION (a library
+# file whose file-local names clash with a neighbour's) is compiled alone. The files of a batch share one translation
 # unit: names at file scope (also in anonymous namespaces) must differ between them.
 function(_arb_unity_batches)
   get_property(targets GLOBAL PROPERTY ARB_UNITY_TARGETS)
   foreach(t IN LISTS targets)
+    get_target_property(alone ${t} ARB_NO_UNITY)
+    if(alone)
+      continue()
+    endif()
     get_target_property(sources ${t} SOURCES)
     get_target_property(tdir ${t} SOURCE_DIR)
     get_target_property(bdir ${t} BINARY_DIR)
@@ -333,7 +346,7 @@ function(_arb_unity_batches)
         if(left LESS 2)
           continue()
         endif()
-        set(text "// Generated: one batch of the test program ${t}.\n")
+        set(text "// Generated: one batch of the files of ${t}.\n")
         set(abs_members "")
         foreach(m IN LISTS members)
           string(APPEND text "#include \"${m}\"\n")

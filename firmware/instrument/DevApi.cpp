@@ -1,4 +1,5 @@
 // The device API over the executor, the GUI controller and the update paths.
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/instrument/DevApi.h"
 #include "firmware/instrument/S_TblArgs.h"
 
@@ -20,8 +21,8 @@ IGuiCtrl* gb_pGUICtrl = nullptr;
 
 namespace {
 
-constexpr std::uint16_t kRowUndefined = 115;
-constexpr std::uint16_t kRowRemoteIntf = 107;
+using instrument_rows::kRowUndefined;
+using instrument_rows::kRowRemoteIntf;
 
 }  // namespace
 

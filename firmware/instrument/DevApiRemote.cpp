@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/DevApi.h"
@@ -27,17 +28,17 @@ std::atomic<std::uint8_t> g_emulatorType{0};
 constexpr std::uint16_t kRowFlashRead = 104;
 constexpr std::uint16_t kRowFlashWrite = 105;
 constexpr std::uint16_t kRowInvalidFlashCode = 106;
-constexpr std::uint16_t kRowIllegalArgument = 123;
+using instrument_rows::kRowIllegalArgument;
 // Letters of the flash fields that can be written.
 constexpr const char* kFlashLetters = "ABCDEFGHILMNPRSTV";
-constexpr std::uint16_t kRowRemoteIntf = 107;
-constexpr std::uint16_t kRowAssertion = 117;
+using instrument_rows::kRowRemoteIntf;
+using instrument_rows::kRowAssertion;
 constexpr std::uint16_t kTypeLxi = 2;
 constexpr std::uint16_t kTypeTcpip = 4;
 constexpr std::uint16_t kTypeGpib = 16;
 constexpr std::uint8_t kDefaultGpibAddress = 4;
-constexpr std::uint16_t kRowUndefined = 115;
-constexpr std::uint16_t kRowNotImplemented = 116;
+using instrument_rows::kRowUndefined;
+using instrument_rows::kRowNotImplemented;
 constexpr std::uint16_t kRowBufferOverflow = 120;
 constexpr std::uint16_t kRowNoDevice = 121;
 constexpr int kAttrSize = 33;  // an attribute text of up to 32 characters

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/DevApi.h"
 #include "firmware/storage/CFpgaProgrammer.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr std::uint16_t kRowSystemUpdateFailed = 98;
+using instrument_rows::kRowSystemUpdateFailed;
 constexpr int kStatusFirmwareStaged = 100;
 constexpr int kStatusFpgaUpdated = 101;
 // The FPGA package, under the instrument root.

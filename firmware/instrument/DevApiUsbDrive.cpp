@@ -3,6 +3,7 @@
 // answers its fallback.
 #include <cstdio>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/DataDownloadType.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/DevApi.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint16_t kRowUndefined = 115;
+using instrument_rows::kRowUndefined;
 constexpr std::uint16_t kRowTooLong = 120;
 constexpr std::uint16_t kRowNoDrive = 121;
 

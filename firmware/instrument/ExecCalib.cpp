@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/DevApi.h"
@@ -23,8 +24,8 @@ enum : std::uint16_t {
   kIdRestart = 1342,
 };
 
-constexpr std::uint16_t kRowOutOfRange = 17;
-constexpr std::uint16_t kRowIllegalValue = 18;
+using instrument_rows::kRowOutOfRange;
+using instrument_rows::kRowIllegalValue;
 constexpr std::uint16_t kRowDeviceError = 19;
 constexpr std::uint16_t kRowPasswordRequired = 30;
 // Points 32..36 (0-based 31..35) are calibrated in part 0 whichever part is active.

@@ -2,6 +2,7 @@
 // coupling with a second instrument, with the records the partner sends over the
 // coupling link: the set-device handshake, the enable, the synchronisation state, the
 // fast-offset exchange, the partner's mode update and skew.
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/LanAccGuard.h"
@@ -41,7 +42,7 @@ constexpr std::uint16_t kRowRange = 17;
 constexpr std::uint16_t kRowIllegal = 18;
 constexpr std::uint16_t kRowDevice = 19;
 constexpr std::uint16_t kRowNotSupported = 39;
-constexpr std::uint16_t kRowNotApplicable = 121;
+using instrument_rows::kRowNotApplicable;
 
 bool fromPartner(std::int32_t origin) { return origin == kCmdOriginMaster || origin == kCmdOriginSync; }
 

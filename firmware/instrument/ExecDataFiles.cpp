@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/DataDownloadType.h"
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/foundation/Log.h"
@@ -34,15 +35,15 @@
 
 namespace {
 
-constexpr std::uint16_t kRowIllegalValue = 18;
+using instrument_rows::kRowIllegalValue;
 constexpr std::uint16_t kRowOpen = 69;
 constexpr std::uint16_t kRowWrite = 70;
 constexpr std::uint16_t kRowSizeRange = 71;
-constexpr std::uint16_t kRowSystemUpdateFailed = 98;
+using instrument_rows::kRowSystemUpdateFailed;
 constexpr std::uint16_t kRowRead = 100;
 constexpr std::uint16_t kRowSave = 101;
-constexpr std::uint16_t kRowUndefined = 115;
-constexpr std::uint16_t kRowNotApplicable = 121;
+using instrument_rows::kRowUndefined;
+using instrument_rows::kRowNotApplicable;
 
 constexpr int kStatusFirmwareStaged = 100;
 

@@ -1,11 +1,12 @@
 // The parameter commands of the generator units (pulse, pattern): the unit of the active
 // part takes the value, a change requests the part's wave and goes to a coupled
 // instrument, a refusal is queued; a query answers the unit's text.
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/waveunits/CWavGenUnit.h"
 
 namespace {
-constexpr std::uint16_t kRowIllegalValue = 18;
+using instrument_rows::kRowIllegalValue;
 }  // namespace
 
 void CInstrument::setGenParam(ExecContext& ctx, const CEXE_CMD& cmd, CWavGenUnit& unit, SUpdateRequest wave) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/ke_util.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/waveunits/CWavGenUnit.h"
@@ -12,8 +13,8 @@
 
 namespace {
 
-constexpr std::uint16_t kRowParamNotAllowed = 6;
-constexpr std::uint16_t kRowSettingsConflict = 16;
+using instrument_rows::kRowParamNotAllowed;
+using instrument_rows::kRowSettingsConflict;
 constexpr std::uint16_t kModulationMode = 4;
 constexpr std::uint16_t kPatternMode = 6;
 constexpr std::uint32_t kPattRowSize = KavorElectronics::WavGen::digpattdata_t::kSize;

@@ -3,6 +3,7 @@
 // the remote-interface, keep-alive, telnet, GPIB and LXI commands.
 #include <cstring>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/ke_util.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/DevApi.h"
@@ -37,7 +38,7 @@ enum : std::uint16_t {
   kIdLxiReset = 1311,
   kIdLxiRestart = 1312,
 };
-constexpr std::uint16_t kRowRemoteIntf = 107;
+using instrument_rows::kRowRemoteIntf;
 constexpr std::uint16_t kTypeLan = 0x02, kTypeUsb = 0x08, kTypeGpib = 0x10;
 
 bool isLanFieldId(std::uint16_t id) { return (id >= 1288 && id <= 1292) || (id >= 2120 && id <= 2122); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/CFastCmdConverter.h"
 #include "firmware/instrument/CInstrument.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr std::uint16_t kIdLoadDemo = 1122;
 constexpr std::uint16_t kIdQamData = 1176;  // the one table command with a query form
-constexpr std::uint16_t kRowNotApplicable = 121;
+using instrument_rows::kRowNotApplicable;
 
 // The parameter commands (one value each).
 constexpr std::array<std::uint16_t, 49> kParamIds = {

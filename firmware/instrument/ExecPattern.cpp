@@ -1,11 +1,12 @@
 // Settings and queries of the pattern generator of the active part: its parameters, the
 // items of the two composed tables and the announcements of whole-table blocks.
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/instrument/CInstrument.h"
 
 namespace {
 
-constexpr std::uint16_t kRowIllegalValue = 18;
-constexpr std::uint16_t kRowNotApplicable = 121;
+using instrument_rows::kRowIllegalValue;
+using instrument_rows::kRowNotApplicable;
 
 enum : std::uint16_t {
   kIdFirst = 1249,

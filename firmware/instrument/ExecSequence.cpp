@@ -4,6 +4,7 @@
 // select their transfer here; the block itself ends in WrDwlData.
 #include <cinttypes>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/DataDownloadType.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/scpi/CSwUtilRespond.h"
@@ -41,9 +42,9 @@ enum : std::uint16_t {
 
 constexpr std::uint16_t kRowQueryOnly = 1;
 constexpr std::uint16_t kRowUncoupled = 16;
-constexpr std::uint16_t kRowOutOfRange = 17;
-constexpr std::uint16_t kRowIllegalValue = 18;
-constexpr std::uint16_t kRowNotApplicable = 121;
+using instrument_rows::kRowOutOfRange;
+using instrument_rows::kRowIllegalValue;
+using instrument_rows::kRowNotApplicable;
 constexpr std::uint16_t kUserSegOffset = 2;  // user segment n is table entry n + 2
 constexpr std::uint16_t kLastStepToDelete = 0xBFFF;
 constexpr std::uint16_t kSourceBus = 0;

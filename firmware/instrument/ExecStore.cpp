@@ -1,5 +1,6 @@
 // Store and recall of setups and the power-up mode, over the image's store manager, and
 // the commands that announce a firmware or FPGA package block.
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/scpi/CSwUtilRespond.h"
 #include "firmware/storage/CStoreManag.h"
@@ -20,7 +21,7 @@ constexpr std::uint16_t kIdRecallUpdate = 1322;
 // 1323 recalls the configuration: handled with the other recall choices.
 constexpr std::uint16_t kIdFirmwareData = 1324;
 constexpr std::uint16_t kIdFpgaData = 1325;
-constexpr std::uint16_t kRowIllegalValue = 18;
+using instrument_rows::kRowIllegalValue;
 const char* kCellKinds[] = {"SET", "WAVE", "ALL", "EMPTY", nullptr};
 
 bool isStoreId(std::uint16_t id) { return id == kIdPowerUp || (id >= kIdStoreState && id <= kIdFpgaData); }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <optional>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/CdateFormat.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/hardware/CMicroWireEeprom.h"
@@ -42,12 +43,12 @@ constexpr const char* kVersionText = "2.25";
 constexpr const char* kModelText = "RV5730D";
 constexpr const char* kSvnText = "7132";
 constexpr std::uint16_t kRowCommandError = 1;
-constexpr std::uint16_t kRowOutOfRange = 17;
-constexpr std::uint16_t kRowIllegalValue = 18;
+using instrument_rows::kRowOutOfRange;
+using instrument_rows::kRowIllegalValue;
 constexpr std::uint16_t kRowEepromWrite = 36;
-constexpr std::uint16_t kRowNotImplemented = 116;
-constexpr std::uint16_t kRowAssertion = 117;
-constexpr std::uint16_t kRowNotApplicable = 121;
+using instrument_rows::kRowNotImplemented;
+using instrument_rows::kRowAssertion;
+using instrument_rows::kRowNotApplicable;
 constexpr std::uint16_t kRefused = 2;  // result of an option or switch setter
 // Double words of the EEPROM.
 constexpr std::uint16_t kSerialWord = 0;

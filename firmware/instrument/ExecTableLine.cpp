@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/LeBytes.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/ke_util.h"
@@ -18,11 +19,11 @@ namespace {
 
 constexpr std::uint16_t kIdTableLineRead = 1269;
 
-constexpr std::uint16_t kRowUndefined = 115;
-constexpr std::uint16_t kRowNotImplemented = 116;
+using instrument_rows::kRowUndefined;
+using instrument_rows::kRowNotImplemented;
 constexpr std::uint16_t kRowOverflow = 120;
-constexpr std::uint16_t kRowNotApplicable = 121;
-constexpr std::uint16_t kRowIllegalArgument = 123;
+using instrument_rows::kRowNotApplicable;
+using instrument_rows::kRowIllegalArgument;
 
 // Line kinds beyond the download data types.
 enum : std::uint16_t {

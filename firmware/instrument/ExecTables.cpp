@@ -7,6 +7,7 @@
 #include <exception>
 #include <vector>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/DataDownloadType.h"
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/foundation/Log.h"
@@ -17,12 +18,12 @@
 
 namespace {
 
-constexpr std::uint16_t kRowParamNotAllowed = 6;
-constexpr std::uint16_t kRowIllegalValue = 18;
-constexpr std::uint16_t kRowNotImplemented = 116;
-constexpr std::uint16_t kRowAssertion = 117;
-constexpr std::uint16_t kRowNotApplicable = 121;
-constexpr std::uint16_t kRowIllegalArgument = 123;
+using instrument_rows::kRowParamNotAllowed;
+using instrument_rows::kRowIllegalValue;
+using instrument_rows::kRowNotImplemented;
+using instrument_rows::kRowAssertion;
+using instrument_rows::kRowNotApplicable;
+using instrument_rows::kRowIllegalArgument;
 constexpr std::uint32_t kMaxSegTableEntries = 65536;
 constexpr std::uint16_t kFirstUserSeg = 3;
 constexpr std::uint16_t kJumpSourceExternal = 1;

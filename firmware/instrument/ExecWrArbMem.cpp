@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/CInstrument.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-constexpr std::uint16_t kRowIllegalValue = 18;
-constexpr std::uint16_t kRowAssertion = 117;
+using instrument_rows::kRowIllegalValue;
+using instrument_rows::kRowAssertion;
 
 // Flag bits of the download mode word.
 constexpr std::uint16_t kModeMask = 0x0FFF;

@@ -2,6 +2,7 @@
 // part's arbitrary memory; the amplitude and offset the design needs go to the outputs.
 #include <array>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/hardware/OutputTables.h"
@@ -10,8 +11,8 @@
 
 namespace {
 
-constexpr std::uint16_t kRowSettingsConflict = 16;
-constexpr std::uint16_t kRowUndefined = 115;
+using instrument_rows::kRowSettingsConflict;
+using instrument_rows::kRowUndefined;
 constexpr std::uint8_t kSegTableMode = 1;
 
 // Design channel i of part p: firmware channel {1, 0, 3, 2}[2p + i], user channel 2p + i + 1.

@@ -2,14 +2,15 @@
 // addressed memory and hands the call over.
 #include <vector>
 
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/wavemem/DWM_MODE.h"
 
 namespace {
-constexpr std::uint16_t kRowNotImplemented = 116;
-constexpr std::uint16_t kRowIllegalArgument = 123;
+using instrument_rows::kRowNotImplemented;
+using instrument_rows::kRowIllegalArgument;
 constexpr std::uint16_t kDigitalBank = 2;
-constexpr std::uint16_t kRowUndefined = 115;
+using instrument_rows::kRowUndefined;
 
 // Inside a catch block: the failure logged as the operation's; the row it held, or
 // "undefined error" when none was set yet, so a failed download never reads as success.

@@ -1,13 +1,14 @@
 // The instrument image's sequence-table write (IDwlArbMem): user sequences go to the
 // part's sequence tables, to be written by the next hardware update; system sequences
 // of the generator units are written to the sequencer at once.
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/instrument/CImageInstr.h"
 
 namespace {
-constexpr std::uint16_t kRowOutOfRange = 17;
-constexpr std::uint16_t kRowIllegalArgument = 123;
+using instrument_rows::kRowOutOfRange;
+using instrument_rows::kRowIllegalArgument;
 constexpr std::uint16_t kFirstSystemSequence = 1000;
-constexpr std::uint16_t kRowUndefined = 115;
+using instrument_rows::kRowUndefined;
 }  // namespace
 
 std::uint16_t CImageInstr::writeSeqTable(std::uint16_t chan, std::uint16_t seqNo, const DWL_SEQ_TBL_INF* table,

@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 
+#include "firmware/instrument/ErrorRows.h"
+
 class CImageInstr;
 struct SUPDATE_FLAG;
 
 namespace image_update {
 
-inline constexpr std::uint16_t kRowSettingsConflict = 16;
+using instrument_rows::kRowSettingsConflict;
 
 // Amplitude and offset of channel-in-part k of part p in function mode fm: the output's
 // numbers computed and written; row 16 (the pending pair restored by the output) when

@@ -103,7 +103,7 @@ class CGpibIntf final : public CIntf, public CBinaryBlockFormat, public COSThrea
   void boardOffline(const char* func, int line);
 
   CRemIntf* m_pManager;
-  int (*m_callback)();
+  [[maybe_unused]] int (*m_callback)();  // kept, never called
   std::atomic<int> m_board{-1};
   std::atomic<int> m_address{kDefaultAddress};
   std::atomic<bool> m_crashed{false};

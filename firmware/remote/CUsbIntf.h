@@ -84,7 +84,7 @@ class CUsbIntf final : public CIntf, public COSThread {
   void failThread();
 
   CRemIntf* m_pManager;
-  int (*m_callback)();
+  [[maybe_unused]] int (*m_callback)();  // kept, never called
   std::atomic<int> m_hDevice{-1};
   unsigned char* m_window = nullptr;
   int m_windowLen = 0;
