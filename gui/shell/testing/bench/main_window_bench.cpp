@@ -5,27 +5,16 @@
 #include <benchmark/benchmark.h>
 #include <poll.h>
 
-#include <cstring>
-#include <vector>
-
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "gui/shell/Header.h"
+#include "gui/shell/bench/frame_memset.h"
 #include "gui/shell/panel/CGUICtrl.h"
 #include "gui/shell/testing/GuiHarness.h"
 #include "platform/guikit/WM.h"
-#include "platform/lcd_format.h"
 
 namespace {
 
-void BM_FrameMemset(benchmark::State& state) {
-  std::vector<std::uint8_t> frame(platform::lcd::kFrameBytes);
-  std::uint8_t index = 0;
-  for (auto _ : state) {
-    std::memset(frame.data(), ++index, frame.size());
-    benchmark::DoNotOptimize(frame.data());
-    benchmark::ClobberMemory();
-  }
-}
+void BM_FrameMemset(benchmark::State& state) { bench::memsetFrame(state); }
 BENCHMARK(BM_FrameMemset);
 
 // The GUI started as at power-up, its first picture painted.
