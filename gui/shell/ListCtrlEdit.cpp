@@ -39,10 +39,11 @@ void setUpNumeric(WM_HWIN editor, const LCCOLUMN& c) {
 }
 
 // Opens the editor of the current cell, which takes the focus; a column without an
-// editor (or a table without items) opens nothing.
+// editor, a table without items or a current row outside the window opens nothing.
 void openEditor(WM_HWIN h) {
   ListCtrlObj* r = obj(h);
   if (r == nullptr || r->editor != 0 || count(*r) < 1) return;
+  if (r->current < r->first || r->current >= r->first + r->visible) return;
   const LCCOLUMN* column = currentColumn(*r);
   if (column == nullptr) return;
   fixFirstCell(h, *r);
