@@ -153,11 +153,7 @@ int LISTCTRL_SetItemCount(short h, int count) {
   listctrl::clearRows(*r);
   r->first = r->current = r->firstItem != 0 ? r->firstItem : listctrl::startRow(*r);
   listctrl::reloadVisible(h);
-  if ((r = obj(h)) == nullptr) return 1;
-  r->scroll = {count, 0, r->visible};
-  listctrl::sendScrollState(h);
-  r->column = listctrl::initialColumn(*r);
-  WM_InvalidateWindow(h);
+  if ((r = obj(h)) != nullptr) listctrl::settle(h, *r, {count, 0, r->visible});
   return 1;
 }
 
@@ -208,10 +204,7 @@ int LISTCTRL_DeleteAllItems(short h) {
   r->header.NumItems = 0;
   listctrl::clearRows(*r);
   r->first = r->current = listctrl::startRow(*r);
-  r->scroll = {0, 0, 0};
-  listctrl::sendScrollState(h);
-  r->column = listctrl::initialColumn(*r);
-  WM_InvalidateWindow(h);
+  listctrl::settle(h, *r, {0, 0, 0});
   return 1;
 }
 

@@ -68,6 +68,9 @@ void clearRows(ListCtrlObj& r);
 // Selects row r as keys, LISTCTRL_SelItem and insertion do.
 void select(WM_HWIN h, int row);
 void sendScrollState(WM_HWIN h);
+// After the count changed: the scroll state given sent to the scroll bar, the initial
+// column, a repaint.
+void settle(WM_HWIN h, ListCtrlObj& r, const WM_SCROLL_STATE& scroll);
 void insertItem(WM_HWIN h, unsigned short position);
 void deleteCurrentItem(WM_HWIN h);
 

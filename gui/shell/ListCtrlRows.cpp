@@ -124,6 +124,13 @@ void sendScrollState(WM_HWIN h) {
   WIDGET__SetScrollState(h, &s);
 }
 
+void settle(WM_HWIN h, ListCtrlObj& r, const WM_SCROLL_STATE& scroll) {
+  r.scroll = scroll;
+  sendScrollState(h);
+  r.column = initialColumn(r);
+  WM_InvalidateWindow(h);
+}
+
 void select(WM_HWIN h, int row) {
   ListCtrlObj* r = obj(h);
   if (r == nullptr || count(*r) < 1) return;
@@ -187,12 +194,7 @@ void insertItem(WM_HWIN h, unsigned short position) {
     target = r->current;
   }
   select(h, target);
-  if ((r = obj(h)) == nullptr) return;
-  r->scroll.NumItems = count(*r);
-  r->scroll.PageSize = r->visible;
-  sendScrollState(h);
-  r->column = initialColumn(*r);
-  WM_InvalidateWindow(h);
+  if ((r = obj(h)) != nullptr) settle(h, *r, {count(*r), r->scroll.v, r->visible});
 }
 
 void deleteCurrentItem(WM_HWIN h) {
@@ -223,12 +225,7 @@ void deleteCurrentItem(WM_HWIN h) {
   if ((r = obj(h)) == nullptr) return;
   clearSlotsFrom(*r, std::clamp(last - r->first, 0, static_cast<int>(r->visible)));
   writeCurrentRow(h);
-  if ((r = obj(h)) == nullptr) return;
-  r->scroll.NumItems = count(*r);
-  r->scroll.PageSize = r->visible;
-  sendScrollState(h);
-  r->column = initialColumn(*r);
-  WM_InvalidateWindow(h);
+  if ((r = obj(h)) != nullptr) settle(h, *r, {count(*r), r->scroll.v, r->visible});
 }
 
 }  // namespace listctrl
