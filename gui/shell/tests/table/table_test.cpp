@@ -10,6 +10,7 @@
 #include "gui/shell/IpAddrCtrl.h"
 #include "gui/shell/KeyCodes.h"
 #include "gui/shell/ListCtrl.h"
+#include "gui/shell/NumEntry.h"
 #include "gui/shell/WidgetMessages.h"
 #include "gui/shell/tests/table/sequence_model.h"
 #include "gui/shell/tests/widget_fixture.h"
@@ -552,6 +553,55 @@ TEST_F(TableTest, HandleZeroAndTheIndirectTable) {
   const int live = guikit::liveAllocations();
   WM_DeleteWindow(h);  // the table, its row buffer and its scroll bar
   EXPECT_EQ(guikit::liveAllocations(), live - 3);
+}
+
+TEST_F(TableTest, TheNumericEditorTakesTheColumnsMasksInTurnAndItsKnobStep) {
+  static const char* const kStep[] = {"5", nullptr};
+  struct Case {
+    const char* name;
+    std::int32_t flags;
+    std::uint16_t options;  // without the bit EDITEX_SetMask always adds
+    int step;
+  };
+  const Case cases[] = {
+      {"plain", LCCOLUMN_FLAG_NUMERIC, EDITEX_MASK_CREATED, 1},
+      {"signed", LCCOLUMN_FLAG_SIGNED, EDITEX_MASK_CREATED | EDITEX_MASK_SIGN, 1},
+      {"small units after signed", LCCOLUMN_FLAG_SIGNED | LCCOLUMN_FLAG_SMALL_UNITS, EDITEX_MASK_SMALL_UNITS, 1},
+      {"step", LCCOLUMN_FLAG_NUMERIC | LCCOLUMN_FLAG_STEP, EDITEX_MASK_CREATED, 5},
+      {"binary before hex", LCCOLUMN_FLAG_NUMERIC | LCCOLUMN_FLAG_BINARY | LCCOLUMN_FLAG_HEX, EDITEX_MASK_BINARY, 1},
+      {"hex last", LCCOLUMN_FLAG_SIGNED | LCCOLUMN_FLAG_HEX | LCCOLUMN_FLAG_STEP, EDITEX_MASK_HEX, 5},
+  };
+  for (const Case& c : cases) {
+    const LCCOLUMN columns[] = {{"Value", 80, 12, table_test::kSegmentAttr, c.flags, kStep}};
+    LCHEADER h = table_test::sequenceHeader(LCHEADER_FLAG_FROM_ONE | LCHEADER_FLAG_CELL_MODE);
+    h.pColumns = columns;
+    h.NumColumns = 1;
+    make(h, 3, 3);
+    WM_OnKey(keys::kEnter, 1);
+    EDITEX_STATE state{};
+    ASSERT_TRUE(EDITEX__GetState(WM_GetFocus(), &state)) << c.name;
+    EXPECT_EQ(state.options, c.options | EDITEX_MASK_PARENT_KEYS) << c.name;
+    EXPECT_EQ(state.step, c.step) << c.name;
+    WM_DeleteWindow(table);
+  }
+}
+
+TEST_F(TableTest, InvalidateItemReloadsTheCurrentRowAndTheOneAfterIt) {
+  sequence(12);
+  LISTCTRL_SelItem(table, 3);
+  model.clearRecords();
+  model.at(3)->segment = 333;
+  LISTCTRL_InvalidateItem(table, 0);
+  EXPECT_EQ(model.fetched, std::vector<int>{3});
+  model.clearRecords();
+  LISTCTRL_InvalidateItem(table, -1);
+  EXPECT_EQ(model.fetched, (std::vector<int>{4, 3}));
+  EXPECT_EQ(model.row, 3u);
+  EXPECT_EQ(drawnCells()[9], "333");
+  LISTCTRL_SelItem(table, 8);  // the row after the last visible one is not loaded
+  model.clearRecords();
+  LISTCTRL_InvalidateItem(table, -1);
+  EXPECT_EQ(model.fetched, std::vector<int>{8});
 }
 
 }  // namespace
