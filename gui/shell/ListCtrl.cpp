@@ -15,7 +15,8 @@ using listctrl::obj;
 
 namespace {
 
-constexpr GUI_COLOR kBkDefaults[LISTCTRL_BK_SLOTS] = {0xFFFFFF, 0x808080, 0xFF0000, 0x959595, 0xD3D3D3, 0, 0, 0};
+constexpr GUI_COLOR kBkDefaults[LISTCTRL_BK_SLOTS] = {0xFFFFFF, 0x808080, 0xFF0000, 0x959595,
+                                                      0xD3D3D3, 0,        0,        0};
 constexpr GUI_COLOR kTextDefaults[LISTCTRL_TEXT_SLOTS] = {0x000000, 0xFFFFFF, 0xFFFFFF, 0x959595, 0x000000};
 // The scroll bar's slots that table background slots 4 to 7 go to: background 1, 0 and
 // 2, then colour 2.
@@ -112,8 +113,8 @@ void LISTCTRL__Callback(WM_MESSAGE* msg) {
   }
 }
 
-WM_HWIN LISTCTRL_CreateAsChild(const LCHEADER* header, int x0, int y0, int xsize, int ysize, short hParent, int id,
-                               int flags) {
+WM_HWIN LISTCTRL_CreateAsChild(const LCHEADER* header, int x0, int y0, int xsize, int ysize, short hParent,
+                               int id, int flags) {
   ListCtrlObj defaults{};
   defaults.border = 1;
   defaults.cellX = defaults.cellY = -1;
@@ -140,8 +141,8 @@ WM_HWIN LISTCTRL_Create(const LCHEADER* header, int x0, int y0, int xsize, int y
 WM_HWIN LISTCTRL_CreateIndirect(const GUI_WIDGET_CREATE_INFO_struct* info, short hParent, int x0, int y0,
                                 WM_CALLBACK) {
   if (info == nullptr) return 0;
-  const WM_HWIN h = LISTCTRL_CreateAsChild(nullptr, x0 + info->x0, y0 + info->y0, info->xSize, info->ySize, hParent,
-                                           info->Id, info->Flags);
+  const WM_HWIN h = LISTCTRL_CreateAsChild(nullptr, x0 + info->x0, y0 + info->y0, info->xSize, info->ySize,
+                                           hParent, info->Id, info->Flags);
   if (WIDGET* header = WIDGET__GetHeader(h)) header->State = 0;
   return h;
 }
@@ -223,7 +224,9 @@ void LISTCTRL_SetFirstVisiableItem(short h, unsigned short number) {
 
 void LISTCTRL_SetBorderSize(short h, int size) { widgets::store(h, obj(h), &ListCtrlObj::border, size); }
 
-void LISTCTRL_SetFont(short h, const GUI_FONT* font) { widgets::storeFont(h, obj(h), &ListCtrlObj::font, font); }
+void LISTCTRL_SetFont(short h, const GUI_FONT* font) {
+  widgets::storeFont(h, obj(h), &ListCtrlObj::font, font);
+}
 
 void LISTCTRL_SetTextColor(short h, int slot, unsigned long colour) {
   widgets::storeSlot(h, obj(h), &ListCtrlObj::text, slot, static_cast<GUI_COLOR>(colour));

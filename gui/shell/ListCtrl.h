@@ -25,15 +25,15 @@ struct LCCOLUMN {
 };
 
 // Column flags: which editor Enter opens and how it is set up.
-inline constexpr std::int32_t LCCOLUMN_FLAG_NUMERIC = 0x001;     // numeric entry (EDITEX)
-inline constexpr std::int32_t LCCOLUMN_FLAG_CHOICE = 0x002;      // choice list (LISTBOXEX), needs ppChoices
-inline constexpr std::int32_t LCCOLUMN_FLAG_ADDRESS = 0x004;     // IPv4 address (IPADDRCTRL)
-inline constexpr std::int32_t LCCOLUMN_FLAG_READ_ONLY = 0x008;   // Enter does nothing
-inline constexpr std::int32_t LCCOLUMN_FLAG_SIGNED = 0x010;      // numeric entry with mask 10
+inline constexpr std::int32_t LCCOLUMN_FLAG_NUMERIC = 0x001;      // numeric entry (EDITEX)
+inline constexpr std::int32_t LCCOLUMN_FLAG_CHOICE = 0x002;       // choice list (LISTBOXEX), needs ppChoices
+inline constexpr std::int32_t LCCOLUMN_FLAG_ADDRESS = 0x004;      // IPv4 address (IPADDRCTRL)
+inline constexpr std::int32_t LCCOLUMN_FLAG_READ_ONLY = 0x008;    // Enter does nothing
+inline constexpr std::int32_t LCCOLUMN_FLAG_SIGNED = 0x010;       // numeric entry with mask 10
 inline constexpr std::int32_t LCCOLUMN_FLAG_SMALL_UNITS = 0x020;  // numeric entry with mask 256
-inline constexpr std::int32_t LCCOLUMN_FLAG_BINARY = 0x040;      // numeric entry with mask 4096
-inline constexpr std::int32_t LCCOLUMN_FLAG_HEX = 0x080;         // numeric entry with mask 8192 (without 0x040)
-inline constexpr std::int32_t LCCOLUMN_FLAG_STEP = 0x100;        // knob step: first choice's first digit
+inline constexpr std::int32_t LCCOLUMN_FLAG_BINARY = 0x040;       // numeric entry with mask 4096
+inline constexpr std::int32_t LCCOLUMN_FLAG_HEX = 0x080;   // numeric entry with mask 8192 (unless 0x040)
+inline constexpr std::int32_t LCCOLUMN_FLAG_STEP = 0x100;  // knob step: first choice's first digit
 
 // The screen's model. Insert an item (position 0 at the row, 1 after it, 2 at the end);
 // write the texts of the row named by the current-row attribute, column after column,
@@ -60,10 +60,10 @@ struct LCHEADER {
   WidgetFormatter pfValtostr;
 };
 
-inline constexpr std::int32_t LCHEADER_FLAG_FROM_ONE = 0x01;       // items numbered from 1 (else 0)
-inline constexpr std::int32_t LCHEADER_COLUMN_SHIFT = 1;           // bits 1-3: initial and leftmost column
+inline constexpr std::int32_t LCHEADER_FLAG_FROM_ONE = 0x01;  // items numbered from 1 (else 0)
+inline constexpr std::int32_t LCHEADER_COLUMN_SHIFT = 1;      // bits 1-3: initial and leftmost column
 inline constexpr std::int32_t LCHEADER_COLUMN_BITS = 0x0E;
-inline constexpr std::int32_t LCHEADER_FLAG_CELL_MODE = 0x10;      // a current cell (else a current row)
+inline constexpr std::int32_t LCHEADER_FLAG_CELL_MODE = 0x10;       // a current cell (else a current row)
 inline constexpr std::int32_t LCHEADER_FLAG_FROM_SEVENTEEN = 0x20;  // start with row 17
 
 // Option mask bit 0: Enter never opens an editor.
@@ -83,8 +83,8 @@ inline constexpr int LISTCTRL_ADDRESS_EDITOR_ID = 352;
 
 // The header is copied; its columns and their choice texts are kept (not copied) for the
 // table's life.
-WM_HWIN LISTCTRL_CreateAsChild(const LCHEADER* header, int x0, int y0, int xsize, int ysize, short hParent, int id,
-                               int flags);
+WM_HWIN LISTCTRL_CreateAsChild(const LCHEADER* header, int x0, int y0, int xsize, int ysize, short hParent,
+                               int id, int flags);
 WM_HWIN LISTCTRL_Create(const LCHEADER* header, int x0, int y0, int xsize, int ysize, int id, int flags);
 // Without a header; the state word is cleared (disabled, cannot take the focus).
 WM_HWIN LISTCTRL_CreateIndirect(const GUI_WIDGET_CREATE_INFO_struct* info, short hParent, int x0, int y0,

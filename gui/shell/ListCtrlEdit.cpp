@@ -102,7 +102,8 @@ void forward(WM_HWIN h, WM_MESSAGE* msg) { WM_SendToParent(h, msg); }
 void onEnter(WM_HWIN h, WM_MESSAGE* msg) {
   const ListCtrlObj* r = obj(h);
   const LCCOLUMN* column = currentColumn(*r);
-  if ((r->mask & LISTCTRL_MASK_NO_EDIT) || (column != nullptr && (column->Flags & LCCOLUMN_FLAG_READ_ONLY))) return;
+  if ((r->mask & LISTCTRL_MASK_NO_EDIT) || (column != nullptr && (column->Flags & LCCOLUMN_FLAG_READ_ONLY)))
+    return;
   if (endEditing(h, EndMode::Advance)) {
     openEditor(h);
     keepFocus(h);
@@ -153,8 +154,8 @@ bool endEditing(WM_HWIN h, EndMode mode) {
   const WM_HWIN editor = r->editor;
   if (editor == 0) return true;
   const LCCOLUMN* column = currentColumn(*r);
-  if (column != nullptr && editorOf(*column) == Editor::Address && r->column != 0 && r->header.pfSetVal != nullptr &&
-      WM_GetParent(editor) == h) {
+  if (column != nullptr && editorOf(*column) == Editor::Address && r->column != 0 &&
+      r->header.pfSetVal != nullptr && WM_GetParent(editor) == h) {
     S_GenAtt value{};
     value.SetTag(kGenAttU32);
     value.SetValue(IPADDRCTRL_GetAddress(editor));

@@ -26,7 +26,8 @@ GUI_RECT drawingArea(WM_HWIN h, const ListCtrlObj& r) {
 
 // A text of at most `size` bytes (the buffer's texts need not be terminated).
 std::string bounded(const char* text, int size) {
-  return text == nullptr || size <= 0 ? std::string() : std::string(text, strnlen(text, static_cast<std::size_t>(size)));
+  return text == nullptr || size <= 0 ? std::string()
+                                      : std::string(text, strnlen(text, static_cast<std::size_t>(size)));
 }
 
 void text(const std::string& s, const GUI_RECT& rect) {
@@ -77,7 +78,8 @@ void paintRow(const ListCtrlObj& r, int slot, int top, int right, bool focus) {
       GUI_SetBkColor(rowBk);
       GUI_SetColor(r.text[1]);
     }
-    if (texts != nullptr) text(bounded(texts + textOffset(r, c), column.TextSize), box(x, top + 1, x1, bottom));
+    if (texts != nullptr)
+      text(bounded(texts + textOffset(r, c), column.TextSize), box(x, top + 1, x1, bottom));
     GUI_SetColor(highlighted ? r.bk[1] : r.bk[3]);
     GUI_DrawRect(x, top, x1, bottom);
     x += column.Width + g;
@@ -115,12 +117,14 @@ void paint(WM_HWIN h) {
     GUI_SetBkColor(r->bk[0]);
     GUI_ClearRect(client.x0, client.y0, client.x1, client.y1);
     GUI_SetColor(r->bk[3]);
-    for (int k = 0; k < r->border; ++k) GUI_DrawRect(client.x0 + k, client.y0 + k, client.x1 - k, client.y1 - k);
+    for (int k = 0; k < r->border; ++k)
+      GUI_DrawRect(client.x0 + k, client.y0 + k, client.x1 - k, client.y1 - k);
   }
   paintTitles(*r, drawingArea(h, *r));
   fixFirstCell(h, *r);
   int right = r->cellX - 1;
-  for (int c = 0; c < columns(*r); ++c) right += r->header.pColumns[c].Width + (c > 0 ? r->header.CellGap : 0);
+  for (int c = 0; c < columns(*r); ++c)
+    right += r->header.pColumns[c].Width + (c > 0 ? r->header.CellGap : 0);
   const bool focus = tableOrEditorFocused(h, *r);
   const int pitch = r->header.RowHeight + r->header.CellGap + 1;
   for (int k = 0; k < r->visible; ++k) paintRow(*r, k, r->cellY + k * pitch, right, focus);

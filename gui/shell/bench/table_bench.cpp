@@ -39,7 +39,8 @@ const LCCOLUMN kColumns[] = {
     {"Repeat\nCount", 64, 10, 2058, LCCOLUMN_FLAG_NUMERIC, nullptr},
     {"Jump\nFlag", 46, 10, 2059, LCCOLUMN_FLAG_CHOICE, kJump},
 };
-const LCHEADER kHeader{kColumns, 4, 22, 12, 2, 2056, -1, 0x13, nullptr, rowTexts, nullptr, setRow, getRow, nullptr};
+const LCHEADER kHeader{kColumns, 4,       22,       12,      2,      2056,   -1,
+                       0x13,     nullptr, rowTexts, nullptr, setRow, getRow, nullptr};
 
 void BM_SequenceTablePage(benchmark::State& state) {
   bench::Lcd lcd;

@@ -37,9 +37,9 @@ struct Model {
   std::uint32_t address = 0;  // an address column's attribute (kept apart from the rows)
   std::vector<std::tuple<int, int, int>> inserts;
   std::vector<int> deletes;
-  std::vector<std::uint32_t> rowWrites;  // values written to the current-row attribute
+  std::vector<std::uint32_t> rowWrites;                     // values written to the current-row attribute
   std::vector<std::pair<unsigned short, S_GenAtt>> writes;  // every other write
-  std::vector<int> fetched;  // rows whose texts were asked for
+  std::vector<int> fetched;                                 // rows whose texts were asked for
 
   static Model*& current() {
     static Model* m = nullptr;
@@ -54,7 +54,8 @@ struct Model {
   void fill(int n) {
     rows.clear();
     for (int k = base; k < base + n; ++k)
-      rows.push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(10 * k), static_cast<std::uint32_t>(k % 2)});
+      rows.push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(10 * k),
+                      static_cast<std::uint32_t>(k % 2)});
   }
   SeqRow* at(int n) {
     const int i = n - base;
@@ -64,10 +65,14 @@ struct Model {
     SeqRow* r = at(static_cast<int>(row));
     if (r == nullptr) return nullptr;
     switch (id) {
-      case kSegmentAttr: return &r->segment;
-      case kRepeatAttr: return &r->repeat;
-      case kJumpAttr: return &r->jump;
-      default: return nullptr;
+      case kSegmentAttr:
+        return &r->segment;
+      case kRepeatAttr:
+        return &r->repeat;
+      case kJumpAttr:
+        return &r->jump;
+      default:
+        return nullptr;
     }
   }
   void clearRecords() {
@@ -114,10 +119,16 @@ inline int setVal(unsigned short id, S_GenAtt* v) {
   if (id == kRowAttr) {
     switch (v->Tag()) {
       case kGenAttS8:
-      case kGenAttU8: m.row = v->Value<std::uint8_t>(); break;
+      case kGenAttU8:
+        m.row = v->Value<std::uint8_t>();
+        break;
       case kGenAttS16:
-      case kGenAttU16: m.row = v->Value<std::uint16_t>(); break;
-      default: m.row = v->Value<std::uint32_t>(); break;
+      case kGenAttU16:
+        m.row = v->Value<std::uint16_t>();
+        break;
+      default:
+        m.row = v->Value<std::uint32_t>();
+        break;
     }
     m.rowWrites.push_back(m.row);
     return 0;
@@ -160,7 +171,7 @@ inline const LCCOLUMN kSequenceColumns[] = {
 };
 
 inline constexpr LCHEADER sequenceHeader(std::int32_t flags = 0x13) {
-  return LCHEADER{kSequenceColumns, 4,          22,          12,     2,      kRowAttr, -1, flags,
+  return LCHEADER{kSequenceColumns, 4,           22,         12,     2,      kRowAttr, -1, flags,
                   insertItem,       getItemData, deleteItem, setVal, getVal, valToStr};
 }
 

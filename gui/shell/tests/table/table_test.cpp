@@ -45,7 +45,7 @@ class TableTest : public guikit::testing::WidgetTest {
   // the count `count` (none set when negative), focused.
   WM_HWIN make(const LCHEADER& h, int rows, int count, unsigned short firstItem = 0) {
     header = h;
-    model.base = (h.Flags & LCHEADER_FLAG_FROM_ONE) ? (firstItem != 0 ? firstItem : 1) : (firstItem != 0 ? firstItem : 0);
+    model.base = firstItem != 0 ? firstItem : h.Flags & LCHEADER_FLAG_FROM_ONE;
     model.fill(rows);
     table = LISTCTRL_CreateAsChild(&header, 10, 10, 240, 150, parent, 700, WM_CF_SHOW);
     if (firstItem != 0) LISTCTRL_SetFirstVisiableItem(table, firstItem);
@@ -56,7 +56,9 @@ class TableTest : public guikit::testing::WidgetTest {
     model.clearRecords();
     return table;
   }
-  WM_HWIN sequence(int rows, std::int32_t flags = 0x13) { return make(table_test::sequenceHeader(flags), rows, rows); }
+  WM_HWIN sequence(int rows, std::int32_t flags = 0x13) {
+    return make(table_test::sequenceHeader(flags), rows, rows);
+  }
   Bar bar() const {
     WM_SCROLL_STATE s{};
     SCROLLBAR_GetState(SCROLLBAR_GetAttached(table), &s);
@@ -202,7 +204,8 @@ TEST_F(TableTest, InsertionAtTheTopInTheMiddleAndAtTheLastVisibleRow) {
     LISTCTRL_SelISel(table, c.selected, 3);
     model.clearRecords();
     LISTCTRL_InsertItem(table, c.position);
-    EXPECT_EQ(model.inserts, (std::vector<std::tuple<int, int, int>>{{c.selected, 12, c.position}})) << c.name;
+    EXPECT_EQ(model.inserts, (std::vector<std::tuple<int, int, int>>{{c.selected, 12, c.position}}))
+        << c.name;
     EXPECT_EQ(LISTCTRL_GetItemCount(table), 13) << c.name;
     EXPECT_EQ(current(), c.current) << c.name;
     EXPECT_EQ(first(), c.first) << c.name;
@@ -493,7 +496,8 @@ TEST_F(TableTest, WithoutARowBufferOrRowsTheTableShowsItsTitlesOnly) {
   std::vector<std::string> drawn;
   for (const guikit::TextLogEntry& e : guikit::takeTextLog())
     if (e.y >= 180) drawn.push_back(e.text);
-  EXPECT_EQ(drawn, (std::vector<std::string>{"Step", "Segment", "Number", "Repeat", "Count", "Jump", "Flag"}));
+  EXPECT_EQ(drawn,
+            (std::vector<std::string>{"Step", "Segment", "Number", "Repeat", "Count", "Jump", "Flag"}));
 }
 
 TEST_F(TableTest, TheHighlightFollowsTheFocusAndTheScrollBarTakesItsColours) {
@@ -566,9 +570,11 @@ TEST_F(TableTest, TheNumericEditorTakesTheColumnsMasksInTurnAndItsKnobStep) {
   const Case cases[] = {
       {"plain", LCCOLUMN_FLAG_NUMERIC, EDITEX_MASK_CREATED, 1},
       {"signed", LCCOLUMN_FLAG_SIGNED, EDITEX_MASK_CREATED | EDITEX_MASK_SIGN, 1},
-      {"small units after signed", LCCOLUMN_FLAG_SIGNED | LCCOLUMN_FLAG_SMALL_UNITS, EDITEX_MASK_SMALL_UNITS, 1},
+      {"small units after signed", LCCOLUMN_FLAG_SIGNED | LCCOLUMN_FLAG_SMALL_UNITS, EDITEX_MASK_SMALL_UNITS,
+       1},
       {"step", LCCOLUMN_FLAG_NUMERIC | LCCOLUMN_FLAG_STEP, EDITEX_MASK_CREATED, 5},
-      {"binary before hex", LCCOLUMN_FLAG_NUMERIC | LCCOLUMN_FLAG_BINARY | LCCOLUMN_FLAG_HEX, EDITEX_MASK_BINARY, 1},
+      {"binary before hex", LCCOLUMN_FLAG_NUMERIC | LCCOLUMN_FLAG_BINARY | LCCOLUMN_FLAG_HEX,
+       EDITEX_MASK_BINARY, 1},
       {"hex last", LCCOLUMN_FLAG_SIGNED | LCCOLUMN_FLAG_HEX | LCCOLUMN_FLAG_STEP, EDITEX_MASK_HEX, 5},
   };
   for (const Case& c : cases) {
