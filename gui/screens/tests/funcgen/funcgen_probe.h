@@ -38,6 +38,7 @@ inline constexpr std::uint16_t kSyncSource = 1052;
 inline constexpr std::uint16_t kFrequency = 1054;
 inline constexpr std::uint16_t kFunctionMode = 1060;
 inline constexpr std::uint16_t kShape = 1061;
+inline constexpr std::uint16_t kRunMode = 2000;
 inline constexpr std::uint16_t kHUnit = 2003;
 
 // The window of the screen: its frame, client and the newest widget of an id inside it.
@@ -79,8 +80,9 @@ inline void sendToScreen(const ScreenRig& rig, int id, long data = 0) {
   WM__SendMessage(static_cast<WM_HWIN>(client->handle), &msg);
 }
 
-// The last refresh mask the status bar was sent (the main window passes 201 on to it).
-inline long lastStatusMask(const ScreenRig& rig) {
+// The trigger-group bits (4, 8 or 16) of the last refresh mask the status bar was sent
+// (the main window passes 201 on to it) that held one of them.
+inline long lastTriggerBits(const ScreenRig& rig) {
   const auto client = clientOf(rig, "Status bar window");
   if (!client) return -1;
   WM_MESSAGE msg{SB_MSG_GET_LAST_MASK, static_cast<WM_HWIN>(client->handle), 0, {0}};
