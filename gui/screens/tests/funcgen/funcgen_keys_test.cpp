@@ -340,5 +340,35 @@ TEST_P(FuncGenScreen, SetupKeyHidesTheScreen) {
   EXPECT_FALSE(rig.widget(kMenuId) && rig.widget(kMenuId)->focus);
 }
 
+// OK on an instrument that may change modes: the mode key goes on to the main window,
+// which replaces the screen by the modulation mode's.
+TEST(FuncGenScreenFake, ModulationOkLeavesForTheModulationMode) {
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kFake);
+  rig.start();
+  rig.keys({131, 16, 13});
+  rig.runUntilIdle();
+  EXPECT_FALSE(frameOf(rig, "FuncGen window"));
+  EXPECT_FALSE(rig.widgetOfType("MESSAGEBOX"));
+  EXPECT_EQ(dev_GetLEDsState() & 1, 0);
+}
+
+// The horizontal unit is read again when the screen is activated, not on the reload.
+TEST(FuncGenScreenFake, ActivationRereadsTheUnitTheReloadDoesNot) {
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kFake);
+  rig.start();
+  rig.fw().setShared(kHUnit, screen_rig::u8(2));
+  sendToScreen(rig, 205);
+  rig.runUntilIdle();
+  std::vector<Label> green = labels(rig, kLabelGreen);
+  EXPECT_NE(std::find(green.begin(), green.end(), Label{"FREQ:", 87, 152}), green.end());
+  sendToScreen(rig, 152);
+  rig.runUntilIdle();
+  green = labels(rig, kLabelGreen);
+  EXPECT_NE(std::find(green.begin(), green.end(), Label{"PER:", 87, 152}), green.end());
+  EXPECT_EQ(count(rig.calls(), AttCall::kGet, 4003) >= 1, true);
+}
+
 }  // namespace
 }  // namespace funcgen_test
