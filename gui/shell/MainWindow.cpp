@@ -28,6 +28,7 @@ enum : std::uint16_t {
 // over the status bar.
 constexpr int kWorkAreaBottom = 186;
 constexpr GUI_COLOR kLineColour = 0xCE6500;
+constexpr GUI_COLOR kEmptyAreaColour = 0xFFFFFF;
 constexpr GUI_COLOR kBoxBackground = 0x7DFC;
 constexpr int kBoxSelectedSlot = 2;
 
@@ -114,16 +115,20 @@ void _OnAttributeChanged(long attribute) {
 // The work area when no screen fills it, the header and the two lines above the status
 // bar.
 void _Paint() {
+  const GUI_COLOR colour = GUI_GetColor();
   if (_state.setupScreen == 0) {
     if (_state.modeScreen != 0) {
       _SendData(_state.modeScreen, msgs::kRepaint);
     } else {
+      // In the kit's start colour, not in whatever the last painter left.
+      GUI_SetColor(kEmptyAreaColour);
       GUI_FillRect(0, 0, 320, kWorkAreaBottom);
+      GUI_SetColor(colour);
     }
   }
   DT_Draw(3);
   WM_SelectWindow(_state.client);
-  const GUI_COLOR colour = GUI_SetColor(kLineColour);
+  GUI_SetColor(kLineColour);
   GUI_DrawHLine(kWorkAreaBottom, 0, 320);
   GUI_DrawHLine(kWorkAreaBottom + 1, 0, 320);
   GUI_SetColor(colour);

@@ -14,6 +14,7 @@
 #include "gui/shell/panel/CGUICtrl.h"
 #include "gui/shell/panel/tests/PanelFixture.h"
 #include "platform/guikit/WM.h"
+#include "platform/guikit/WindowTree.h"
 #include "platform/main_wake.h"
 
 namespace {
@@ -221,6 +222,18 @@ TEST_F(GuiCommandTest, WithoutAHandlerEveryCommandAnswersMinusOneAndIsLogged) {
   EXPECT_EQ(count("GUI command 104 (0) without a handler."), 1) << out;
   EXPECT_EQ(count("GUI command 104 (1) without a handler."), 1) << out;
   EXPECT_TRUE(handled().empty());
+}
+
+TEST_F(GuiCommandTest, StartupOpensTheMainWindowOnceAndInstallsItsHandler) {
+  EXPECT_EQ(gui->startup(), 0);
+  EXPECT_EQ(gui->startup(), 0);
+  const std::string tree = guikit::dumpWindowTree();
+  const auto first = tree.find("FRAMEWIN \"Main window\"");
+  EXPECT_NE(first, std::string::npos) << tree;
+  EXPECT_EQ(tree.find("FRAMEWIN \"Main window\"", first + 1), std::string::npos) << tree;
+  EXPECT_EQ(gui->sendGuiCmdMsg(113, 0), 6);
+  EXPECT_EQ(gui->sendGuiCmdMsg(100, 0), 0);
+  EXPECT_EQ(gui->poll(), 0);
 }
 
 TEST_F(GuiCommandTest, CommandsOfOtherThreadsRunInTheNextGuiStep) {
