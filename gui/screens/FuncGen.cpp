@@ -1,6 +1,7 @@
 // The standard-waveform screen (function mode 0): one of nine shapes with its frequency,
 // amplitude, offset and the shape's own parameters on the selected channel, and a
 // preview of the shape.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -114,6 +115,25 @@ constexpr int kEditorId = 256;
 constexpr int kEditorTextLength = 20;
 constexpr std::uint16_t kLevelMask = 0x40A;
 constexpr std::uint16_t kEdgeMask = 0x80;
+
+// Fields at a place of their own; the shape's other parameters stand in rows.
+struct FieldPlace {
+  std::uint16_t attr;
+  const char* label;
+  int x, y, width;
+};
+constexpr std::array<FieldPlace, 10> m_aFieldPlaces = {{
+    {kAttFrequency, "FREQ:", kMainLabelX, kFirstRowY, kWideValue},
+    {kAttPeriod, "PER:", kMainLabelX, kFirstRowY, kWideValue},
+    {att::kAmplitudeDc, "AMPL:", kLevelLabelX, kFirstRowY, kWideValue},
+    {att::kAmplitudeHv, "AMPL:", kLevelLabelX, kFirstRowY, kWideValue},
+    {att::kAmplitudeLdc, "AMPL:", kLevelLabelX, kFirstRowY, kWideValue},
+    {att::kAmplitudeLhv, "AMPL:", kLevelLabelX, kFirstRowY, kWideValue},
+    {kAttOffset, "OFFS:", kLevelLabelX, kSecondRowY, kWideValue},
+    {kAttDcLevel, "DC LEVEL:", kMainLabelX, kFirstRowY, kWideValue},
+    {kAttGaussExponent, "EXP:", 261, kParamTop, 20},
+    {kAttExpExponent, "EXP:", 220, kParamTop, 30},
+}};
 
 struct FuncGenState {
   ScreenCore core;
@@ -234,34 +254,16 @@ void _CreateFields() {
     const MENU& item = s.menu[static_cast<std::size_t>(i)];
     if (item.Id == kAttShape) continue;
     FieldRecord& f = s.fields[static_cast<std::size_t>(s.fieldCount++)];
-    switch (item.Id) {
-      case kAttFrequency:
-        setupField(f, "FREQ:", kMainLabelX, kFirstRowY, kWideValue, item.Id);
-        break;
-      case kAttPeriod:
-        setupField(f, "PER:", kMainLabelX, kFirstRowY, kWideValue, item.Id);
-        break;
-      case kAttOffset:
-        setupField(f, "OFFS:", kLevelLabelX, kSecondRowY, kWideValue, item.Id);
-        break;
-      case kAttDcLevel:
-        setupField(f, "DC LEVEL:", kMainLabelX, kFirstRowY, kWideValue, item.Id);
-        break;
-      case kAttGaussExponent:
-        setupField(f, "EXP:", 261, kParamTop, 20, item.Id);
-        break;
-      case kAttExpExponent:
-        setupField(f, "EXP:", 220, kParamTop, 30, item.Id);
-        break;
-      default:
-        if (_IsAmplitude(item.Id)) {
-          setupField(f, "AMPL:", kLevelLabelX, kFirstRowY, kWideValue, item.Id);
-        } else {
-          char label[kFieldLabelSize];
-          _ParamLabel(item, label, sizeof label);
-          const int y = kParamTop + kParamStep * param++ + (s.core.coupling == kCouplingLdc ? kLdcShift : 0);
-          setupField(f, label, _ParamLabelX(s.shape), y, s.shape == kSinc ? 20 : 36, item.Id);
-        }
+    const auto place = std::find_if(m_aFieldPlaces.begin(), m_aFieldPlaces.end(),
+                                    [&item](const FieldPlace& p) { return p.attr == item.Id; });
+    if (place != m_aFieldPlaces.end()) {
+      setupField(f, place->label, place->x, place->y, place->width, item.Id);
+    } else {
+      // A parameter of the shape: the rows from the top of the preview down.
+      char label[kFieldLabelSize];
+      _ParamLabel(item, label, sizeof label);
+      const int y = kParamTop + kParamStep * param++ + (s.core.coupling == kCouplingLdc ? kLdcShift : 0);
+      setupField(f, label, _ParamLabelX(s.shape), y, s.shape == kSinc ? 20 : 36, item.Id);
     }
     createField(s.core, f, kFieldIdBase + i);
   }
