@@ -16,10 +16,10 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
 const std::vector<std::uint16_t>& servedAttributes() {
   // The standard-waveform screen's, the main window's and the status bar's attributes.
   static const std::vector<std::uint16_t> ids = {
-      1002, 1004, 1005, 1006, 1007, 1018, 1019, 1027, 1028, 1036, 1038, 1039, 1047, 1049, 1051,
-      1052, 1053, 1054, 1056, 1059, 1060, 1061, 1064, 1066, 1068, 1070, 1072, 1074, 1085, 1086,
-      1087, 1088, 1089, 1090, 1091, 1092, 1093, 1094, 1119, 1223, 1249, 2000, 2001, 2002, 2003,
-      2010, 2020, 4003};
+      1002, 1004, 1005, 1006, 1007, 1018, 1019, 1022, 1024, 1025, 1027, 1028, 1036, 1038, 1039,
+      1045, 1047, 1049, 1051, 1052, 1053, 1054, 1056, 1059, 1060, 1061, 1064, 1066, 1068, 1070,
+      1072, 1074, 1085, 1086, 1087, 1088, 1089, 1090, 1091, 1092, 1093, 1094, 1119, 1223, 1249,
+      2000, 2001, 2002, 2003, 2010, 2020, 4003};
   return ids;
 }
 
@@ -157,11 +157,21 @@ std::vector<GuiText> ScreenRig::shownTexts() {
   return texts();
 }
 
-std::optional<Widget> ScreenRig::widget(int id) const {
-  std::optional<Widget> found;
-  for (Widget& w : widgets())
-    if (w.id == id && (!found || w.handle > found->handle)) found = std::move(w);
-  return found;
+std::optional<Widget> ScreenRig::widget(int id, std::string_view frame) const {
+  const std::vector<Widget> all = widgets();
+  std::map<int, const Widget*> byHandle;
+  for (const Widget& w : all) byHandle[w.handle] = &w;
+  auto inside = [&](const Widget& w) {
+    if (frame.empty()) return true;
+    for (auto it = byHandle.find(w.parent); it != byHandle.end(); it = byHandle.find(it->second->parent)) {
+      if (it->second->type == "FRAMEWIN" && it->second->text == frame) return true;
+    }
+    return false;
+  };
+  const Widget* found = nullptr;
+  for (const Widget& w : all)
+    if (w.id == id && inside(w) && (found == nullptr || w.handle > found->handle)) found = &w;
+  return found != nullptr ? std::optional<Widget>(*found) : std::nullopt;
 }
 
 std::optional<Widget> ScreenRig::widgetOfType(std::string_view type) const {

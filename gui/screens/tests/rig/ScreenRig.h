@@ -95,8 +95,10 @@ class ScreenRig : private detail::FirmwareHolder, public GuiHarness {
 
   // The windows of the tree now.
   std::vector<Widget> widgets() const { return parseTree(tree()); }
-  // The last window of the tree with this widget id (the newest when several).
-  std::optional<Widget> widget(int id) const;
+  // The window with this widget id (the newest when several); with `frame`, only inside
+  // the frame window of that title ("FuncGen window", "Status bar window"): the status
+  // bar's STATICs and a screen's may share ids.
+  std::optional<Widget> widget(int id, std::string_view frame = {}) const;
   std::optional<Widget> widgetOfType(std::string_view type) const;
   // The window with the focus.
   std::optional<Widget> focused() const;

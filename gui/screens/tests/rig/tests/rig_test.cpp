@@ -15,6 +15,7 @@
 #include "gui/shell/ListBox.h"
 #include "gui/shell/Static.h"
 #include "platform/guikit/GUI.h"
+#include "platform/guikit/WIDGET.h"
 #include "platform/guikit/WM.h"
 
 namespace {
@@ -277,6 +278,46 @@ TEST_P(Rig, KnobStepsInABoundListAreReadBackFromTreeLogAndScreen) {
   EXPECT_FALSE(rig.findText("Squ"));
   WM_DeleteWindow(list);
   WM_DeleteWindow(label);
+}
+
+// The main window and the screen of a fresh instrument read only what the fake serves,
+// and draw the same picture over the fake as over the instrument.
+TEST(RigFake, ServesEverythingTheStartReadsAndLooksLikeTheInstrument) {
+  std::vector<int> pictures[2];
+  for (const Backend b : {Backend::kFake, Backend::kInstrument}) {
+    found3::TempTree root;
+    ScreenRig rig(root.dir(), b);
+    rig.start();
+    EXPECT_FALSE(rig.calls().empty());
+    for (const AttCall& c : rig.calls()) {
+      EXPECT_NE(c.row, screen_rig::FakeFirmware::kRowUnknown) << "id " << c.id << " is not served";
+      if (c.kind == AttCall::kSet) {
+        EXPECT_EQ(c.row, 0) << c.id;
+      }
+    }
+    std::vector<int>& p = pictures[b == Backend::kFake ? 0 : 1];
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) p.push_back(rig.pixel(x, y));
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]) << "the fake's screen differs from the instrument's";
+}
+
+// Widgets by id inside one frame window: the status bar's STATICs and the screen's share ids.
+TEST(RigTree, AWidgetIsFoundInsideItsFrame) {
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kFake);
+  rig.start();
+  const WM_HWIN frame = FRAMEWIN_Create("Test window", nullptr, WM_CF_SHOW, 0, 0, 100, 100);
+  const WM_HWIN client = WM_CreateWindowAsChild(0, 0, 100, 100, frame, WM_CF_SHOW, nullptr);
+  const WM_HWIN inner = STATIC_CreateAsChild("inner", 0, 5, 5, 40, 8, client, 4711, WM_CF_SHOW);
+  const WM_HWIN outer = STATIC_CreateAsChild("outer", 0, 5, 50, 40, 8, WM_GetDesktopWindow(), 4711, WM_CF_SHOW);
+  EXPECT_EQ(rig.widget(4711)->text, "outer");
+  ASSERT_TRUE(rig.widget(4711, "Test window"));
+  EXPECT_EQ(rig.widget(4711, "Test window")->text, "inner");
+  EXPECT_FALSE(rig.widget(4711, "No such window"));
+  WM_DeleteWindow(outer);
+  WM_DeleteWindow(inner);
+  WM_DeleteWindow(frame);
 }
 
 TEST(RigTree, LinesParseIntoWindowsWithTheirFields) {
