@@ -342,14 +342,15 @@ void _RefreshFieldValue(const FieldRecord& f) {
   refreshField(f);
 }
 
-// After the shape: true when it changed and everything was rebuilt.
-bool _RefreshShape() {
+// After the shape: true when it changed and everything was rebuilt. The fields are read
+// again when they were hidden (`wasHidden`: with the screen).
+bool _RefreshShape(bool wasHidden = false) {
   FuncGenState& s = m_FuncGen;
   std::uint16_t shape = s.shape;
   readChoice(kAttShape, shape);
   if (shape == s.shape) {
     if (!s.core.active) return false;
-    const bool hidden = s.fieldCount > 0 && WM_IsVisible(s.fields[0].handle) == 0;
+    const bool hidden = wasHidden || (s.fieldCount > 0 && WM_IsVisible(s.fields[0].handle) == 0);
     for (const FieldRecord& f : _Fields()) {
       if (hidden) {
         WM_ShowWindow(f.handle);
@@ -475,6 +476,7 @@ void _OnPaint() {
 
 void _OnActivate() {
   FuncGenState& s = m_FuncGen;
+  const bool wasHidden = WM_IsVisible(s.core.frame) == 0;
   s.core.active = 1;
   DT_AddMenuLevel(&s.title[1]);
   WM_ShowWindow(s.core.frame);
@@ -484,7 +486,7 @@ void _OnActivate() {
   std::uint16_t hunit = s.hunit;
   readByteChoice(att::kHorizontalUnit, hunit);
   if (hunit == s.hunit) {
-    _RefreshShape();
+    _RefreshShape(wasHidden);
   } else {
     s.hunit = hunit;
     _Rebuild();

@@ -370,5 +370,21 @@ TEST(FuncGenScreenFake, ActivationRereadsTheUnitTheReloadDoesNot) {
   EXPECT_EQ(count(rig.calls(), AttCall::kGet, 4003) >= 1, true);
 }
 
+// Back from a setup screen (152): the fields show what the instrument holds now.
+TEST(FuncGenScreenFake, ActivationAfterASetupScreenReadsTheFieldsAgain) {
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kFake);
+  rig.start();
+  rig.keys({133});
+  ASSERT_FALSE(frameOf(rig, "FuncGen window")->visible);
+  rig.fw().set(1066, screen_rig::f32(1.5f));
+  sendToScreen(rig, 152);
+  rig.runUntilIdle();
+  EXPECT_TRUE(frameOf(rig, "FuncGen window")->visible);
+  ASSERT_TRUE(screenWidget(rig, 530));
+  EXPECT_EQ(screenWidget(rig, 530)->text, "1.500Vpp");
+  EXPECT_TRUE(rig.widget(kMenuId)->focus);
+}
+
 }  // namespace
 }  // namespace funcgen_test
