@@ -73,10 +73,17 @@ class TextMatch:
 
 @functools.lru_cache(maxsize=256)
 def _layout(text, font):
-    """The cells of a text: (width, height, ink positions, background positions)."""
+    """The cells of a text: (width, height, ink positions, background positions). The
+    rows checked are those of the ink with one blank row above and below it: a text in a
+    widget lower than the font's cells (a STATIC of height 8 holding 6x9 digits) keeps
+    its unused descent rows outside the widget."""
     width, height, rows = pcffont.load(font).cells(text)
-    ink = tuple((x, y) for y in range(height) for x in range(width) if rows[y][x])
-    blank = tuple((x, y) for y in range(height) for x in range(width) if not rows[y][x])
+    inked = [y for y in range(height) if any(rows[y])]
+    if not inked:
+        return width, height, (), ()
+    first, last = max(inked[0] - 1, 0), min(inked[-1] + 1, height - 1)
+    ink = tuple((x, y) for y in range(first, last + 1) for x in range(width) if rows[y][x])
+    blank = tuple((x, y) for y in range(first, last + 1) for x in range(width) if not rows[y][x])
     return width, height, ink, blank
 
 

@@ -121,6 +121,20 @@ class FindTextTest(unittest.TestCase):
         self.assertEqual([m.x for m in lcdpanel.find_text(edge, "ABCDEF", rect=(-5, -5, 100, 100))], [0])
         self.assertEqual(lcdpanel.find_text(edge, "ABCDEFGH"), [])
 
+    def test_a_text_in_a_widget_lower_than_its_cells(self):
+        # Digits in an 8-pixel STATIC with a frame line right below it: the cells' last row
+        # (the font's second descent row) is the line, not background.
+        pic = painted(80, 20, BLACK, [("250.0", "6x9", 10, 5, WHITE, BLACK)], indexed=False)
+        line = bytes(v for _ in range(80) for v in GREEN)
+        pic.rows[5 + 8] = line
+        pic.rows[5 - 2] = line
+        self.assertEqual(lcdpanel.text_at(pic, "250", 10, 5).ink, 0xFFFFFF)
+        self.assertEqual([(m.x, m.y) for m in lcdpanel.find_text(pic, "250.0")], [(10, 5)])
+        # A line through the row above the ink is not background any more.
+        pic.rows[5] = line
+        pic._colours = None
+        self.assertIsNone(lcdpanel.text_at(pic, "250", 10, 5))
+
     def test_only_one_ink_colour_on_one_background(self):
         pic = painted(60, 20, BLACK, [("AMPL:", "6x9", 5, 5, WHITE, BLACK)])
         self.assertIsNotNone(lcdpanel.text_at(pic, "AMPL:", 5, 5))

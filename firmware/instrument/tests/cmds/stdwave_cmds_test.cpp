@@ -63,9 +63,7 @@ TEST_F(CmdsTest, StandardFrequencyCoupledLinkedAndForwarded) {
   send(":FREQ 4e6");  // unchanged: nothing sent
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].id(), 1511);
-  double d = 0;
-  std::memcpy(&d, sent[0].value(0), sizeof d);
-  EXPECT_EQ(d, 4e6);
+  EXPECT_EQ(sentDouble(0), 4e6);
   setLinkStatus(0);
 }
 
@@ -160,9 +158,7 @@ TEST_F(CmdsTest, StandardWavePeriodIsTheFrequencySeenFromThePanel) {
   run(4003, dbl(1e-6), kCmdOriginPanel);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].id(), 1511);
-  double d = 0;
-  std::memcpy(&d, sent[0].value(0), sizeof d);
-  EXPECT_EQ(d, 1e6);
+  EXPECT_EQ(sentDouble(0), 1e6);
   setLinkStatus(0);
 }
 

@@ -5,28 +5,11 @@
 
 #include "firmware/instrument/DevApi.h"
 #include "firmware/instrument/S_TblArgs.h"
+#include "gui/shell/NumEdit.h"
 
 namespace screen_rig {
 
 namespace {
-
-// The bytes of the value field a tag uses.
-std::size_t widthOf(std::uint8_t tag) {
-  switch (tag) {
-    case kGenAttS8:
-    case kGenAttU8:
-      return 1;
-    case kGenAttS16:
-    case kGenAttU16:
-      return 2;
-    case kGenAttFloat:
-    case kGenAttU32:
-    case kGenAttS32:
-      return 4;
-    default:
-      return S_GenAtt::kValueSize;
-  }
-}
 
 std::uint64_t rawOf(const _ALL_TYPE_& v) { return v.raw; }
 
@@ -36,7 +19,7 @@ S_GenAtt tagged(std::uint8_t tag, std::uint64_t raw) {
   S_GenAtt a;
   a.Clear();
   a.SetTag(tag);
-  std::memcpy(a.bytes + S_GenAtt::kValueOffset, &raw, widthOf(tag));
+  a.SetValue(raw);
   return a;
 }
 
@@ -56,32 +39,7 @@ S_GenAtt f64(double v) {
   return tagged(kGenAttDouble, bits);
 }
 
-double numberOf(const S_GenAtt& v) {
-  switch (v.Tag()) {
-    case kGenAttS8:
-      return v.Value<std::int8_t>();
-    case kGenAttU8:
-      return v.Value<std::uint8_t>();
-    case kGenAttS16:
-      return v.Value<std::int16_t>();
-    case kGenAttU16:
-      return v.Value<std::uint16_t>();
-    case kGenAttFloat:
-      return v.Value<float>();
-    case kGenAttDouble:
-      return v.Value<double>();
-    case kGenAttU32:
-      return v.Value<std::uint32_t>();
-    case kGenAttS32:
-      return v.Value<std::int32_t>();
-    case kGenAttS64:
-      return static_cast<double>(v.Value<std::int64_t>());
-    case kGenAttU64:
-      return static_cast<double>(v.Value<std::uint64_t>());
-    default:
-      return 0.0;
-  }
-}
+double numberOf(const S_GenAtt& v) { return static_cast<double>(numedit::number(v)); }
 
 std::optional<std::uint16_t> FakeFirmware::Script::next() {
   if (!rows.empty()) {
@@ -281,25 +239,18 @@ void FakeFirmware::seedFrom(const FwCB& source, const std::vector<std::uint16_t>
 
 // ---- scripts -------------------------------------------------------------------------------
 
-void FakeFirmware::refuseSet(std::uint16_t id, std::uint16_t row, int times) {
-  Script& s = setScripts_[id];
+void FakeFirmware::Script::add(std::uint16_t row, int times) {
   if (times < 0) {
-    s.forever = true;
-    s.foreverRow = row;
+    forever = true;
+    foreverRow = row;
   } else {
-    s.rows.insert(s.rows.end(), static_cast<std::size_t>(times), row);
+    rows.insert(rows.end(), static_cast<std::size_t>(times), row);
   }
 }
 
-void FakeFirmware::failGet(std::uint16_t id, std::uint16_t row, int times) {
-  Script& s = getScripts_[id];
-  if (times < 0) {
-    s.forever = true;
-    s.foreverRow = row;
-  } else {
-    s.rows.insert(s.rows.end(), static_cast<std::size_t>(times), row);
-  }
-}
+void FakeFirmware::refuseSet(std::uint16_t id, std::uint16_t row, int times) { setScripts_[id].add(row, times); }
+
+void FakeFirmware::failGet(std::uint16_t id, std::uint16_t row, int times) { getScripts_[id].add(row, times); }
 
 void FakeFirmware::onSet(std::uint16_t id, SetHook hook) { hooks_[id].push_back(std::move(hook)); }
 
@@ -311,14 +262,19 @@ void FakeFirmware::clearScripts() {
 
 // ---- the attribute entries -----------------------------------------------------------------
 
+AttCall FakeFirmware::newCall(AttCall::Kind kind, std::uint16_t id, std::uint8_t count) const {
+  AttCall call;
+  call.kind = kind;
+  call.id = id;
+  call.channel = channel();
+  call.count = count;
+  return call;
+}
+
 std::uint16_t FakeFirmware::setAttribute(const S_SetAttArgs* args) {
   FakeFirmware& f = *current();
   if (args == nullptr) return f.instrument_ != nullptr ? f.instrument_->SetAttribute(args) : 123;
-  AttCall call;
-  call.kind = AttCall::kSet;
-  call.id = args->cmdId;
-  call.channel = f.channel();
-  call.count = args->count;
+  AttCall call = f.newCall(AttCall::kSet, args->cmdId, args->count);
   call.value = tagged(f.tagOf(args->cmdId),
                       args->values != nullptr && args->count > 0 ? rawOf(args->values[0]) : 0);
   if (f.instrument_ != nullptr) {
@@ -354,11 +310,7 @@ std::uint16_t FakeFirmware::fakeSet(const S_SetAttArgs& args, AttCall& call) {
 std::uint16_t FakeFirmware::getAttribute(S_GetAttArgs* args) {
   FakeFirmware& f = *current();
   if (args == nullptr) return f.instrument_ != nullptr ? f.instrument_->GetAttribute(args) : 123;
-  AttCall call;
-  call.kind = AttCall::kGet;
-  call.id = args->cmdId;
-  call.channel = f.channel();
-  call.count = args->nAtts;
+  AttCall call = f.newCall(AttCall::kGet, args->cmdId, args->nAtts);
   if (f.instrument_ != nullptr) {
     call.row = f.instrument_->GetAttribute(args);
     if (call.row == 0 && args->atts != nullptr && args->nAtts > 0) call.value = args->atts[0];
@@ -386,24 +338,10 @@ std::uint16_t FakeFirmware::fakeGet(S_GetAttArgs& args, AttCall& call) {
 
 // ---- the log -------------------------------------------------------------------------------
 
-std::vector<AttCall> FakeFirmware::sets(std::uint16_t id) const {
+std::vector<AttCall> FakeFirmware::callsOf(AttCall::Kind kind, std::optional<std::uint16_t> id) const {
   std::vector<AttCall> out;
   for (const AttCall& c : calls_)
-    if (c.kind == AttCall::kSet && c.id == id) out.push_back(c);
-  return out;
-}
-
-std::vector<AttCall> FakeFirmware::gets(std::uint16_t id) const {
-  std::vector<AttCall> out;
-  for (const AttCall& c : calls_)
-    if (c.kind == AttCall::kGet && c.id == id) out.push_back(c);
-  return out;
-}
-
-std::vector<AttCall> FakeFirmware::setsOfAll() const {
-  std::vector<AttCall> out;
-  for (const AttCall& c : calls_)
-    if (c.kind == AttCall::kSet) out.push_back(c);
+    if (c.kind == kind && (!id || c.id == *id)) out.push_back(c);
   return out;
 }
 

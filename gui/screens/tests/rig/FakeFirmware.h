@@ -97,9 +97,9 @@ class FakeFirmware {
   // ---- the call log ----
   const std::vector<AttCall>& calls() const { return calls_; }
   void clearCalls() { calls_.clear(); }
-  std::vector<AttCall> sets(std::uint16_t id) const;
-  std::vector<AttCall> gets(std::uint16_t id) const;
-  std::vector<AttCall> setsOfAll() const;  // every write, in order
+  std::vector<AttCall> sets(std::uint16_t id) const { return callsOf(AttCall::kSet, id); }
+  std::vector<AttCall> gets(std::uint16_t id) const { return callsOf(AttCall::kGet, id); }
+  std::vector<AttCall> setsOfAll() const { return callsOf(AttCall::kSet, std::nullopt); }  // every write, in order
   std::optional<AttCall> lastSet(std::uint16_t id) const;
 
   // ---- tables, flash fields, LAN, remote interface, versions (the fake's) ----
@@ -136,8 +136,11 @@ class FakeFirmware {
     bool forever = false;
     std::uint16_t foreverRow = 0;
     std::optional<std::uint16_t> next();
+    void add(std::uint16_t row, int times);  // times < 0: every call from now on
   };
+  std::vector<AttCall> callsOf(AttCall::Kind kind, std::optional<std::uint16_t> id) const;
   static FakeFirmware*& current();
+  AttCall newCall(AttCall::Kind kind, std::uint16_t id, std::uint8_t count) const;
   static std::uint16_t setAttribute(const S_SetAttArgs* args);
   static std::uint16_t getAttribute(S_GetAttArgs* args);
   std::uint16_t fakeSet(const S_SetAttArgs& args, AttCall& call);
