@@ -186,7 +186,7 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, StartsWithHeaderEmptyWorkAreaAndStatusBarAsItsGoldenPicture) {
   testing::internal::CaptureStdout();
   start(false);
-  command(kGuiCmdUserMsg, 1);  // the modulation screen again: its stand-in warns only once
+  command(kGuiCmdUserMsg, 4);  // the modulation screen again: its stand-in warns only once
   gui.step();
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string warning = "): this screen is not built yet.\n";
@@ -299,7 +299,7 @@ TEST_F(MainWindowTest, SetupScreensOpenOverTheModeScreenWhichStays) {
 TEST_F(MainWindowTest, AScreenNotBuiltLeavesTheEmptyWorkAreaWithTheFocusOnTheMainClient) {
   start(false);
   g_answers[1060] = 4;
-  command(kGuiCmdUserMsg, 1);
+  command(kGuiCmdUserMsg, 4);
   EXPECT_EQ(_MainState().modeId, 43);
   EXPECT_EQ(_MainState().modeScreen, 0);
   EXPECT_EQ(WM_GetFocus(), _MainState().client);
