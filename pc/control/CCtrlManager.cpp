@@ -167,6 +167,11 @@ void CCtrlManager::StartupThreadProc() {
     return;
   }
   m_core.Attach(link, this);
+  if (StopRequested()) {
+    // Stopped while the link was being bound: the GUI is not started for nothing.
+    write_trace("INF: End of CCtrlManager::%s() (line %d): %s.\n", "StartupThreadProc", __LINE__, "stopped");
+    return;
+  }
   if (IGuiCtrl* gui = GetGuiCtrl()) gui->startup();
   SetQueueSignal();
   write_trace("INF: End of CCtrlManager::%s() (line %d): %s.\n", "StartupThreadProc", __LINE__, GetErrMsgStr(0));

@@ -127,10 +127,14 @@ bool CRemCtrlProc::Start() {
 bool CRemCtrlProc::Stop() {
   bool ok = true;
   try {
-    // The request first: a thread that has not seen it may still change the state
-    // before this one does, never after.
-    SetStopRequest();
-    SetState(CMR_SHUTDWN);
+    // The request and the shutdown state in one step: a thread that has not seen the
+    // request may still change the state before, never after.
+    {
+      std::lock_guard lock(m_eventLock);
+      m_stopSet = true;
+      if (m_state.exchange(CMR_SHUTDWN) != CMR_SHUTDWN) PostNotify(kNotifyRunState, CMR_SHUTDWN);
+    }
+    m_eventCv.notify_all();
     InterruptNetwork();
     if (m_lcd != nullptr) m_lcd->DrawStartScreen(false);
     if (m_guiEx != nullptr) m_guiEx->ResetLeds();
