@@ -87,7 +87,7 @@ bool CRemCtrlProc::Start() {
       m_stopSet = false;
       m_queueSet = false;
     }
-    m_queueMutex = std::make_unique<std::timed_mutex>();
+    m_queueMutex = std::make_unique<TimedLock>();
     m_head = 0;
     m_count = 0;
     {
@@ -232,7 +232,7 @@ bool CRemCtrlProc::WaitStartupEnd(std::chrono::milliseconds timeout, bool& stopp
 bool CRemCtrlProc::PostKey(std::uint32_t key) {
   if (key == 0) return true;
   bool queued = false;
-  std::timed_mutex* ring = m_queueMutex.get();
+  TimedLock* ring = m_queueMutex.get();
   if (ring != nullptr && IsOn() && ring->try_lock_for(kKeyQueueWait)) {
     if (m_count < kKeyRingSize) {
       m_ring[(m_head + m_count) % kKeyRingSize] = key;
@@ -252,7 +252,7 @@ bool CRemCtrlProc::PostKey(std::uint32_t key) {
 bool CRemCtrlProc::TakeKey(std::chrono::milliseconds timeout, std::uint32_t& key, bool& more) {
   key = 0;
   more = false;
-  std::timed_mutex* ring = m_queueMutex.get();
+  TimedLock* ring = m_queueMutex.get();
   if (ring == nullptr || !ring->try_lock_for(timeout)) return false;
   if (m_count != 0) {
     key = m_ring[m_head];

@@ -22,6 +22,7 @@
 #include "pc/control/IGuiCtrlEx.h"
 #include "pc/control/ILcdCtrl.h"
 #include "pc/control/IRemCtrlProc.h"
+#include "pc/control/TimedLock.h"
 
 namespace pc {
 
@@ -118,7 +119,7 @@ class CRemCtrlProc : public IRemCtrlProc {
   bool m_workerEnded = true;
 
   // The key ring, under its lock (which exists between Start and Stop).
-  std::unique_ptr<std::timed_mutex> m_queueMutex;
+  std::unique_ptr<TimedLock> m_queueMutex;
   std::array<std::uint32_t, kKeyRingSize> m_ring{};
   std::size_t m_head = 0;
   std::size_t m_count = 0;

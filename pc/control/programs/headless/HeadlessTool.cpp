@@ -13,6 +13,7 @@
 #include "pc/control/IPanelView.h"
 #include "pc/control/PanelController.h"
 #include "pc/control/PanelRenderer.h"
+#include "pc/control/Trace.h"
 #include "pc/control/WindowMsgQueue.h"
 
 namespace pc {
@@ -186,7 +187,7 @@ int usage(std::ostream& err, const std::string& why) {
   err << "orlenta-headless: " << why << "\n"
       << "usage: orlenta-headless [--ip HOST] [--port PORT] [--timeout MS] [--wait-on MS] [--wait-ms MS]\n"
       << "         [--settle MS] [--key K] [--set-ip HOST] [--set-port PORT] [--load-parameter]\n"
-      << "         [--png FILE] [--lcd-png FILE]...\n";
+      << "         [--png FILE] [--lcd-png FILE] [--verbose]...\n";
   return 2;
 }
 
@@ -218,6 +219,10 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     const std::string& option = args[i];
     if (option == "--load-parameter") {
       actions.push_back({option, ""});
+      continue;
+    }
+    if (option == "--verbose") {
+      SetTraceVerbosity(2);
       continue;
     }
     const bool known = option == "--ip" || option == "--port" || option == "--timeout" || option == "--key" ||

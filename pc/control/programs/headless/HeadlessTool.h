@@ -7,6 +7,8 @@
 //   --ip HOST          the IPAddress property (empty by default)
 //   --port PORT        the PortNumber property ("5025" by default)
 //   --timeout MS       how long a query waits for the instrument's reply (4000 by default)
+//   --verbose          every trace line of the control on standard error (not only errors
+//                      and warnings)
 //
 // These three are set before the control's window is created; then the window is
 // created (which starts the link when both properties are set) and the actions run in
