@@ -129,6 +129,7 @@ TEST_F(ControllerTest, AnEmptyAddressAtCreationStaysOffUntilLoadParameter) {
   EXPECT_EQ(server.connections(), 0);
 
   answerBinding(server);
+  server.answerAllQueries("0\n");  // what the front panel reads when it opens
   control.SetIPAddress("127.0.0.1");
   control.SetPortNumber(std::to_string(server.port()));
   control.LoadParameter();
