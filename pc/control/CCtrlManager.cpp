@@ -3,7 +3,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 
@@ -212,11 +214,15 @@ void CCtrlManager::mainLoop() {
   }
   if (!SetStateUnlessStopping(CMR_ON)) return;
   write_trace("INF: CCtrlManager::%s() (line %d): Entering the main loop.\n", "WorkerThreadProc", __LINE__);
+  // The ticks keep their 100 ms beat (a tick's own time does not stretch it), so the
+  // kit runs ten times a second; one that is late is not made up twice.
+  auto nextTick = std::chrono::steady_clock::now() + kGuiTick;
   for (;;) {
-    const Wake wake = WaitEvents(kGuiTick);
+    const Wake wake = WaitEventsUntil(nextTick);
     if (wake == Wake::Stop) return;
     if (wake == Wake::Timeout) {
       GuiTick();
+      nextTick = std::max(nextTick + kGuiTick, std::chrono::steady_clock::now());
       continue;
     }
     // Every queued key, each followed by a tick; the GUI keeps ticking while the ring's

@@ -191,8 +191,12 @@ void CRemCtrlProc::threadEnded(bool& ended) {
 }
 
 CRemCtrlProc::Wake CRemCtrlProc::WaitEvents(std::chrono::milliseconds timeout) {
+  return WaitEventsUntil(std::chrono::steady_clock::now() + timeout);
+}
+
+CRemCtrlProc::Wake CRemCtrlProc::WaitEventsUntil(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(m_eventLock);
-  m_eventCv.wait_for(lock, timeout, [this] { return m_stopSet || m_queueSet; });
+  m_eventCv.wait_until(lock, deadline, [this] { return m_stopSet || m_queueSet; });
   if (m_stopSet) return Wake::Stop;
   if (m_queueSet) {
     m_queueSet = false;

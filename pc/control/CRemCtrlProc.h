@@ -81,6 +81,7 @@ class CRemCtrlProc : public IRemCtrlProc {
   // Waits up to `timeout` for the stop request or the queue signal (the stop request
   // first); a queue signal seen is cleared.
   Wake WaitEvents(std::chrono::milliseconds timeout);
+  Wake WaitEventsUntil(std::chrono::steady_clock::time_point deadline);
   bool StopRequested();
   // SetState unless the stop request is set (then false): a thread's own progress never
   // overrides a stop.

@@ -109,8 +109,9 @@ class HeadlessOnInstrumentTest(unittest.TestCase):
         out = headless("--port", self.port, "--set-ip", "127.0.0.1", "--load-parameter", "--wait-on", "15000",
                        *actions)
         self.assertEqual(out.returncode, 0, out.stderr)
+        log = out.stdout + out.stderr  # the front panel's own log lines go to standard output
         for screen in screens:
-            if "%s() (line" % screen in out.stderr and "this screen is not built yet" in out.stderr:
+            if any(screen + "()" in line and "this screen is not built yet" in line for line in log.splitlines()):
                 self.skipTest("the front panel of this build has no %s screen yet" % screen)
         lines = states(out.stdout)
         self.assertIn("state CMR_STARTUP", lines)

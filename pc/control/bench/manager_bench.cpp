@@ -78,6 +78,7 @@ class OutputKeyGui final : public pc::IGuiCtrlEx {
     value.bytes[0] = state[0].Value<std::uint8_t>() != 0 ? 0 : 1;
     const S_SetAttArgs set{kAttOutputState, SENDER_GUI, &value, 1};
     fw->SetAttribute(&set);
+    ++handled;
   }
   void Refresh() override {}
   bool PutKey(std::uint32_t key) override {
@@ -90,6 +91,9 @@ class OutputKeyGui final : public pc::IGuiCtrlEx {
   bool SetModeLeds(std::uint32_t) override { return false; }
   std::uint32_t GetChannelLeds() override { return 0; }
   bool SetChannelLeds(std::uint32_t) override { return false; }
+
+  // Keys handled whole (read, setting and the device-state query's reply).
+  std::atomic<long> handled{0};
 
  private:
   pc::CCtrlManager& m_manager;
@@ -134,8 +138,7 @@ void BM_KeyToWire(benchmark::State& state) {
   // One key first: what a key sends before its setting, and all it sends.
   const std::size_t start = server.receivedCount();
   manager.PostKey(77);
-  const std::uint64_t handed = manager.KeysHanded();
-  while (manager.KeysHanded() == handed || manager.TicksEnded() == 0) std::this_thread::yield();
+  while (gui.handled == 0) std::this_thread::yield();
   const std::string read = ":OUTP:STAT ?\n";
   const std::string setting = ":OUTP:STAT ON\n";
   const std::string deviceState = ":TABL:LINE:READ 28,0?\n";
@@ -147,6 +150,7 @@ void BM_KeyToWire(benchmark::State& state) {
     manager.Exit();
     return;
   }
+  long done = gui.handled;
   for (auto _ : state) {
     const std::size_t before = server.receivedCount();
     manager.PostKey(77);
@@ -155,9 +159,8 @@ void BM_KeyToWire(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    server.waitReceived(before + perKey, 5000);
-    const std::uint64_t ticks = manager.TicksEnded();
-    while (manager.TicksEnded() == ticks) std::this_thread::yield();
+    while (gui.handled != done + 1) std::this_thread::yield();
+    ++done;
     state.ResumeTiming();
   }
   manager.Exit();
