@@ -3,6 +3,7 @@
 // rebuilds the window tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -128,6 +129,30 @@ TEST_F(GuiStartTest, ARestartRebuildsTheWindowTreeAndPaintsTheFirstScreenAgain) 
   const pc::LcdFrame frame = kernel.Lcd().Snapshot();
   EXPECT_EQ(frame.At(160, 120), pc::testing::kGreenPixel);
   EXPECT_EQ(frame.At(0, 239), pc::testing::kGreenPixel);
+}
+
+// The front panel's own main window and first screen, started twice in one process.
+TEST_F(GuiStartTest, TheFrontPanelStartedAgainShowsTheSameFirstScreen) {
+  kernel.GuiCtrl().SetGuiEntry(nullptr);
+  answerBinding(server);
+  server.answerAllQueries("0\n");  // what the screens read
+  params.ip = "127.0.0.1";
+  params.port = std::to_string(server.port());
+  // The LCD once the GUI has run a few ticks after the link came on.
+  const auto settled = [this] {
+    const std::uint64_t ticks = manager.TicksEnded();
+    while (manager.TicksEnded() < ticks + 5) std::this_thread::yield();
+    return kernel.Lcd().Snapshot();
+  };
+  manager.Init(&gui(), &sink, &kernel, &params);
+  ASSERT_TRUE(log.waitFor("notify 5 CMR_ON"));
+  const pc::LcdFrame first = settled();
+  EXPECT_GT(pc::testing::LitPixels(first), 10000);
+  ASSERT_TRUE(manager.Stop());
+  ASSERT_TRUE(manager.Start());
+  ASSERT_TRUE(log.waitFor("notify 5 CMR_ON", 2));
+  const pc::LcdFrame again = settled();
+  EXPECT_TRUE(std::equal(first.Bytes().begin(), first.Bytes().end(), again.Bytes().begin()));
 }
 
 }  // namespace
