@@ -20,7 +20,7 @@
 #include "firmware/instrument/DevCallbackTables.h"
 #include "pc/control/CCtrlManager.h"
 #include "pc/control/CRemCtrlKernel.h"
-#include "pc/control/NotifyCounter.h"
+#include "pc/control/NullGuiCtrlEx.h"
 #include "pc/control/Trace.h"
 #include "platform/guikit/GUI.h"
 #include "platform/guikit/WM.h"
@@ -51,19 +51,9 @@ struct CountingSink final : pc::IMsgParentWin {
 
 // A GUI control whose tick handles the output key as the main window does: 1045 read
 // through the firmware table and written back inverted.
-class OutputKeyGui final : public pc::IGuiCtrlEx {
+class OutputKeyGui final : public pc::NullGuiCtrlEx {
  public:
   explicit OutputKeyGui(pc::CCtrlManager& manager) : m_manager(manager) {}
-  int startup() override { return 0; }
-  int poll() override { return 0; }
-  IProgressCtrl* getProgressBarObject() override { return nullptr; }
-  IProgressCtrl* getProgressBarObject() const override { return nullptr; }
-  IProgressCtrl* getStoreProgressBarObject() override { return nullptr; }
-  IProgressCtrl* getStoreProgressBarObject() const override { return nullptr; }
-  void drawErrorSymbol() override {}
-  void drawShutdownMessage() override {}
-  void drawLogo(std::uint16_t, std::uint8_t) override {}
-  int sendGuiCmdMsg(std::uint16_t, long) override { return 0; }
   void Tick() override {
     if (m_key != 77) return;
     m_key = 0;
@@ -80,17 +70,10 @@ class OutputKeyGui final : public pc::IGuiCtrlEx {
     fw->SetAttribute(&set);
     ++handled;
   }
-  void Refresh() override {}
   bool PutKey(std::uint32_t key) override {
     m_key = key;
     return true;
   }
-  std::int32_t ResetLeds() override { return -1; }
-  void RestoreTitle() override {}
-  std::uint32_t GetModeLeds() override { return 0; }
-  bool SetModeLeds(std::uint32_t) override { return false; }
-  std::uint32_t GetChannelLeds() override { return 0; }
-  bool SetChannelLeds(std::uint32_t) override { return false; }
 
   // Keys handled whole (read, setting and the device-state query's reply).
   std::atomic<long> handled{0};
@@ -116,22 +99,31 @@ void answerLink(scpitest::FakeScpiServer& server) {
   server.answerAllQueries("0\n");  // 1045 reads off: every key writes ":OUTP:STAT ON"
 }
 
+// The fake server answering the link, and the parameters and sink of a manager bound to
+// it.
+struct Rig {
+  Rig() {
+    quiet();
+    answerLink(server);
+    params.port = std::to_string(server.port());
+  }
+  scpitest::FakeScpiServer server;
+  Params params;
+  CountingSink sink;
+};
+
 bool waitOn(const CountingSink& sink) {
   for (int i = 0; i < 20000 && !sink.on; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return sink.on;
 }
 
 void BM_KeyToWire(benchmark::State& state) {
-  quiet();
-  scpitest::FakeScpiServer server;
-  answerLink(server);
-  Params params;
-  params.port = std::to_string(server.port());
-  CountingSink sink;
+  Rig rig;
+  scpitest::FakeScpiServer& server = rig.server;
   pc::CCtrlManager manager;
   OutputKeyGui gui(manager);
-  manager.Init(&gui, &sink, nullptr, &params);
-  if (!waitOn(sink)) {
+  manager.Init(&gui, &rig.sink, nullptr, &rig.params);
+  if (!waitOn(rig.sink)) {
     state.SkipWithError("the link did not come on");
     return;
   }
@@ -212,20 +204,15 @@ int repaintingEntry(const FwCB* firmware, const HwCB* hardware, GuiCmdHandler*) 
 // `repaint`, each iteration posts a key that makes the screen repaint at the next tick
 // and counts the notifications of that tick; else it counts the idle ticks of a second.
 void runPanel(benchmark::State& state, pc::CGUICtrl::GuiEntry entry, bool repaint) {
-  quiet();
-  scpitest::FakeScpiServer server;
-  answerLink(server);
-  Params params;
-  params.port = std::to_string(server.port());
-  CountingSink sink;
+  Rig rig;
   CountingSink lcd;
   pc::PanelDispParams display;
   pc::CRemCtrlKernel kernel;
   kernel.Init(&lcd, &display);
   kernel.GuiCtrl().SetGuiEntry(entry);
   pc::CCtrlManager manager;
-  manager.Init(&kernel.GuiCtrl(), &sink, &kernel, &params);
-  if (!waitOn(sink)) {
+  manager.Init(&kernel.GuiCtrl(), &rig.sink, &kernel, &rig.params);
+  if (!waitOn(rig.sink)) {
     state.SkipWithError("the link did not come on");
     return;
   }

@@ -19,6 +19,7 @@
 
 #include "pc/control/CCtrlManager.h"
 #include "pc/control/CLCDCtrl.h"
+#include "pc/control/NullGuiCtrlEx.h"
 #include "pc/control/tests/LinkFixture.h"
 
 namespace pctest {
@@ -70,7 +71,7 @@ class EventLog {
 
 // A GUI control that logs what the manager asks of it. A closed gate holds the worker
 // inside its next tick until it opens.
-class RecordingGui final : public pc::IGuiCtrlEx {
+class RecordingGui final : public pc::NullGuiCtrlEx {
  public:
   explicit RecordingGui(EventLog& log) : m_log(log) {}
 
@@ -78,17 +79,6 @@ class RecordingGui final : public pc::IGuiCtrlEx {
     m_log.add("startup");
     return 0;
   }
-  int poll() override {
-    Tick();
-    return 0;
-  }
-  IProgressCtrl* getProgressBarObject() override { return nullptr; }
-  IProgressCtrl* getProgressBarObject() const override { return nullptr; }
-  IProgressCtrl* getStoreProgressBarObject() override { return nullptr; }
-  IProgressCtrl* getStoreProgressBarObject() const override { return nullptr; }
-  void drawErrorSymbol() override {}
-  void drawShutdownMessage() override {}
-  void drawLogo(std::uint16_t, std::uint8_t) override {}
   int sendGuiCmdMsg(std::uint16_t id, long param) override {
     m_log.add("cmd " + std::to_string(id) + " " + std::to_string(param));
     return 0;
@@ -105,7 +95,6 @@ class RecordingGui final : public pc::IGuiCtrlEx {
       m_held = false;
     }
   }
-  void Refresh() override {}
   bool PutKey(std::uint32_t key) override {
     m_log.add("key " + std::to_string(key));
     return true;
@@ -114,11 +103,6 @@ class RecordingGui final : public pc::IGuiCtrlEx {
     m_log.add("reset leds");
     return -1;
   }
-  void RestoreTitle() override {}
-  std::uint32_t GetModeLeds() override { return 0; }
-  bool SetModeLeds(std::uint32_t) override { return true; }
-  std::uint32_t GetChannelLeds() override { return 0; }
-  bool SetChannelLeds(std::uint32_t) override { return true; }
 
   // Closes the gate and waits (at most 20 s) until the worker is held in a tick.
   bool holdWorker() {
