@@ -90,32 +90,8 @@ bool CRemCtrlProc::Start() {
     m_queueMutex = std::make_unique<TimedLock>();
     m_head = 0;
     m_count = 0;
-    {
-      std::lock_guard lock(m_eventLock);
-      m_workerEnded = false;
-    }
-    try {
-      m_worker = std::thread([this] {
-        WorkerThreadProc();
-        threadEnded(m_workerEnded);
-      });
-    } catch (...) {
-      threadEnded(m_workerEnded);
-      throw;
-    }
-    {
-      std::lock_guard lock(m_eventLock);
-      m_startupEnded = false;
-    }
-    try {
-      m_startup = std::thread([this] {
-        StartupThreadProc();
-        threadEnded(m_startupEnded);
-      });
-    } catch (...) {
-      threadEnded(m_startupEnded);
-      throw;
-    }
+    startThread(m_worker, m_workerEnded, &CRemCtrlProc::WorkerThreadProc);
+    startThread(m_startup, m_startupEnded, &CRemCtrlProc::StartupThreadProc);
   } catch (const std::exception& e) {
     write_trace("ERR: %s() (line %d): %s.\n", "CRemCtrlProc::Start", __LINE__, e.what());
     Stop();
@@ -180,6 +156,22 @@ void CRemCtrlProc::joinThread(std::thread& thread, bool& ended, std::chrono::mil
     }
   }
   thread.join();
+}
+
+void CRemCtrlProc::startThread(std::thread& thread, bool& ended, void (CRemCtrlProc::*proc)()) {
+  {
+    std::lock_guard lock(m_eventLock);
+    ended = false;
+  }
+  try {
+    thread = std::thread([this, &ended, proc] {
+      (this->*proc)();
+      threadEnded(ended);
+    });
+  } catch (...) {
+    threadEnded(ended);
+    throw;
+  }
 }
 
 void CRemCtrlProc::threadEnded(bool& ended) {

@@ -105,6 +105,8 @@ class CRemCtrlProc : public IRemCtrlProc {
  private:
   // Joins a thread that has ended or will end, logging when it overruns `limit`.
   void joinThread(std::thread& thread, bool& ended, std::chrono::milliseconds limit, const char* name);
+  // Runs `proc` on a new thread that marks `ended` when it returns.
+  void startThread(std::thread& thread, bool& ended, void (CRemCtrlProc::*proc)());
   void threadEnded(bool& ended);
   void beep();
 

@@ -150,19 +150,22 @@ struct NetParams final : pc::INetworkParams {
   std::string port;
 };
 
+// Binds a TCP socket to a free port of 127.0.0.1: the address (with the port).
+inline sockaddr_in bindLoopback(int fd) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  return a;
+}
+
 // A port on 127.0.0.1 that refuses connections: bound, never listening, held while the
 // object lives.
 class RefusedPort {
  public:
-  RefusedPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
-  }
+  RefusedPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) { m_port = ntohs(bindLoopback(m_fd).sin_port); }
   ~RefusedPort() { ::close(m_fd); }
   RefusedPort(const RefusedPort&) = delete;
   RefusedPort& operator=(const RefusedPort&) = delete;
