@@ -304,7 +304,7 @@ int _WriteDraft(int type) {
 
 void HW_ResetDraftTable() {
   std::memset(g_draft.data, 0, sizeof g_draft.data);
-  g_draft.type = 0;
+  g_draft.type = DDT_NONE;
   g_draft.rows = 0;
 }
 
