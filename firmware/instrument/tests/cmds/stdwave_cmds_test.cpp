@@ -97,7 +97,6 @@ TEST_F(CmdsTest, StandardWavePointsAndClockOfTheLastBuildOnBothParts) {
     img().setActiveChannel(channel);
     // A frequency change, built by the update after the message.
     EXPECT_EQ(send(":FREQ 1e6"), "");
-    img().m_stdWave[part].createStdWaveForm(0, &img());
     const CStdWaveManag& w = img().m_stdWave[part];
     EXPECT_EQ(panelQuery(*instr, 2001), std::to_string(w.getWaveLen()));
     EXPECT_NE(w.getWaveLen(), 224u);
