@@ -47,7 +47,7 @@ constexpr double kPreviewPi = 3.14159265358979323846;
 class PreviewOnTheInstrument : public ::testing::Test {
  protected:
   void SetUp() override {
-    gui.startup();
+    gui.useTables();
     window = WM_CreateWindowAsChild(0, 0, 320, 240, WM_GetDesktopWindow(), WM_CF_SHOW, previewScreen);
   }
   void TearDown() override {
