@@ -16,7 +16,7 @@ def channel_box(picture):
 
 
 def shows_main_window(picture):
-    return picture.index(100, 10) == 239 and picture.index(100, 186) == 196
+    return picture.index(200, 10) == 239 and picture.index(100, 186) == 196
 
 
 def shows_lockout(picture):
@@ -30,7 +30,7 @@ class MainWindowTest(unittest.TestCase):
             root = arb.root.name
             # The first picture before any session: a session locks the panel.
             start = lcdpanel.wait_lcd_showing(root, shows_main_window, timeout=120)
-            self.assertEqual(start.index(100, 10), 239)
+            self.assertEqual(start.index(200, 10), 239)  # the header right of the title path
             for y in (19, 20, 186):
                 self.assertEqual(start.index(100, y), 196, y)
             self.assertTrue({0, 135} <= set(channel_box(start)), set(channel_box(start)))
