@@ -10,6 +10,7 @@
 #include "gui/shell/bench/frame_memset.h"
 #include "gui/shell/panel/CGUICtrl.h"
 #include "gui/shell/testing/GuiHarness.h"
+#include "platform/guikit/TextLog.h"
 #include "platform/guikit/WM.h"
 
 namespace {
@@ -17,9 +18,11 @@ namespace {
 void BM_FrameMemset(benchmark::State& state) { bench::memsetFrame(state); }
 BENCHMARK(BM_FrameMemset);
 
-// The GUI started as at power-up, its first picture painted.
+// The GUI started as at power-up, its first picture painted; the harness's record of the
+// text drawn is off, as in arbmain.
 struct StartedGui {
   StartedGui() {
+    guikit::setTextLog(false);
     gui.startup();
     DT_SetEnable(1);
     gui.step();
