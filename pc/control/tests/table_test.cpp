@@ -11,6 +11,8 @@
 
 #include "firmware/foundation/ke_util.h"
 #include "firmware/wavemem/DWL_SEQ_TBL_INF.h"
+#include "gui/shell/DraftTable.h"
+#include "gui/shell/GuiState.h"
 #include "pc/control/TableTypes.h"
 #include "pc/control/tests/LinkFixture.h"
 
@@ -305,6 +307,71 @@ TEST_F(TableTest, DigitalDataIsReadAtTheLinksOffset) {
   EXPECT_EQ(read(core, 7, 256).row, 17);
   channel.script(lineQuery(7, 5), {"NA"});
   EXPECT_EQ(read(core, 7, 256).row, 121);
+}
+
+
+// The front panel's draft code reads the pattern composers in the instrument's 12-byte rows
+// and makes its own 20- and 16-byte rows of them: over the link the same draft comes out as
+// on the instrument, from the instrument's lines ("level,dwell").
+class DraftOverLinkTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    linked() = &core;
+    fw.ReadTable = [](S_TblRdArgs* a) { return linked()->ReadTable(a); };
+    fw.GetAttribute = [](S_GetAttArgs* a) { return linked()->GetAttribute(a); };
+    GUI_SetCallbackTables(&fw, nullptr);
+  }
+  void TearDown() override {
+    GUI_SetCallbackTables(nullptr, nullptr);
+    linked() = nullptr;
+  }
+  static pc::Core*& linked() {
+    static pc::Core* core = nullptr;
+    return core;
+  }
+  template <typename T>
+  static T at(const void* rows, std::size_t offset) {
+    T v;
+    std::memcpy(&v, static_cast<const std::uint8_t*>(rows) + offset, sizeof v);
+    return v;
+  }
+  FwCB fw{};
+};
+
+TEST_F(DraftOverLinkTest, PatternComposerRowsBecomeTheDraftsRows) {
+  for (int type : {4, 5}) {
+    channel.script(lineQuery(type, 0), {"3"});
+    channel.script(lineQuery(type, 1), {"0.5,1e-06"});
+    channel.script(lineQuery(type, 2), {"-1,2e-06"});
+    channel.script(lineQuery(type, 3), {"0.25,3e-06"});
+  }
+  channel.script(":PATT:COMP:LIN:STAR ?", {"0.2"});  // the link's form of a query
+  const float levels[] = {0.5f, -1.0f, 0.25f};
+
+  std::uint32_t rows = 0, rowSize = 0, maxRows = 0;
+  void* fast = HW_getDraftTable(4, &rows, &rowSize, &maxRows);
+  ASSERT_NE(fast, nullptr);
+  EXPECT_EQ(rows, 3u);
+  EXPECT_EQ(rowSize, 20u);
+  EXPECT_EQ(maxRows, 1000u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(at<float>(fast, 20 * i), levels[i]) << i;
+    EXPECT_DOUBLE_EQ(at<double>(fast, 20 * i + 4), (i + 1) * 1e-6) << i;               // dwell
+    EXPECT_DOUBLE_EQ(at<double>(fast, 20 * i + 12), (i + 1) * (i + 2) / 2 * 1e-6) << i;  // end time
+  }
+
+  void* lin = HW_getDraftTable(5, &rows, &rowSize, &maxRows);
+  ASSERT_NE(lin, nullptr);
+  EXPECT_EQ(rows, 3u);
+  EXPECT_EQ(rowSize, 16u);
+  const float starts[] = {0.2f, 0.5f, -1.0f};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(at<float>(lin, 16 * i), starts[i]) << i;
+    EXPECT_EQ(at<float>(lin, 16 * i + 4), levels[i]) << i;
+    EXPECT_DOUBLE_EQ(at<double>(lin, 16 * i + 8), (i + 1) * 1e-6) << i;
+  }
+  for (const std::string& q : channel.queries) EXPECT_NE(q, lineQuery(5, 4)) << "read past the count";
 }
 
 }  // namespace
