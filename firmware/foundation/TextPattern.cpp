@@ -9,9 +9,16 @@ struct TextPattern::Compiled {
 
 namespace {
 
-void copyGroups(const std::match_results<std::string_view::const_iterator>& m, std::vector<std::string>& groups) {
+using Match = std::match_results<std::string_view::const_iterator>;
+
+// The first match of `re` in the text (or the whole text when `whole`), with its groups.
+bool findMatch(std::string_view text, const std::regex& re, bool whole, std::vector<std::string>& groups) {
+  Match m;
+  const bool found = whole ? std::regex_match(text.begin(), text.end(), m, re)
+                           : std::regex_search(text.begin(), text.end(), m, re);
   groups.clear();
   for (const auto& g : m) groups.emplace_back(g.str());
+  return found;
 }
 
 }  // namespace
@@ -33,10 +40,7 @@ bool TextPattern::matches(std::string_view text) const {
 }
 
 bool TextPattern::matches(std::string_view text, std::vector<std::string>& groups) const {
-  std::match_results<std::string_view::const_iterator> m;
-  const bool found = std::regex_match(text.begin(), text.end(), m, compiled_->re);
-  copyGroups(m, groups);
-  return found;
+  return findMatch(text, compiled_->re, true, groups);
 }
 
 bool TextPattern::search(std::string_view text) const {
@@ -44,10 +48,7 @@ bool TextPattern::search(std::string_view text) const {
 }
 
 bool TextPattern::search(std::string_view text, std::vector<std::string>& groups) const {
-  std::match_results<std::string_view::const_iterator> m;
-  const bool found = std::regex_search(text.begin(), text.end(), m, compiled_->re);
-  copyGroups(m, groups);
-  return found;
+  return findMatch(text, compiled_->re, false, groups);
 }
 
 std::string TextPattern::replace(std::string_view text, std::string_view format) const {
