@@ -265,12 +265,13 @@ function(arb_module name)
     arb_unit_test(${name}_tests SOURCES ${tests} LIBS ${name})
   endif()
   # tests/<group>/*.cpp: one more test program per group, so that work on one part of
-  # a module builds and runs its tests alone.
+  # a module builds and runs its tests alone. A folder under tests/ with a CMakeLists.txt
+  # of its own is a module of its own (test support that the groups link), not a group.
   foreach(dir IN LISTS A_DIRS)
     get_filename_component(abs ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     file(GLOB groups CONFIGURE_DEPENDS LIST_DIRECTORIES true ${abs}/tests/*)
     foreach(group IN LISTS groups)
-      if(IS_DIRECTORY ${group})
+      if(IS_DIRECTORY ${group} AND NOT EXISTS ${group}/CMakeLists.txt)
         get_filename_component(gname ${group} NAME)
         file(GLOB gt CONFIGURE_DEPENDS ${group}/*.cpp)
         if(gt)

@@ -2,6 +2,7 @@
 // names of command ids for log lines.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -28,7 +29,7 @@ constexpr std::array<std::pair<std::uint16_t, std::uint16_t>, 8> kParserErrorRow
 }};
 
 // Names of the internal ids.
-constexpr std::array<std::pair<std::uint16_t, const char*>, 26> kInternalNames = {{
+constexpr std::array<std::pair<std::uint16_t, const char*>, 27> kInternalNames = {{
     {2000, "CC_RUN_MODE"},          {2001, "GUI_STD_WFM_PTS"},       {2002, "GUI_OUTPUT_LOAD"},
     {2003, "GUI_HUNIT"},            {2010, "GUI_STD_SCLK"},          {2020, "GUI_SEGM_DEF"},
     {2021, "GUI_SEGM_LAST"},        {2022, "GUI_ARB_MEM_FREE"},      {2023, "GUI_MANUAL_TRG"},
@@ -37,7 +38,7 @@ constexpr std::array<std::pair<std::uint16_t, const char*>, 26> kInternalNames =
     {2055, "GUI_SEQ_DEL_TBL"},      {2056, "GUI_SEQ_SEL_STEP"},      {2057, "GUI_SEQ_SEG_NUM"},
     {2058, "GUI_SEQ_REPEAT"},       {2059, "GUI_SEQ_JUMP_BIT"},      {2060, "GUI_SEQ_TYPE"},
     {2061, "GUI_DIG_OUT_RD_OFFSET"}, {2062, "GUI_DIG_OUT_PARAM"},    {2064, "GUI_PATT_COMP_LIN_DATA"},
-    {2065, "GUI_PATT_COMP_FAST_DATA"}, {2300, "GUI_OUTPUT_COUPLING_OBSOLETE"},
+    {2065, "GUI_PATT_COMP_FAST_DATA"}, {2300, "GUI_OUTPUT_COUPLING_OBSOLETE"}, {4003, "GUI_STD_PERIOD"},
 }};
 
 enum : std::uint16_t {
@@ -57,6 +58,8 @@ enum : std::uint16_t {
   kIdLanMask = 2121,
   kIdLanGateway = 2122,
   kIdRunModeFast = 1519,
+  kIdStdPeriod = 4003,  // the standard waveform's period, the front panel's view of 1054
+  kIdStdFreq = 1054,
 };
 
 }  // namespace
@@ -118,6 +121,20 @@ bool CInstrument::doInternalCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
         AddError(116);  // no digital board
       }
       return true;
+    case kIdStdPeriod: {
+      // A period is the frequency 1 / p, set as 1054 is set: its range, its update
+      // requests, the coupled pair and the forwarding to a coupled instrument.
+      const double period = cmd.arg[0].dVal;
+      if (!std::isfinite(period) || period <= 0.0) {
+        AddError(17);
+        return true;
+      }
+      CEXE_CMD frequency = cmd;
+      frequency.id = kIdStdFreq;
+      frequency.arg[0].dVal = 1.0 / period;
+      doCommand(frequency);
+      return true;
+    }
     case kIdStdWavePoints:
     case kIdOutputLoad:
     case kIdStdSclk:
@@ -168,9 +185,16 @@ bool CInstrument::doInternalQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOu
                                       out.att(), false));
       return true;
     case kIdStdWavePoints:
+      out.take(CSwUtil::GetU32Respond(m_image->m_stdWave[ctx.settingPart & 1].getWaveLen(), out.buf, out.len,
+                                      out.att(), false));
+      return true;
     case kIdStdSclk:
-      // Standard waveforms come with their own module.
-      out.notApplicable(116, __LINE__);
+      out.take(CSwUtil::GetDblRespond(m_image->m_stdWave[ctx.settingPart & 1].getSclk(), out.buf, out.len,
+                                      out.att(), 9, 'e'));
+      return true;
+    case kIdStdPeriod:
+      out.take(CSwUtil::GetDblRespond(1.0 / m_image->m_stdWave[ctx.settingPart & 1].getFreq(), out.buf, out.len,
+                                      out.att(), 11, 'e'));
       return true;
     default:
       return false;

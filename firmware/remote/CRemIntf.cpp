@@ -331,10 +331,7 @@ int32_t CRemIntf::Restart(bool deferred) {
   return result;
 }
 
-unsigned short CRemIntf::getSelectedInterface() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_selected;
-}
+unsigned short CRemIntf::getSelectedInterface() const { return m_selected.load(); }
 
 // ---- poll ----------------------------------------------------------------------------
 

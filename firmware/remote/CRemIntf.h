@@ -212,7 +212,10 @@ class CRemIntf {
   long m_ioBuffStatus = 0;
   mutable std::mutex m_mutex;
   mutable std::mutex m_bufMutex;
-  unsigned short m_selected = kAllInterfaces;
+  // Written under m_mutex; read without it, so the front panel can ask for it from the
+  // GUI commands the manager sends while it holds the mutex (a session deleted in a poll
+  // turn unlocks the panel, which redraws the interface symbol).
+  std::atomic<unsigned short> m_selected{kAllInterfaces};
   unsigned long m_recvBlockSize = 0;
   std::atomic<uint32_t> m_ctlFlags{0};
   bool m_turnHadWork = false;

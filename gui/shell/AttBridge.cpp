@@ -105,6 +105,32 @@ int _GetAttribute(std::uint16_t id, S_GenAtt* out) { return _Query(id, out, out 
 
 int HW_GetValue(std::uint16_t id, S_GenAtt* out) { return _GetAttribute(id, out); }
 
+long HW_GetWholeValue(std::uint16_t id) {
+  S_GenAtt att;
+  att.Clear();
+  if (HW_GetValue(id, &att) != 0) return 0;
+  switch (att.Tag()) {
+    case kGenAttS8:
+      return att.Value<std::int8_t>();
+    case kGenAttU8:
+      return att.Value<std::uint8_t>();
+    case kGenAttS16:
+      return att.Value<std::int16_t>();
+    case kGenAttU16:
+      return att.Value<std::uint16_t>();
+    case kGenAttS32:
+      return att.Value<std::int32_t>();
+    case kGenAttU32:
+      return static_cast<long>(att.Value<std::uint32_t>());
+    case kGenAttFloat:
+      return static_cast<long>(att.Value<float>());
+    case kGenAttDouble:
+      return static_cast<long>(att.Value<double>());
+    default:
+      return 0;
+  }
+}
+
 int HW_GetValueEx(std::uint16_t id, S_GenAtt* out, std::uint8_t count) { return _Query(id, out, count); }
 
 int HW_SetValue(std::uint16_t id, S_GenAtt* value) {

@@ -14,6 +14,9 @@
 // failed query leaves *out as the instrument left it; nothing is shown.
 int _GetAttribute(std::uint16_t id, S_GenAtt* out);
 int HW_GetValue(std::uint16_t id, S_GenAtt* out);
+// The answer read as a whole number, whatever its type (reals cut toward 0); 0 when the
+// query fails.
+long HW_GetWholeValue(std::uint16_t id);
 // A query whose answer fills `count` consecutive records.
 int HW_GetValueEx(std::uint16_t id, S_GenAtt* out, std::uint8_t count);
 

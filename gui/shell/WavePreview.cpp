@@ -37,37 +37,9 @@ constexpr GUI_COLOR kSyncColour = 0xFF00FF;
 constexpr std::uint8_t kMainIndex = 255;
 constexpr std::uint8_t kSecondIndex = 225;
 
-// An attribute read as a whole number, whatever its type; a read that failed leaves the
-// cleared record, so 0.
-long _ReadWhole(std::uint16_t id) {
-  S_GenAtt att;
-  att.Clear();
-  HW_GetValue(id, &att);
-  switch (att.Tag()) {
-    case kGenAttS8:
-      return att.Value<std::int8_t>();
-    case kGenAttU8:
-      return att.Value<std::uint8_t>();
-    case kGenAttS16:
-      return att.Value<std::int16_t>();
-    case kGenAttU16:
-      return att.Value<std::uint16_t>();
-    case kGenAttS32:
-      return att.Value<std::int32_t>();
-    case kGenAttU32:
-      return static_cast<long>(att.Value<std::uint32_t>());
-    case kGenAttFloat:
-      return static_cast<long>(att.Value<float>());
-    case kGenAttDouble:
-      return static_cast<long>(att.Value<double>());
-    default:
-      return 0;
-  }
-}
-
 int _Length(const std::uint16_t options, std::int32_t points) {
-  if ((options & kWfmStdLength) != 0) return static_cast<int>(_ReadWhole(kIdStdWavePoints));
-  if ((options & kWfmSegLength) != 0) return static_cast<int>(_ReadWhole(kIdSegmentLength));
+  if ((options & kWfmStdLength) != 0) return static_cast<int>(HW_GetWholeValue(kIdStdWavePoints));
+  if ((options & kWfmSegLength) != 0) return static_cast<int>(HW_GetWholeValue(kIdSegmentLength));
   if ((options & kWfmPulse) != 0) return HW_GetWaveLength(0);
   return points;
 }
@@ -191,13 +163,13 @@ void WFM_LoadWave(const std::uint16_t* picture, std::int32_t points, std::uint16
 
 void WFM_EstablishSYNCSignalParam() {
   const WFMSTATE& s = preview_state::state();
-  int position = static_cast<int>(_ReadWhole(kIdSyncPosition));
+  int position = static_cast<int>(HW_GetWholeValue(kIdSyncPosition));
   int width = 4;
   int kind = 0;
   if ((s.options & kWfmStdLength) != 0) {
     width = std::max(static_cast<int>(s.length * 0.02), 1);
   } else if ((s.options & kWfmSyncKind) != 0) {
-    kind = static_cast<int>(_ReadWhole(kIdSyncFunction));
+    kind = static_cast<int>(HW_GetWholeValue(kIdSyncFunction));
     if (kind == 1) position = 0;
   }
   _CalSyncSignal(kind, position, width);

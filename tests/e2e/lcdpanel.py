@@ -1,12 +1,19 @@
 """The front panel of a simulated instrument from the outside, with the standard library
 alone: the LCD picture "/sim/lcd.png" decoded (8-bit indexed and RGB PNG pictures,
-not interlaced) and key codes written into the keypad FIFO "/sim/keys"."""
+not interlaced), texts found in it by the glyphs of the panel's fonts (read from the
+system's PCF files by pcffont, not through the instrument's own font code), and key codes
+written into the keypad FIFO "/sim/keys" or sent with `hwsim keys`, each followed by a
+wait until the picture has been redrawn."""
 import errno
+import functools
 import os
 import stat
 import struct
+import subprocess
 import time
 import zlib
+
+import pcffont
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 LCD_PICTURE = ("sim", "lcd.png")
@@ -37,6 +44,96 @@ class Picture:
             return self.palette[self.rows[y][x]]
         row = self.rows[y]
         return tuple(row[3 * x:3 * x + 3])
+
+    def colours(self):
+        """Every pixel's colour as one number 0xRRGGBB, row after row (computed once)."""
+        if getattr(self, "_colours", None) is None:
+            if self.colour_type == 3:
+                table = [(r << 16) | (g << 8) | b for r, g, b in self.palette]
+                table += [0] * (256 - len(table))
+                self._colours = [[table[i] for i in row] for row in self.rows]
+            else:
+                self._colours = [[(row[i] << 16) | (row[i + 1] << 8) | row[i + 2] for i in range(0, len(row), 3)]
+                                 for row in self.rows]
+        return self._colours
+
+
+class TextMatch:
+    """A text found in a picture: the position of its first cell, its ink and background
+    colours (0xRRGGBB)."""
+
+    def __init__(self, text, font, x, y, ink, background):
+        self.text, self.font, self.x, self.y = text, font, x, y
+        self.ink, self.background = ink, background
+
+    def __repr__(self):
+        return "TextMatch(%r in %s at (%d, %d), %06X on %06X)" % (self.text, self.font, self.x, self.y, self.ink,
+                                                                  self.background)
+
+
+@functools.lru_cache(maxsize=256)
+def _layout(text, font):
+    """The cells of a text: (width, height, ink positions, background positions). The
+    rows checked are those of the ink with one blank row above and below it: a text in a
+    widget lower than the font's cells (a STATIC of height 8 holding 6x9 digits) keeps
+    its unused descent rows outside the widget."""
+    width, height, rows = pcffont.load(font).cells(text)
+    inked = [y for y in range(height) if any(rows[y])]
+    if not inked:
+        return width, height, (), ()
+    first, last = max(inked[0] - 1, 0), min(inked[-1] + 1, height - 1)
+    ink = tuple((x, y) for y in range(first, last + 1) for x in range(width) if rows[y][x])
+    blank = tuple((x, y) for y in range(first, last + 1) for x in range(width) if not rows[y][x])
+    return width, height, ink, blank
+
+
+def _match_at(colours, x, y, ink, blank):
+    """(ink colour, background colour) when every ink pixel of the cells placed at (x, y)
+    has one colour and every other pixel another; else None."""
+    ix, iy = ink[0]
+    bx, by = blank[0]
+    fg = colours[y + iy][x + ix]
+    bg = colours[y + by][x + bx]
+    if fg == bg:
+        return None
+    for px, py in ink:
+        if colours[y + py][x + px] != fg:
+            return None
+    for px, py in blank:
+        if colours[y + py][x + px] != bg:
+            return None
+    return fg, bg
+
+
+def find_text(picture, text, font="6x9", rect=None):
+    """Every place where `text` stands in the picture drawn in `font` ("6x9", "6x13B"), in
+    any one colour on any one other, with all its cells inside `rect` (x0, y0, x1, y1,
+    inclusive; the whole picture when None): TextMatch records, top to bottom."""
+    if not text:
+        raise ValueError("no text to find")
+    width, height, ink, blank = _layout(text, font)
+    if not ink or not blank:
+        raise ValueError("%r has no ink or no background in %s" % (text, font))
+    x0, y0, x1, y1 = rect if rect is not None else (0, 0, picture.width - 1, picture.height - 1)
+    x0, y0 = max(x0, 0), max(y0, 0)
+    x1, y1 = min(x1, picture.width - 1), min(y1, picture.height - 1)
+    colours = picture.colours()
+    found = []
+    for y in range(y0, y1 - height + 2):
+        for x in range(x0, x1 - width + 2):
+            m = _match_at(colours, x, y, ink, blank)
+            if m is not None:
+                found.append(TextMatch(text, font, x, y, *m))
+    return found
+
+
+def text_at(picture, text, x, y, font="6x9"):
+    """The TextMatch of `text` with its first cell exactly at (x, y), or None."""
+    width, height, _, _ = _layout(text, font)
+    if x < 0 or y < 0 or x + width > picture.width or y + height > picture.height:
+        return None
+    found = find_text(picture, text, font, (x, y, x + width - 1, y + height - 1))
+    return found[0] if found else None
 
 
 def _paeth(a, b, c):
@@ -175,6 +272,58 @@ def press(root, *codes):
         os.write(fd, bytes(codes))
     finally:
         os.close(fd)
+
+
+def _picture_bytes(root):
+    try:
+        with open(lcd_path(root), "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def wait_lcd_settled(root, before, change_timeout=10.0, quiet=0.4):
+    """Waits until the LCD picture differs from the bytes `before` and has then stayed
+    the same for `quiet` seconds (the driver writes at most every 100 ms); returns the
+    Picture. AssertionError when nothing changes within `change_timeout` seconds."""
+    deadline = time.monotonic() + change_timeout
+    data = _picture_bytes(root)
+    while data == before or data is None:
+        if time.monotonic() >= deadline:
+            raise AssertionError("the LCD picture was not redrawn within %.1f s" % change_timeout)
+        time.sleep(0.02)
+        data = _picture_bytes(root)
+    stable_since = time.monotonic()
+    while time.monotonic() - stable_since < quiet:
+        time.sleep(0.02)
+        now = _picture_bytes(root)
+        if now != data and now is not None:
+            data, stable_since = now, time.monotonic()
+    return decode_png(data)
+
+
+def send_keys(root, codes, hwsim, change_timeout=10.0, quiet=0.4, must_change=True):
+    """Presses each key code with `hwsim keys --root ROOT CODE` (the code written with two
+    or more digits: "08", "13", "128"; a single character would name that character's
+    key), each followed by wait_lcd_settled; returns the last Picture. Each key must
+    change the picture; with `must_change` false a key that leaves it as it was waits
+    `change_timeout` seconds (keep it short) and goes on."""
+    picture = None
+    for code in codes:
+        if not 0 <= code <= 255:
+            raise ValueError("key code %r" % code)
+        before = _picture_bytes(root)
+        out = subprocess.run([hwsim, "keys", "--root", root, "%02d" % code], capture_output=True, text=True,
+                             timeout=60)
+        if out.returncode != 0:
+            raise AssertionError("hwsim keys %02d: %s" % (code, out.stderr.strip()))
+        try:
+            picture = wait_lcd_settled(root, before, change_timeout, quiet)
+        except AssertionError as e:
+            if must_change:
+                raise AssertionError("key %d: %s" % (code, e)) from None
+            picture = decode_png(before) if before is not None else None
+    return picture
 
 
 def panel_record(root):

@@ -10,6 +10,7 @@ import tty
 import unittest
 
 import arbproc
+import lcdpanel
 
 
 def record(fast_id, flag, value0=0.0):
@@ -127,7 +128,9 @@ class CouplingLockTest(unittest.TestCase):
             with arb:
                 arb.wait_line(lambda l: "Entering into the main loop" in l, timeout=120)
                 os.write(partner, frame(record(1510, 2, 8.0e8)))
-                arb.wait_line(lambda l: "GUI command 102 (0) without a handler" in l, timeout=10)
+                # The panel is locked: the lockout picture covers the screen.
+                lcdpanel.wait_lcd_showing(arb.root.name,
+                                          lambda p: p.index(20, 60) == 132 and p.index(150, 84) == 5, timeout=10)
         finally:
             os.close(partner)
             os.close(port)

@@ -308,6 +308,25 @@ TEST_F(ManagerTest, ClosedSessionIsDeletedAndThePanelUnlocked) {
   EXPECT_EQ(DevLog::unlocks(), 1);
 }
 
+TEST_F(ManagerTest, ThePanelMayAskForTheInterfaceWhileTheManagerUnlocksIt) {
+  // The front panel redraws its interface symbol when it is unlocked; the manager sends
+  // the unlock while it holds its own lock.
+  static CRemIntf* manager = nullptr;
+  static unsigned short asked = 0;
+  manager = &mgr;
+  asked = 0;
+  tREMINTR_APIList_struct api;
+  api.unlockSystem = [] {
+    asked = manager->getSelectedInterface();
+    return 0L;
+  };
+  mgr.setExternalAPIs(&api);
+  addSession()->closed = true;
+  mgr.poll();
+  EXPECT_NE(asked, 0);
+  EXPECT_EQ(asked, mgr.getSelectedInterface());
+}
+
 TEST_F(ManagerTest, ClosedSessionWhileAnotherIsServedKeepsThePanelLocked) {
   bool deleted = false;
   FakeIntf* gone = addSession(&deleted);

@@ -8,18 +8,11 @@
 
 #include "platform/guikit/GUI.h"
 #include "gui/shell/bench/bench_lcd.h"
+#include "gui/shell/bench/frame_memset.h"
 
 namespace {
 
-void BM_MemsetFrame(benchmark::State& state) {
-  std::vector<std::uint8_t> frame(320 * 240);
-  int v = 0;
-  for (auto _ : state) {
-    std::memset(frame.data(), ++v, frame.size());
-    benchmark::DoNotOptimize(frame.data());
-    benchmark::ClobberMemory();
-  }
-}
+void BM_MemsetFrame(benchmark::State& state) { bench::memsetFrame(state); }
 BENCHMARK(BM_MemsetFrame);
 
 void BM_FillScreen(benchmark::State& state) {

@@ -8,6 +8,8 @@
 #include "gui/shell/BootBitmaps.h"
 #include "gui/shell/GuiPort.h"
 #include "gui/shell/LcdHalApi.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/shell/panel/DevHwApi.h"
 #include "gui/shell/panel/DirectDraw.h"
 #include "gui/shell/panel/fbdev.h"
 #include "gui/shell/panel/keypad.h"
@@ -82,13 +84,14 @@ void CGUICtrl::initialize() {
 const FwCB* CGUICtrl::firmwareTable() const { return m_firmware != nullptr ? m_firmware : dev_GetFwApi(); }
 
 int CGUICtrl::startup() {
-  // The main window installs the command handler and opens the screen of the function
-  // mode; until it exists the boot screen stays and keys wait in the kit's key buffer.
-  if (!m_startupLogged) {
-    LOG_INF("CGUICtrl::%s() (line %d): the main window is not built yet.\n", __func__, __LINE__);
-    m_startupLogged = true;
-  }
-  return -1;
+  // Once: the main window installs the command handler and opens the screen of the
+  // function mode.
+  if (m_started) return 0;
+  m_started = true;
+  GuiCmdHandler handler = nullptr;
+  Main_InitDialog(firmwareTable(), dev_GetHwApi(), &handler);
+  installCmdHandler(handler);
+  return 0;
 }
 
 int CGUICtrl::poll() {

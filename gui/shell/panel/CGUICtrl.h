@@ -81,7 +81,7 @@ class CGUICtrl final : public IGuiCtrl {
   bool m_loggedLock = false;
   bool m_loggedBusy = false;
   std::map<std::uint16_t, long> m_loggedParams;
-  bool m_startupLogged = false;
+  bool m_started = false;
 
   static std::unique_ptr<CGUICtrl> m_pGUICtrl;
 };

@@ -46,11 +46,9 @@ GuiHarness::~GuiHarness() {
   platform::setInstrumentRoot(previousRoot_);
 }
 
-void GuiHarness::startup() {
-  // The main window's first step hands the GUI its two tables.
-  GUI_SetCallbackTables(gui_->firmwareTable(), dev_GetHwApi());
-  gui_->startup();
-}
+void GuiHarness::startup() { gui_->startup(); }
+
+void GuiHarness::useTables() { GUI_SetCallbackTables(gui_->firmwareTable(), dev_GetHwApi()); }
 
 void GuiHarness::key(int code) { panel_.injectKey(static_cast<std::uint8_t>(code)); }
 

@@ -42,9 +42,12 @@ class GuiHarness {
   GuiHarness(const GuiHarness&) = delete;
   GuiHarness& operator=(const GuiHarness&) = delete;
 
-  // IGuiCtrl::startup, after handing the GUI its callback tables (the firmware table
-  // above and the instrument's hardware table) as the main window's first step does.
+  // IGuiCtrl::startup: the main window opens on the firmware table above and the
+  // instrument's hardware table, with the status bar and the screen of the function mode.
   void startup();
+  // Hands the GUI the same two tables without a main window: the widget tests draw on a
+  // bare desktop.
+  void useTables();
   // One key code into the simulated keypad.
   void key(int code);
   // Each key into the keypad followed by one GUI step.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -216,6 +217,13 @@ class CmdsTest : public ::testing::Test {
       ASSERT_EQ(sent.size(), 1u);
       EXPECT_EQ(sent[0].id(), c.fastId);
     }
+  }
+
+  // The double that record `i` sent to the partner carries as its first value.
+  double sentDouble(std::size_t i) const {
+    double d = 0;
+    std::memcpy(&d, sent.at(i).value(0), sizeof d);
+    return d;
   }
 
   platform::VirtualClock clock;

@@ -1,6 +1,8 @@
 // Standard-waveform settings and queries (frequency, shapes, the sample clock of the last
 // build) and the function-mode change against the image's own waveform units.
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -61,9 +63,101 @@ TEST_F(CmdsTest, StandardFrequencyCoupledLinkedAndForwarded) {
   send(":FREQ 4e6");  // unchanged: nothing sent
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].id(), 1511);
-  double d = 0;
-  std::memcpy(&d, sent[0].value(0), sizeof d);
-  EXPECT_EQ(d, 4e6);
+  EXPECT_EQ(sentDouble(0), 4e6);
+  setLinkStatus(0);
+}
+
+// The front panel's internal ids of the standard wave: its points and sample clock as
+// the last build left them (2001, 2010), and the period (4003) set and read as the
+// frequency 1054.
+std::string panelQuery(CInstrument& instr, std::uint16_t id) {
+  CEXE_CMD q;
+  q.id = id;
+  q.SetQuery(true);
+  signed char buf[64] = {};
+  instr.doQuery(q, buf, sizeof buf, nullptr, 0);
+  return reinterpret_cast<const char*>(buf);
+}
+
+TEST_F(CmdsTest, StandardWavePointsAndClockOfTheLastBuildOnBothParts) {
+  for (const std::uint16_t channel : {1, 3}) {
+    SCOPED_TRACE(channel);
+    start("C");
+    img().setActiveChannel(channel);
+    const std::uint16_t part = channel < 3 ? 0 : 1;
+    // Before any build: no points, the initial clock.
+    EXPECT_EQ(panelQuery(*instr, 2001), "0");
+    EXPECT_EQ(panelQuery(*instr, 2010), "2.300000000e+09");
+    img().m_stdWave[part].createStdWaveForm(0, &img());
+    EXPECT_EQ(panelQuery(*instr, 2001), "224");
+    EXPECT_EQ(panelQuery(*instr, 2010), "2.240000000e+09");
+    // The other part has built nothing.
+    img().setActiveChannel(channel < 3 ? 3 : 1);
+    EXPECT_EQ(panelQuery(*instr, 2001), "0");
+    img().setActiveChannel(channel);
+    // A frequency change, built by the update after the message.
+    EXPECT_EQ(send(":FREQ 1e6"), "");
+    const CStdWaveManag& w = img().m_stdWave[part];
+    EXPECT_EQ(panelQuery(*instr, 2001), std::to_string(w.getWaveLen()));
+    EXPECT_NE(w.getWaveLen(), 224u);
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%.9e", w.getSclk());
+    EXPECT_EQ(panelQuery(*instr, 2010), clock);
+    EXPECT_TRUE(errors().empty());
+    // Both stay queries.
+    run(2001, u16(0), kCmdOriginPanel);
+    run(2010, dbl(1e9), kCmdOriginPanel);
+    EXPECT_EQ(errors(), codes({1, 1}));
+  }
+}
+
+TEST_F(CmdsTest, StandardWavePeriodIsTheFrequencySeenFromThePanel) {
+  EXPECT_EQ(send(":FREQ 1e6"), "");
+  EXPECT_EQ(panelQuery(*instr, 4003), "1.00000000000e-06");
+  struct Case {
+    double period;
+    std::vector<std::uint16_t> rows;
+    const char* frequency;  // :FREQ? afterwards
+  };
+  const Case cases[] = {
+      {2e-4, {17}, "1.00000000000e+06"},  // 5 kHz is below the range
+      {1e-9, {}, "1.00000000000e+09"},
+      {2e-7, {}, "5.00000000000e+06"},
+      {0.0, {17}, "5.00000000000e+06"},
+      {-1e-6, {17}, "5.00000000000e+06"},
+      {std::numeric_limits<double>::quiet_NaN(), {17}, "5.00000000000e+06"},
+      {std::numeric_limits<double>::infinity(), {17}, "5.00000000000e+06"},
+      {1e-6, {}, "1.00000000000e+06"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period);
+    instr->resetUpdateFlags();
+    run(4003, dbl(c.period), kCmdOriginPanel);
+    std::vector<int> want;
+    for (const std::uint16_t r : c.rows) want.push_back(scpiCode(r));
+    EXPECT_EQ(errors(), want);
+    EXPECT_EQ(send(":FREQ?"), c.frequency);
+  }
+  // The update requests of 1054: the build of the setting part.
+  instr->resetUpdateFlags();
+  run(4003, dbl(5e-7), kCmdOriginPanel);
+  EXPECT_EQ(show(flags()), show(bits("0:0.10")));
+  EXPECT_EQ(panelQuery(*instr, 4003), "5.00000000000e-07");
+  // Coupled parts: part 0's frequency, both parts rebuilt.
+  start("C");
+  setPartsCoupled(1);
+  img().setActiveChannel(3);
+  run(4003, dbl(1e-6), kCmdOriginPanel);
+  EXPECT_EQ(img().m_stdWave[0].getFreq(), 1e6);
+  EXPECT_EQ(show(flags()), show(bits("0:0.10 1:0.10")));
+  // A master forwards the frequency under 1054's fast id, once per change.
+  start("C");
+  setLinkStatus(1);
+  run(4003, dbl(1e-6), kCmdOriginPanel);
+  run(4003, dbl(1e-6), kCmdOriginPanel);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].id(), 1511);
+  EXPECT_EQ(sentDouble(0), 1e6);
   setLinkStatus(0);
 }
 

@@ -220,7 +220,8 @@ TEST_F(ExecTest, InternalSettingsAndQueries) {
       {2003, 3, 17, "1"},   {2003, 2, 0, "2"},   {2000, 2, 0, "0"},    {2000, 7, 18, "0"},
       // The run mode itself is derived by the hardware update; this image has no memory
       // behind its segment tables.
-      {2000, 0, 0, "0"},    {2001, 0, 1, "N/A"}, {2002, 0, 1, "50.000"}, {2010, 0, 1, "N/A"},
+      // The standard wave before any build: no points, the initial sample clock.
+      {2000, 0, 0, "0"},    {2001, 0, 1, "0"}, {2002, 0, 1, "50.000"}, {2010, 0, 1, "2.300000000e+09"},
       {2022, 0, 1, "0"},    {2062, 0, 116, "N/A"}, {2024, 0, 1, "N/A"},
       {1011, 0, 0, "N/A"},
   };
@@ -256,6 +257,7 @@ TEST(CommandNames, ByIdRange) {
   EXPECT_STREQ(CInstrument::GetCmdName(9998), expected);
   EXPECT_STREQ(CInstrument::GetCmdName(2099), "???");
   EXPECT_STREQ(CInstrument::GetCmdName(2300), "GUI_OUTPUT_COUPLING_OBSOLETE");
+  EXPECT_STREQ(CInstrument::GetCmdName(4003), "GUI_STD_PERIOD");
   EXPECT_STREQ(CInstrument::GetCmdName(5), "??");
   EXPECT_EQ(CInstrument::CmdCodeToFlashCode(2122), 'G');
   EXPECT_EQ(CInstrument::CmdCodeToFlashCode(1292), 'H');

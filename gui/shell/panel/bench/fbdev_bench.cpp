@@ -6,22 +6,14 @@
 #include <vector>
 
 #include "firmware/foundation/tests/found3/TempTree.h"
+#include "gui/shell/bench/frame_memset.h"
 #include "gui/shell/panel/fbdev.h"
 #include "platform/lcd_format.h"
 #include "platform/sim_frame_buffer.h"
 
 namespace {
 
-void BM_FillScreenMemset(benchmark::State& state) {
-  std::vector<std::uint8_t> frame(platform::lcd::kFrameBytes);
-  std::uint8_t index = 0;
-  for (auto _ : state) {
-    std::memset(frame.data(), ++index, frame.size());
-    benchmark::DoNotOptimize(frame.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * platform::lcd::kFrameBytes);
-}
+void BM_FillScreenMemset(benchmark::State& state) { bench::memsetFrame(state); }
 BENCHMARK(BM_FillScreenMemset);
 
 void BM_FillScreenDriver(benchmark::State& state) {

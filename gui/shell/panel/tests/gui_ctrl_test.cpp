@@ -14,6 +14,7 @@
 #include "gui/shell/panel/CGUICtrl.h"
 #include "gui/shell/panel/tests/PanelFixture.h"
 #include "platform/guikit/WM.h"
+#include "platform/guikit/WindowTree.h"
 #include "platform/main_wake.h"
 
 namespace {
@@ -204,8 +205,6 @@ TEST_F(GuiCommandTest, WithoutAHandlerEveryCommandAnswersMinusOneAndIsLogged) {
   EXPECT_EQ(gui->sendGuiCmdMsg(102, 0), -1);  // the panel stays locked: not logged again
   EXPECT_EQ(gui->sendGuiCmdMsg(103, 0), -1);
   EXPECT_EQ(sendFromAnotherThread(110, 17), -1);
-  EXPECT_EQ(gui->startup(), -1);  // no main window yet: no handler either
-  EXPECT_EQ(gui->startup(), -1);
   EXPECT_EQ(gui->sendGuiCmdMsg(112, 1), -1);
   // The remote symbol's redraw follows every remote message: written once per argument.
   for (int i = 0; i < 3; ++i) EXPECT_EQ(gui->sendGuiCmdMsg(104, 0), -1);
@@ -222,9 +221,19 @@ TEST_F(GuiCommandTest, WithoutAHandlerEveryCommandAnswersMinusOneAndIsLogged) {
   EXPECT_EQ(count("GUI command 112 (1) without a handler."), 1) << out;
   EXPECT_EQ(count("GUI command 104 (0) without a handler."), 1) << out;
   EXPECT_EQ(count("GUI command 104 (1) without a handler."), 1) << out;
-  EXPECT_EQ(count("CGUICtrl::startup() (line"), 1) << out;
-  EXPECT_EQ(count("the main window is not built yet."), 1) << out;
   EXPECT_TRUE(handled().empty());
+}
+
+TEST_F(GuiCommandTest, StartupOpensTheMainWindowOnceAndInstallsItsHandler) {
+  EXPECT_EQ(gui->startup(), 0);
+  EXPECT_EQ(gui->startup(), 0);
+  const std::string tree = guikit::dumpWindowTree();
+  const auto first = tree.find("FRAMEWIN \"Main window\"");
+  EXPECT_NE(first, std::string::npos) << tree;
+  EXPECT_EQ(tree.find("FRAMEWIN \"Main window\"", first + 1), std::string::npos) << tree;
+  EXPECT_EQ(gui->sendGuiCmdMsg(113, 0), 6);
+  EXPECT_EQ(gui->sendGuiCmdMsg(100, 0), 0);
+  EXPECT_EQ(gui->poll(), 0);
 }
 
 TEST_F(GuiCommandTest, CommandsOfOtherThreadsRunInTheNextGuiStep) {

@@ -22,7 +22,7 @@ namespace {
 class DraftOnTheInstrument : public ::testing::Test {
  protected:
   void SetUp() override {
-    gui.startup();
+    gui.useTables();
     DT_SetEnable(1);
   }
   void TearDown() override { DT_SetEnable(0); }

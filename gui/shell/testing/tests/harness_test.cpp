@@ -34,7 +34,7 @@ TEST(GuiHarness, ReachesTheExecutorTheKitAndTheKeypad) {
   EXPECT_EQ(gui.scpi(":FREQ:RAST?"), "1.50000000000e+09");
 
   // Without a main window a key ends in the kit's key buffer.
-  gui.startup();
+  gui.useTables();
   gui.key(13);
   gui.step();
   EXPECT_EQ(GUI_GetKey(), 13);

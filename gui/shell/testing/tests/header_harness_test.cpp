@@ -22,7 +22,7 @@ const std::string kPictures = ARB_GUI_GOLDEN_DIR;
 class HeaderOnTheInstrument : public ::testing::Test {
  protected:
   void SetUp() override {
-    gui.startup();
+    gui.useTables();
     DT_SetEnable(1);
     DT_RemoveAll();
   }
@@ -134,7 +134,7 @@ TEST(HeaderPictures, TitlePathLanMarkAndLoadMatchTheGoldenPicture) {
   lan.GetRemoteIntfType = &lanSelected;
   lan.GetLanState = &lanRunning;
   GuiHarness gui(root.dir(), &lan);
-  gui.startup();
+  gui.useTables();
   EXPECT_EQ(GUI_GetFwCB(), &lan);
   GUI_UpdateLanCache();
   DT_SetEnable(1);

@@ -54,7 +54,7 @@ void blackDesk(WM_MESSAGE* msg) {
 class MenuOnThePanel : public ::testing::Test {
  protected:
   void SetUp() override {
-    gui.startup();
+    gui.useTables();
     WM_CreateWindowAsChild(0, 0, 320, 240, 0, WM_CF_SHOW, blackDesk);
     screen = WM_CreateWindowAsChild(0, 21, 320, 186, 0, WM_CF_SHOW, menuScreen);
   }

@@ -160,7 +160,7 @@ void panelBackground(WM_MESSAGE* msg) {
 TEST(NumEntryPictures, FieldsInEachColourStateMatchTheGoldenPicture) {
   found3::TempTree root;
   GuiHarness gui(root.dir());
-  gui.startup();
+  gui.useTables();
   gui.scpi(":FREQ:RAST 1.2e9");
   const WM_HWIN panel = WM_CreateWindowAsChild(0, 0, 320, 240, 0, WM_CF_SHOW, panelBackground);
   struct Row {

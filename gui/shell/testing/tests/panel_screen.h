@@ -19,7 +19,7 @@ class PanelScreenTest : public ::testing::Test {
  protected:
   explicit PanelScreenTest(WM_CALLBACK screenCallback = recordingParent) : screenCallback_(screenCallback) {}
   void SetUp() override {
-    gui.startup();
+    gui.useTables();
     screen = WM_CreateWindowAsChild(0, 21, 320, 166, 0, WM_CF_SHOW, screenCallback_);
     received.clear();
   }

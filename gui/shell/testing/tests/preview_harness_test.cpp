@@ -47,7 +47,7 @@ constexpr double kPreviewPi = 3.14159265358979323846;
 class PreviewOnTheInstrument : public ::testing::Test {
  protected:
   void SetUp() override {
-    gui.startup();
+    gui.useTables();
     window = WM_CreateWindowAsChild(0, 0, 320, 240, WM_GetDesktopWindow(), WM_CF_SHOW, previewScreen);
   }
   void TearDown() override {
@@ -133,15 +133,16 @@ TEST_F(PreviewOnTheInstrument, TheActiveSegmentsLengthLabelsTheUserPreview) {
   EXPECT_EQ(labels, (std::vector<std::string>{"0", "340", "681", "1023"}));
 }
 
-TEST_F(PreviewOnTheInstrument, WithoutTheStandardWaveformsLengthOneLabelAndAFlatMarker) {
-  // The points of the standard waveform are not answered yet ("N/A").
+TEST_F(PreviewOnTheInstrument, TheStandardWaveformsLengthLabelsItsPreview) {
+  // The instrument's standard wave of 10 MHz, built at start-up: 224 points (2001).
   static const std::vector<std::uint16_t> ramp = previewShape(256, [](double p) { return 2 * p - 1; });
   WFM_LoadWave(ramp.data(), 256, kWfmStdLength | kWfmLabels | kWfmSync, 115, 27);
   paint(WFM_Draw);
   std::vector<std::string> texts;
   for (const GuiText& t : gui.texts()) texts.push_back(t.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"0", "SYNC"}));
-  for (int x = 115; x <= 313; ++x) ASSERT_NE(gui.pixel(x, 113), 225) << "column " << x;
+  EXPECT_EQ(texts, (std::vector<std::string>{"0", "73", "147", "223", "SYNC"}));
+  // The marker at sync position 0 stands high at the start.
+  EXPECT_EQ(gui.pixel(115, 113), 225);
 }
 
 TEST_F(PreviewOnTheInstrument, PatternTracesAndTheRestoredPlacement) {

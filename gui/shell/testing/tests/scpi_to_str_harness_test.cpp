@@ -16,7 +16,7 @@ TEST(ScpiToStrOnTheInstrument, SampleClockAfterARemoteSetting) {
   std::filesystem::create_directories(root);
   {
     GuiHarness gui(root.string());
-    gui.startup();
+    gui.useTables();
     gui.scpi(":FREQ:RAST 2.3e9");
     char text[kNumTextSize];
     EXPECT_EQ(HW_SCPItostr(1055, nullptr, 0, text), 12);

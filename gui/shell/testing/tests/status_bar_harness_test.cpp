@@ -43,7 +43,7 @@ bool hasText(const std::vector<GuiText>& texts, const std::string& text, int x, 
 TEST(StatusBarOnTheInstrument, ATriggeredInstrument) {
   found3::TempTree root;
   GuiHarness gui(root.dir());
-  gui.startup();
+  gui.useTables();
   S_GenAtt triggered = choice(1);
   ASSERT_EQ(HW_SetValue(2000, &triggered), 0);
   S_GenAtt source;
@@ -88,7 +88,7 @@ void paintScreen(WM_MESSAGE* m) {
 class StatusBarPictures : public ::testing::Test {
  protected:
   void SetUp() override {
-    gui.startup();
+    gui.useTables();
     DT_SetEnable(1);
     DT_AddMenuLevel(&level);
     screen = WM_CreateWindowAsChild(0, 0, 320, 187, WM_GetDesktopWindow(), WM_CF_SHOW, paintScreen);

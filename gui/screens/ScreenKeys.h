@@ -1,0 +1,32 @@
+#pragma once
+// The keys and message-box answers every screen handles the same way.
+//
+// Keys: 0, 36 and 77 go to the main window (204), Enter too unless it ends the open
+// editor; cancel and home close the open editor; soft keys from the editor choose the
+// MENU item beside them; the channel keys 1 to 4 select a channel and leave for the
+// screen of its function mode when that differs (coupling off); MOD and DIG ask first;
+// the mode keys leave for their mode screen when the instrument is no coupled slave; the
+// setup keys open their setup screen.
+#include "gui/screens/ScreenCore.h"
+#include "gui/shell/MessageBox.h"
+
+// The questions asked before the modulation and the digital-pulse modes, which delete
+// the segments.
+extern const MBDATA MBModulationGenWarn;
+extern const MBDATA MBPulseGenWarn;
+
+namespace screens {
+
+inline constexpr int kModulationQuestion = 19028;
+inline constexpr int kPulseQuestion = 19027;
+inline constexpr int kSlaveNotice = 19031;
+
+// One key message (WM_KEY) of the client. False for a key the shared protocol leaves to
+// the screen (the caller then passes it on with WM_DefaultProc).
+bool handleKey(ScreenCore& s, const ScreenDesc& desc, WM_MESSAGE* msg);
+// Passes a soft key from the open editor on to the MENU, which chooses its item (141).
+void softKeyToMenu(const ScreenCore& s, WM_MESSAGE* msg);
+// The answer (122) to one of the screen's own boxes.
+void answerBox(ScreenCore& s, const ScreenDesc& desc, const WM_MESSAGE* msg);
+
+}  // namespace screens

@@ -1,0 +1,45 @@
+// The standard-waveform screen as the LCD shows it, compared with pictures that were
+// looked at: a fresh instrument (Sine), the ramp with its three parameter rows, and DC.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "firmware/instrument/GuiCmdIds.h"
+#include "gui/screens/tests/funcgen/funcgen_probe.h"
+#include "gui/shell/panel/CGUICtrl.h"
+
+namespace funcgen_test {
+namespace {
+
+struct Picture {
+  const char* name;
+  std::initializer_list<int> keys;  // from the fresh instrument's screen
+};
+
+class FuncGenGolden : public ::testing::TestWithParam<Picture> {};
+
+const Picture kPictures[] = {
+    {"funcgen_sine", {}},
+    {"funcgen_ramp", {32, 23, 23, 23, 13}},
+    {"funcgen_dc", {32, 23, 23, 23, 23, 23, 23, 23, 13}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FuncGenGolden, ::testing::ValuesIn(kPictures),
+                         [](const ::testing::TestParamInfo<Picture>& info) { return std::string(info.param.name); });
+
+TEST_P(FuncGenGolden, ScreenMatchesItsPicture) {
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kInstrument);
+  rig.start();
+  // As on arbmain once start-up has finished: the header is drawn.
+  rig.gui().sendGuiCmdMsg(kGuiCmdMode, 1);
+  WM_InvalidateWindow(WM_GetDesktopWindow());
+  rig.runUntilIdle();
+  for (const int key : GetParam().keys) rig.keys({key});
+  rig.runUntilIdle();
+  EXPECT_TRUE(rig.matchesGolden(std::string(ARB_SCREENS_GOLDEN_DIR) + "/" + GetParam().name + ".png"));
+}
+
+}  // namespace
+}  // namespace funcgen_test

@@ -1,0 +1,71 @@
+"""The main window of arbmain's front panel from the outside: the LCD picture "/sim/lcd.png"
+after start-up, keys through "/sim/keys" that select the channel and switch its output, the
+remote lockout while a VISA session is open (LOCAL ends it, the next message brings it
+back, the end of the session ends it again), and the orderly shutdown that follows."""
+import signal
+import unittest
+
+import arbproc
+import lcdpanel
+
+CHANNEL_BOX = [(x, y) for y in range(0, 20) for x in range(276, 320)]
+
+
+def channel_box(picture):
+    return [picture.index(x, y) for x, y in CHANNEL_BOX]
+
+
+def shows_main_window(picture):
+    return picture.index(200, 10) == 239 and picture.index(100, 186) == 196
+
+
+def shows_lockout(picture):
+    return picture.index(20, 60) == 132 and picture.index(150, 84) == 5
+
+
+class MainWindowTest(unittest.TestCase):
+    def test_keys_lockout_and_shutdown(self):
+        with arbproc.ArbMain() as arb:
+            arb.drain()
+            root = arb.root.name
+            # The first picture before any session: a session locks the panel.
+            start = lcdpanel.wait_lcd_showing(root, shows_main_window, timeout=120)
+            self.assertEqual(start.index(200, 10), 239)  # the header right of the title path
+            for y in (19, 20, 186):
+                self.assertEqual(start.index(100, y), 196, y)
+            self.assertTrue({0, 135} <= set(channel_box(start)), set(channel_box(start)))
+            self.assertEqual(start.index(10, 195), 196)  # the status bar: title strip, body, fill
+            self.assertEqual(start.index(40, 220), 132)
+            self.assertEqual(start.index(1, 200), 239)
+            box1 = channel_box(start)
+
+            lcdpanel.press(root, ord("3"), ord("M"))
+            box3 = channel_box(lcdpanel.wait_lcd_showing(root, lambda p: channel_box(p) != box1))
+
+            rm, inst = arbproc.open_visa(arb.scpi_port)
+            try:
+                lcdpanel.wait_lcd_showing(root, shows_lockout)
+                self.assertEqual(inst.query(":INST:SEL?"), "3")
+                self.assertEqual(inst.query(":OUTP?"), "ON")
+                lcdpanel.press(root, ord("4"))  # dropped while locked
+                self.assertEqual(inst.query(":INST:SEL?"), "3")
+                lcdpanel.press(root, 8)  # LOCAL
+                lcdpanel.wait_lcd_showing(root, lambda p: not shows_lockout(p) and shows_main_window(p))
+                lcdpanel.press(root, ord("2"))
+                lcdpanel.wait_lcd_showing(root, lambda p: channel_box(p) not in (box1, box3))
+                self.assertEqual(inst.query(":INST:SEL?"), "2")  # and locked again
+                lcdpanel.wait_lcd_showing(root, shows_lockout)
+            finally:
+                inst.close()
+                rm.close()
+            # The end of the session unlocks the panel.
+            lcdpanel.wait_lcd_showing(root, lambda p: not shows_lockout(p) and shows_main_window(p))
+            lcdpanel.press(root, ord("1"))
+            lcdpanel.wait_lcd_showing(root, lambda p: channel_box(p) == box1)
+
+            self.assertEqual(arb.stop(signal.SIGUSR1, timeout=120), 0, arb.output())
+            self.assertEqual(lcdpanel.panel_record(root)["system_state"], "1 2")
+
+
+if __name__ == "__main__":
+    arbproc.main()
