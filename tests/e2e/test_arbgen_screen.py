@@ -6,6 +6,7 @@ import unittest
 
 import arbproc
 import lcdpanel
+import test_funcgen_screen
 
 # Key codes of the panel.
 LOCAL = 8
@@ -29,21 +30,8 @@ class ArbGenScreenTest(unittest.TestCase):
     def keys(self, *codes):
         return lcdpanel.send_keys(self.root, codes, self.hwsim)
 
-    def scpi(self, arb, *lines):
-        """One session: the queries' answers (a query ends in '?'), the settings written."""
-        rm, inst = arbproc.open_visa(arb.scpi_port)
-        try:
-            answers = []
-            for line in lines:
-                if line.endswith("?"):
-                    answers.append(inst.query(line).strip())
-                else:
-                    inst.write(line)
-            inst.query("*OPC?")
-            return answers
-        finally:
-            inst.close()
-            rm.close()
+    # One session: the queries' answers, the settings written (the standard screen's).
+    scpi = test_funcgen_screen.FuncGenScreenTest.scpi
 
     def test_sample_clock_and_delete_all_from_the_panel(self):
         with arbproc.ArbMain() as arb:
