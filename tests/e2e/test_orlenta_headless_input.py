@@ -100,10 +100,16 @@ class HeadlessInputTest(unittest.TestCase):
         out = self.run_on("-v", "--settle", "200", "--down", POWER_POINT, "--up", POWER_POINT, "--wait-ms", "500",
                           "--png", off, "--click", POWER_POINT, "--wait-on", "15000", "--settle", "500", "--png", on,
                           screens=["FuncGen_InitDialog"])
-        self.assertEqual(states(out.stdout)[-7:],
-                         ["state CMR_ON", "state CMR_SHUTDWN", "state CMR_OFF", "state CMR_STARTUP", "state CMR_ON",
-                          "state CMR_SHUTDWN", "state CMR_OFF"], out.stdout)
+        lines = states(out.stdout)
+        first_on = lines.index("state CMR_ON")
+        # The release stops the link; the click starts it again (the start passes through
+        # the off states first); the window's close stops it at the end.
+        between = lines[first_on + 1:-4]
+        self.assertEqual(between[:2], ["state CMR_SHUTDWN", "state CMR_OFF"], out.stdout)
+        self.assertNotIn("state CMR_ON", between)
+        self.assertEqual(lines[-4:], ["state CMR_STARTUP", "state CMR_ON", "state CMR_SHUTDWN", "state CMR_OFF"])
         self.assertIn("power-off", out.stderr + out.stdout)
+        self.assertIn("power-on", out.stderr + out.stdout)
         image = picture(off)
         for y in range(1, 240):
             for x in range(320):
