@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 import arbproc
-from test_orlenta_headless import (ARBITRARY_LED, LCD_LEFT, LCD_TOP, STANDARD_LED, headless, led_lit, picture,
+from test_orlenta_headless import (ARBITRARY_LED, LCD_LEFT, LCD_TOP, STANDARD_LED, OnInstrument, led_lit, picture,
                                    states)
 
 # The M/n key (code 77, the output key) and a point inside it; the power key's point.
@@ -20,36 +20,13 @@ MODE_LEDS = [(1036, y) for y in (33, 73, 113, 153, 193)] + [(1104, y) for y in (
 CHANNEL_LEDS = [(1124, 256), (997, 256), (872, 256), (745, 256)]
 
 
-class HeadlessInputTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.inst = arbproc.VisaInstrument().__enter__()
-        cls.inst.arb.wait_started()
-        cls.inst.arb.drain()
-        cls.port = str(cls.inst.arb.scpi_port)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.inst.__exit__(None, None, None)
-
+class HeadlessInputTest(OnInstrument, unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory(prefix="orlenta_input_")
         self.addCleanup(self.folder.cleanup)
 
     def path(self, name):
         return os.path.join(self.folder.name, name)
-
-    def run_on(self, *actions, screens=()):
-        out = headless("--port", self.port, "--set-ip", "127.0.0.1", "--load-parameter", "--wait-on", "15000",
-                       *actions)
-        self.assertEqual(out.returncode, 0, out.stderr)
-        for screen in screens:
-            if any(screen + "()" in line and "this screen is not built yet" in line
-                   for line in (out.stdout + out.stderr).splitlines()):
-                self.skipTest("the front panel of this build has no %s screen yet" % screen)
-        lines = states(out.stdout)
-        self.assertEqual(lines[-2:], ["state CMR_SHUTDWN", "state CMR_OFF"])
-        return out
 
     def test_click_and_pc_keys_drive_the_instrument(self):
         self.inst.inst.write(":OUTP:STAT OFF")
