@@ -5,6 +5,7 @@
 #include <array>
 
 #include "gui/shell/AttBridge.h"
+#include "gui/shell/GuiState.h"
 #include "gui/shell/KeyCodes.h"
 #include "gui/shell/ShellMessages.h"
 
@@ -21,7 +22,13 @@ std::uint16_t setAmplCmd(std::uint16_t coupling) {
   }
 }
 
+std::uint16_t board_rev = 0;
+
 namespace screens {
+
+void readBoardRevision() {
+  if (const FwCB* fw = GUI_GetFwCB(); fw != nullptr && fw->GetHwVers != nullptr) fw->GetHwVers(&board_rev);
+}
 
 namespace {
 

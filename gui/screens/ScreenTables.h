@@ -30,7 +30,14 @@ inline constexpr std::uint16_t kCouplingLhv = 3;
 // anything else 1066.
 std::uint16_t setAmplCmd(std::uint16_t coupling);
 
+// The main board's revision as the instrument reports it (0 the first revision, anything
+// else a later one), read by the setup screens whose fields depend on it when they open.
+extern std::uint16_t board_rev;
+
 namespace screens {
+
+// Reads the board revision into board_rev (it stays as it was when the table has no entry).
+void readBoardRevision();
 
 // One screen the main window opens.
 struct ScreenRow {

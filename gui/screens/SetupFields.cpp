@@ -1,0 +1,66 @@
+// The always-shown fields of the setup screens.
+#include "gui/screens/SetupFields.h"
+
+#include "gui/screens/FieldEditor.h"
+#include "gui/shell/ListBox.h"
+#include "gui/shell/NumEntry.h"
+#include "platform/guikit/GUI.h"
+
+namespace screens {
+
+namespace {
+
+constexpr int kNumberAlign = 13;  // right, vertically centred
+constexpr int kNumberBorder = 1;
+
+}  // namespace
+
+WM_HWIN createSetupNumber(const ScreenCore& s, int x, int y, int w, int id, int maxLen, std::uint16_t attr,
+                          std::uint16_t mask, int knobStep) {
+  const WM_HWIN field =
+      createNumericEditor(s, x, y, w, kSetupFieldHeight, id, kCreateShown, maxLen, mask, attr, 0);
+  if (field == 0) return 0;
+  EDITEX_SetBkColor(field, 2, kOrange);
+  EDITEX_SetFont(field, &GUI_Font13B_ASCII);
+  EDITEX_SetTextAlign(field, kNumberAlign);
+  EDITEX_SetBorderSize(field, kNumberBorder);
+  if (knobStep != 0) EDITEX_SetStep(field, knobStep);
+  return field;
+}
+
+WM_HWIN createSetupChoice(const ScreenCore& s, const char* const* texts, int x, int y, int w, int id, int flags,
+                          int row) {
+  const WM_HWIN list = createChoiceList(s, texts, x, y, w, kSetupFieldHeight, id, flags, row);
+  if (list == 0) return 0;
+  LISTBOXEX_SetMask(list, kSetupChoiceMask);
+  LISTBOXEX_SetBkColor(list, 2, kOrange);
+  return list;
+}
+
+bool fieldUsable(WM_HWIN field) { return field != 0 && WM_IsVisible(field) && WIDGET_IsObjActive(field) != 0; }
+
+void enableField(WM_HWIN field, bool enabled) {
+  if (enabled)
+    WIDGET_Enable(field);
+  else
+    WIDGET_Disable(field);
+}
+
+int knobTarget(std::span<const WM_HWIN> fields, int from, bool forward) {
+  const int n = static_cast<int>(fields.size());
+  if (n == 0) return from;
+  for (int step = 1; step < n; ++step) {
+    const int i = ((from + (forward ? step : -step)) % n + n) % n;
+    if (fieldUsable(fields[static_cast<std::size_t>(i)])) return i;
+  }
+  return from;
+}
+
+void deleteSetupFields(std::span<WM_HWIN> fields) {
+  for (WM_HWIN& f : fields) {
+    if (f != 0) WM_DeleteWindowEx(f, 1);
+    f = 0;
+  }
+}
+
+}  // namespace screens
