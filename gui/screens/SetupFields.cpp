@@ -1,7 +1,8 @@
 // The always-shown fields of the setup screens.
 #include "gui/screens/SetupFields.h"
 
-#include "gui/screens/FieldEditor.h"
+#include "gui/shell/AttBridge.h"
+#include "gui/shell/AttValToStr.h"
 #include "gui/shell/ListBox.h"
 #include "gui/shell/NumEntry.h"
 #include "platform/guikit/GUI.h"
@@ -17,21 +18,23 @@ constexpr int kNumberBorder = 1;
 
 WM_HWIN createSetupNumber(const ScreenCore& s, int x, int y, int w, int id, int maxLen, std::uint16_t attr,
                           std::uint16_t mask, int knobStep) {
-  const WM_HWIN field =
-      createNumericEditor(s, x, y, w, kSetupFieldHeight, id, kCreateShown, maxLen, mask, attr, 0);
+  const WM_HWIN field = EDITEX_CreateAsChild(x, y, w, kSetupFieldHeight, s.client, id, kCreateShown, maxLen);
   if (field == 0) return 0;
   EDITEX_SetBkColor(field, 2, kOrange);
   EDITEX_SetFont(field, &GUI_Font13B_ASCII);
   EDITEX_SetTextAlign(field, kNumberAlign);
   EDITEX_SetBorderSize(field, kNumberBorder);
   if (knobStep != 0) EDITEX_SetStep(field, knobStep);
+  EDITEX_SetMask(field, mask);
+  EDITEX_SetExternCtrl(field, attr, HW_SetValue, HW_SCPItostr);
   return field;
 }
 
 WM_HWIN createSetupChoice(const ScreenCore& s, const char* const* texts, int x, int y, int w, int id, int flags,
                           int row) {
-  const WM_HWIN list = createChoiceList(s, texts, x, y, w, kSetupFieldHeight, id, flags, row);
+  const WM_HWIN list = LISTBOXEX_CreateAsChild(texts, x, y, w, kSetupFieldHeight, s.client, id, flags);
   if (list == 0) return 0;
+  LISTBOXEX_SetSel(list, row);
   LISTBOXEX_SetMask(list, kSetupChoiceMask);
   LISTBOXEX_SetBkColor(list, 2, kOrange);
   return list;

@@ -28,12 +28,12 @@ inline constexpr int kFirstChoiceId = 272;
 inline constexpr int kSetupChoiceFlags = 2;
 inline constexpr std::uint16_t kSetupChoiceMask = 0x30;  // choice box, Enter opens and commits
 
-// A numeric field of a setup screen: the shared editor colours with an orange focused
+// A numeric field of a setup screen: the widget's own colours with an orange focused
 // background, the 13-pixel bold font, text alignment 13, border 1, the option mask and
 // knob step (0: the widget's own), bound to the attribute through the attribute bridge.
 WM_HWIN createSetupNumber(const ScreenCore& s, int x, int y, int w, int id, int maxLen, std::uint16_t attr,
                           std::uint16_t mask, int knobStep);
-// A choice list of a setup screen: the shared list colours with an orange focused
+// A choice list of a setup screen: the widget's own colours with an orange focused
 // background, mask 0x30, the row selected.
 WM_HWIN createSetupChoice(const ScreenCore& s, const char* const* texts, int x, int y, int w, int id, int flags,
                           int row);
