@@ -393,6 +393,8 @@ void _OnPaint() {
   GUI_ClearRect(80, 21, 320, 186);
   DT_Draw(3);
   GUI_SetBkColor(kBackground);
+  // The fields' paint leaves its own alignment behind.
+  GUI_SetTextAlign(GUI_TA_LEFT | GUI_TA_TOP);
   GUI_SetFont(&GUI_Font13B_ASCII);
   const PaintPlan& plan = paintPlanOf(currentRunMode());
   for (const GroupFrame& g : plan.frames) {

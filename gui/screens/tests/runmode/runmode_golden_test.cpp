@@ -3,6 +3,7 @@
 // the first board revision and with source EXT on a later one, and the gated layout.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "firmware/instrument/GuiCmdIds.h"
@@ -17,17 +18,20 @@ struct Picture {
   Backend backend;
   std::uint16_t boardRev;  // the fake's revision
   std::uint16_t source;    // 1039 before the screen opens
-  int runModeKey;          // 0: stays continuous
+  std::initializer_list<int> keys;  // after RUN MODE
 };
 
 class RunModeGolden : public ::testing::TestWithParam<Picture> {};
 
 const Picture kPictures[] = {
-    {"runmode_continuous", Backend::kInstrument, 0, 0, 0},
+    {"runmode_continuous", Backend::kInstrument, 0, 0, {}},
     // The instrument of the rig is a later revision: the first one on the fake.
-    {"runmode_triggered_int_rev0", Backend::kFake, 0, runmode::kSourceTimer, 33},
-    {"runmode_triggered_ext_later", Backend::kInstrument, 0, runmode::kSourceExternal, 33},
-    {"runmode_gated", Backend::kInstrument, 0, 0, 34},
+    {"runmode_triggered_int_rev0", Backend::kFake, 0, runmode::kSourceTimer, {33}},
+    {"runmode_triggered_ext_later", Backend::kInstrument, 0, runmode::kSourceExternal, {33}},
+    {"runmode_gated", Backend::kInstrument, 0, 0, {34}},
+    // The layout built again after the source list's commit (EXT -> BUS), the list focused:
+    // the fields painted before the screen leave the texts' alignment as it was.
+    {"runmode_triggered_bus_committed", Backend::kInstrument, 0, runmode::kSourceExternal, {33, 18, 13, 23, 13}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RunModeGolden, ::testing::ValuesIn(kPictures),
@@ -50,7 +54,7 @@ TEST_P(RunModeGolden, ScreenMatchesItsPicture) {
   WM_InvalidateWindow(WM_GetDesktopWindow());
   rig.runUntilIdle();
   rig.keys({133});
-  if (p.runModeKey != 0) rig.keys({p.runModeKey});
+  for (const int key : p.keys) rig.keys({key});
   rig.runUntilIdle();
   EXPECT_TRUE(rig.matchesGolden(std::string(ARB_SCREENS_GOLDEN_DIR) + "/" + p.name + ".png"));
 }

@@ -277,3 +277,33 @@ TEST_P(RunModeScreen, SourceCommitRebuildsTheTriggeredLayout) {
 
 }  // namespace
 }  // namespace runmode_test
+
+namespace runmode_test {
+namespace {
+
+// Leaving by a setup key deletes the screen and leaves the mode LEDs as they are; the
+// reload after remote use goes back to the mode screen.
+TEST_P(RunModeScreen, LeavingKeepsTheLedsAndReloadReturnsToTheModeScreen) {
+  open();
+  const auto menu = rig.widget(370, kFrame);
+  ASSERT_TRUE(menu);
+  WM_MESSAGE reload{205, static_cast<WM_HWIN>(menu->parent), 0, {0}};
+  WM__SendMessage(static_cast<WM_HWIN>(menu->parent), &reload);
+  rig.runUntilIdle();
+  EXPECT_TRUE(fieldsOf(rig).empty());
+  bool funcGenShown = false;
+  for (const Widget& w : rig.widgets())
+    if (w.type == "FRAMEWIN" && w.text == "FuncGen window") funcGenShown = w.visible;
+  EXPECT_TRUE(funcGenShown);
+  rig.keys({133});
+  rig.runUntilIdle();
+  ASSERT_EQ(fieldsOf(rig).size(), 4u);
+  EXPECT_EQ(dev_GetLEDsState(), 32);
+  rig.keys({134});
+  rig.runUntilIdle();
+  EXPECT_TRUE(fieldsOf(rig).empty());
+  EXPECT_EQ(dev_GetLEDsState(), 32) << "the LEDs are left as they are";
+}
+
+}  // namespace
+}  // namespace runmode_test
