@@ -150,27 +150,12 @@ OutState m_OutCnf;
 
 const ScreenDesc kDesc = {screen_id::kOutputs, _cbOutCnf, {80, 21, 320, 186}, nullptr, nullptr, nullptr, nullptr};
 
-WM_HWIN field(int i) {
-  const OutState& s = m_OutCnf;
-  return i >= 0 && i < s.fieldCount ? s.fields[static_cast<std::size_t>(i)] : 0;
-}
-int fieldIndex(WM_HWIN h) {
-  const OutState& s = m_OutCnf;
-  for (int i = 0; i < s.fieldCount; ++i)
-    if (h != 0 && s.fields[static_cast<std::size_t>(i)] == h) return i;
-  return -1;
-}
 std::span<WM_HWIN> fieldSpan() {
   OutState& s = m_OutCnf;
   return std::span(s.fields.data(), static_cast<std::size_t>(s.fieldCount));
 }
-
-std::uint8_t firstByte(std::uint16_t id) {
-  S_GenAtt value;
-  value.Clear();
-  if (HW_GetValue(id, &value) != 0) return 0;
-  return value.bytes[S_GenAtt::kValueOffset];
-}
+WM_HWIN field(int i) { return fieldAt(fieldSpan(), i); }
+int fieldIndex(WM_HWIN h) { return fieldIndexOf(fieldSpan(), h); }
 
 void selectChannel(int channel) { writeWhole(att::kChannel, kGenAttU16, channel); }
 
@@ -204,7 +189,7 @@ void applyRoleRule(int role) {
     return;
   }
   enableField(field(3), true);
-  if (firstByte(kAttRunMode) == 1) {
+  if (readFirstByte(kAttRunMode) == 1) {
     enableField(field(1), false);
     enableField(field(2), false);
     s.grey = 2;
@@ -221,7 +206,7 @@ void refreshPage() {
       for (int ch = 1; ch <= 4; ++ch) {
         selectChannel(ch);
         const int state = ch <= 2 ? ch - 1 : ch + 1;  // 0, 1, 4, 5
-        LISTBOXEX_SetSel(field(state), firstByte(kAttOutputState));
+        LISTBOXEX_SetSel(field(state), readFirstByte(kAttOutputState));
         LISTBOXEX_SetSel(field(state + 2), static_cast<int>(HW_GetWholeValue(att::kOutputCoupling)));
         const long mode = HW_GetWholeValue(att::kFunctionMode);
         const bool fixedCoupling = mode == kPulseMode || (mode == 0 && HW_GetWholeValue(kAttShape) == kDcShape);
@@ -239,7 +224,7 @@ void refreshPage() {
       break;
     case 2:
       s.grey = 0;
-      if (HW_GetWholeValue(att::kCoupleState) == 0 || firstByte(kAttRunMode) != 0) {
+      if (HW_GetWholeValue(att::kCoupleState) == 0 || readFirstByte(kAttRunMode) != 0) {
         enableField(field(0), false);
         enableField(field(1), false);
         s.grey = 1;
@@ -414,14 +399,6 @@ void _OnKey(WM_MESSAGE* msg) {
     case keys::kSoft4:
       choosePage(key - keys::kSoft1 + (MENU_GetStartPos(s.core.menu) != 0 ? 1 : 0));
       return;
-    case keys::kLeft:
-    case keys::kRight:
-    case keys::kUp:
-    case keys::kDown:
-    case keys::kKnobUp:
-    case keys::kKnobDown:
-      moveFocus(key);
-      return;
     case keys::kOutputs:
     case keys::kCancel:
     case keys::kEnter:
@@ -429,11 +406,11 @@ void _OnKey(WM_MESSAGE* msg) {
     default:
       break;
   }
-  if (key >= '1' && key <= '4') {
-    channelKey(key - '0');
-    return;
-  }
-  if (!handleKey(s.core, kDesc, msg)) WM_DefaultProc(msg);
+  if (isFocusKey(key))
+    moveFocus(key);
+  else if (const int channel = channelOfKey(key); channel != 0)
+    channelKey(channel);
+  else if (!handleKey(s.core, kDesc, msg)) WM_DefaultProc(msg);
 }
 
 void _OnSelChange(WM_HWIN source, int row) {
@@ -496,22 +473,12 @@ void _OnEditDone(WM_HWIN source) {
 
 void _OnBoxAnswer(const WM_MESSAGE* msg) {
   OutState& s = m_OutCnf;
-  const auto* answer = static_cast<const MESSAGEBOX_ANSWER*>(msg->data.p);
-  if (s.core.messageBox != 0) WM_DeleteWindowEx(s.core.messageBox, 1);
-  s.core.messageBox = 0;
-  const GUI_RECT area{0, 21, 320, 186};
-  WM_InvalidateRect(s.core.client, &area);
-  WM_InvalidateWindow(s.core.client);
-  WM_SetFocus(fieldUsable(field(0)) ? field(0) : s.core.menu);
-  resendAnsweredQuestion(s.core, kDesc, answer);
+  answerSetupBox(s.core, kDesc, msg, fieldUsable(field(0)) ? field(0) : s.core.menu);
 }
 
 // ---- paint ---------------------------------------------------------------------------------
 
-void text(const char* t, int x, int y, GUI_COLOR colour = kBlack) {
-  GUI_SetColor(colour);
-  GUI_DispStringAt(t, x, y);
-}
+void text(const char* t, int x, int y, GUI_COLOR colour = kBlack) { drawSetupText(t, x, y, colour); }
 void frame(const char* title, int x, int y, int w, int h) { GUI_DrawFrame(title, x, y, w, h, kBlue, kBackground); }
 
 void _OnPaint() {

@@ -86,24 +86,12 @@ int currentRunMode() {
   return ch >= 1 && ch <= 4 ? s.runMode[static_cast<std::size_t>(ch - 1)] : kContinuous;
 }
 
-std::uint8_t firstByte(std::uint16_t id) {
-  S_GenAtt value;
-  value.Clear();
-  if (HW_GetValue(id, &value) != 0) return 0;
-  return value.bytes[S_GenAtt::kValueOffset];
+std::span<WM_HWIN> fieldSpan() {
+  RunModState& s = m_RunMod;
+  return std::span(s.fields.data(), static_cast<std::size_t>(s.fieldCount));
 }
-
-WM_HWIN field(int i) {
-  const RunModState& s = m_RunMod;
-  return i >= 0 && i < s.fieldCount ? s.fields[static_cast<std::size_t>(i)] : 0;
-}
-
-int fieldIndex(WM_HWIN h) {
-  const RunModState& s = m_RunMod;
-  for (int i = 0; i < s.fieldCount; ++i)
-    if (h != 0 && s.fields[static_cast<std::size_t>(i)] == h) return i;
-  return -1;
-}
+WM_HWIN field(int i) { return fieldAt(fieldSpan(), i); }
+int fieldIndex(WM_HWIN h) { return fieldIndexOf(fieldSpan(), h); }
 
 void selectRow(int i, std::uint16_t attr) { LISTBOXEX_SetSel(field(i), static_cast<int>(HW_GetWholeValue(attr))); }
 
@@ -200,7 +188,7 @@ void buildLayout(int r, bool focusSource) {
   RunModState& s = m_RunMod;
   if (s.core.channel >= 1 && s.core.channel <= 4) s.runMode[static_cast<std::size_t>(s.core.channel - 1)] =
       static_cast<std::uint8_t>(r);
-  deleteSetupFields(std::span(s.fields.data(), static_cast<std::size_t>(s.fieldCount)));
+  deleteSetupFields(fieldSpan());
   s.fieldCount = 0;
   bool locked = false;
   switch (r) {
@@ -243,7 +231,7 @@ void moveFocus(int key) {
   const int from = focusedField();
   if (from < 0) return;
   if (key == keys::kKnobUp || key == keys::kKnobDown) {
-    WM_SetFocus(field(knobTarget(std::span(s.fields.data(), static_cast<std::size_t>(s.fieldCount)), from,
+    WM_SetFocus(field(knobTarget(fieldSpan(), from,
                                  key == keys::kKnobUp)));
     return;
   }
@@ -290,7 +278,7 @@ void channelKey(int channel) {
   writeWhole(att::kChannel, kGenAttU16, channel);
   // The trigger source is the new channel's own.
   readChoice(kAttSource, s.source);
-  s.runMode[static_cast<std::size_t>(channel - 1)] = firstByte(kAttRunMode);
+  s.runMode[static_cast<std::size_t>(channel - 1)] = readFirstByte(kAttRunMode);
   refreshStatusBar(s.core, 1);
   buildLayout(currentRunMode(), false);
   WM_InvalidateWindow(s.core.client);
@@ -311,14 +299,6 @@ void _OnKey(WM_MESSAGE* msg) {
     case keys::kSoft4:
       if (currentRunMode() == kContinuous && s.enableMode == kEnableArmed) writeWhole(kAttAbort, kGenAttU8, 1);
       return;
-    case keys::kLeft:
-    case keys::kRight:
-    case keys::kUp:
-    case keys::kDown:
-    case keys::kKnobUp:
-    case keys::kKnobDown:
-      moveFocus(key);
-      return;
     case keys::kRunMode:
     case keys::kCancel:
     case keys::kBack:
@@ -327,11 +307,11 @@ void _OnKey(WM_MESSAGE* msg) {
     default:
       break;
   }
-  if (key >= '1' && key <= '4') {
-    channelKey(key - '0');
-    return;
-  }
-  if (!handleKey(s.core, kDesc, msg)) WM_DefaultProc(msg);
+  if (isFocusKey(key))
+    moveFocus(key);
+  else if (const int channel = channelOfKey(key); channel != 0)
+    channelKey(channel);
+  else if (!handleKey(s.core, kDesc, msg)) WM_DefaultProc(msg);
 }
 
 // ---- messages ------------------------------------------------------------------------------
@@ -369,23 +349,16 @@ void _OnCommit(WM_HWIN source) {
 void _OnBoxAnswer(const WM_MESSAGE* msg) {
   RunModState& s = m_RunMod;
   const auto* answer = static_cast<const MESSAGEBOX_ANSWER*>(msg->data.p);
-  if (s.core.messageBox != 0) WM_DeleteWindowEx(s.core.messageBox, 1);
-  s.core.messageBox = 0;
   if (answer != nullptr && answer->id == kSlopeBox) {
+    if (s.core.messageBox != 0) WM_DeleteWindowEx(s.core.messageBox, 1);
+    s.core.messageBox = 0;
     buildLayout(kGated, false);
     return;
   }
-  const GUI_RECT area{0, 21, 320, 186};
-  WM_InvalidateRect(s.core.client, &area);
-  WM_InvalidateWindow(s.core.client);
-  WM_SetFocus(field(currentRunMode() == kTriggered ? 1 : 0));
-  resendAnsweredQuestion(s.core, kDesc, answer);
+  answerSetupBox(s.core, kDesc, msg, field(currentRunMode() == kTriggered ? 1 : 0));
 }
 
-void drawLabel(const char* text, int x, int y, GUI_COLOR colour = kBlack) {
-  GUI_SetColor(colour);
-  GUI_DispStringAt(text, x, y);
-}
+void drawLabel(const char* text, int x, int y, GUI_COLOR colour = kBlack) { drawSetupText(text, x, y, colour); }
 
 void _OnPaint() {
   RunModState& s = m_RunMod;
@@ -423,7 +396,7 @@ void _OnPaint() {
 
 void _OnDelete() {
   RunModState& s = m_RunMod;
-  deleteSetupFields(std::span(s.fields.data(), static_cast<std::size_t>(s.fieldCount)));
+  deleteSetupFields(fieldSpan());
   s.fieldCount = 0;
   if (s.core.menu != 0) WM_DeleteWindowEx(s.core.menu, 1);
   s.core.menu = 0;
@@ -444,9 +417,9 @@ WM_HWIN RunModCnf_InitDialog(WM_HWIN parent) {
   RunModState& s = m_RunMod;
   s = RunModState{};
   readBoardRevision();
-  s.core.channel = static_cast<std::uint16_t>(firstByte(att::kChannel));
+  s.core.channel = static_cast<std::uint16_t>(readFirstByte(att::kChannel));
   readChoice(kAttSource, s.source);
-  const int mode = firstByte(kAttRunMode);
+  const int mode = readFirstByte(kAttRunMode);
   if (s.core.channel >= 1 && s.core.channel <= 4)
     s.runMode[static_cast<std::size_t>(s.core.channel - 1)] = static_cast<std::uint8_t>(mode);
   s.menuCount = buildMenu(m_aRunModeMenu, menuMask(currentRunMode(), s.enableMode), s.menu, nullptr);

@@ -111,4 +111,11 @@ int writeWhole(std::uint16_t id, std::uint8_t tag, long value) {
   return HW_SetValue(id, &att);
 }
 
+std::uint8_t readFirstByte(std::uint16_t id) {
+  S_GenAtt value;
+  value.Clear();
+  if (HW_GetValue(id, &value) != 0) return 0;
+  return value.bytes[S_GenAtt::kValueOffset];
+}
+
 }  // namespace screens

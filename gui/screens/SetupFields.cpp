@@ -3,6 +3,8 @@
 
 #include "gui/shell/AttBridge.h"
 #include "gui/shell/AttValToStr.h"
+#include "gui/screens/ScreenKeys.h"
+#include "gui/shell/KeyCodes.h"
 #include "gui/shell/ListBox.h"
 #include "gui/shell/NumEntry.h"
 #include "platform/guikit/GUI.h"
@@ -57,6 +59,41 @@ int knobTarget(std::span<const WM_HWIN> fields, int from, bool forward) {
     if (fieldUsable(fields[static_cast<std::size_t>(i)])) return i;
   }
   return from;
+}
+
+int fieldIndexOf(std::span<const WM_HWIN> fields, WM_HWIN h) {
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (h != 0 && fields[i] == h) return static_cast<int>(i);
+  return -1;
+}
+
+WM_HWIN fieldAt(std::span<const WM_HWIN> fields, int i) {
+  return i >= 0 && i < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(i)] : 0;
+}
+
+bool isFocusKey(int key) {
+  return key == keys::kLeft || key == keys::kRight || key == keys::kUp || key == keys::kDown ||
+         key == keys::kKnobUp || key == keys::kKnobDown;
+}
+
+int channelOfKey(int key) { return key >= '1' && key <= '4' ? key - '0' : 0; }
+
+const MESSAGEBOX_ANSWER* answerSetupBox(ScreenCore& s, const ScreenDesc& desc, const WM_MESSAGE* msg,
+                                        WM_HWIN focus) {
+  const auto* answer = static_cast<const MESSAGEBOX_ANSWER*>(msg->data.p);
+  if (s.messageBox != 0) WM_DeleteWindowEx(s.messageBox, 1);
+  s.messageBox = 0;
+  const GUI_RECT area{0, 21, 320, 186};
+  WM_InvalidateRect(s.client, &area);
+  WM_InvalidateWindow(s.client);
+  WM_SetFocus(focus);
+  resendAnsweredQuestion(s, desc, answer);
+  return answer;
+}
+
+void drawSetupText(const char* text, int x, int y, GUI_COLOR colour) {
+  GUI_SetColor(colour);
+  GUI_DispStringAt(text, x, y);
 }
 
 void deleteSetupFields(std::span<WM_HWIN> fields) {

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "gui/screens/ScreenCore.h"
+#include "gui/shell/MessageBox.h"
 
 namespace screens {
 
@@ -44,6 +45,19 @@ void enableField(WM_HWIN field, bool enabled);
 // The knob: the next usable field after `from` (forward) or before it, wrapping around;
 // `from` when no other is usable.
 int knobTarget(std::span<const WM_HWIN> fields, int from, bool forward);
+// The index of a field, -1 for none of them; the field of an index, 0 outside.
+int fieldIndexOf(std::span<const WM_HWIN> fields, WM_HWIN h);
+WM_HWIN fieldAt(std::span<const WM_HWIN> fields, int i);
+// The arrow keys and the knob, which move the focus among the fields.
+bool isFocusKey(int key);
+// The user channel of a channel key 1 to 4, 0 for another key.
+int channelOfKey(int key);
+// The answer (122) to a box of a setup screen with always-shown fields: the box deleted,
+// the work area and the client invalidated, `focus` focused, then the MOD or DIG question
+// goes on with OK. Answers the answer record (null when there is none).
+const MESSAGEBOX_ANSWER* answerSetupBox(ScreenCore& s, const ScreenDesc& desc, const WM_MESSAGE* msg, WM_HWIN focus);
+// A label of a setup screen in its colour, at the kit's current font and background.
+void drawSetupText(const char* text, int x, int y, GUI_COLOR colour);
 // Deletes the fields and clears their handles.
 void deleteSetupFields(std::span<WM_HWIN> fields);
 

@@ -11,6 +11,7 @@
 #include "firmware/instrument/DevApi.h"
 #include "firmware/instrument/GuiCmdIds.h"
 #include "gui/screens/tests/rig/ScreenRig.h"
+#include "gui/screens/tests/rig/SetupFieldsProbe.h"
 #include "gui/shell/WidgetFrame.h"
 #include "gui/shell/panel/CGUICtrl.h"
 #include "gui/shell/panel/DevHwApi.h"
@@ -24,25 +25,9 @@ using screen_rig::Widget;
 
 constexpr const char* kFrame = "Output Config Dialog";
 
-std::vector<Widget> fieldsOf(const ScreenRig& rig) {
-  std::vector<Widget> all = rig.widgets();
-  int frame = -1, client = -1;
-  for (const Widget& w : all)
-    if (w.type == "FRAMEWIN" && w.text == kFrame) frame = w.handle;
-  for (const Widget& w : all)
-    if (frame >= 0 && w.parent == frame) client = w.handle;
-  std::vector<Widget> out;
-  for (const Widget& w : all)
-    if (client >= 0 && w.parent == client && (w.type == "EDITEX" || w.type == "LISTBOXEX")) out.push_back(w);
-  return out;
-}
-bool enabled(const Widget& w) { return WIDGET_IsObjActive(static_cast<short>(w.handle)) != 0; }
-int focusedField(const ScreenRig& rig) {
-  const auto f = fieldsOf(rig);
-  for (std::size_t i = 0; i < f.size(); ++i)
-    if (f[i].focus) return static_cast<int>(i);
-  return -1;
-}
+std::vector<Widget> fieldsOf(const ScreenRig& rig) { return screen_rig::setupFields(rig, kFrame); }
+bool enabled(const Widget& w) { return screen_rig::fieldEnabled(w); }
+int focusedField(const ScreenRig& rig) { return screen_rig::focusedSetupField(rig, kFrame); }
 const std::vector<std::uint16_t>& screenAttributes() {
   static const std::vector<std::uint16_t> ids = {1003, 1004, 1005, 1008, 1009, 1015, 1024, 1045, 1049, 1050,
                                                  1051, 1052, 1053, 1061, 1066, 1068, 1074, 2000};

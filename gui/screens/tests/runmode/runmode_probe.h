@@ -10,6 +10,7 @@
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "gui/screens/RunModLayouts.h"
 #include "gui/screens/tests/rig/ScreenRig.h"
+#include "gui/screens/tests/rig/SetupFieldsProbe.h"
 #include "firmware/instrument/DevApi.h"
 #include "gui/shell/WidgetFrame.h"
 #include "gui/shell/panel/DevHwApi.h"
@@ -23,28 +24,10 @@ using screen_rig::Widget;
 
 inline constexpr const char* kFrame = "Output Config Dialog";
 
-// The screen's fields (EDITEX and LISTBOXEX of its client) in creation order.
-inline std::vector<Widget> fieldsOf(const ScreenRig& rig) {
-  std::vector<Widget> all = rig.widgets();
-  int frame = -1, client = -1;
-  for (const Widget& w : all)
-    if (w.type == "FRAMEWIN" && w.text == kFrame) frame = w.handle;
-  for (const Widget& w : all)
-    if (frame >= 0 && w.parent == frame) client = w.handle;
-  std::vector<Widget> out;
-  for (const Widget& w : all)
-    if (client >= 0 && w.parent == client && (w.type == "EDITEX" || w.type == "LISTBOXEX")) out.push_back(w);
-  return out;
-}
-inline bool enabled(const Widget& w) { return WIDGET_IsObjActive(static_cast<short>(w.handle)) != 0; }
-
-// The index of the focused field, -1 when the focus is elsewhere.
-inline int focusedField(const ScreenRig& rig) {
-  const auto f = fieldsOf(rig);
-  for (std::size_t i = 0; i < f.size(); ++i)
-    if (f[i].focus) return static_cast<int>(i);
-  return -1;
-}
+// The screen's fields in creation order, which is enabled and which has the focus.
+inline std::vector<Widget> fieldsOf(const ScreenRig& rig) { return screen_rig::setupFields(rig, kFrame); }
+inline bool enabled(const Widget& w) { return screen_rig::fieldEnabled(w); }
+inline int focusedField(const ScreenRig& rig) { return screen_rig::focusedSetupField(rig, kFrame); }
 
 inline std::optional<Widget> menuOf(const ScreenRig& rig) { return rig.widget(370, kFrame); }
 
