@@ -307,11 +307,7 @@ void _OnKey(WM_MESSAGE* msg) {
     default:
       break;
   }
-  if (isFocusKey(key))
-    moveFocus(key);
-  else if (const int channel = channelOfKey(key); channel != 0)
-    channelKey(channel);
-  else if (!handleKey(s.core, kDesc, msg)) WM_DefaultProc(msg);
+  setupScreenKey(s.core, kDesc, msg, moveFocus, channelKey);
 }
 
 // ---- messages ------------------------------------------------------------------------------

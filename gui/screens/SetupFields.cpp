@@ -78,6 +78,18 @@ bool isFocusKey(int key) {
 
 int channelOfKey(int key) { return key >= '1' && key <= '4' ? key - '0' : 0; }
 
+void setupScreenKey(ScreenCore& s, const ScreenDesc& desc, WM_MESSAGE* msg, void (*moveFocus)(int key),
+                    void (*channelKey)(int channel)) {
+  const auto* info = static_cast<const WM_KEY_INFO*>(msg->data.p);
+  const int key = info != nullptr ? info->key : -1;
+  if (isFocusKey(key))
+    moveFocus(key);
+  else if (const int channel = channelOfKey(key); channel != 0)
+    channelKey(channel);
+  else if (!handleKey(s, desc, msg))
+    WM_DefaultProc(msg);
+}
+
 const MESSAGEBOX_ANSWER* answerSetupBox(ScreenCore& s, const ScreenDesc& desc, const WM_MESSAGE* msg,
                                         WM_HWIN focus) {
   const auto* answer = static_cast<const MESSAGEBOX_ANSWER*>(msg->data.p);

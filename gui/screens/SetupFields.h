@@ -52,6 +52,10 @@ WM_HWIN fieldAt(std::span<const WM_HWIN> fields, int i);
 bool isFocusKey(int key);
 // The user channel of a channel key 1 to 4, 0 for another key.
 int channelOfKey(int key);
+// A key the screen left to the shared steps: the arrows and the knob to `moveFocus`, the
+// channel keys to `channelKey` (with the channel), every other key to the shared protocol.
+void setupScreenKey(ScreenCore& s, const ScreenDesc& desc, WM_MESSAGE* msg, void (*moveFocus)(int key),
+                    void (*channelKey)(int channel));
 // The answer (122) to a box of a setup screen with always-shown fields: the box deleted,
 // the work area and the client invalidated, `focus` focused, then the MOD or DIG question
 // goes on with OK. Answers the answer record (null when there is none).
