@@ -173,6 +173,60 @@ TEST_P(OutputsScreen, KeysThatChangeNothing) {
   EXPECT_EQ(rig.tree(), before);
 }
 
+// A coupling change of the channel selected before refreshes the status bar, another
+// channel's does not; a channel whose coupling is fixed (DC shape) has its list disabled
+// and Down passes over it.
+TEST(OutputsScreenFake, CouplingListsFollowTheirChannels) {
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kFake);
+  rig.fw().seedFrom(*dev_GetFwApi(), screenAttributes(), {});
+  rig.fw().set(1061, 2, screen_rig::u16(8));  // channel 2: standard waveform DC
+  rig.fw().set(1060, 2, screen_rig::u16(0));
+  rig.start();
+  rig.keys({137});
+  rig.runUntilIdle();
+  auto f = fieldsOf(rig);
+  ASSERT_EQ(f.size(), 8u);
+  EXPECT_TRUE(enabled(f[2]));
+  EXPECT_FALSE(enabled(f[3])) << "CH2 with the DC shape";
+  rig.keys({19, 19});  // 0 -> 1 -> 2
+  EXPECT_EQ(focusedField(rig), 2);
+  rig.keys({19});
+  EXPECT_EQ(focusedField(rig), 2) << "nothing enabled below";
+  rig.keys({16});
+  EXPECT_EQ(focusedField(rig), 6) << "Left to CH3's coupling";
+  rig.keys({18});
+  EXPECT_EQ(focusedField(rig), 2);
+  // CH1 is the selected channel: its coupling write refreshes the status bar.
+  rig.clearCalls();
+  rig.keys({13, 23, 13});
+  rig.runUntilIdle();
+  const auto writes = rig.fw().setsOfAll();
+  ASSERT_EQ(writes.size(), 3u);
+  EXPECT_EQ(writes[1].id, 1047);
+  EXPECT_EQ(writes[1].number(), 1);
+  EXPECT_EQ(writes[2].number(), 1) << "1002 back as it was";
+}
+
+// The I&Q amplitude field edits 1068 for HV; channel 3 shows "CH3->CH4:" and binds
+// channel 4's skew.
+TEST(OutputsScreenFake, IqPageFollowsTheChannelAndCoupling) {
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kFake);
+  rig.fw().seedFrom(*dev_GetFwApi(), screenAttributes(), {});
+  rig.fw().set(1047, 3, screen_rig::u16(1));
+  rig.start();
+  rig.keys({137, '3', 35});
+  rig.runUntilIdle();
+  EXPECT_FALSE(rig.fw().gets(1068).empty());
+  bool ch4Skew = false;
+  for (const auto& c : rig.fw().gets(1003)) ch4Skew = ch4Skew || c.channel == 4;
+  EXPECT_TRUE(ch4Skew);
+  const auto label = rig.findText("CH3->CH4:");
+  EXPECT_TRUE(label);
+  EXPECT_EQ(rig.fw().sets(1002).back().number(), 3);
+}
+
 struct Picture {
   const char* name;
   std::initializer_list<int> keys;
