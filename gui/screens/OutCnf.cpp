@@ -144,6 +144,7 @@ struct OutState {
   int split = 0;
   int fieldCount = 0;
   std::uint8_t grey = 0;
+  bool skewEdit = false;  // 1002 points at a skew field's channel while it is edited
 };
 
 OutState m_OutCnf;
@@ -158,6 +159,15 @@ WM_HWIN field(int i) { return fieldAt(fieldSpan(), i); }
 int fieldIndex(WM_HWIN h) { return fieldIndexOf(fieldSpan(), h); }
 
 void selectChannel(int channel) { writeWhole(att::kChannel, kGenAttU16, channel); }
+
+// Ends a skew edit's channel selection: back to the cached channel. Cancel ends the edit
+// without a message, so every later step of the screen ends it too.
+void endSkewEdit() {
+  OutState& s = m_OutCnf;
+  if (!s.skewEdit) return;
+  s.skewEdit = false;
+  selectChannel(s.core.channel);
+}
 
 // The user channel a skew field of the current page stands for (0: none).
 int skewChannel(int i) {
@@ -256,6 +266,7 @@ void bindNumber(int i, WM_HWIN h) {
 
 void buildPage(int p) {
   OutState& s = m_OutCnf;
+  endSkewEdit();
   WM_SetFocus(s.core.parent);
   deleteSetupFields(fieldSpan());
   s.page = p;
@@ -379,6 +390,7 @@ void _OnKey(WM_MESSAGE* msg) {
   OutState& s = m_OutCnf;
   const auto* info = static_cast<const WM_KEY_INFO*>(msg->data.p);
   if (info == nullptr) return;
+  endSkewEdit();
   const int key = info->key;
   switch (key) {
     case keys::kUnitMega:
@@ -440,7 +452,9 @@ void _OnSelChange(WM_HWIN source, int row) {
 
 void _OnEditBegin(WM_HWIN source) {
   const int channel = skewChannel(fieldIndex(source));
-  if (channel != 0) selectChannel(channel);
+  if (channel == 0) return;
+  selectChannel(channel);
+  m_OutCnf.skewEdit = true;
 }
 
 void _OnEditDone(WM_HWIN source) {
@@ -456,10 +470,16 @@ void _OnEditDone(WM_HWIN source) {
       break;
     case 2:
       if (i == 0 || i == 1) refreshStatusBar(s.core, 16);
-      if (i == 2 || i == 3) selectChannel(s.core.channel);
+      if (i == 2 || i == 3) {
+        s.skewEdit = false;
+        selectChannel(s.core.channel);
+      }
       break;
     case 3:
-      if (i == 2) selectChannel(s.core.channel);
+      if (i == 2) {
+        s.skewEdit = false;
+        selectChannel(s.core.channel);
+      }
       break;
     default:
       if (i == 3) bindNumber(2, field(2));
@@ -555,6 +575,7 @@ void _OnPaint() {
 
 void _OnDelete() {
   OutState& s = m_OutCnf;
+  endSkewEdit();
   deleteSetupFields(fieldSpan());
   s.fieldCount = 0;
   refreshStatusBar(s.core, kStatusOpened);

@@ -227,6 +227,26 @@ TEST(OutputsScreenFake, IqPageFollowsTheChannelAndCoupling) {
   EXPECT_EQ(rig.fw().sets(1002).back().number(), 3);
 }
 
+// A skew edit selects the field's channel (145) and selects the cached channel again at
+// its commit (146) or, after a cancel, at the next step of the screen.
+TEST_P(OutputsScreen, SkewEditSelectsItsChannelForTheEdit) {
+  open();
+  rig.keys({34, 19});  // X-Channel: CH1 -> CH2 (focused), then CH3 -> CH4
+  rig.runUntilIdle();
+  EXPECT_EQ(focusedField(rig), 3);
+  rig.clearCalls();
+  rig.keys({13});
+  ASSERT_FALSE(rig.fw().sets(1002).empty());
+  EXPECT_EQ(rig.fw().sets(1002).back().number(), 4);
+  rig.keys({13});
+  EXPECT_EQ(rig.fw().sets(1002).back().number(), 1);
+  rig.keys({13, 8});  // begun, cancelled
+  EXPECT_EQ(rig.fw().sets(1002).back().number(), 4);
+  rig.keys({17});
+  EXPECT_EQ(rig.fw().sets(1002).back().number(), 1);
+  EXPECT_EQ(focusedField(rig), 2);
+}
+
 struct Picture {
   const char* name;
   std::initializer_list<int> keys;
