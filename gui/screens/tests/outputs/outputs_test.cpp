@@ -247,6 +247,33 @@ TEST_P(OutputsScreen, SkewEditSelectsItsChannelForTheEdit) {
   EXPECT_EQ(focusedField(rig), 2);
 }
 
+// The SYNC page: a source above 2 shows "CH3+CH4"; the type list shows 1049 while the run
+// mode is continuous and 1050 otherwise, and writes the same one.
+TEST(OutputsScreenFake, SyncPageReadsSourceAndTypeByTheRunMode) {
+  for (const bool continuous : {true, false}) {
+    SCOPED_TRACE(continuous ? "continuous" : "triggered");
+    found3::TempTree root;
+    ScreenRig rig(root.dir(), Backend::kFake);
+    rig.fw().seedFrom(*dev_GetFwApi(), screenAttributes(), {});
+    rig.fw().set(1052, screen_rig::u16(3));
+    rig.fw().set(1024, screen_rig::u8(continuous ? 1 : 0));
+    rig.fw().set(1049, screen_rig::u16(1));
+    rig.fw().set(1050, screen_rig::u16(0));
+    rig.start();
+    rig.keys({137, 33});
+    rig.runUntilIdle();
+    const auto f = fieldsOf(rig);
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(f[1].field("sel"), 1);
+    EXPECT_EQ(f[2].field("sel"), continuous ? 1 : 0);
+    rig.clearCalls();
+    rig.keys({19, 19, 13, continuous ? 22 : 23, 13});
+    rig.runUntilIdle();
+    EXPECT_EQ(rig.fw().sets(continuous ? 1049 : 1050).size(), 1u);
+    EXPECT_TRUE(rig.fw().sets(continuous ? 1050 : 1049).empty());
+  }
+}
+
 struct Picture {
   const char* name;
   std::initializer_list<int> keys;
