@@ -56,11 +56,6 @@ WM_HWIN DigitalOutputs_InitDialog(WM_HWIN) {
   return _NotBuilt(__func__, __LINE__, warned);
 }
 
-WM_HWIN Sys_InitDialog(WM_HWIN) {
-  static bool warned = false;
-  return _NotBuilt(__func__, __LINE__, warned);
-}
-
 WM_HWIN RS_InitDialog(WM_HWIN) {
   static bool warned = false;
   return _NotBuilt(__func__, __LINE__, warned);
