@@ -138,7 +138,7 @@ int readSourceOfFirstPair(S_GenAtt* value, std::uint16_t remembered) {
 }
 
 void invalidateArea(int x0, int y0, int x1, int y1) {
-  const GUI_RECT area{x0, y0, x1, y1};
+  const GUI_RECT area{static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0), static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1)};
   WM_InvalidateRect(m_Sys.core.client, &area);
 }
 
@@ -396,11 +396,13 @@ void text(const char* t, int x, int y, GUI_COLOR colour = kBlack) {
 }
 void frame(const char* title, int x, int y, int w, int h) { GUI_DrawFrame(title, x, y, w, h, kBlue, kBackground); }
 
-void flashText(char letter, char* out) {
+void flashText(char letter, char* out, std::size_t size = kFlashSize) {
   out[0] = '\0';
   const FwCB* fw = GUI_GetFwCB();
-  if (fw == nullptr || fw->ReadFlashParam == nullptr || fw->ReadFlashParam(letter, out, kFlashSize) < 0) out[0] = '\0';
-  out[kFlashSize - 1] = '\0';
+  if (fw == nullptr || fw->ReadFlashParam == nullptr ||
+      fw->ReadFlashParam(letter, out, static_cast<std::uint32_t>(size)) < 0)
+    out[0] = '\0';
+  out[size - 1] = '\0';
 }
 
 void paintSystem() {
@@ -501,8 +503,8 @@ int dividerIndex(long divider) {
 }
 
 void modelText(char* text, std::size_t size) {
-  char flash[kFlashSize];
-  flashText('I', flash);
+  char flash[kModelSize];
+  flashText('I', flash, sizeof flash);
   std::snprintf(text, size, "%s", flash);
   S_GenAtt lxi;
   lxi.Clear();

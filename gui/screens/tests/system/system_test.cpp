@@ -93,6 +93,7 @@ TEST_P(SystemScreen, TypedBrightnessSetsThePanelLevel) {
   ASSERT_EQ(f.size(), 2u);
   WM_SetFocus(static_cast<WM_HWIN>(f[1].handle));
   rig.runUntilIdle();
+  rig.keys({13});
   rig.type("50");
   rig.keys({13});
   rig.runUntilIdle();
@@ -231,13 +232,15 @@ TEST_P(ClockRules, EnabledFieldsFollowTheInstrument) {
   ScreenRig rig{root.dir(), Backend::kFake};
   rig.fw().seedFrom(*dev_GetFwApi(), screenAttributes(), {});
   rig.fw().hwRevision = c.rev;
-  rig.fw().set(1060, screen_rig::u16(static_cast<std::uint16_t>(c.mode)));
   for (std::uint16_t ch = 1; ch <= 4; ++ch) rig.fw().set(1056, ch, screen_rig::u8(static_cast<std::uint8_t>(c.source)));
   rig.fw().setShared(1006, screen_rig::u8(static_cast<std::uint8_t>(c.feed)));
   rig.fw().set(1064, screen_rig::u16(static_cast<std::uint16_t>(c.ref)));
   rig.start();
   rig.fw().setShared(1002, screen_rig::u16(static_cast<std::uint16_t>(c.channel)));
-  rig.keys({135, 34});
+  rig.keys({135});
+  for (std::uint16_t ch = 1; ch <= 4; ++ch)  // read by the rules only
+    rig.fw().set(1060, ch, screen_rig::u16(static_cast<std::uint16_t>(c.mode)));
+  rig.keys({34});
   rig.runUntilIdle();
   const auto f = fieldsOf(rig);
   ASSERT_EQ(f.size(), 7u);
