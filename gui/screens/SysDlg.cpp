@@ -325,7 +325,8 @@ void _OnKey(WM_MESSAGE* msg) {
     case keys::kDown:
     case keys::kKnobUp:
     case keys::kKnobDown:
-      if (const int from = fieldIndex(msg->source); from >= 0) moveFocus(key, from);
+      if (int from = fieldIndex(msg->source); from >= 0 || (from = fieldIndex(WM_GetFocus())) >= 0)
+        moveFocus(key, from);
       return;
     case keys::kUtility:
     case keys::kCancel:
