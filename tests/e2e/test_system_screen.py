@@ -51,8 +51,10 @@ class SystemScreenTest(funcgen_e2e.FuncGenScreenTest):
     def test_pair_source_set_with_channel_3_selected(self):
         with arbproc.ArbMain() as arb:
             self.start(arb)
-            self.scpi(arb, ":FUNC:MODE USER")
-            lcdpanel.send_keys(self.root, [LOCAL], self.hwsim, change_timeout=1.5, must_change=False)
+            # The arbitrary mode on channel 3 only: the panel keeps the standard screen of
+            # channel 1 until the system screen selects channel 3.
+            self.scpi(arb, ":INST:SEL 3", ":FUNC:MODE USER", ":INST:SEL 1")
+            self.local()
             self.keys(UTILITY, SOFT3, CHANNEL3, DOWN, ENTER)
             pic = self.keys(KNOB_UP, ENTER)
             self.assertEqual(len(lcdpanel.find_text(pic, "EXT", "6x13B", PAIR_SOURCE_LIST)), 1,
