@@ -213,6 +213,33 @@ TEST_F(SystemFake, ChannelSelectionKeptAcrossTheSourceRead) {
   EXPECT_EQ(rig.fw().number(1002), 3);
 }
 
+// On a coupled slave every Clocks field but Feed is disabled; Down from Feed stays.
+TEST_F(SystemFake, SlaveKeepsOnlyTheFeedAndItsFocus) {
+  for (std::uint16_t ch = 1; ch <= 4; ++ch) rig.fw().set(1056, ch, screen_rig::u8(1));
+  rig.fw().setShared(1007, screen_rig::u16(1));
+  openClocks();
+  const auto f = fieldsOf(rig);
+  ASSERT_EQ(f.size(), 7u);
+  EXPECT_TRUE(enabled(f[0]));
+  for (std::size_t i = 1; i < 7; ++i) EXPECT_FALSE(enabled(f[i])) << "field " << i;
+  ASSERT_TRUE(f[0].focus);
+  rig.keys({19});
+  EXPECT_TRUE(fieldsOf(rig)[0].focus) << "Down from Feed leaves the focus where it is";
+}
+
+// Feed set to Common on the panel: 1006 written with tag 2, the CH3+CH4 text follows.
+TEST_F(SystemFake, FeedChangeWritesAndAppliesTheRules) {
+  for (std::uint16_t ch = 1; ch <= 4; ++ch) rig.fw().set(1056, ch, screen_rig::u8(1));
+  openClocks();
+  EXPECT_EQ(fieldsOf(rig).at(6).text, " INT");
+  rig.keys({13, 23, 13});
+  const auto feed = rig.fw().lastSet(1006);
+  ASSERT_TRUE(feed);
+  EXPECT_EQ(feed->tag(), kGenAttU8);
+  EXPECT_EQ(feed->number(), 1);
+  EXPECT_EQ(fieldsOf(rig).at(6).text, " EXT") << "Common with the source EXT";
+}
+
 struct RuleCase {
   int mode;
   int source;
