@@ -55,8 +55,3 @@ WM_HWIN DigitalOutputs_InitDialog(WM_HWIN) {
   static bool warned = false;
   return _NotBuilt(__func__, __LINE__, warned);
 }
-
-WM_HWIN RS_InitDialog(WM_HWIN) {
-  static bool warned = false;
-  return _NotBuilt(__func__, __LINE__, warned);
-}
