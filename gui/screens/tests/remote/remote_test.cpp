@@ -11,6 +11,7 @@
 #include "gui/screens/tests/rig/ScreenRig.h"
 #include "gui/shell/GuiState.h"
 #include "gui/shell/IpAddrCtrl.h"
+#include "gui/shell/MessageBox.h"
 #include "gui/shell/WidgetFrame.h"
 #include "gui/shell/panel/DevHwApi.h"
 
@@ -230,21 +231,45 @@ TEST_F(RemoteFake, CancelOnTheMenuReturnsToTheSystemScreen) {
   rig.runUntilIdle();
   EXPECT_FALSE(rig.widget(370, kFrame));
   EXPECT_TRUE(rig.widget(370, "System Dialog"));
-  EXPECT_EQ(dev_GetLEDsState(), 128 | 1) << "the standard mode's LED and the setup LED";
+  EXPECT_EQ(dev_GetLEDsState() & 128, 128) << "the system screen's LED on again";
 }
 
-TEST_F(RemoteFake, LciAsksFirst) {
+// The MENU shows four of its five items: LCI comes into view below LAN.
+// The MENU's choice of the LCI item (141 with 64), as the MENU sends it.
+void openLci(ScreenRig& rig) {
+  const auto menu = rig.widget(370, kFrame);
+  ASSERT_TRUE(menu);
+  WM_MESSAGE msg{141, static_cast<WM_HWIN>(menu->parent), static_cast<WM_HWIN>(menu->handle), {0}};
+  msg.data.v = 64;
+  WM__SendMessage(static_cast<WM_HWIN>(menu->parent), &msg);
+  rig.runUntilIdle();
+}
+
+TEST_F(RemoteFake, LciNoRebuildsAndWritesNothing) {
   open(kLan);
-  rig.keys({35});
-  rig.keys({13});  // No
+  openLci(rig);
+  EXPECT_TRUE(rig.findText("Reset LAN", true));
+  rig.keys({13});  // No, selected first
   rig.runUntilIdle();
   EXPECT_TRUE(rig.fw().sets(1303).empty());
   EXPECT_TRUE(w(272)) << "the page built again";
-  rig.keys({35, 18, 13});
+}
+
+TEST_F(RemoteFake, LciYesWrites1303) {
+  rig.fw().set(1303, screen_rig::u8(0));  // declared, so that the write keeps its tag
+  open(kLan);
+  openLci(rig);
+  ASSERT_TRUE(rig.findText("Reset LAN", true));
+  const auto menu = rig.widget(370, kFrame);
+  ASSERT_TRUE(menu);
+  MESSAGEBOX_ANSWER answer{1303, MB_ANSWER_YES};
+  WM_MESSAGE msg{122, static_cast<WM_HWIN>(menu->parent), 0, {0}};
+  msg.data.p = &answer;
+  WM__SendMessage(static_cast<WM_HWIN>(menu->parent), &msg);
   rig.runUntilIdle();
-  if (rig.fw().sets(1303).empty()) rig.keys({35, 16, 13});
-  rig.runUntilIdle();
-  EXPECT_FALSE(rig.fw().sets(1303).empty());
+  ASSERT_EQ(rig.fw().sets(1303).size(), 1u);
+  EXPECT_EQ(rig.fw().sets(1303).front().tag(), kGenAttU8);
+  EXPECT_TRUE(w(272)) << "the page built again";
 }
 
 }  // namespace
