@@ -7,6 +7,8 @@
 
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "firmware/instrument/DevApi.h"
+#include "firmware/instrument/GuiCmdIds.h"
+#include "gui/shell/panel/CGUICtrl.h"
 #include "gui/screens/RemoteSetup.h"
 #include "gui/screens/tests/rig/ScreenRig.h"
 #include "gui/shell/GuiState.h"
@@ -270,6 +272,39 @@ TEST_F(RemoteFake, LciYesWrites1303) {
   ASSERT_EQ(rig.fw().sets(1303).size(), 1u);
   EXPECT_EQ(rig.fw().sets(1303).front().tag(), kGenAttU8);
   EXPECT_TRUE(w(272)) << "the page built again";
+}
+
+// ---- pictures of the four pages ---------------------------------------------------------------
+
+struct Picture {
+  const char* name;
+  int softKey;  // after opening on the LAN page (0: none)
+};
+class RemoteGolden : public ::testing::TestWithParam<Picture> {};
+const Picture kPictures[] = {{"remote_lan", 0}, {"remote_select", 32}, {"remote_gpib", 33}, {"remote_usb", 34}};
+INSTANTIATE_TEST_SUITE_P(Pages, RemoteGolden, ::testing::ValuesIn(kPictures),
+                         [](const ::testing::TestParamInfo<Picture>& info) { return std::string(info.param.name); });
+
+TEST_P(RemoteGolden, ScreenMatchesItsPicture) {
+  const Picture& p = GetParam();
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kFake);
+  rig.fw().seedFrom(*dev_GetFwApi(), {1306}, {});
+  rig.fw().set(1291, screen_rig::u8(1));
+  rig.fw().set(2120, screen_rig::u32(0x0A0200C0));
+  rig.fw().set(2121, screen_rig::u32(0x00FFFFFF));
+  rig.fw().set(2122, screen_rig::u32(0x010200C0));
+  rig.fw().flash = {{'I', "RV5730D"}, {'E', "02005E-0A0001"}, {'H', "rv5730d-4711"}, {'B', "ON"}};
+  rig.fw().lan = {0, 0x0A0200C0, 0x00FFFFFF, 0x010200C0};
+  rig.fw().remoteType = kLan;
+  rig.start();
+  rig.gui().sendGuiCmdMsg(kGuiCmdMode, 1);
+  WM_InvalidateWindow(WM_GetDesktopWindow());
+  rig.runUntilIdle();
+  rig.keys({135, 32});
+  if (p.softKey != 0) rig.keys({p.softKey});
+  rig.runUntilIdle();
+  EXPECT_TRUE(rig.matchesGolden(std::string(ARB_SCREENS_GOLDEN_DIR) + "/" + p.name + ".png"));
 }
 
 }  // namespace
