@@ -53,7 +53,6 @@ constexpr std::uint16_t kItemLci = 64;
 constexpr int kGroup = 4;
 constexpr std::size_t kTextSize = 200;
 constexpr std::size_t kFlashSize = 32;
-constexpr GUI_COLOR kBackground = 0xD3D3D3;
 constexpr GUI_COLOR kNoteColour = 0x262626;
 constexpr int kModeLeds = 0x1F;
 constexpr int kAddressId = 352;
@@ -106,20 +105,10 @@ int indexOfType(std::uint16_t type) {
   return 0;
 }
 
-// A flash field as text; empty when it cannot be read.
-void flashText(char letter, char* out, std::size_t size) {
-  out[0] = '\0';
-  const FwCB* t = fw();
-  if (t == nullptr || t->ReadFlashParam == nullptr ||
-      t->ReadFlashParam(letter, out, static_cast<std::uint32_t>(size)) < 0)
-    out[0] = '\0';
-  out[size - 1] = '\0';
-}
-
 // A flash address text, empty when unreadable or 32 characters or longer.
 std::string flashAddress(char letter) {
   char text[kFlashSize + 1] = {};
-  flashText(letter, text, sizeof text);
+  readFlashText(letter, text, sizeof text);
   return std::strlen(text) >= kFlashSize ? std::string() : std::string(text);
 }
 
@@ -208,7 +197,7 @@ void buildPage() {
     }
     case kTypeUsb: {
       char model[kFlashSize];
-      flashText('I', model, sizeof model);
+      readFlashText('I', model, sizeof model);
       std::snprintf(m_text, sizeof m_text, "%s %s USB", "KAVOR", model);
       return;
     }
@@ -230,9 +219,9 @@ void buildPage() {
                                  kSetupChoiceFlags);
       }
       char e[kFlashSize];
-      flashText('E', e, sizeof e);
+      readFlashText('E', e, sizeof e);
       remote_setup::macText(e, m_mac);
-      flashText('H', m_text, sizeof m_text);
+      readFlashText('H', m_text, sizeof m_text);
       fillAddresses();
       WM_SetFocus(s.fields[0]);
       return;
@@ -415,11 +404,6 @@ void _OnBoxAnswer(const WM_MESSAGE* msg) {
 
 // ---- paint ---------------------------------------------------------------------------------
 
-void text(const char* t, int x, int y) {
-  GUI_SetColor(kBlack);
-  GUI_DispStringAt(t, x, y);
-}
-void frame(const char* title, int x, int y, int w, int h) { GUI_DrawFrame(title, x, y, w, h, kBlue, kBackground); }
 void note(const char* t, int y0, int y1) {
   GUI_SetFont(&GUI_Font6x9);
   GUI_SetColor(kNoteColour);
@@ -429,32 +413,32 @@ void note(const char* t, int y0, int y1) {
 
 void _OnPaint() {
   RsState& s = m_Rs;
-  GUI_SetBkColor(kBackground);
+  GUI_SetBkColor(kSetupBackground);
   GUI_ClearRect(80, 21, 320, 186);
   DT_Draw(2);
-  GUI_SetBkColor(kBackground);
+  GUI_SetBkColor(kSetupBackground);
   GUI_SetTextAlign(GUI_TA_LEFT | GUI_TA_TOP);
   GUI_SetFont(&GUI_Font13B_ASCII);
   switch (s.page) {
     case kPageSelect:
-      frame("Control from Interface", 88, 23, 223, 35);
-      GUI_DrawFrameEx(nullptr, 88, 97, 223, 72, kBlue, kBackground, 0);
+      drawSetupFrame("Control from Interface", 88, 23, 223, 35);
+      GUI_DrawFrameEx(nullptr, 88, 97, 223, 72, kBlue, kSetupBackground, 0);
       note("NOTE: Press Enter to select the active\ninterface.", 73, 113);
       break;
     case kTypeGpib:
-      text("Address:", 96, 40);
-      frame("General Properties", 88, 23, 223, 33);
+      drawSetupText("Address:", 96, 40);
+      drawSetupFrame("General Properties", 88, 23, 223, 33);
       note("NOTE: New setting of GPIB address will \ntake effect only after executing:\n"
            "Select Interface->GPIB->Enter",
            71, 111);
       break;
     case kTypeUsb: {
       char model[kFlashSize];
-      flashText('I', model, sizeof model);
-      text("USB ID:", 96, 38);
-      text(m_text, 141, 38);
-      text("Waveform Generator", 141, 52);
-      frame("General Information", 88, 23, 223, 42);
+      readFlashText('I', model, sizeof model);
+      drawSetupText("USB ID:", 96, 38);
+      drawSetupText(m_text, 141, 38);
+      drawSetupText("Waveform Generator", 141, 52);
+      drawSetupFrame("General Information", 88, 23, 223, 42);
       char usb[kTextSize];
       std::snprintf(usb, sizeof usb,
                     "This is USB interface identification\nstring.\n\nNOTE: Just connect your %s %s\nto your PC "
@@ -464,12 +448,12 @@ void _OnPaint() {
       break;
     }
     case kTypeLan:
-      text("Physical Address:", 96, 38);
-      text(m_mac, 199, 38);
-      text("Host Name:", 96, 52);
-      text(m_text, 199, 52);
-      text("DHCP Enabled:", 96, 70);
-      frame("TCP/IP Network Properties", 88, 23, 223, 120);
+      drawSetupText("Physical Address:", 96, 38);
+      drawSetupText(m_mac, 199, 38);
+      drawSetupText("Host Name:", 96, 52);
+      drawSetupText(m_text, 199, 52);
+      drawSetupText("DHCP Enabled:", 96, 70);
+      drawSetupFrame("TCP/IP Network Properties", 88, 23, 223, 120);
       note("Note: Modifications will take effect\nonly after executing:\nSelect Interface->LAN->Enter", 155, 195);
       break;
     default:

@@ -3,6 +3,8 @@
 
 #include "gui/shell/AttBridge.h"
 #include "gui/shell/AttValToStr.h"
+#include "gui/shell/FrameDraw.h"
+#include "gui/shell/GuiState.h"
 #include "gui/shell/ListBox.h"
 #include "gui/shell/NumEntry.h"
 #include "platform/guikit/GUI.h"
@@ -57,6 +59,25 @@ int knobTarget(std::span<const WM_HWIN> fields, int from, bool forward) {
     if (fieldUsable(fields[static_cast<std::size_t>(i)])) return i;
   }
   return from;
+}
+
+void readFlashText(char letter, char* out, std::size_t size) {
+  if (out == nullptr || size == 0) return;
+  out[0] = '\0';
+  const FwCB* fw = GUI_GetFwCB();
+  if (fw == nullptr || fw->ReadFlashParam == nullptr ||
+      fw->ReadFlashParam(letter, out, static_cast<std::uint32_t>(size)) < 0)
+    out[0] = '\0';
+  out[size - 1] = '\0';
+}
+
+void drawSetupText(const char* text, int x, int y, GUI_COLOR colour) {
+  GUI_SetColor(colour);
+  GUI_DispStringAt(text, x, y);
+}
+
+void drawSetupFrame(const char* title, int x, int y, int w, int h) {
+  GUI_DrawFrame(title, x, y, w, h, kBlue, kSetupBackground);
 }
 
 void deleteSetupFields(std::span<WM_HWIN> fields) {

@@ -3,6 +3,7 @@
 // markers, ...): numeric EDITEX fields bound to their attribute and LISTBOXEX choice
 // lists, created from a screen's layout table, and the focus moving among them with the
 // arrow keys and the knob. A field that is hidden or disabled never takes the focus.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -44,6 +45,15 @@ void enableField(WM_HWIN field, bool enabled);
 // The knob: the next usable field after `from` (forward) or before it, wrapping around;
 // `from` when no other is usable.
 int knobTarget(std::span<const WM_HWIN> fields, int from, bool forward);
+// A flash parameter of the instrument as text (`size` bytes, always terminated); empty
+// when it cannot be read.
+void readFlashText(char letter, char* out, std::size_t size);
+// The setup screens' paint: a text in the current font and `colour` at a position, and a
+// titled frame in the shared blue on the setup screens' light grey.
+inline constexpr GUI_COLOR kSetupBackground = 0xD3D3D3;
+void drawSetupText(const char* text, int x, int y, GUI_COLOR colour = kBlack);
+void drawSetupFrame(const char* title, int x, int y, int w, int h);
+
 // Deletes the fields and clears their handles.
 void deleteSetupFields(std::span<WM_HWIN> fields);
 

@@ -57,7 +57,6 @@ enum : std::uint16_t {
 constexpr int kPageSystem = 62;
 constexpr int kPageClocks = 64;
 constexpr int kFields = 7;
-constexpr GUI_COLOR kBackground = 0xD3D3D3;
 constexpr std::size_t kFlashSize = 32;
 constexpr std::int32_t kHwTextSize = 60;
 constexpr int kUndefinedError = 115;
@@ -391,20 +390,6 @@ void _OnBoxAnswer(const WM_MESSAGE* msg) {
 
 // ---- paint ---------------------------------------------------------------------------------
 
-void text(const char* t, int x, int y, GUI_COLOR colour = kBlack) {
-  GUI_SetColor(colour);
-  GUI_DispStringAt(t, x, y);
-}
-void frame(const char* title, int x, int y, int w, int h) { GUI_DrawFrame(title, x, y, w, h, kBlue, kBackground); }
-
-void flashText(char letter, char* out, std::size_t size = kFlashSize) {
-  out[0] = '\0';
-  const FwCB* fw = GUI_GetFwCB();
-  if (fw == nullptr || fw->ReadFlashParam == nullptr ||
-      fw->ReadFlashParam(letter, out, static_cast<std::uint32_t>(size)) < 0)
-    out[0] = '\0';
-  out[size - 1] = '\0';
-}
 
 void paintSystem() {
   char model[sysdlg::kModelSize];
@@ -416,9 +401,9 @@ void paintSystem() {
   char points[kFlashSize + 24];
   sysdlg::modelText(model, sizeof model);
   sysdlg::versionText(version, sizeof version);
-  flashText('S', serial);
-  flashText('C', calib);
-  flashText('M', memory);
+  readFlashText('S', serial, sizeof serial);
+  readFlashText('C', calib, sizeof calib);
+  readFlashText('M', memory, sizeof memory);
   if (const FwCB* fw = GUI_GetFwCB(); fw != nullptr && fw->GetHwVersion != nullptr) {
     if (fw->GetHwVersion(board, kHwTextSize) < 0) board[0] = '\0';
     board[kHwTextSize - 1] = '\0';
@@ -433,38 +418,38 @@ void paintSystem() {
       {"Calib. Date:", calib[0] != '\0' ? calib : "Not calibrated !"},
       {"Max Memory:", points},
   }};
-  frame("System", 83, 22, 230, 106);
-  frame("Power ON State", 83, 138, 120, 35);
-  frame("Brightness", 210, 138, 103, 35);
+  drawSetupFrame("System", 83, 22, 230, 106);
+  drawSetupFrame("Power ON State", 83, 138, 120, 35);
+  drawSetupFrame("Brightness", 210, 138, 103, 35);
   GUI_SetFont(&GUI_Font13B_ASCII);
   int y = 36;
   for (const auto& [label, value] : rows) {
-    text(label, 86, y);
-    text(value, 172, y);
+    drawSetupText(label, 86, y);
+    drawSetupText(value, 172, y);
     y += 14;
   }
-  text("Level:", 216, 156);
+  drawSetupText("Level:", 216, 156);
 }
 
 void paintClocks() {
-  frame("Sample Clock", 88, 26, 224, 110);
-  frame("Ref Clock", 88, 144, 224, 30);
-  frame("EXT SCLK FREQ", 112, 59, 176, 26);
+  drawSetupFrame("Sample Clock", 88, 26, 224, 110);
+  drawSetupFrame("Ref Clock", 88, 144, 224, 30);
+  drawSetupFrame("EXT SCLK FREQ", 112, 59, 176, 26);
   GUI_SetFont(&GUI_Font13B_ASCII);
-  text("Source:", 94, 161);
-  text("Ext Freq:", 190, 161);
-  text("CH1+CH2:", 94, 97);
-  text("Divider:", 197, 97);
-  text("Feed:", 108, 43);
-  text("CH3+CH4:", 94, 119, kGreyed);
+  drawSetupText("Source:", 94, 161);
+  drawSetupText("Ext Freq:", 190, 161);
+  drawSetupText("CH1+CH2:", 94, 97);
+  drawSetupText("Divider:", 197, 97);
+  drawSetupText("Feed:", 108, 43);
+  drawSetupText("CH3+CH4:", 94, 119, kGreyed);
 }
 
 void _OnPaint() {
   SysState& s = m_Sys;
-  GUI_SetBkColor(kBackground);
+  GUI_SetBkColor(kSetupBackground);
   GUI_ClearRect(0, 21, 320, 186);
   DT_Draw(3);
-  GUI_SetBkColor(kBackground);
+  GUI_SetBkColor(kSetupBackground);
   GUI_SetTextAlign(GUI_TA_LEFT | GUI_TA_TOP);
   if (s.page == kPageSystem)
     paintSystem();
@@ -505,7 +490,7 @@ int dividerIndex(long divider) {
 
 void modelText(char* text, std::size_t size) {
   char flash[kModelSize];
-  flashText('I', flash, sizeof flash);
+  readFlashText('I', flash, sizeof flash);
   std::snprintf(text, size, "%s", flash);
   S_GenAtt lxi;
   lxi.Clear();
