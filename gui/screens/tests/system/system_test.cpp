@@ -23,18 +23,7 @@ using screen_rig::Widget;
 
 constexpr const char* kFrame = "System Dialog";
 
-std::vector<Widget> fieldsOf(const ScreenRig& rig) {
-  std::vector<Widget> all = rig.widgets();
-  int frame = -1, client = -1;
-  for (const Widget& w : all)
-    if (w.type == "FRAMEWIN" && w.text == kFrame) frame = w.handle;
-  for (const Widget& w : all)
-    if (frame >= 0 && w.parent == frame) client = w.handle;
-  std::vector<Widget> out;
-  for (const Widget& w : all)
-    if (client >= 0 && w.parent == client && (w.type == "EDITEX" || w.type == "LISTBOXEX")) out.push_back(w);
-  return out;
-}
+std::vector<Widget> fieldsOf(const ScreenRig& rig) { return screen_rig::fieldsOf(rig, kFrame); }
 bool enabled(const Widget& w) { return WIDGET_IsObjActive(static_cast<short>(w.handle)) != 0; }
 
 const std::vector<std::uint16_t>& screenAttributes() {
