@@ -5,6 +5,8 @@
 #include "gui/shell/AttValToStr.h"
 #include "gui/screens/ScreenKeys.h"
 #include "gui/shell/KeyCodes.h"
+#include "gui/shell/FrameDraw.h"
+#include "gui/shell/GuiState.h"
 #include "gui/shell/ListBox.h"
 #include "gui/shell/NumEntry.h"
 #include "platform/guikit/GUI.h"
@@ -101,11 +103,23 @@ const MESSAGEBOX_ANSWER* answerSetupBox(ScreenCore& s, const ScreenDesc& desc, c
   WM_SetFocus(focus);
   resendAnsweredQuestion(s, desc, answer);
   return answer;
+void readFlashText(char letter, char* out, std::size_t size) {
+  if (out == nullptr || size == 0) return;
+  out[0] = '\0';
+  const FwCB* fw = GUI_GetFwCB();
+  if (fw == nullptr || fw->ReadFlashParam == nullptr ||
+      fw->ReadFlashParam(letter, out, static_cast<std::uint32_t>(size)) < 0)
+    out[0] = '\0';
+  out[size - 1] = '\0';
 }
 
 void drawSetupText(const char* text, int x, int y, GUI_COLOR colour) {
   GUI_SetColor(colour);
   GUI_DispStringAt(text, x, y);
+}
+
+void drawSetupFrame(const char* title, int x, int y, int w, int h) {
+  GUI_DrawFrame(title, x, y, w, h, kBlue, kSetupBackground);
 }
 
 void deleteSetupFields(std::span<WM_HWIN> fields) {

@@ -3,6 +3,7 @@
 // markers, ...): numeric EDITEX fields bound to their attribute and LISTBOXEX choice
 // lists, created from a screen's layout table, and the focus moving among them with the
 // arrow keys and the knob. A field that is hidden or disabled never takes the focus.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -60,8 +61,15 @@ void setupScreenKey(ScreenCore& s, const ScreenDesc& desc, WM_MESSAGE* msg, void
 // the work area and the client invalidated, `focus` focused, then the MOD or DIG question
 // goes on with OK. Answers the answer record (null when there is none).
 const MESSAGEBOX_ANSWER* answerSetupBox(ScreenCore& s, const ScreenDesc& desc, const WM_MESSAGE* msg, WM_HWIN focus);
-// A label of a setup screen in its colour, at the kit's current font and background.
-void drawSetupText(const char* text, int x, int y, GUI_COLOR colour);
+// A flash parameter of the instrument as text (`size` bytes, always terminated); empty
+// when it cannot be read.
+void readFlashText(char letter, char* out, std::size_t size);
+// The setup screens' paint: a text in the current font and `colour` at a position, and a
+// titled frame in the shared blue on the setup screens' light grey.
+inline constexpr GUI_COLOR kSetupBackground = 0xD3D3D3;
+void drawSetupText(const char* text, int x, int y, GUI_COLOR colour = kBlack);
+void drawSetupFrame(const char* title, int x, int y, int w, int h);
+
 // Deletes the fields and clears their handles.
 void deleteSetupFields(std::span<WM_HWIN> fields);
 

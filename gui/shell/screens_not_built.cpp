@@ -50,13 +50,3 @@ WM_HWIN DigitalOutputs_InitDialog(WM_HWIN) {
   static bool warned = false;
   return _NotBuilt(__func__, __LINE__, warned);
 }
-
-WM_HWIN Sys_InitDialog(WM_HWIN) {
-  static bool warned = false;
-  return _NotBuilt(__func__, __LINE__, warned);
-}
-
-WM_HWIN RS_InitDialog(WM_HWIN) {
-  static bool warned = false;
-  return _NotBuilt(__func__, __LINE__, warned);
-}

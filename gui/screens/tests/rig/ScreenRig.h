@@ -108,4 +108,19 @@ class ScreenRig : private detail::FirmwareHolder, public GuiHarness {
   void clearCalls() { firmware->clearCalls(); }
 };
 
+// The numeric fields and choice lists (EDITEX, LISTBOXEX) of the client of the frame with
+// this title, in creation order.
+inline std::vector<Widget> fieldsOf(const ScreenRig& rig, std::string_view frameTitle) {
+  const std::vector<Widget> all = rig.widgets();
+  int frame = -1, client = -1;
+  for (const Widget& w : all)
+    if (w.type == "FRAMEWIN" && w.text == frameTitle) frame = w.handle;
+  for (const Widget& w : all)
+    if (frame >= 0 && w.parent == frame) client = w.handle;
+  std::vector<Widget> out;
+  for (const Widget& w : all)
+    if (client >= 0 && w.parent == client && (w.type == "EDITEX" || w.type == "LISTBOXEX")) out.push_back(w);
+  return out;
+}
+
 }  // namespace screen_rig
