@@ -31,11 +31,6 @@ WM_HWIN ModCnf_InitDialog(WM_HWIN, int, int) {
   return _NotBuilt(__func__, __LINE__, warned);
 }
 
-WM_HWIN DigitalPulseGen_InitDialog(WM_HWIN, int, int) {
-  static bool warned = false;
-  return _NotBuilt(__func__, __LINE__, warned);
-}
-
 WM_HWIN RunModCnf_InitDialog(WM_HWIN) {
   static bool warned = false;
   return _NotBuilt(__func__, __LINE__, warned);
