@@ -15,6 +15,7 @@
 #include "gui/screens/PulsePictures.h"
 #include "gui/screens/tests/rig/ScreenRig.h"
 #include "gui/shell/Menu.h"
+#include "gui/shell/ScreenEntries.h"
 #include "gui/shell/WavePreview.h"
 #include "gui/shell/panel/CGUICtrl.h"
 #include "platform/guikit/WM.h"
@@ -331,16 +332,16 @@ TEST_F(PulseFake, PickAfterAModeChangeOpensOnlyWhatIsStillOffered) {
 TEST_F(PulseFake, PickBeforeTheFirstPaintOnlyClearsTheSelection) {
   seed(rig, {0, 0, 0, 0});
   rig.start();
-  rig.key(132);
-  rig.step();
-  rig.key(16);
-  rig.step();
-  rig.key(13);
-  rig.step();
-  ASSERT_TRUE(frameOf(rig));
-  if (rig.findText("PER:")) GTEST_SKIP() << "the screen was painted with the key";
-  pick(1241);
+  // Opened hidden and never painted.
+  ASSERT_NE(DigitalPulseGen_InitDialog(WM_GetDesktopWindow(), 0, 0), 0);
+  const auto menu = screenWidget(rig, kMenuId);
+  ASSERT_TRUE(menu);
+  MENU_SetSel(static_cast<short>(menu->handle), 0);
+  WM_MESSAGE msg{141, static_cast<WM_HWIN>(clientOf(rig)->handle), static_cast<WM_HWIN>(menu->handle), {0}};
+  msg.data.v = 1241;
+  WM__SendMessage(msg.target, &msg);
   EXPECT_FALSE(screenWidget(rig, kEditorId));
+  EXPECT_EQ(MENU_GetSel(static_cast<short>(menu->handle)), -1);
 }
 
 TEST_F(PulseFake, PatternEntriesSayTheyAreNotBuilt) {
@@ -401,6 +402,36 @@ TEST_F(PulseFake, ChannelOfAnotherFunctionLeaves) {
   EXPECT_EQ(rig.fw().number(kChannel), 2);
   const auto frame = frameOf(rig);
   EXPECT_TRUE(!frame || !frame->visible);
+}
+
+// ---- Pictures looked at ----
+
+struct Picture {
+  const char* name;
+  const char* setup;  // SCPI before the screen opens
+};
+class PulseGolden : public ::testing::TestWithParam<Picture> {};
+const Picture kPictures[] = {
+    {"pulse_single_fast", ":PULS:TRAN:STAT FAST"},
+    {"pulse_double_linear_percent", ":PULS:MODE DOUB;:PULS:TRAN:STAT LIN;:PULS:CONF PERC"},
+    {"pulse_level_positive", ":PULS:TRAN:STAT FAST;:PULS:LEV:CONT POS"},
+};
+INSTANTIATE_TEST_SUITE_P(Configs, PulseGolden, ::testing::ValuesIn(kPictures),
+                         [](const ::testing::TestParamInfo<Picture>& info) { return std::string(info.param.name); });
+
+TEST_P(PulseGolden, ScreenMatchesItsPicture) {
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kInstrument);
+  rig.start();
+  rig.gui().sendGuiCmdMsg(kGuiCmdMode, 1);
+  WM_InvalidateWindow(WM_GetDesktopWindow());
+  rig.runUntilIdle();
+  rig.scpi(GetParam().setup);
+  rig.keys({132, 16, 13});
+  WM_InvalidateWindow(WM_GetDesktopWindow());
+  rig.runUntilIdle();
+  ASSERT_TRUE(frameOf(rig));
+  EXPECT_TRUE(rig.matchesGolden(std::string(ARB_SCREENS_GOLDEN_DIR) + "/" + GetParam().name + ".png"));
 }
 
 }  // namespace
