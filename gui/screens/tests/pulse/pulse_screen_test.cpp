@@ -233,16 +233,10 @@ TEST_P(PulseScreen, TypedWidthIsWrittenAndShown) {
 TEST_P(PulseScreen, DoubleModeFromTheConfigurationView) {
   if (rig.fake()) seed(rig, {0, 0, 0, 0});
   openPulse(rig);
-  rig.keys({19, 19, 19, 19});  // scroll to "Config"
-  const std::vector<std::uint16_t> ids = menuIds(rig);
-  const auto config = std::find(ids.begin(), ids.end(), 4100);
-  ASSERT_NE(config, ids.end());
-  const auto menu = screenWidget(rig, kMenuId);
-  ASSERT_TRUE(menu);
-  MENU_SetSel(static_cast<short>(menu->handle), static_cast<int>(config - ids.begin()));
-  WM_MESSAGE pick{141, static_cast<WM_HWIN>(clientOf(rig)->handle), static_cast<WM_HWIN>(menu->handle), {0}};
-  pick.data.v = 4100;
-  WM__SendMessage(pick.target, &pick);
+  ASSERT_EQ(menuIds(rig).size(), rig.fake() ? 7U : 9U);
+  // Three steps down: "Config" on the last soft key (linear edges) or the second (fast).
+  const bool linear = !rig.fake();
+  rig.keys({19, 19, 19, linear ? 35 : 33});
   rig.runUntilIdle();
   EXPECT_EQ(menuIds(rig), (std::vector<std::uint16_t>{1229, 1239, 1240, 1246, 1234}));
   rig.keys({33});  // "Pulse\nMode"
