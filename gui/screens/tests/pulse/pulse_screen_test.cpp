@@ -231,12 +231,11 @@ TEST_P(PulseScreen, TypedWidthIsWrittenAndShown) {
 
 // Config, Pulse Mode Double, back: the double delay, its label and the double sketch.
 TEST_P(PulseScreen, DoubleModeFromTheConfigurationView) {
-  if (rig.fake()) seed(rig, {0, 0, 0, 0});
+  if (rig.fake()) seed(rig, {0, 0, 1, 0});  // linear edges, as a fresh instrument
   openPulse(rig);
-  ASSERT_EQ(menuIds(rig).size(), rig.fake() ? 7U : 9U);
-  // Three steps down: "Config" on the last soft key (linear edges) or the second (fast).
-  const bool linear = !rig.fake();
-  rig.keys({19, 19, 19, linear ? 35 : 33});
+  ASSERT_EQ(menuIds(rig).size(), 9U);
+  // Three steps down: "Config" on the last soft key.
+  rig.keys({19, 19, 19, 35});
   rig.runUntilIdle();
   EXPECT_EQ(menuIds(rig), (std::vector<std::uint16_t>{1229, 1239, 1240, 1246, 1234}));
   rig.keys({33});  // "Pulse\nMode"
