@@ -310,6 +310,12 @@ void _LoadPreview() {
   WFM_LoadWave(picture, pulse_pictures::kPoints, options, kPreviewX, kPreviewY);
 }
 
+// The times of the pulse: period, width, delays and edges (not the width in percent).
+bool _IsTimeId(std::uint16_t id) {
+  return (id >= kAttDelay && id <= kAttDoubleDelayPercent) || (id >= kAttPeriod && id <= kAttTrailingPercent) ||
+         id == kAttWidth;
+}
+
 // Refresh with flags: 2 every label, 1 the client, 4 the status bar; the sketch always.
 void _Refresh(int flags) {
   PulseState& s = m_Pulse;
@@ -345,24 +351,15 @@ bool _AfterEdit(std::uint16_t attr) {
     case kAttConfigure:
       _CommonTail();
       return false;
-    case kAttDelay:
-    case kAttDelayPercent:
-    case kAttDoubleDelay:
-    case kAttDoubleDelayPercent:
-    case kAttPeriod:
-    case kAttLeading:
-    case kAttLeadingPercent:
-    case kAttTrailing:
-    case kAttTrailingPercent:
-    case kAttWidth:
-      _LoadPreview();
-      WFM_EstablishSYNCSignalParam();
-      break;
     case kAttPolarity:
     case kAttPatternLevels:
       _LoadPreview();
       break;
     default:
+      if (_IsTimeId(attr)) {
+        _LoadPreview();
+        WFM_EstablishSYNCSignalParam();
+      }
       break;
   }
   if (FieldRecord* f = _LabelOf(attr)) _RefreshLabel(*f);
@@ -420,18 +417,8 @@ const std::array<ChoicePlace, 5> m_aChoicePlaces = {{
 }};
 
 std::uint16_t _EditMask(std::uint16_t id) {
+  if (_IsTimeId(id)) return kTimeMask;
   switch (id) {
-    case kAttDelay:
-    case kAttDelayPercent:
-    case kAttDoubleDelay:
-    case kAttDoubleDelayPercent:
-    case kAttPeriod:
-    case kAttLeading:
-    case kAttLeadingPercent:
-    case kAttTrailing:
-    case kAttTrailingPercent:
-    case kAttWidth:
-      return kTimeMask;
     case kAttHigh:
     case kAttLow:
     case kAttOffset:
