@@ -85,14 +85,14 @@ TEST_F(SetupProtocol, OwnKeyIsIgnored) {
   EXPECT_TRUE(frame(rig, "Output Config Dialog")->visible);
 }
 
-// A mode key: LEDs off, status bar 16, the screen deleted, the mode key to the main
-// window (which replaces the hidden mode screen).
+// A mode key: status bar 16, the screen deleted, the mode key to the main window (which
+// replaces the hidden mode screen; the arbitrary screen then lights its own LED only).
 TEST_F(SetupProtocol, ModeKeyDeletesTheScreenAndOpensTheMode) {
   rig.keys({129});
   rig.runUntilIdle();
   EXPECT_FALSE(frame(rig, "Output Config Dialog"));
   EXPECT_FALSE(frame(rig, "FuncGen window")) << "207 closed the standard screen for the arbitrary one";
-  EXPECT_EQ(dev_GetLEDsState() & 0x3F, 0);
+  EXPECT_EQ(dev_GetLEDsState() & 0x3F, 2);
   EXPECT_EQ(testSetup.client, 0);
 }
 
