@@ -78,13 +78,6 @@ void askQuestion(ScreenCore& s, int key) {
   WM_SetFocus(s.messageBox);
 }
 
-void modeKey(ScreenCore& s, const ScreenDesc& desc, int key) {
-  if (key == keys::kPattern) writeWhole(att::kPatternMode, kGenAttU8, 1);
-  if (Main_SlaveMessage(s.client, &s.messageBox) == 0) return;  // the slave notice has the focus
-  leave(s, desc);
-  if (!isSetupScreen(desc)) setLeds(0);
-  sendToMain(s, msgs::kModeKey, key);
-}
 
 void setupKey(ScreenCore& s, const ScreenDesc& desc, int screen) {
   if (screen == desc.screenId) return;
@@ -93,6 +86,14 @@ void setupKey(ScreenCore& s, const ScreenDesc& desc, int screen) {
 }
 
 }  // namespace
+
+void leaveForModeKey(ScreenCore& s, const ScreenDesc& desc, int key) {
+  if (key == keys::kPattern) writeWhole(att::kPatternMode, kGenAttU8, 1);
+  if (Main_SlaveMessage(s.client, &s.messageBox) == 0) return;  // the slave notice has the focus
+  leave(s, desc);
+  if (!isSetupScreen(desc)) setLeds(0);
+  sendToMain(s, msgs::kModeKey, key);
+}
 
 void softKeyToMenu(const ScreenCore& s, WM_MESSAGE* msg) {
   WM_MESSAGE copy = *msg;
@@ -146,7 +147,7 @@ bool handleKey(ScreenCore& s, const ScreenDesc& desc, WM_MESSAGE* msg) {
       return true;
     }
     if ((key == keys::kMod || key == keys::kPulse) && info->pressedCount == 0) return true;
-    modeKey(s, desc, key);
+    leaveForModeKey(s, desc, key);
     return true;
   }
   return false;

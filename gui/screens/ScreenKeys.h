@@ -24,6 +24,9 @@ inline constexpr int kSlaveNotice = 19031;
 // One key message (WM_KEY) of the client. False for a key the shared protocol leaves to
 // the screen (the caller then passes it on with WM_DefaultProc).
 bool handleKey(ScreenCore& s, const ScreenDesc& desc, WM_MESSAGE* msg);
+// A mode key without the screen's questions: key 138 first writes 1249 with 1; then the
+// slave check, and the screen leaves for the key's screen (LEDs off) unless refused.
+void leaveForModeKey(ScreenCore& s, const ScreenDesc& desc, int key);
 // Passes a soft key from the open editor on to the MENU, which chooses its item (141).
 void softKeyToMenu(const ScreenCore& s, WM_MESSAGE* msg);
 // The answer to the MOD or DIG question: with OK the key goes on, re-sent to the screen

@@ -310,6 +310,11 @@ int MENU_GetSel(short h) {
   return r == nullptr ? 0 : r->sel;
 }
 
+const MENU* MENU_GetItem(short h, int item) {
+  const MenuObj* r = obj(h);
+  return r != nullptr && exists(r, item) ? &r->items[item] : nullptr;
+}
+
 void MENU_SetStartPos(short h, int start) {
   MenuObj* r = obj(h);
   if (r == nullptr) return;

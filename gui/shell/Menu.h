@@ -28,6 +28,8 @@ void MENU_SetMenu(short h, const MENU* items, int count);
 void MENU_SetSel(short h, int item);
 // The selected item, -1 when none (0 for handle 0).
 int MENU_GetSel(short h);
+// The item at an index of the bound items; null outside them.
+const MENU* MENU_GetItem(short h, int item);
 // The first item scrolled into view; setting it clears the selection and does not repaint.
 void MENU_SetStartPos(short h, int start);
 int MENU_GetStartPos(short h);

@@ -102,8 +102,8 @@ TEST_F(SetupProtocol, OwnKeyIsIgnored) {
   EXPECT_TRUE(frame(rig, "Output Config Dialog")->visible);
 }
 
-// A mode key: LEDs off, status bar 16, the screen deleted, the mode key to the main
-// window (which replaces the hidden mode screen).
+// A mode key: status bar 16, the screen deleted, the mode key to the main window (which
+// replaces the hidden mode screen; the arbitrary screen then lights its own LED only).
 TEST_F(SetupProtocol, ModeKeyDeletesTheScreenAndOpensTheMode) {
   rig.keys({129});
   rig.runUntilIdle();

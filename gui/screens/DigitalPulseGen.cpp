@@ -1,0 +1,739 @@
+// The digital pulse screen (function mode 5): period, width, delay, levels and edges of
+// the pulse on the selected channel, as the pulse configuration offers them, with a
+// sketch of the pulse and a configuration view. Screen 85 opens the same screen for the
+// pattern function.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "gui/screens/FieldEditor.h"
+#include "gui/screens/MenuSource.h"
+#include "gui/screens/PulsePictures.h"
+#include "gui/screens/ScreenCore.h"
+#include "gui/screens/ScreenFields.h"
+#include "gui/screens/ScreenKeys.h"
+#include "gui/shell/AttBridge.h"
+#include "gui/shell/FrameDraw.h"
+#include "gui/shell/Header.h"
+#include "gui/shell/KeyCodes.h"
+#include "gui/shell/ListBox.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/shell/Menu.h"
+#include "gui/shell/NumEntry.h"
+#include "gui/shell/NumFormat.h"
+#include "gui/shell/ScreenEntries.h"
+#include "gui/shell/ShellMessages.h"
+#include "gui/shell/Static.h"
+#include "gui/shell/WavePreview.h"
+#include "gui/shell/WidgetMessages.h"
+
+void _cbDigitalPulseGen(WM_MESSAGE* msg);
+int DigitalPulseGen_GetVal(unsigned short id, S_GenAtt* value);
+int DigitalPulseGen_SetVal(unsigned short id, S_GenAtt* value);
+
+// The ids the screen shows as value labels, in display order, ended by 0.
+std::uint16_t plsg_tblIDs[21];
+
+namespace {
+
+using namespace screens;
+
+enum : std::uint16_t {
+  kAttConfigure = 1229,  // 0 time, 1 percent
+  kAttDelay = 1230,
+  kAttDelayPercent = 1231,
+  kAttDoubleDelay = 1232,
+  kAttDoubleDelayPercent = 1233,
+  kAttLevelControl = 1234,
+  kAttHigh = 1235,
+  kAttLow = 1236,
+  kAttAmplitude = 1237,
+  kAttOffset = 1238,
+  kAttMode = 1239,
+  kAttPolarity = 1240,
+  kAttPeriod = 1241,
+  kAttLeading = 1242,
+  kAttLeadingPercent = 1243,
+  kAttTrailing = 1244,
+  kAttTrailingPercent = 1245,
+  kAttTransition = 1246,
+  kAttWidth = 1247,
+  kAttWidthPercent = 1248,
+  kAttPatternLevels = 1252,
+  kCmdConfig = 4100,
+  kCmdPattern = 4101,
+  kCmdComposer = 9001,
+};
+
+constexpr std::uint16_t kViewPulse = 1;
+constexpr std::uint16_t kViewConfig = 2;
+
+constexpr int kModeBits = 0x7;
+constexpr int kLevelShift = 5;
+constexpr int kTransitionShift = 7;
+
+constexpr std::array<MENU_SOURCE, 16> m_aPulseMenu = {{
+    {"Period", kAttPeriod},
+    {"Width", kAttWidth},
+    {"Width", kAttWidthPercent},
+    {"Delay", kAttDelay},
+    {"Delay", kAttDelayPercent},
+    {"High\nLevel", kAttHigh},
+    {"Low\nLevel", kAttLow},
+    {"Amplitude", kAttAmplitude},
+    {"Offset", kAttOffset},
+    {"Leading\nEdge", kAttLeading},
+    {"Leading\nEdge", kAttLeadingPercent},
+    {"Trailing\nEdge", kAttTrailing},
+    {"Trailing\nEdge", kAttTrailingPercent},
+    {"Config", kCmdConfig},
+    {"Pulse\nComposer", kCmdComposer},
+    {"Pattern", kCmdPattern},
+}};
+constexpr std::array<MENU_SOURCE, 5> m_aConfigMenu = {{
+    {"Pulse\nParameters", kAttConfigure},
+    {"Pulse\nMode", kAttMode},
+    {"Polarity", kAttPolarity},
+    {"Transition\nType", kAttTransition},
+    {"Level\nControl", kAttLevelControl},
+}};
+constexpr std::uint16_t kConfigAll = 0x1F;
+constexpr std::uint16_t kConfigSlave = 0x14;  // polarity and level control
+
+const char* const m_plbPulseMode[] = {"Single", "Delayed", "Double", nullptr};
+const char* const m_plbPulseModeShort[] = {"Single", "Delayed", "Double", nullptr};
+const char* const gb_plbPULType[] = {"Time", "Percent", nullptr};
+const char* const m_plbPolarityMode[] = {"Normal", "Complement", "Inverted", nullptr};
+const char* const m_plbEdgeMode[] = {"Fast", "Linear", "Symmetrical", nullptr};
+const char* const m_plbEdgeModeShort[] = {"FAST", "LIN", "SYMM", nullptr};
+const char* const m_plbLevelMode[] = {"High/Low", "Ampl/Offset", "Positive", "Negative", nullptr};
+
+constexpr int kLabels = 18;
+constexpr int kMenuItems = 18;
+constexpr int kLabelIdBase = 528;
+constexpr int kListId = 272;
+constexpr int kEditorId = 256;
+constexpr int kEditorTextLength = 20;
+constexpr int kPreviewX = 214;
+constexpr int kPreviewY = 27;
+constexpr int kCaptionX = 87;
+constexpr int kEdgeCaptionX = 95;
+constexpr int kLevelCaptionX = 222;
+constexpr int kLeadY = 154;
+constexpr int kTrailY = 166;
+constexpr std::uint16_t kTimeMask = 258;
+constexpr std::uint16_t kLevelMask = 1290;
+
+// Where each attribute's value label stands.
+struct LabelPlace {
+  std::uint16_t attr;
+  int x, y, width;
+};
+constexpr std::array<LabelPlace, 18> m_aLabelPlaces = {{
+    {kAttPeriod, 115, 32, 84},         {kAttWidth, 115, 45, 96},           {kAttWidthPercent, 115, 45, 96},
+    {kAttDelay, 115, 58, 96},          {kAttDoubleDelay, 115, 58, 96},     {kAttDelayPercent, 115, 58, 66},
+    {kAttDoubleDelayPercent, 115, 58, 66}, {kAttPolarity, 146, 71, 60},    {kAttMode, 246, 123, 72},
+    {kAttLeading, 127, 154, 66},       {kAttLeadingPercent, 127, 154, 66}, {kAttTrailing, 127, 166, 66},
+    {kAttTrailingPercent, 127, 166, 66}, {kAttHigh, 254, 154, 56},         {kAttAmplitude, 254, 154, 56},
+    {kAttLow, 254, 166, 56},           {kAttOffset, 254, 166, 56},         {kAttPatternLevels, 0, 0, 0},
+}};
+
+struct PulseState {
+  ScreenCore core;
+  std::array<FieldRecord, kLabels> labels;
+  std::array<MENU, kMenuItems + 1> menu;
+  int menuCount;
+  MENU titlePulse;
+  MENU titleConfig;
+  std::uint16_t view;
+  std::uint8_t variant;
+  std::uint16_t flags;
+  std::uint8_t percent;
+  char text[100];
+};
+
+PulseState m_Pulse;
+
+bool _AfterEdit(std::uint16_t attr);
+void _OnChannelChanged();
+void _OnLeaving();
+
+const ScreenDesc kDescPulse = {screen_id::kPulse, _cbDigitalPulseGen, {80, 19, 320, 152}, _AfterEdit, nullptr,
+                               _OnChannelChanged, _OnLeaving};
+const ScreenDesc kDescPattern = {screen_id::kPatternGen, _cbDigitalPulseGen, {80, 19, 320, 152}, _AfterEdit, nullptr,
+                                 _OnChannelChanged, _OnLeaving};
+
+const ScreenDesc& _Desc() { return m_Pulse.variant != 0 ? kDescPattern : kDescPulse; }
+
+int _Mode() { return m_Pulse.flags & kModeBits; }
+int _LevelControl() { return (m_Pulse.flags >> kLevelShift) & 0x3; }
+int _Transition() { return (m_Pulse.flags >> kTransitionShift) & 0x3; }
+
+void _ReadFlags() {
+  PulseState& s = m_Pulse;
+  s.flags = static_cast<std::uint16_t>(HW_GetWholeValue(kAttMode) & kModeBits);
+  s.flags |= static_cast<std::uint16_t>((HW_GetWholeValue(kAttLevelControl) & 0x3) << kLevelShift);
+  s.flags |= static_cast<std::uint16_t>((HW_GetWholeValue(kAttTransition) & 0x3) << kTransitionShift);
+}
+
+std::uint16_t _LevelBits() {
+  switch (_LevelControl()) {
+    case 0:
+      return 0x0060;
+    case 1:
+      return 0x0180;
+    case 2:
+      return 0x0020;
+    default:
+      return 0x0040;
+  }
+}
+
+std::uint16_t _DoubleId(std::uint16_t id) {
+  if (_Mode() != 2) return id;
+  if (id == kAttDelay) return kAttDoubleDelay;
+  if (id == kAttDelayPercent) return kAttDoubleDelayPercent;
+  return id;
+}
+
+void _BuildMenu() {
+  PulseState& s = m_Pulse;
+  const std::span<MENU> items(s.menu.data(), kMenuItems);
+  if (s.view == kViewConfig) {
+    const std::uint16_t mask = Main_SlaveMessage(0, nullptr) == 0 ? kConfigSlave : kConfigAll;
+    s.menuCount = buildMenu(m_aConfigMenu, mask, items, nullptr);
+  } else {
+    const bool percent = s.percent != 0;
+    std::uint16_t mask = 0xE001;
+    if (_Mode() <= 2) {
+      mask |= percent ? 0x0004 : 0x0002;
+      if (_Mode() != 0) mask |= percent ? 0x0010 : 0x0008;
+    }
+    if (_Transition() != 0) mask |= percent ? 0x1400 : 0x0A00;
+    mask |= _LevelBits();
+    s.menuCount = buildMenu(m_aPulseMenu, mask, items, nullptr);
+    for (int i = 0; i < s.menuCount; ++i) s.menu[static_cast<std::size_t>(i)].Id = _DoubleId(s.menu[i].Id);
+  }
+  s.menu[static_cast<std::size_t>(s.menuCount)] = MENU{};
+  if (s.core.menu != 0) {
+    MENU_SetMenu(s.core.menu, s.menu.data(), s.menuCount);
+    MENU_SetStartPos(s.core.menu, 0);
+  }
+}
+
+void _BuildIds() {
+  const PulseState& s = m_Pulse;
+  const bool percent = s.percent != 0;
+  std::uint16_t mask = 0x0001;
+  if (_Transition() == 2) mask |= percent ? 0x0400 : 0x0200;
+  if (_Transition() == 1) mask |= percent ? 0x1400 : 0x0A00;
+  if (_Mode() <= 2) {
+    mask |= percent ? 0x0004 : 0x0002;
+    if (_Mode() != 0) mask |= percent ? 0x0010 : 0x0008;
+  }
+  mask |= _LevelBits();
+  std::size_t n = 0;
+  for (std::size_t bit = 0; bit < m_aPulseMenu.size(); ++bit)
+    if ((mask & (1U << bit)) != 0) plsg_tblIDs[n++] = m_aPulseMenu[bit].id;
+  for (const MENU_SOURCE& c : m_aConfigMenu) plsg_tblIDs[n++] = c.id;
+  plsg_tblIDs[n] = 0;
+}
+
+// The label's text: a name for the mode and the polarity, otherwise the formatted value.
+void _LabelText(std::uint16_t attr, char* text) {
+  const char* name = nullptr;
+  if (attr == kAttMode) {
+    name = _Mode() <= 2 ? m_plbPulseMode[_Mode()] : "UNKNOWN";
+  } else if (attr == kAttPolarity) {
+    const long polarity = HW_GetWholeValue(kAttPolarity);
+    name = polarity >= 0 && polarity <= 2 ? m_plbPolarityMode[polarity] : "UNKNOWN";
+  }
+  if (name == nullptr) {
+    formatField(attr, text);
+    return;
+  }
+  std::size_t i = 0;
+  for (; name[i] != '\0' && i + 1 < kNumTextSize; ++i)
+    text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+  text[i] = '\0';
+}
+
+void _RefreshLabel(const FieldRecord& f) {
+  if (f.handle == 0) return;
+  char text[kNumTextSize];
+  _LabelText(f.attr, text);
+  STATIC_SetText(f.handle, text);
+}
+
+FieldRecord* _LabelOf(std::uint16_t attr) {
+  for (FieldRecord& f : m_Pulse.labels)
+    if (f.handle != 0 && f.attr == attr) return &f;
+  return nullptr;
+}
+
+void _DeleteLabels(bool repaint) {
+  deleteFields(m_Pulse.labels, repaint);
+  for (FieldRecord& f : m_Pulse.labels) f = FieldRecord{};
+}
+
+void _CreateLabels() {
+  PulseState& s = m_Pulse;
+  std::size_t n = 0;
+  for (int i = 0; i < 21 && plsg_tblIDs[i] != 0 && n < s.labels.size(); ++i) {
+    const std::uint16_t id = _DoubleId(plsg_tblIDs[i]);
+    if (id == kAttConfigure || id == kAttLevelControl || id == kAttTransition) continue;
+    const auto place = std::find_if(m_aLabelPlaces.begin(), m_aLabelPlaces.end(),
+                                    [id](const LabelPlace& p) { return p.attr == id; });
+    if (place == m_aLabelPlaces.end() || place->width == 0) continue;
+    FieldRecord& f = s.labels[n++];
+    setupField(f, "", place->x, place->y, place->width, id);
+    f.valueX = static_cast<std::int16_t>(place->x);
+    f.handle = createValueStatic(s.core, place->x, place->y, place->width, kLabelIdBase + i);
+    _RefreshLabel(f);
+  }
+}
+
+void _RefreshLabels() {
+  for (const FieldRecord& f : m_Pulse.labels) _RefreshLabel(f);
+}
+
+void _LoadPreview() {
+  const long polarity = HW_GetWholeValue(kAttPolarity);
+  const bool inverted = polarity == 1 || polarity == 2;
+  const bool twin = _Mode() == 2;
+  const std::uint16_t* picture = twin ? (inverted ? wfmPulseGDI.data() : wfmPulseGDN.data())
+                                      : (inverted ? wfmPulseGSI.data() : wfmPulseGSN.data());
+  const std::uint16_t options = _Mode() == 1 || _Mode() == 2 ? 0x3020 : 0x1020;
+  WFM_LoadWave(picture, pulse_pictures::kPoints, options, kPreviewX, kPreviewY);
+}
+
+// The times of the pulse: period, width, delays and edges (not the width in percent).
+bool _IsTimeId(std::uint16_t id) {
+  return (id >= kAttDelay && id <= kAttDoubleDelayPercent) || (id >= kAttPeriod && id <= kAttTrailingPercent) ||
+         id == kAttWidth;
+}
+
+// Refresh with flags: 2 every label, 1 the client, 4 the status bar; the sketch always.
+void _Refresh(int flags) {
+  PulseState& s = m_Pulse;
+  _LoadPreview();
+  if ((flags & 2) != 0) _RefreshLabels();
+  if ((flags & 1) != 0) WM_InvalidateWindow(s.core.client);
+  if ((flags & 4) != 0) refreshStatusBar(s.core, kStatusEditEnded);
+}
+
+// Ids list, labels, client and the MENU's focus after a configuration change.
+void _CommonTail() {
+  PulseState& s = m_Pulse;
+  _BuildIds();
+  _DeleteLabels(!s.core.active);
+  _CreateLabels();
+  WM_InvalidateWindow(s.core.client);
+  WM_SetFocus(s.core.menu);
+}
+
+// What an editor of the attribute changed, refreshed before it closes.
+bool _AfterEdit(std::uint16_t attr) {
+  switch (attr) {
+    case kAttMode:
+      _LoadPreview();
+      _BuildMenu();
+      _CommonTail();
+      return false;
+    case kAttTransition:
+    case kAttLevelControl:
+      _ReadFlags();
+      _CommonTail();
+      return false;
+    case kAttConfigure:
+      _CommonTail();
+      return false;
+    case kAttPolarity:
+    case kAttPatternLevels:
+      _LoadPreview();
+      break;
+    default:
+      if (_IsTimeId(attr)) {
+        _LoadPreview();
+        WFM_EstablishSYNCSignalParam();
+      }
+      break;
+  }
+  if (FieldRecord* f = _LabelOf(attr)) _RefreshLabel(*f);
+  return false;
+}
+
+// Pulse flags, ids, menu and labels again for the channel now selected.
+void _Rebuild() {
+  PulseState& s = m_Pulse;
+  _ReadFlags();
+  s.percent = static_cast<std::uint8_t>(HW_GetWholeValue(kAttConfigure) != 0);
+  _BuildIds();
+  _BuildMenu();
+  _DeleteLabels(!s.core.active);
+  _CreateLabels();
+}
+
+void _OnChannelChanged() {
+  PulseState& s = m_Pulse;
+  _Rebuild();
+  _Refresh(7);
+  WM_SetFocus(s.core.menu);
+  refreshStatusBar(s.core, kStatusOtherMode);
+}
+
+void _OnLeaving() { DT_DeleteLastMenuLevel(); }
+
+// The row a choice list opens on.
+int _ChoiceRow(std::uint16_t id) {
+  switch (id) {
+    case kAttConfigure:
+      return m_Pulse.percent;
+    case kAttLevelControl:
+      return _LevelControl();
+    case kAttMode:
+      return _Mode();
+    case kAttTransition:
+      return _Transition();
+    default:
+      return static_cast<int>(HW_GetWholeValue(id));
+  }
+}
+
+struct ChoicePlace {
+  std::uint16_t attr;
+  const char* const* texts;
+  int x, y, w, h;
+};
+const std::array<ChoicePlace, 5> m_aChoicePlaces = {{
+    {kAttConfigure, gb_plbPULType, 175, 61, 66, 32},
+    {kAttLevelControl, m_plbLevelMode, 160, 57, 80, 58},
+    {kAttMode, m_plbPulseModeShort, 160, 53, 80, 44},
+    {kAttPolarity, m_plbPolarityMode, 160, 57, 80, 45},
+    {kAttTransition, m_plbEdgeMode, 173, 63, 80, 45},
+}};
+
+std::uint16_t _EditMask(std::uint16_t id) {
+  if (_IsTimeId(id)) return kTimeMask;
+  switch (id) {
+    case kAttHigh:
+    case kAttLow:
+    case kAttOffset:
+      return kLevelMask;
+    default:
+      return 0;
+  }
+}
+
+void _OpenEditor(std::uint16_t id, int flags) {
+  PulseState& s = m_Pulse;
+  const auto choice = std::find_if(m_aChoicePlaces.begin(), m_aChoicePlaces.end(),
+                                   [id](const ChoicePlace& c) { return c.attr == id; });
+  if (choice != m_aChoicePlaces.end()) {
+    const char* const* texts = choice->texts;
+    if (id == kAttMode && s.core.channel == 1) texts = m_plbPulseMode;
+    const WM_HWIN list =
+        createChoiceList(s.core, texts, choice->x, choice->y, choice->w, choice->h, kListId, flags, _ChoiceRow(id));
+    if (id == kAttMode && list != 0)
+      LISTBOXEX_SetExternCtrl(list, kAttMode, DigitalPulseGen_SetVal, DigitalPulseGen_GetVal);
+    else if (id != kAttConfigure && list != 0)
+      LISTBOXEX_SetExternCtrl(list, id, HW_SetValue, HW_GetValue);
+    editorOpened(s.core, list, kEditorChoice, id);
+    return;
+  }
+  const bool wide = id == kAttWidth || id == kAttDoubleDelay;
+  const bool linked = id != kAttDoubleDelay && id != kAttDoubleDelayPercent && id != kAttHigh && id != kAttLow &&
+                      id != kAttOffset;
+  const FieldRecord* f = linked ? _LabelOf(id) : nullptr;
+  const WM_HWIN editor =
+      createNumericEditor(s.core, wide ? 140 : 144, 69, wide ? 148 : 140, 23, kEditorId, flags, kEditorTextLength,
+                          _EditMask(id), id, f != nullptr ? f->handle : 0);
+  editorOpened(s.core, editor, kEditorNumeric, id);
+}
+
+void _AddTitle(MENU& level, const char* text) {
+  if (std::strcmp(text, "Pulse") == 0) DT_RemoveAll();
+  std::memset(level.Text, 0, sizeof level.Text);
+  std::strncpy(level.Text, text, sizeof level.Text - 1);
+  DT_AddMenuLevel(&level);
+}
+
+int _MenuIndexOf(std::uint16_t id) {
+  for (int i = 0; i < m_Pulse.menuCount; ++i)
+    if (m_Pulse.menu[static_cast<std::size_t>(i)].Id == id) return i;
+  return -1;
+}
+
+void _OnMenuChoice(std::uint16_t id) {
+  PulseState& s = m_Pulse;
+  const std::uint16_t closing = s.core.editor != 0 ? s.core.editorAttr : 0;
+  int flags = kCreateShown;
+  if (!beginMenuChoice(s.core, _Desc(), id, &flags)) return;
+  if (closing == kAttMode || closing == kAttTransition || closing == kAttLevelControl) {
+    // The menu was rebuilt under the choice: open only what is still offered.
+    const int index = _MenuIndexOf(id);
+    if (index < 0) {
+      refocusMenu(s.core, _Desc());
+      return;
+    }
+    MENU_SetSel(s.core.menu, index);
+  }
+  switch (id) {
+    case kCmdConfig:
+      s.view = kViewConfig;
+      _BuildMenu();
+      _AddTitle(s.titleConfig, "Config");
+      WM_InvalidateWindow(s.core.client);
+      return;
+    case kCmdComposer:
+    case kCmdPattern:
+      // The pattern views are not part of this screen yet.
+      DT_DispErrMessage(116);
+      MENU_SetSel(s.core.menu, -1);
+      return;
+    default:
+      _OpenEditor(id, flags);
+  }
+}
+
+// A step of the time/percent list writes it at once; the other lists write through
+// their bound writers.
+void _OnListStep(int row) {
+  PulseState& s = m_Pulse;
+  if (s.core.editorAttr != kAttConfigure || row < 0) return;
+  s.percent = static_cast<std::uint8_t>(row != 0);
+  writeChoice(kAttConfigure, kGenAttU8, row);
+}
+
+// Cancel and home with no editor: from the configuration view back to the pulse view.
+void _LeaveView() {
+  PulseState& s = m_Pulse;
+  if (s.view != kViewConfig) return;
+  DT_DeleteLastMenuLevel();
+  s.view = kViewPulse;
+  _BuildMenu();
+  _BuildIds();
+  _DeleteLabels(!s.core.active);
+  _CreateLabels();
+  WM_InvalidateWindow(s.core.client);
+  WM_SetFocus(s.core.menu);
+}
+
+void _OnKey(WM_MESSAGE* msg) {
+  PulseState& s = m_Pulse;
+  const auto* info = static_cast<const WM_KEY_INFO*>(msg->data.p);
+  if (info == nullptr) return;
+  const int key = info->key;
+  if (key == keys::kCancel || key == keys::kBack) {
+    if (s.core.editor != 0)
+      closeEditor(s.core, _Desc(), true);  // without its after-edit action
+    else
+      _LeaveView();
+    return;
+  }
+  // This screen asks no question before another mode; its own mode key does nothing.
+  if (keys::isModeKey(key)) {
+    if (key != (s.variant != 0 ? keys::kPattern : keys::kPulse)) leaveForModeKey(s.core, _Desc(), key);
+    return;
+  }
+  if (!handleKey(s.core, _Desc(), msg)) WM_DefaultProc(msg);
+}
+
+void _OnPaint() {
+  PulseState& s = m_Pulse;
+  paintBegin(s.core);
+  drawSmallText("PER:", kCaptionX, 32, kLabelGreen);
+  if (_Mode() <= 2) drawSmallText("WID:", kCaptionX, 45, kLabelGreen);
+  if (_Mode() == 1 || _Mode() == 2) drawSmallText("DLY:", kCaptionX, 58, kLabelGreen);
+  drawSmallText("POLARITY:", kCaptionX, 71, kLabelGreen);
+  const bool fast = _Transition() == 0;
+  drawSmallText("LEAD:", kEdgeCaptionX, kLeadY, fast ? kGreyed : kLabelGreen);
+  drawSmallText("TRAI:", kEdgeCaptionX, kTrailY, fast ? kGreyed : kLabelGreen);
+  if (fast) {
+    drawSmallText("MIN", 127, kLeadY, kGreyed);
+    drawSmallText("MIN", 127, kTrailY, kGreyed);
+  } else if (_Transition() == 2) {
+    drawSmallText("=LEAD", 129, kTrailY, kWhite);
+  }
+  drawSmallText("MODE:", 214, 123, kLabelGreen);
+  switch (_LevelControl()) {
+    case 0:
+      drawSmallText("HIGH:", kLevelCaptionX, kLeadY, kLabelGreen);
+      drawSmallText("LOW:", kLevelCaptionX, kTrailY, kLabelGreen);
+      break;
+    case 1:
+      drawSmallText("AMPL:", kLevelCaptionX, kLeadY, kLabelGreen);
+      drawSmallText("OFFS:", kLevelCaptionX, kTrailY, kLabelGreen);
+      break;
+    case 2:
+      drawSmallText("HIGH:", kLevelCaptionX, kLeadY, kLabelGreen);
+      drawSmallText("LOW:", kLevelCaptionX, kTrailY, kGreyed);
+      drawSmallText("+0.000V", 254, kTrailY, kGreyed);
+      break;
+    default:
+      drawSmallText("HIGH:", kLevelCaptionX, kLeadY, kGreyed);
+      drawSmallText("+0.000V", 254, kLeadY, kGreyed);
+      drawSmallText("LOW:", kLevelCaptionX, kTrailY, kLabelGreen);
+      break;
+  }
+  std::snprintf(s.text, sizeof s.text, "TRANSITION [%s]", m_plbEdgeModeShort[std::min(_Transition(), 2)]);
+  GUI_SetFont(&GUI_Font6x9);
+  GUI_DrawFrame(s.text, 87, 144, 114, 29, kGreyed, kBlack);
+  GUI_DrawFrame("LEVEL", 214, 144, 99, 29, kGreyed, kBlack);
+  if (!s.core.active) {
+    drawFieldValues(s.labels);
+  } else {
+    for (const FieldRecord& f : s.labels)
+      if (f.handle != 0) WM_InvalidateWindow(f.handle);
+  }
+  paintEnd(s.core);
+}
+
+void _OnActivate() {
+  PulseState& s = m_Pulse;
+  WM_ShowWindow(s.core.frame);
+  WM_ShowWindow(s.core.client);
+  WM_ShowWindow(s.core.menu);
+  const std::uint16_t channel = s.core.channel;
+  readChoice(att::kChannel, s.core.channel);
+  if (channel != s.core.channel) {
+    _ReadFlags();
+    _Refresh(2);
+  }
+  _BuildMenu();
+  _LoadPreview();
+  for (const FieldRecord& f : s.labels)
+    if (f.handle != 0) {
+      WM_ShowWindow(f.handle);
+      _RefreshLabel(f);
+    }
+  WM_SetFocus(s.core.menu);
+  s.core.active = 1;
+  if (s.variant != 0) {
+    s.core.painted = 1;
+    DT_DispErrMessage(116);
+  }
+}
+
+void _OnReload() {
+  PulseState& s = m_Pulse;
+  reloadBegin(s.core, _Desc());
+  readChoice(att::kChannel, s.core.channel);
+  _Rebuild();
+  WM_InvalidateWindow(s.core.menu);
+  _Refresh(1);
+  reloadEnd(s.core);
+}
+
+void _OnDelete() {
+  PulseState& s = m_Pulse;
+  _DeleteLabels(false);
+  if (s.core.menu != 0) WM_DeleteWindowEx(s.core.menu, 0);
+  s.core.menu = 0;
+  if (s.core.messageBox != 0) WM_DeleteWindowEx(s.core.messageBox, 0);
+  s.core.messageBox = 0;
+}
+
+}  // namespace
+
+int DigitalPulseGen_GetVal(unsigned short id, S_GenAtt* value) {
+  if (id != kAttMode || value == nullptr) return 0;
+  value->SetTag(kGenAttU8);
+  value->SetValue(static_cast<std::uint8_t>(_Mode()));
+  return 0;
+}
+
+int DigitalPulseGen_SetVal(unsigned short id, S_GenAtt* value) {
+  if (id != kAttMode || value == nullptr) return 0;
+  long mode = -1;
+  switch (value->Tag()) {
+    case kGenAttU8:
+      mode = value->Value<std::uint8_t>();
+      break;
+    case kGenAttU16:
+      mode = value->Value<std::uint16_t>();
+      break;
+    case kGenAttU32:
+      mode = value->Value<std::uint32_t>();
+      break;
+    case kGenAttS32:
+      mode = value->Value<std::int32_t>();
+      break;
+    default:
+      break;
+  }
+  if (mode < 0 || mode > 2) return 1;
+  m_Pulse.flags = static_cast<std::uint16_t>((m_Pulse.flags & ~kModeBits) | mode);
+  S_GenAtt write{};
+  write.SetTag(kGenAttU16);
+  write.SetValue(static_cast<std::uint16_t>(mode));
+  HW_SetValue(kAttMode, &write);
+  return 0;
+}
+
+WM_HWIN DigitalPulseGen_InitDialog(WM_HWIN parent, int openFlags, int variant) {
+  PulseState& s = m_Pulse;
+  s = PulseState{};
+  s.view = kViewPulse;
+  readChoice(att::kChannel, s.core.channel);
+  s.variant = static_cast<std::uint8_t>(variant != 0 ? 1 : 0);
+  _ReadFlags();
+  s.percent = static_cast<std::uint8_t>(HW_GetWholeValue(kAttConfigure) != 0);
+  _BuildMenu();
+  createWindows(s.core, _Desc(), parent, openFlags, s.menu.data(), s.menuCount);
+  _BuildIds();
+  _CreateLabels();
+  _LoadPreview();
+  std::strcpy(s.titlePulse.Text, "Pulse");
+  enterTitle(s.core, &s.titlePulse, nullptr, openFlags);
+  announceMode(_Desc());
+  // The pattern views are not part of this screen yet: the pattern function opens on
+  // the pulse view and says so.
+  if (s.variant != 0) DT_DispErrMessage(116);
+  setScreenLeds(_Desc());
+  return s.core.client;
+}
+
+void _cbDigitalPulseGen(WM_MESSAGE* msg) {
+  PulseState& s = m_Pulse;
+  switch (msg->id) {
+    case WM_PAINT:
+      _OnPaint();
+      return;
+    case WM_DELETE:
+      _OnDelete();
+      return;
+    case WM_KEY:
+      _OnKey(msg);
+      return;
+    case msgs::kMsgBoxAnswer:
+      answerBox(s.core, _Desc(), msg);
+      return;
+    case msgs::kMenuCommand:
+      if (msg->source == s.core.menu) _OnMenuChoice(static_cast<std::uint16_t>(msg->data.v));
+      return;
+    case msgs::kListSelChange:
+      if (msg->source == s.core.editor && s.core.editorKind == kEditorChoice) _OnListStep(static_cast<int>(msg->data.v));
+      return;
+    case msgs::kRepaint:
+      paintInactive(s.core);
+      return;
+    case msgs::kClose:
+      closeScreen(s.core);
+      return;
+    case msgs::kTakeFocus:
+      _OnActivate();
+      return;
+    case msgs::kAskReactivate:
+      answerActive(s.core, msg);
+      return;
+    case msgs::kReactivate:
+      _OnReload();
+      return;
+    default:
+      WM_DefaultProc(msg);
+  }
+}
