@@ -141,10 +141,10 @@ void reloadSetupScreen(ScreenCore& s) {
   sendToMain(left, msgs::kModeKey, modeKeyOfMode(static_cast<int>(mode)).value_or(keys::kStd));
 }
 
-void paintBegin(const ScreenCore& s) {
+void paintBegin(const ScreenCore& s, bool preview) {
   GUI_ClearRect(80, 21, 320, 186);
   if (s.active) DT_Draw(3);
-  WFM_Draw();
+  if (preview) WFM_Draw();
 }
 
 void paintEnd(ScreenCore& s) {

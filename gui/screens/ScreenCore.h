@@ -120,8 +120,9 @@ void reloadEnd(ScreenCore& s);
 // 205 to a setup screen: back to the screen of the current function mode.
 void reloadSetupScreen(ScreenCore& s);
 
-// Painting of a mode screen: the work area cleared, the header when active, the preview.
-void paintBegin(const ScreenCore& s);
+// Painting of a mode screen: the work area cleared, the header when active, the preview
+// (unless the screen shows something else in its place).
+void paintBegin(const ScreenCore& s, bool preview = true);
 // The end of every paint: a hidden editor and the screen's box shown, painted once.
 void paintEnd(ScreenCore& s);
 
