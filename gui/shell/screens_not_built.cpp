@@ -21,11 +21,6 @@ WM_HWIN ArbGen_InitDialog(WM_HWIN, int) {
   return _NotBuilt(__func__, __LINE__, warned);
 }
 
-WM_HWIN SeqCnf_InitDialog(WM_HWIN, int) {
-  static bool warned = false;
-  return _NotBuilt(__func__, __LINE__, warned);
-}
-
 WM_HWIN ModCnf_InitDialog(WM_HWIN, int, int) {
   static bool warned = false;
   return _NotBuilt(__func__, __LINE__, warned);
