@@ -13,6 +13,7 @@
 #include "gui/screens/PairEditor.h"
 #include "gui/screens/ScreenKeys.h"
 #include "gui/screens/SeqCnfState.h"
+#include "gui/screens/SeqTable.h"
 #include "gui/screens/SeqWavePicture.h"
 #include "gui/shell/AttBridge.h"
 #include "gui/shell/AttValToStr.h"
@@ -353,6 +354,12 @@ int _Complete(std::uint16_t id) {
       _RebuildFields();
       refresh(3);
       return 1;
+    case kIdGoToStep:
+    case kIdInsertStep:
+      completeTableEditor(id);
+      return 0;
+    case kIdSelStep:
+      return 0;
     default:
       return 1;
   }
@@ -392,8 +399,15 @@ void _OnMenuChoice(std::uint16_t id) {
       WM_InvalidateWindow(s.core.client);
       return;
     case kIdViewTable:
-      // The table view is not part of this screen yet.
-      DT_DispErrMessage(116);
+      openTableView(true);
+      return;
+    case kIdApply:
+    case kIdLoadTable:
+    case kIdGoToStep:
+    case kIdInsertStep:
+    case kIdDeleteStep:
+    case kIdDeleteTable:
+      tableCommand(id, flags);
       return;
     default:
       _OpenEditor(id, flags);
@@ -443,6 +457,7 @@ void _LeaveForMode(int key) {
 void _OnChannelKey(int channel) {
   SeqCnfState& s = m_SeqCnf;
   if (channel == s.core.channel) return;
+  closeTableView();
   writeWhole(att::kChannel, kGenAttU16, channel);
   s.core.channel = static_cast<std::uint16_t>(channel);
   const long coupled = HW_GetWholeValue(att::kCoupleState);
@@ -472,6 +487,8 @@ void _OnCancel() {
   SeqCnfState& s = m_SeqCnf;
   if (s.core.editor != 0) {
     closeEditor(s.core, kSeqDesc, true);
+  } else if (s.table != 0) {
+    closeTableView();
   } else if (s.menuLevel == 2) {
     s.menuLevel = 1;
     rebuildMenu();
@@ -602,6 +619,11 @@ void _OnReload() {
   reloadBegin(s.core, kSeqDesc);
   _ReadRunMode();
   WM_InvalidateWindow(s.core.menu);
+  if (s.table != 0) {
+    // The draft is read anew; the title keeps its one level "Table".
+    dropTableView();
+    openTableView(false);
+  }
   readChoice(att::kChannel, s.core.channel);
   readChoice(att::kOutputCoupling, s.core.coupling);
   s.seqType = HW_GetWholeValue(att::kFunctionMode) == kModeAdvanced ? 1 : 0;
@@ -616,6 +638,7 @@ void _OnReload() {
 void _OnDelete() {
   SeqCnfState& s = m_SeqCnf;
   deleteFields(_Fields(), false);
+  dropTableView();
   if (s.core.menu != 0) WM_DeleteWindowEx(s.core.menu, 0);
   s.core.menu = 0;
   stComSeq = 0;
@@ -625,6 +648,10 @@ void _OnDelete() {
 
 void buildMenu() {
   SeqCnfState& s = m_SeqCnf;
+  if (s.table != 0) {
+    s.menuCount = buildTableMenu();
+    return;
+  }
   if (s.menuLevel == 2) {
     s.menuCount = screens::buildMenu(m_aSeqConfigMenu, _ConfigMask(), s.menu, _Resolve);
     return;
@@ -652,6 +679,13 @@ void pushSecondLevel(const char* name) {
 
 void refresh(int flags) {
   SeqCnfState& s = m_SeqCnf;
+  if (s.table != 0) {
+    LISTCTRL_SetItemCount(s.table, static_cast<int>(s.draft.count));
+    if (s.core.active) {
+      MENU_SetSel(s.core.menu, -1);
+      WM_SetFocus(s.core.menu);
+    }
+  }
   if ((flags & 2) != 0)
     for (const FieldRecord& f : _Fields()) _SetFieldText(f);
   if ((flags & 1) != 0) WM_InvalidateWindow(s.core.client);
@@ -704,7 +738,7 @@ void _cbSeqCnf(WM_MESSAGE* msg) {
       _OnKey(msg);
       return;
     case msgs::kMsgBoxAnswer:
-      answerBox(s.core, kSeqDesc, msg);
+      if (!answerTableBox(msg)) answerBox(s.core, kSeqDesc, msg);
       return;
     case msgs::kMenuCommand:
       if (msg->source == s.core.menu) _OnMenuChoice(static_cast<std::uint16_t>(msg->data.v));

@@ -8,6 +8,7 @@
 #include "gui/screens/ScreenCore.h"
 #include "gui/screens/ScreenFields.h"
 #include "gui/shell/MenuItem.h"
+#include "gui/shell/MessageBox.h"
 
 void _cbSeqCnf(WM_MESSAGE* msg);
 
@@ -81,6 +82,7 @@ struct SeqCnfState {
   std::array<MENU, 2> title{};  // the screen's title; "Config" or "Table"
   std::array<screens::FieldRecord, kFields> fields{};
   char text[kTextSize] = {};
+  MBDATA box{};  // the open box of the table view (its text in `text` when it varies)
 };
 
 extern SeqCnfState m_SeqCnf;
