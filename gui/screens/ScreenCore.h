@@ -112,6 +112,8 @@ void paintInactive(ScreenCore& s);
 void closeScreen(ScreenCore& s);
 // 153: the active flag into the message's data word.
 void answerActive(const ScreenCore& s, WM_MESSAGE* msg);
+// 150, 151 and 153 as every mode screen answers them; false for any other message.
+bool handleLifeCycle(ScreenCore& s, WM_MESSAGE* msg);
 // 205, the steps before and after the screen's own re-read and rebuild: an open editor
 // closed (refocused when active); then the preview's SYNC marker recomputed and an open
 // box deleted without repaint, the MENU focused without selection.

@@ -1,57 +1,27 @@
 """The sequence screen of a running arbmain, driven by panel keys through `hwsim keys` and
 read back from the LCD picture by the glyph reader: advance mode Once chosen on the
 Config level reaches the sequencer of the active sequence type."""
-import unittest
 
 import arbproc
 import lcdpanel
+import paneltest
 
-LOCAL = 8
 ENTER = 13
 DOWN = 19
 SOFT2, SOFT3, SOFT4 = 33, 34, 35
 KNOB_UP = 23
 SEQ = 130
-WORK_AREA = (80, 19, 319, 186)
-
-
-def shows_standard_screen(picture):
-    return lcdpanel.text_at(picture, "FREQ:", 87, 152) is not None
 
 
 def shows_sequence_screen(picture):
     return lcdpanel.text_at(picture, "SCLK:", 87, 152) is not None
 
 
-class SeqScreenTest(unittest.TestCase):
-    def start(self, arb, shows=shows_standard_screen):
-        arb.drain()
-        self.root = arb.root.name
-        self.hwsim = arbproc.hwsim_path()
-        return lcdpanel.wait_lcd_showing(self.root, shows, timeout=60)
-
-    def keys(self, *codes):
-        return lcdpanel.send_keys(self.root, codes, self.hwsim)
-
+class SeqScreenTest(paneltest.PanelTest):
     def down_four_times(self):
         """The menu scrolls to its end; a step at the end redraws nothing."""
         for _ in range(4):
-            lcdpanel.send_keys(self.root, [DOWN], self.hwsim, change_timeout=1.5, must_change=False)
-
-    def scpi(self, arb, *lines):
-        rm, inst = arbproc.open_visa(arb.scpi_port)
-        try:
-            answers = []
-            for line in lines:
-                if line.endswith("?"):
-                    answers.append(inst.query(line).strip())
-                else:
-                    inst.write(line)
-            inst.query("*OPC?")
-            return answers
-        finally:
-            inst.close()
-            rm.close()
+            self.quiet_key(DOWN)
 
     def once_on_the_config_level(self):
         """Four steps down the menu, "Config", "Advance Mode", a knob step, Enter: the
@@ -72,7 +42,7 @@ class SeqScreenTest(unittest.TestCase):
     def test_once_for_normal_sequences(self):
         with arbproc.ArbMain() as arb:
             self.start(arb)
-            lcdpanel.send_keys(self.root, [LOCAL], self.hwsim, change_timeout=1.5, must_change=False)
+            self.quiet_key(paneltest.LOCAL)
             self.keys(SEQ)
             self.once_on_the_config_level()
             mode, adv = self.scpi(arb, ":FUNC:MODE?", ":SEQ:ADV?")
@@ -83,7 +53,7 @@ class SeqScreenTest(unittest.TestCase):
         with arbproc.ArbMain() as arb:
             self.start(arb)
             self.scpi(arb, ":FUNC:MODE ASEQ")
-            lcdpanel.send_keys(self.root, [LOCAL], self.hwsim, change_timeout=1.5, must_change=False)
+            self.quiet_key(paneltest.LOCAL)
             pic = lcdpanel.wait_lcd_showing(self.root, shows_sequence_screen, timeout=30)
             self.assertNotEqual(lcdpanel.find_text(pic, "ASequenced", "6x13B", (0, 0, 319, 19)), [],
                                 "no title ASequenced")

@@ -2,12 +2,11 @@
 `hwsim keys`: three steps built in the draft and applied reach the instrument's
 sequence table; a table of two steps is refused by the instrument with the panel's
 length box, and the instrument keeps its table."""
-import unittest
 
 import arbproc
 import lcdpanel
+import paneltest
 
-LOCAL = 8
 ENTER = 13
 RIGHT = 18
 SOFT1, SOFT2, SOFT3 = 32, 33, 34
@@ -15,39 +14,7 @@ SEQ = 130
 BOX_AREA = (100, 50, 300, 130)
 
 
-def shows_standard_screen(picture):
-    return lcdpanel.text_at(picture, "FREQ:", 87, 152) is not None
-
-
-class SeqTableTest(unittest.TestCase):
-    def start(self, arb):
-        arb.drain()
-        self.root = arb.root.name
-        self.hwsim = arbproc.hwsim_path()
-        return lcdpanel.wait_lcd_showing(self.root, shows_standard_screen, timeout=60)
-
-    def keys(self, *codes):
-        return lcdpanel.send_keys(self.root, codes, self.hwsim)
-
-    def local(self):
-        lcdpanel.send_keys(self.root, [LOCAL], self.hwsim, change_timeout=1.5, must_change=False)
-        return lcdpanel.wait_lcd_showing(self.root, shows_standard_screen, timeout=30)
-
-    def scpi(self, arb, *lines):
-        rm, inst = arbproc.open_visa(arb.scpi_port)
-        try:
-            answers = []
-            for line in lines:
-                if line.endswith("?"):
-                    answers.append(inst.query(line).strip())
-                else:
-                    inst.write(line)
-            inst.query("*OPC?")
-            return answers
-        finally:
-            inst.close()
-            rm.close()
-
+class SeqTableTest(paneltest.PanelTest):
     def test_three_steps_applied(self):
         with arbproc.ArbMain() as arb:
             self.start(arb)

@@ -93,12 +93,16 @@ struct FakeView {
 TEST(SeqTableInstrument, ThreeStepsBuiltOnThePanelAreApplied) {
   found3::TempTree root;
   ScreenRig rig(root.dir(), Backend::kInstrument);
-  rig.scpi(":TRAC:DEF 1,1024");
   rig.start();
   rig.gui().sendGuiCmdMsg(kGuiCmdMode, 1);
   WM_InvalidateWindow(WM_GetDesktopWindow());
   rig.runUntilIdle();
-  rig.keys({130, 33});
+  // A session defines segment 1; LOCAL after it, then SEQ and "View Table".
+  rig.scpi(":TRAC:DEF 1,1024");
+  rig.runUntilIdle();
+  rig.keys({8, 130});
+  rig.runUntilIdle();
+  rig.keys({33});
   ASSERT_TRUE(seqWidget(rig, kTableId));
   EXPECT_EQ(itemCount(rig), 0);
   EXPECT_EQ(titlePath(), (std::vector<std::string>{"Sequenced #1", "Table"}));
