@@ -331,5 +331,22 @@ TEST(SeqTableFake, UnappliedEditsAreDroppedByReloadAndByReopening) {
   EXPECT_TRUE(rig.fw().tableWrites.empty());
 }
 
+// The end of remote use (205) with the view open: the draft is read anew, the title keeps
+// one level "Table"; an open editor is gone.
+TEST(SeqTableFake, ReloadReadsTheDraftAgainUnderOneTableLevel) {
+  FakeView view(2, {{1, 10, 0}, {2, 20, 0}, {3, 30, 0}});
+  ScreenRig& rig = view.rig;
+  ASSERT_EQ(setModel(kRepeat, 99), 0);
+  rig.keys({33});  // Edit Step
+  ASSERT_TRUE(seqWidget(rig, kEditorId));
+  sendToSeq(rig, 205);
+  rig.runUntilIdle();
+  EXPECT_FALSE(seqWidget(rig, kEditorId));
+  ASSERT_TRUE(seqWidget(rig, kTableId));
+  EXPECT_EQ(titlePath(), (std::vector<std::string>{"Sequenced #1", "Table"}));
+  EXPECT_EQ(draftSteps(3), (std::vector<Step>{{1, 10, 0}, {2, 20, 0}, {3, 30, 0}}));
+  EXPECT_TRUE(rig.widget(kMenuId)->focus);
+}
+
 }  // namespace
 }  // namespace seq_test
