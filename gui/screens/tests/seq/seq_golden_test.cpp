@@ -6,9 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "firmware/instrument/GuiCmdIds.h"
 #include "gui/screens/tests/seq/seq_probe.h"
-#include "gui/shell/panel/CGUICtrl.h"
 
 namespace seq_test {
 namespace {
@@ -35,11 +33,7 @@ TEST_P(SeqGolden, ScreenMatchesItsPicture) {
   ScreenRig rig(root.dir(), Backend::kInstrument);
   for (const char* line : GetParam().scpi)
     if (line != nullptr) rig.scpi(line);
-  rig.start();
-  // As on arbmain once start-up has finished: the header is drawn.
-  rig.gui().sendGuiCmdMsg(kGuiCmdMode, 1);
-  WM_InvalidateWindow(WM_GetDesktopWindow());
-  rig.runUntilIdle();
+  rig.startWithHeader();
   for (const int key : GetParam().keys) rig.keys({key});
   rig.runUntilIdle();
   EXPECT_TRUE(rig.matchesGolden(std::string(ARB_SCREENS_GOLDEN_DIR) + "/" + GetParam().name + ".png"));

@@ -9,9 +9,7 @@
 
 #include "firmware/wavemem/DWL_SEQ_TBL_INF.h"
 #include "gui/screens/SeqTable.h"
-#include "firmware/instrument/GuiCmdIds.h"
 #include "gui/screens/tests/seq/seq_probe.h"
-#include "gui/shell/panel/CGUICtrl.h"
 #include "gui/shell/ListCtrl.h"
 
 namespace seq_test {
@@ -93,10 +91,7 @@ struct FakeView {
 TEST(SeqTableInstrument, ThreeStepsBuiltOnThePanelAreApplied) {
   found3::TempTree root;
   ScreenRig rig(root.dir(), Backend::kInstrument);
-  rig.start();
-  rig.gui().sendGuiCmdMsg(kGuiCmdMode, 1);
-  WM_InvalidateWindow(WM_GetDesktopWindow());
-  rig.runUntilIdle();
+  rig.startWithHeader();
   // A session defines segment 1; LOCAL after it, then SEQ and "View Table".
   rig.scpi(":TRAC:DEF 1,1024");
   rig.runUntilIdle();
