@@ -63,6 +63,12 @@ void finishEditor(ScreenCore& s, const ScreenDesc& desc) {
 
 WM_HWIN createNumericEditor(const ScreenCore& s, int x, int y, int w, int h, int id, int flags, int maxLen,
                             std::uint16_t mask, std::uint16_t attr, WM_HWIN field) {
+  return createNumericEditor(s, x, y, w, h, id, flags, maxLen, mask, attr, field, HW_SetValue, HW_SCPItostr);
+}
+
+WM_HWIN createNumericEditor(const ScreenCore& s, int x, int y, int w, int h, int id, int flags, int maxLen,
+                            std::uint16_t mask, std::uint16_t attr, WM_HWIN field, WidgetSetter setter,
+                            WidgetFormatter formatter) {
   const WM_HWIN editor = EDITEX_CreateAsChild(x, y, w, h, s.client, id, flags, maxLen);
   if (editor == 0) return 0;
   EDITEX_SetTextColor(editor, 0, kWhite);
@@ -72,7 +78,7 @@ WM_HWIN createNumericEditor(const ScreenCore& s, int x, int y, int w, int h, int
   EDITEX_SetBkColor(editor, 2, kBlack);
   if (mask != 0) EDITEX_SetMask(editor, mask);
   if (field != 0) EDITEX_SetStaticHandle(editor, field);
-  EDITEX_SetExternCtrl(editor, attr, HW_SetValue, HW_SCPItostr);
+  EDITEX_SetExternCtrl(editor, attr, setter, formatter);
   return editor;
 }
 

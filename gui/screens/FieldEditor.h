@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "gui/screens/ScreenCore.h"
+#include "gui/shell/WidgetFrame.h"
 
 namespace screens {
 
@@ -31,6 +32,10 @@ void finishEditor(ScreenCore& s, const ScreenDesc& desc);
 // that field's STATIC.
 WM_HWIN createNumericEditor(const ScreenCore& s, int x, int y, int w, int h, int id, int flags, int maxLen,
                             std::uint16_t mask, std::uint16_t attr, WM_HWIN field);
+// The same bound to the screen's own setter and formatter of a GUI-local id.
+WM_HWIN createNumericEditor(const ScreenCore& s, int x, int y, int w, int h, int id, int flags, int maxLen,
+                            std::uint16_t mask, std::uint16_t attr, WM_HWIN field, WidgetSetter setter,
+                            WidgetFormatter formatter);
 // A LISTBOXEX over the texts in the shared colours, the row selected.
 WM_HWIN createChoiceList(const ScreenCore& s, const char* const* texts, int x, int y, int w, int h, int id, int flags,
                          int row);

@@ -555,22 +555,13 @@ void _cbFuncGen(WM_MESSAGE* msg) {
     case msgs::kListSelChange:
       if (msg->source == s.core.editor && s.core.editorKind == kEditorChoice) _OnShapeRow(static_cast<int>(msg->data.v));
       return;
-    case msgs::kRepaint:
-      paintInactive(s.core);
-      return;
-    case msgs::kClose:
-      closeScreen(s.core);
-      return;
     case msgs::kTakeFocus:
       _OnActivate();
-      return;
-    case msgs::kAskReactivate:
-      answerActive(s.core, msg);
       return;
     case msgs::kReactivate:
       _OnReload();
       return;
     default:
-      WM_DefaultProc(msg);
+      if (!handleLifeCycle(s.core, msg)) WM_DefaultProc(msg);
   }
 }

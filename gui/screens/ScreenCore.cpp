@@ -116,6 +116,22 @@ void answerActive(const ScreenCore& s, WM_MESSAGE* msg) {
   if (msg != nullptr) msg->data.v = s.active;
 }
 
+bool handleLifeCycle(ScreenCore& s, WM_MESSAGE* msg) {
+  switch (msg->id) {
+    case msgs::kRepaint:
+      paintInactive(s);
+      return true;
+    case msgs::kClose:
+      closeScreen(s);
+      return true;
+    case msgs::kAskReactivate:
+      answerActive(s, msg);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void reloadBegin(ScreenCore& s, const ScreenDesc& desc) {
   // Without the item's refresh: the screen re-reads everything next.
   if (s.editor != 0) closeEditor(s, desc, s.active != 0);
@@ -141,10 +157,10 @@ void reloadSetupScreen(ScreenCore& s) {
   sendToMain(left, msgs::kModeKey, modeKeyOfMode(static_cast<int>(mode)).value_or(keys::kStd));
 }
 
-void paintBegin(const ScreenCore& s) {
+void paintBegin(const ScreenCore& s, bool preview) {
   GUI_ClearRect(80, 21, 320, 186);
   if (s.active) DT_Draw(3);
-  WFM_Draw();
+  if (preview) WFM_Draw();
 }
 
 void paintEnd(ScreenCore& s) {

@@ -116,6 +116,8 @@ void paintInactive(ScreenCore& s);
 void closeScreen(ScreenCore& s);
 // 153: the active flag into the message's data word.
 void answerActive(const ScreenCore& s, WM_MESSAGE* msg);
+// 150, 151 and 153 as every mode screen answers them; false for any other message.
+bool handleLifeCycle(ScreenCore& s, WM_MESSAGE* msg);
 // 205, the steps before and after the screen's own re-read and rebuild: an open editor
 // closed (refocused when active); then the preview's SYNC marker recomputed and an open
 // box deleted without repaint, the MENU focused without selection.
@@ -124,8 +126,9 @@ void reloadEnd(ScreenCore& s);
 // 205 to a setup screen: back to the screen of the current function mode.
 void reloadSetupScreen(ScreenCore& s);
 
-// Painting of a mode screen: the work area cleared, the header when active, the preview.
-void paintBegin(const ScreenCore& s);
+// Painting of a mode screen: the work area cleared, the header when active, the preview
+// (unless the screen shows something else in its place).
+void paintBegin(const ScreenCore& s, bool preview = true);
 // The end of every paint: a hidden editor and the screen's box shown, painted once.
 void paintEnd(ScreenCore& s);
 

@@ -5,9 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "firmware/instrument/GuiCmdIds.h"
 #include "gui/screens/tests/funcgen/funcgen_probe.h"
-#include "gui/shell/panel/CGUICtrl.h"
 
 namespace funcgen_test {
 namespace {
@@ -31,11 +29,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FuncGenGolden, ::testing::ValuesIn(kPictures),
 TEST_P(FuncGenGolden, ScreenMatchesItsPicture) {
   found3::TempTree root;
   ScreenRig rig(root.dir(), Backend::kInstrument);
-  rig.start();
-  // As on arbmain once start-up has finished: the header is drawn.
-  rig.gui().sendGuiCmdMsg(kGuiCmdMode, 1);
-  WM_InvalidateWindow(WM_GetDesktopWindow());
-  rig.runUntilIdle();
+  rig.startWithHeader();
   for (const int key : GetParam().keys) rig.keys({key});
   rig.runUntilIdle();
   EXPECT_TRUE(rig.matchesGolden(std::string(ARB_SCREENS_GOLDEN_DIR) + "/" + GetParam().name + ".png"));

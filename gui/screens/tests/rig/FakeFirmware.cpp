@@ -62,6 +62,11 @@ FakeFirmware::FakeFirmware(const FwCB* instrument) : instrument_(instrument) {
   table_.SetAttribute = &FakeFirmware::setAttribute;
   table_.GetAttribute = &FakeFirmware::getAttribute;
   if (instrument_ == nullptr) fillFakeEntries();
+  // Both keep the rows the panel showed; how a row is shown is the instrument's table.
+  table_.GetErrDispParams = [](std::uint32_t row, std::int32_t* kind, std::uint32_t* ms, std::uint8_t* symbol) {
+    current()->shownRows.push_back(static_cast<std::uint16_t>(row));
+    return dev_GetErrDispParams(row, kind, ms, symbol);
+  };
 }
 
 FakeFirmware::~FakeFirmware() {
@@ -148,8 +153,6 @@ void FakeFirmware::fillFakeEntries() {
     return sender == SENDER_GUI ? current()->lastGuiRow_ : 0;
   };
   table_.GetFwStatus = [] { return current()->fwStatus; };
-  // How a row is shown is the instrument's fixed table of rows, not a state to fake.
-  table_.GetErrDispParams = &dev_GetErrDispParams;
   table_.GetDPodGuiRdOffset = [] { return current()->dpodOffset; };
   table_.SetDPodGuiRdOffset = [](std::uint32_t offset) { current()->dpodOffset = offset; };
   table_.GetHwVersion = [](char* buf, std::int32_t size) -> std::int32_t {

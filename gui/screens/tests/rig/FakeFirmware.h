@@ -115,6 +115,8 @@ class FakeFirmware {
     std::uint16_t row;
   };
   std::vector<TableWrite> tableWrites;
+  // The error rows the panel showed (asked how to show), in order, on both backends.
+  std::vector<std::uint16_t> shownRows;
   std::uint16_t tableRow = 0;  // the result of every table call
   std::map<char, std::string> flash;  // ReadFlashParam; a missing letter answers -1
   struct Lan {

@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "firmware/instrument/DevApi.h"
+#include "firmware/instrument/GuiCmdIds.h"
+#include "gui/shell/panel/CGUICtrl.h"
 #include "platform/guikit/GUI.h"
 #include "platform/guikit/WM.h"
 
@@ -112,6 +114,13 @@ ScreenRig::~ScreenRig() = default;
 void ScreenRig::start() {
   firmware->clearCalls();
   startup();
+  runUntilIdle();
+}
+
+void ScreenRig::startWithHeader() {
+  start();
+  gui().sendGuiCmdMsg(kGuiCmdMode, 1);
+  WM_InvalidateWindow(WM_GetDesktopWindow());
   runUntilIdle();
 }
 

@@ -75,6 +75,9 @@ class ScreenRig : private detail::FirmwareHolder, public GuiHarness {
   // Starts the GUI (the main window opens the screen of the function mode) and runs it
   // until nothing is left to do.
   void start();
+  // start(), then as on arbmain once start-up has finished: the header drawn and the
+  // whole LCD painted again (the pictures the goldens compare).
+  void startWithHeader();
   // Each key into the keypad, then one GUI step.
   void keys(std::initializer_list<int> codes);
   // The keys of the characters of a text ("250000"), each followed by a GUI step.
