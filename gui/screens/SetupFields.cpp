@@ -103,6 +103,8 @@ const MESSAGEBOX_ANSWER* answerSetupBox(ScreenCore& s, const ScreenDesc& desc, c
   WM_SetFocus(focus);
   resendAnsweredQuestion(s, desc, answer);
   return answer;
+}
+
 void readFlashText(char letter, char* out, std::size_t size) {
   if (out == nullptr || size == 0) return;
   out[0] = '\0';
