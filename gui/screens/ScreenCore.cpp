@@ -38,7 +38,7 @@ void createWindows(ScreenCore& s, const ScreenDesc& desc, WM_HWIN parent, int op
   s.client = WM_CreateWindowAsChild(0, 0, 0, 0, s.frame, openFlags, desc.callback);
   s.menu = MENU_CreateAsChild(0, 19, 80, 168, s.client, kMenuId, kCreateShown);
   MENU_SetMenu(s.menu, items, count);
-  MENU_SetMask(s.menu, kMenuMask);
+  if (!desc.defaultMenuMask) MENU_SetMask(s.menu, kMenuMask);
   MENU_SetTextAlign(s.menu, GUI_TA_HCENTER | GUI_TA_VCENTER);
   MENU_SetTextColor(s.menu, 1, kBlack);
   MENU_SetTextColor(s.menu, 2, kWhite);

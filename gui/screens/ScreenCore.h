@@ -78,6 +78,10 @@ struct ScreenDesc {
   void (*channelChanged)();
   // The screen is about to be left for another screen by a panel key.
   void (*leaving)();
+  // A setup screen that leaves the mode LEDs as they are when a panel key leaves it.
+  bool keepLedsWhenLeft = false;
+  // A screen whose MENU keeps the widget's own option mask (soft keys and images).
+  bool defaultMenuMask = false;
 };
 
 // The row of the screen table of a description (never null for the screens built).

@@ -38,7 +38,7 @@ void leave(ScreenCore& s, const ScreenDesc& desc) {
   if (desc.leaving != nullptr) desc.leaving();
   WM_SetFocus(s.parent);
   if (isSetupScreen(desc)) {
-    setLeds(0);
+    if (!desc.keepLedsWhenLeft) setLeds(0);
     refreshStatusBar(s, kStatusSetupLeft);
     const WM_HWIN parent = s.parent;
     closeScreen(s);
@@ -152,6 +152,17 @@ bool handleKey(ScreenCore& s, const ScreenDesc& desc, WM_MESSAGE* msg) {
   return false;
 }
 
+bool resendAnsweredQuestion(ScreenCore& s, const ScreenDesc& desc, const MESSAGEBOX_ANSWER* answer) {
+  if (answer == nullptr || (answer->id != kModulationQuestion && answer->id != kPulseQuestion)) return false;
+  if (answer->answer != MB_ANSWER_OK) return true;
+  // Goes on as the mode key, handled before this send returns.
+  WM_KEY_INFO info{answer->id == kModulationQuestion ? keys::kMod : keys::kPulse, -1};
+  WM_MESSAGE key{WM_KEY, s.client, s.client, {0}};
+  key.data.p = &info;
+  desc.callback(&key);
+  return true;
+}
+
 void answerBox(ScreenCore& s, const ScreenDesc& desc, const WM_MESSAGE* msg) {
   const auto* answer = static_cast<const MESSAGEBOX_ANSWER*>(msg->data.p);
   if (s.messageBox != 0) WM_DeleteWindowEx(s.messageBox, 1);
@@ -160,15 +171,7 @@ void answerBox(ScreenCore& s, const ScreenDesc& desc, const WM_MESSAGE* msg) {
   WM_SetFocus(s.menu);
   if (answer == nullptr || answer->id == kSlaveNotice) return;
   WM_InvalidateWindow(s.client);
-  if (answer->id == kModulationQuestion || answer->id == kPulseQuestion) {
-    if (answer->answer != MB_ANSWER_OK) return;
-    // Goes on as the mode key, handled before this send returns.
-    WM_KEY_INFO info{answer->id == kModulationQuestion ? keys::kMod : keys::kPulse, -1};
-    WM_MESSAGE key{WM_KEY, s.client, s.client, {0}};
-    key.data.p = &info;
-    desc.callback(&key);
-    return;
-  }
+  if (resendAnsweredQuestion(s, desc, answer)) return;
   if (answer->id >= kFirstAttribute && answer->id < kFirstLocalId && answer->answer == MB_ANSWER_YES)
     writeWhole(answer->id, kGenAttU8, 1);
 }

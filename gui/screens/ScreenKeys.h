@@ -26,6 +26,9 @@ inline constexpr int kSlaveNotice = 19031;
 bool handleKey(ScreenCore& s, const ScreenDesc& desc, WM_MESSAGE* msg);
 // Passes a soft key from the open editor on to the MENU, which chooses its item (141).
 void softKeyToMenu(const ScreenCore& s, WM_MESSAGE* msg);
+// The answer to the MOD or DIG question: with OK the key goes on, re-sent to the screen
+// with press count -1. False for another box.
+bool resendAnsweredQuestion(ScreenCore& s, const ScreenDesc& desc, const MESSAGEBOX_ANSWER* answer);
 // The answer (122) to one of the screen's own boxes.
 void answerBox(ScreenCore& s, const ScreenDesc& desc, const WM_MESSAGE* msg);
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "gui/shell/AttBridge.h"
+#include "gui/shell/GuiState.h"
 #include "gui/shell/KeyCodes.h"
 #include "gui/shell/ShellMessages.h"
 
@@ -21,7 +22,13 @@ std::uint16_t setAmplCmd(std::uint16_t coupling) {
   }
 }
 
+std::uint16_t board_rev = 0;
+
 namespace screens {
+
+void readBoardRevision() {
+  if (const FwCB* fw = GUI_GetFwCB(); fw != nullptr && fw->GetHwVers != nullptr) fw->GetHwVers(&board_rev);
+}
 
 namespace {
 
@@ -102,6 +109,13 @@ int writeWhole(std::uint16_t id, std::uint8_t tag, long value) {
   else
     att.SetValue(static_cast<std::uint16_t>(value));
   return HW_SetValue(id, &att);
+}
+
+std::uint8_t readFirstByte(std::uint16_t id) {
+  S_GenAtt value;
+  value.Clear();
+  if (HW_GetValue(id, &value) != 0) return 0;
+  return value.bytes[S_GenAtt::kValueOffset];
 }
 
 }  // namespace screens

@@ -30,7 +30,14 @@ inline constexpr std::uint16_t kCouplingLhv = 3;
 // anything else 1066.
 std::uint16_t setAmplCmd(std::uint16_t coupling);
 
+// The main board's revision as the instrument reports it (0 the first revision, anything
+// else a later one), read by the setup screens whose fields depend on it when they open.
+extern std::uint16_t board_rev;
+
 namespace screens {
+
+// Reads the board revision into board_rev (it stays as it was when the table has no entry).
+void readBoardRevision();
 
 // One screen the main window opens.
 struct ScreenRow {
@@ -55,6 +62,9 @@ std::optional<int> setupScreenOfKey(int key);
 void readChoice(std::uint16_t id, std::uint16_t& cache);
 // The same for a GUI setting the instrument answers in one byte (type tag 2) as well.
 void readByteChoice(std::uint16_t id, std::uint16_t& cache);
+
+// The first byte of an attribute's value, whatever its type tag; 0 when the read fails.
+std::uint8_t readFirstByte(std::uint16_t id);
 
 // Writes a whole value of the given type tag (2 one byte, 4 16 bits): the attribute
 // bridge's result row.

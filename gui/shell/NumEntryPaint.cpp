@@ -71,7 +71,8 @@ void paint(WM_HWIN h, EDITEX_Obj* r) {
     y = area.y1;
   const char* text = EDITEX__Text(r);
   GUI_SetFont(r->font);
-  GUI_SetTextAlign(r->align);
+  // The alignment is the kit's, shared by every later paint: restored at the end.
+  const int callerAlign = GUI_SetTextAlign(r->align);
   GUI_DispStringAt(text, x, y);
 
   const int len = static_cast<int>(std::strlen(text));
@@ -93,6 +94,7 @@ void paint(WM_HWIN h, EDITEX_Obj* r) {
       top = y - line + 1;
     if (w > 0) GUI_InvertRect(left, top, left + w - 1, top + fontHeight - 1);
   }
+  GUI_SetTextAlign(callerAlign);
   GUI_SetClipRect(nullptr);
 }
 

@@ -383,7 +383,7 @@ TEST(FuncGenScreenFake, ActivationAfterASetupScreenReadsTheFieldsAgain) {
   EXPECT_TRUE(frameOf(rig, "FuncGen window")->visible);
   ASSERT_TRUE(screenWidget(rig, 530));
   EXPECT_EQ(screenWidget(rig, 530)->text, "1.500Vpp");
-  EXPECT_TRUE(rig.widget(kMenuId)->focus);
+  EXPECT_TRUE(rig.widget(kMenuId, "FuncGen window")->focus);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "gui/screens/ScreenCore.h"
 #include "gui/screens/ScreenKeys.h"
 #include "gui/screens/tests/rig/ScreenRig.h"
+#include "gui/shell/MainWindowState.h"
+#include "gui/shell/ScreenEntries.h"
 #include "gui/shell/ShellMessages.h"
 #include "gui/shell/panel/DevHwApi.h"
 
@@ -49,6 +51,23 @@ WM_HWIN openTestSetup(WM_HWIN parent) {
   return testSetup.client;
 }
 
+// The main window's screen switch opens the tests' screen for the RUN MODE key and the
+// screens' own entry points for every other id.
+WM_HWIN openScreen(int id, WM_HWIN parent, int repaint) {
+  switch (id) {
+    case screen_id::kRunMode:
+      return openTestSetup(parent);
+    case screen_id::kStandard:
+      return FuncGen_InitDialog(parent, repaint);
+    case screen_id::kArbitrary:
+      return ArbGen_InitDialog(parent, repaint);
+    case screen_id::kStoreRecall:
+      return SaveRecall_InitDialog(parent);
+    default:
+      return 0;
+  }
+}
+
 std::optional<screen_rig::Widget> frame(const ScreenRig& rig, const std::string& title) {
   for (const auto& w : rig.widgets())
     if (w.type == "FRAMEWIN" && w.text == title) return w;
@@ -58,25 +77,23 @@ std::optional<screen_rig::Widget> frame(const ScreenRig& rig, const std::string&
 class SetupProtocol : public ::testing::Test {
  protected:
   void SetUp() override {
+    _SetScreenOpener(openScreen);
     rig.start();
-    rig.keys({133});  // the standard screen hides for the run-mode screen (not built: nothing opens)
+    rig.keys({133});  // the standard screen hides for the tests' screen
     const auto funcGen = frame(rig, "FuncGen window");
     ASSERT_TRUE(funcGen);
     ASSERT_FALSE(funcGen->visible);
-    const auto mainFrame = frame(rig, "Main window");
-    ASSERT_TRUE(mainFrame);
-    for (const auto& w : rig.widgets())
-      if (w.parent == mainFrame->handle) mainClient = static_cast<WM_HWIN>(w.handle);
-    ASSERT_NE(openTestSetup(mainClient), 0);
+    ASSERT_NE(testSetup.client, 0);
     rig.runUntilIdle();
     ASSERT_TRUE(frame(rig, "Output Config Dialog"));
     EXPECT_EQ(dev_GetLEDsState(), 32);
     rig.clearCalls();
   }
 
+  void TearDown() override { _SetScreenOpener(nullptr); }
+
   found3::TempTree root;
   ScreenRig rig{root.dir(), Backend::kFake};
-  WM_HWIN mainClient = 0;
 };
 
 TEST_F(SetupProtocol, OwnKeyIsIgnored) {
