@@ -80,7 +80,7 @@ class MarkerFake : public ::testing::Test {
 // Every board revision: the widgets, their ids and places, the attribute each numeric
 // field edits, and the marker selection moving to marker 2 just before the first
 // marker-2 numeric field reads its value.
-TEST_F(MarkerFake, LayoutPerBoardRevision) {
+TEST(MarkerScreen, LayoutPerBoardRevision) {
   struct Case {
     std::uint16_t revision;
     int count, firstMarker2, firstMarker2Id;
@@ -160,8 +160,10 @@ TEST_F(MarkerFake, RefusedStepsLeaveTheSelectionOnMarkerOne) {
   open();
   EXPECT_EQ(lastSelection(rig), 1);
   EXPECT_EQ(rig.fw().number(kAttSelect), 1);
+}
 
-  // The write of 1076 = 2 during binding refused: the next writes still end on 1.
+// The write of 1076 = 2 during binding refused: the next writes still end on 1.
+TEST(MarkerScreen, RefusedBindingSelectionEndsOnMarkerOne) {
   found3::TempTree dir;
   ScreenRig r(dir.dir(), Backend::kFake);
   r.fw().seedFrom(*dev_GetFwApi(), kIds, {});
@@ -177,7 +179,7 @@ TEST_F(MarkerFake, RefusedStepsLeaveTheSelectionOnMarkerOne) {
 // The focus rules: Left/Right between the columns (with the selection following), Right
 // from the last marker-1 field to the source, Down past a disabled field on the first
 // revision but not later, Up to the source, the knob writing the column's marker.
-TEST_F(MarkerFake, FocusNavigation) {
+TEST(MarkerScreen, FocusNavigation) {
   for (const std::uint16_t revision : {0, 2}) {
     SCOPED_TRACE("revision " + std::to_string(revision));
     found3::TempTree dir;
@@ -234,7 +236,7 @@ TEST_F(MarkerFake, RemoteSourceDisablesPositionAndWidth) {
   rig.fw().set(kAttSource, screen_rig::u8(1));
   open();
   auto f = fieldsOf(rig);
-  EXPECT_EQ(f[0].text.substr(0, 3), "RMT");
+  EXPECT_EQ(f[0].field("sel"), 1) << "RMT";
   for (const int i : {3, 4, 8, 9}) EXPECT_FALSE(screen_rig::fieldEnabled(f[static_cast<std::size_t>(i)])) << i;
   for (const int i : {1, 2, 5, 6, 7, 10}) EXPECT_TRUE(screen_rig::fieldEnabled(f[static_cast<std::size_t>(i)])) << i;
   for (int step = 0; step < 12; ++step) {
@@ -285,7 +287,7 @@ TEST_F(MarkerFake, ChannelPairKeys) {
 }
 
 // The digital soft keys only with the digital board; they leave for screens 9 and 8.
-TEST_F(MarkerFake, DigitalKeysOnlyWithTheDigitalBoard) {
+TEST(MarkerScreen, DigitalKeysOnlyWithTheDigitalBoard) {
   for (const bool digital : {false, true}) {
     for (const int key : {34, 35}) {
       SCOPED_TRACE(std::to_string(key) + (digital ? " digital" : ""));
