@@ -112,32 +112,33 @@ struct MarkerPaint {
   std::array<MarkerLabel, 7> labels;
 };
 
-inline constexpr std::array<MarkerPaint, 3> kMarkerPaints = {{
-    {{{{"Markers ", 83, 21, 234, 152}, {"Marker 1", 221, 67, 91, 100}, {"Marker 2", 123, 67, 91, 100}}},
-     {{{"Download Source:", 117, 44},
-       {"State:", 86, 92},
-       {"Delay:", 86, 113},
-       {"Pos:", 86, 134},
-       {"Width:", 86, 155},
-       {nullptr, 0, 0},
-       {nullptr, 0, 0}}}},
-    {{{{"Marker 1", 221, 46, 91, 129}, {"Marker 2", 123, 46, 91, 129}, {nullptr, 0, 0, 0, 0}}},
-     {{{"Download Source:", 86, 29},
-       {"State:", 86, 59},
-       {"Delay:", 86, 80},
-       {"Pos:", 86, 101},
-       {"Width:", 86, 122},
-       {"High:", 86, 143},
-       {nullptr, 0, 0}}}},
-    {{{{"Marker 1", 221, 46, 91, 129}, {"Marker 2", 123, 46, 91, 129}, {nullptr, 0, 0, 0, 0}}},
-     {{{"Download Source:", 86, 29},
-       {"State:", 86, 59},
-       {"Delay:", 86, 80},
-       {"Pos:", 86, 101},
-       {"Width:", 86, 122},
-       {"High:", 86, 143},
-       {"Low:", 86, 164}}}},
-}};
+namespace detail {
+
+constexpr MarkerPaint buildPaint(std::uint8_t kind) {
+  const int y0 = kind == 0 ? 21 : 0;
+  const int x0 = kind == 0 ? 0 : 9;
+  const auto at = [](int v) { return static_cast<std::int16_t>(v); };
+  MarkerPaint p{};
+  // The column frames: y = 67 - 2X - X/3, height 3X + X/4 + 100.
+  const int top = 67 - 2 * x0 - x0 / 3;
+  const int height = 3 * x0 + x0 / 4 + 100;
+  int f = 0;
+  if (kind == 0) p.frames[static_cast<std::size_t>(f++)] = {"Markers ", 83, 21, 234, 152};
+  p.frames[static_cast<std::size_t>(f++)] = {"Marker 1", 221, at(top), 91, at(height)};
+  p.frames[static_cast<std::size_t>(f++)] = {"Marker 2", 123, at(top), 91, at(height)};
+  p.labels[0] = kind == 0 ? MarkerLabel{"Download Source:", 117, 44} : MarkerLabel{"Download Source:", 86, 29};
+  const char* const rows[] = {"State:", "Delay:", "Pos:", "Width:"};
+  for (int k = 0; k < 4; ++k)
+    p.labels[static_cast<std::size_t>(k + 1)] = {rows[k], 86, at(2 * y0 + x0 + 50 + 21 * k)};
+  if (kind >= 1) p.labels[5] = {"High:", 86, at(x0 + 134)};
+  if (kind >= 2) p.labels[6] = {"Low:", 86, at(x0 + 155)};
+  return p;
+}
+
+}  // namespace detail
+
+inline constexpr std::array<MarkerPaint, 3> kMarkerPaints = {detail::buildPaint(0), detail::buildPaint(1),
+                                                             detail::buildPaint(2)};
 constexpr const MarkerPaint& markerPaint(std::uint8_t kind) { return kMarkerPaints[kind > 2 ? 2 : kind]; }
 
 }  // namespace markers
