@@ -4,7 +4,8 @@
 # --target builds only the named targets (and what they need) instead of everything.
 # fuzz: clang with AddressSanitizer, builds the libFuzzer targets only.
 # tsan: ThreadSanitizer; builds the PC control's unit tests (the control draws on one
-# thread while another copies its LCD) and runs them.
+# thread while another copies its LCD; the link's manager runs a startup and a worker
+# thread beside the window thread) and runs them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 config=${1:-release}
@@ -20,7 +21,8 @@ case "$config" in
                        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
            targets=(--target arb_scpi_fuzz --target arb_exec_fuzz --target arb_session_fuzz --target arb_udp_fuzz) ;;
   tsan)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_TSAN=ON -DARB_WERROR=ON -DARB_BUILD_BENCHMARKS=OFF)
-           runs=(pc/control/arb_pc_control_tests pc/control/arb_pc_control_lcd_tests pc/control/arb_pc_control_panel_tests)
+           runs=(pc/control/arb_pc_control_tests pc/control/arb_pc_control_lcd_tests pc/control/arb_pc_control_panel_tests
+                 pc/control/arb_pc_control_manager_tests)
            for r in "${runs[@]}"; do targets+=(--target "$(basename "$r")"); done ;;
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac

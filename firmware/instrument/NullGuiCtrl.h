@@ -1,12 +1,14 @@
 #pragma once
 // A GUI controller without a screen: nothing to start or step, no progress bars, nothing to
 // draw, and no handler for GUI command messages (-1). Programs and tests without a front
-// panel derive from it and override what they need.
+// panel derive from it and override what they need; NullGuiCtrlOf gives the same slots to
+// an interface derived from IGuiCtrl.
 #include <cstdint>
 
 #include "firmware/instrument/IGuiCtrl.h"
 
-class NullGuiCtrl : public IGuiCtrl {
+template <class GuiInterface>
+class NullGuiCtrlOf : public GuiInterface {
  public:
   int startup() override { return 0; }
   int poll() override { return 0; }
@@ -19,3 +21,5 @@ class NullGuiCtrl : public IGuiCtrl {
   void drawLogo(std::uint16_t, std::uint8_t) override {}
   int sendGuiCmdMsg(std::uint16_t, long) override { return -1; }
 };
+
+using NullGuiCtrl = NullGuiCtrlOf<IGuiCtrl>;

@@ -302,6 +302,12 @@ int _WriteDraft(int type) {
 
 }  // namespace
 
+void HW_ResetDraftTable() {
+  std::memset(g_draft.data, 0, sizeof g_draft.data);
+  g_draft.type = DDT_NONE;
+  g_draft.rows = 0;
+}
+
 void* HW_getDraftTable(int type, std::uint32_t* rows, std::uint32_t* rowSize, std::uint32_t* maxRows) {
   ReadResult result;
   {

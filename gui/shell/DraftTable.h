@@ -64,6 +64,9 @@ static_assert(DraftTblRowSz[DDT_SEQ_TBL] * DraftTblMaxLen[DDT_SEQ_TBL] == kDraft
 // 116) and when a pattern-composer table cannot be read or converted. Each out value is
 // set when its pointer is not null: the rows now in the draft (64 for type 7, 0 after a
 // failure), the type's row size and its maximum row count (0 and 0 for an unknown type).
+// The draft as at program start (nothing read), for a GUI started again in the same
+// process.
+void HW_ResetDraftTable();
 void* HW_getDraftTable(int type, std::uint32_t* rows, std::uint32_t* rowSize, std::uint32_t* maxRows);
 
 // Sets the draft's row count and, with write 1, writes the draft back to the instrument

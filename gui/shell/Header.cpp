@@ -165,6 +165,12 @@ void DT_RemoveAll() {
   _levels = 0;
 }
 
+void DT_ResetState() {
+  DT_RemoveAll();
+  _lastMenuList = nullptr;
+  draw_area.fill(0);
+}
+
 int DT_AddMenuLevel(const MENU* item) {
   const int before = _levels;
   _Append(item);

@@ -24,6 +24,10 @@ std::uint8_t DT_IsEnabled();
 const MENU* DT_GetMenuLevelInfo(int level);
 int DT_GetLevel();
 void DT_RemoveAll();
+// The header as at program start, for a GUI started again in the same process: no title
+// path, no remembered menu list, no saved title area. The drawing switch (GUI command
+// 112) stays with whoever sends that command.
+void DT_ResetState();
 // Appends while fewer than 5 are stored; both answer the count before the call.
 int DT_AddMenuLevel(const MENU* item);
 int DT_DeleteLastMenuLevel();

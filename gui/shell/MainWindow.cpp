@@ -1,6 +1,7 @@
 #include "gui/shell/MainWindow.h"
 
 #include "gui/shell/AttBridge.h"
+#include "gui/shell/DraftTable.h"
 #include "gui/shell/GuiState.h"
 #include "gui/shell/Header.h"
 #include "gui/shell/KeyCodes.h"
@@ -289,7 +290,12 @@ void _cbMainWindow(WM_MESSAGE* msg) {
 }
 
 int Main_InitDialog(const FwCB* fwcb, const HwCB* hwcb, GuiCmdHandler* callbackSlot) {
+  // A GUI started again in the same process (the PC control's link restarts) starts
+  // from nothing of the run before: the main window's state, the header's title path,
+  // the draft table, and (through the tables' setter) the LAN copy.
   _state = MainWindowState{};
+  DT_ResetState();
+  HW_ResetDraftTable();
   GUI_SetCallbackTables(fwcb, hwcb);
   if (callbackSlot != nullptr) *callbackSlot = &_OnGuiCmdMsg;
   GUI_UpdateLanCache();

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "gui/shell/MainWindow.h"
 #include "pc/control/IRemCtrlProc.h"
 #include "pc/control/LedRows.h"
 #include "pc/control/StartScreen.h"
+#include "platform/guikit/GUI.h"
+#include "platform/guikit/LCD.h"
+#include "platform/guikit/WM.h"
 
 namespace pc {
 namespace {
@@ -41,7 +45,28 @@ CGUICtrl::CGUICtrl(ILcdCtrl& lcd) : m_lcd(lcd), m_bootBar(lcd), m_storeBar(lcd) 
   m_storeBar.Init(100, 163, 200, 12, 0, 100, 1, 0);
 }
 
-int CGUICtrl::startup() { return -1; }
+void CGUICtrl::SetGuiEntry(GuiEntry entry) { m_entry = entry; }
+
+int CGUICtrl::startup() {
+  GUI_DecChar = '.';
+  // A restarted GUI starts from an empty window tree: the kit forgets every window of
+  // the run before.
+  GUI_Init();
+  LCD_InitLUT();
+  WM_Init();
+  const GuiEntry entry = m_entry.load();
+  GuiCmdHandler handler = m_callback.load();
+  (entry != nullptr ? entry : &Main_InitDialog)(m_firmware, m_hardware, &handler);
+  m_callback = handler;
+  return 0;
+}
+
+void CGUICtrl::Tick() { GUI_Exec(); }
+
+bool CGUICtrl::PutKey(std::uint32_t key) {
+  GUI_StoreKeyMsg(static_cast<int>(key), 1);
+  return true;
+}
 
 int CGUICtrl::poll() {
   Tick();
@@ -56,7 +81,8 @@ int CGUICtrl::sendGuiCmdMsg(std::uint16_t id, long param) {
 }
 
 void CGUICtrl::sendToManagersGui(std::uint16_t id) {
-  IGuiCtrl* gui = m_manager != nullptr ? m_manager->GetGuiCtrl() : nullptr;
+  IRemCtrlProc* manager = m_manager;
+  IGuiCtrl* gui = manager != nullptr ? manager->GetGuiCtrl() : nullptr;
   if (gui != nullptr) gui->sendGuiCmdMsg(id, 0);
 }
 

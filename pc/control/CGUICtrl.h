@@ -2,9 +2,9 @@
 // The PC control's GUI control: the boot and store progress bars on the PC's LCD, the
 // callback tables the GUI is started with, the two LED rows with their drawn marks, the
 // GUI's command handler and the start screen. One lives in the view kernel; it draws
-// through the kernel's LCD. The GUI itself does not run on the PC yet: `startup`
-// answers -1, `Tick` has nothing to step, `PutKey` stores nothing and, with no handler
-// installed, `sendGuiCmdMsg` answers -1.
+// through the kernel's LCD. `startup` starts the GUI kit from nothing and opens the
+// front panel's main window; the manager's worker then ticks the kit and hands it keys.
+// Before `startup` has installed the GUI's command handler, `sendGuiCmdMsg` answers -1.
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -36,7 +36,15 @@ class CGUICtrl final : public IGuiCtrlEx {
     ILcdCtrl& m_lcd;
   };
 
+  // The GUI's entry: keeps both callback tables, writes the GUI command handler into the
+  // given place and opens the main window with the screen of the current mode.
+  using GuiEntry = int (*)(const FwCB* firmware, const HwCB* hardware, GuiCmdHandler* handler);
+
   explicit CGUICtrl(ILcdCtrl& lcd);
+
+  // The entry `startup` opens the GUI with: the front panel's main window unless a test
+  // hands another (null: the main window).
+  void SetGuiEntry(GuiEntry entry);
 
   int startup() override;
   int poll() override;
@@ -50,9 +58,12 @@ class CGUICtrl final : public IGuiCtrlEx {
   void drawLogo(std::uint16_t picture, std::uint8_t flags) override;
   int sendGuiCmdMsg(std::uint16_t id, long param) override;
 
-  void Tick() override {}
+  // One pass of the kit's executor.
+  void Tick() override;
   void Refresh() override;
-  bool PutKey(std::uint32_t) override { return false; }
+  // The key as one pressed key for the next tick; a second key before that tick
+  // replaces the first. True.
+  bool PutKey(std::uint32_t key) override;
   std::int32_t ResetLeds() override;
   void RestoreTitle() override;
   std::uint32_t GetModeLeds() override { return m_modeLeds; }
@@ -92,7 +103,8 @@ class CGUICtrl final : public IGuiCtrlEx {
   std::atomic<std::int32_t> m_drawnModeLeds{-1};
   std::atomic<std::int32_t> m_drawnChannelLeds{-1};
   std::atomic<GuiCmdHandler> m_callback{nullptr};
-  IRemCtrlProc* m_manager = nullptr;
+  std::atomic<IRemCtrlProc*> m_manager{nullptr};
+  std::atomic<GuiEntry> m_entry{nullptr};
 };
 
 }  // namespace pc

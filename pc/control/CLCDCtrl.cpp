@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "gui/shell/LcdHalApi.h"
+#include "pc/control/PanelRenderer.h"
 #include "pc/control/PcHwApi.h"
 #include "pc/control/StartScreen.h"
 #include "platform/guikit/LCD.h"
@@ -210,6 +211,13 @@ LcdFrame CLCDCtrl::Snapshot() const {
   const std::scoped_lock lock(m_frameLock);
   copy.m_pixels = m_frame.m_pixels;
   return copy;
+}
+
+bool WriteLcdPng(const std::string& hostPath, const LcdFrame& frame) {
+  RgbCanvas lcd(kLcdWidth, kLcdHeight);
+  for (int y = 0; y < kLcdHeight; ++y)
+    for (int x = 0; x < kLcdWidth; ++x) lcd.Set(x, y, frame.At(x, y));
+  return WritePanelPng(hostPath, lcd);
 }
 
 }  // namespace pc

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "pc/control/ILcdCtrl.h"
@@ -34,6 +35,10 @@ class LcdFrame {
   friend class CLCDCtrl;
   std::vector<std::uint32_t> m_pixels;
 };
+
+// The frame as an RGB picture written as a PNG (the file replaced whole); false, logged,
+// when it cannot be written.
+bool WriteLcdPng(const std::string& hostPath, const LcdFrame& frame);
 
 class CLCDCtrl final : public ILcdCtrl {
  public:

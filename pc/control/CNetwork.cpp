@@ -164,11 +164,17 @@ void CNetwork::SetNoDelay(bool on) {
 }
 
 std::int32_t CNetwork::Close() {
+  std::lock_guard lock(m_closeLock);
   if (m_socket >= 0) {
     ::close(m_socket);
     m_socket = -1;
   }
   return 1;
+}
+
+void CNetwork::Shutdown() {
+  std::lock_guard lock(m_closeLock);
+  if (m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
 }
 
 int CNetwork::SendBytes(const char* data, std::size_t length, bool more) {

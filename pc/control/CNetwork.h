@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "pc/control/CCommunicator.h"
 
@@ -42,6 +43,9 @@ class CNetwork : public CCommunicator {
   std::int32_t GetIntfType() override { return kIntfTypeLan; }
   std::int32_t IsClosed() override { return m_socket < 0 ? 1 : 0; }
   std::int32_t Close() override;
+  // From another thread: shuts the connection down, so that a transaction in progress
+  // fails at once and so does every later one; the descriptor stays until Close.
+  void Shutdown();
 
   // The connect routine: the connected socket or -1.
   int Open(const char* ip, const char* port);
@@ -64,6 +68,9 @@ class CNetwork : public CCommunicator {
   void dropUnasked();
 
   int m_socket = -1;
+  // Held where the descriptor is closed and where another thread shuts it down, so that a
+  // shutdown never reaches a descriptor number that was closed and reused.
+  std::mutex m_closeLock;
   std::unique_ptr<char[]> m_sendBuf;
   int m_cancelFd = -1;
   std::uint32_t m_timeoutMs = kDefaultTimeoutMs;

@@ -21,10 +21,6 @@
 
 namespace pc {
 
-inline constexpr std::uint32_t kNotifyLcdChanged = 1;
-inline constexpr std::uint32_t kNotifyModeLeds = 3;
-inline constexpr std::uint32_t kNotifyChannelLeds = 4;
-
 class CRemCtrlKernel final : public IMsgParentWin, public ILcdCtrl {
  public:
   // Unbound: notifications answer false, drawing into the LCD works.

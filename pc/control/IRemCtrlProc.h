@@ -27,6 +27,15 @@ inline constexpr std::uint16_t kGuiCmdDrawBusySymbol = 107;
 inline constexpr std::uint16_t kGuiCmdEraseBusySymbol = 108;
 inline constexpr std::uint16_t kGuiCmdShowError = 110;
 
+// Notification codes to the control's window: 1 the LCD changed (redraw it), 2 the saved
+// title area is drawn back and the LCD redrawn, 3 the mode LEDs changed, 4 the channel
+// LEDs changed, 5 the run state changed (value: the new state).
+inline constexpr std::uint32_t kNotifyLcdChanged = 1;
+inline constexpr std::uint32_t kNotifyRestoreTitle = 2;
+inline constexpr std::uint32_t kNotifyModeLeds = 3;
+inline constexpr std::uint32_t kNotifyChannelLeds = 4;
+inline constexpr std::uint32_t kNotifyRunState = 5;
+
 class IMsgParentWin {
  public:
   virtual ~IMsgParentWin() = default;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,14 +29,19 @@ class TraceCapture {
   TraceCapture() : m_saved(pc::GetTraceVerbosity()), m_savedLibrary(scpiLib_GetLogVerbosLevel()) {
     pc::SetTraceVerbosity(9);
     scpiLib_SetLogVerbosLevel(0);
-    pc::SetTraceSink([this](std::string_view line) { lines.emplace_back(line); });
+    pc::SetTraceSink([this](std::string_view line) {
+      std::lock_guard lock(m_linesLock);
+      lines.emplace_back(line);
+    });
   }
   ~TraceCapture() {
     pc::SetTraceSink({});
     pc::SetTraceVerbosity(m_saved);
     scpiLib_SetLogVerbosLevel(m_savedLibrary);
   }
+  // Safe while other threads write lines; `lines` itself only once they have ended.
   bool contains(const std::string& part) const {
+    std::lock_guard lock(m_linesLock);
     for (const auto& l : lines) {
       if (l.find(part) != std::string::npos) return true;
     }
@@ -46,6 +52,7 @@ class TraceCapture {
  private:
   int m_saved;
   int m_savedLibrary;
+  mutable std::mutex m_linesLock;
 };
 
 inline constexpr const char* kDevStateQuery = ":TABL:LINE:READ 28,0?";

@@ -283,13 +283,6 @@ bool TakesValue(const std::string& option) {
   return std::find(kValueOptions.begin(), kValueOptions.end(), option) != kValueOptions.end();
 }
 
-bool WriteLcdPng(const std::string& path, const LcdFrame& frame) {
-  RgbCanvas lcd(kLcdWidth, kLcdHeight);
-  for (int y = 0; y < kLcdHeight; ++y)
-    for (int x = 0; x < kLcdWidth; ++x) lcd.Set(x, y, frame.At(x, y));
-  return WritePanelPng(path, lcd);
-}
-
 }  // namespace
 
 int RunRenderTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -203,9 +203,7 @@ TEST(PcGuiCtrlTest, GuiCommandsGoToTheHandlerAndThroughTheManagersGuiControl) {
   BoundKernel bound;
   CGUICtrl& gui = bound.kernel.GuiCtrl();
   EXPECT_EQ(gui.sendGuiCmdMsg(104, 0), -1);
-  EXPECT_EQ(gui.startup(), -1);  // the GUI does not run on the PC yet
   EXPECT_EQ(gui.poll(), 0);
-  EXPECT_FALSE(gui.PutKey(13));
   gui.drawErrorSymbol();
   gui.drawShutdownMessage();
   EXPECT_EQ(LitPixels(bound.kernel.Lcd().Snapshot()), 0);
