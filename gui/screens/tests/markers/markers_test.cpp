@@ -308,23 +308,32 @@ TEST(MarkerScreen, DigitalKeysOnlyWithTheDigitalBoard) {
   }
 }
 
-// The pictures of the three board kinds.
-class MarkerGolden : public ::testing::TestWithParam<int> {};
-INSTANTIATE_TEST_SUITE_P(Revisions, MarkerGolden, ::testing::Values(0, 1, 2));
+// The pictures of the three board kinds, and of the first with the user's marker source
+// (position and width of both markers greyed).
+struct Picture {
+  const char* name;
+  std::uint16_t revision;
+  std::uint8_t source;
+};
+class MarkerGolden : public ::testing::TestWithParam<Picture> {};
+INSTANTIATE_TEST_SUITE_P(Revisions, MarkerGolden,
+                         ::testing::Values(Picture{"markers_rev0", 0, 0}, Picture{"markers_rev1", 1, 0},
+                                           Picture{"markers_rev2", 2, 0}, Picture{"markers_rev0_rmt", 0, 1}),
+                         [](const ::testing::TestParamInfo<Picture>& info) { return std::string(info.param.name); });
 
 TEST_P(MarkerGolden, ScreenMatchesItsPicture) {
   found3::TempTree root;
   ScreenRig rig(root.dir(), Backend::kFake);
   rig.fw().seedFrom(*dev_GetFwApi(), kIds, {});
-  rig.fw().hwRevision = static_cast<std::uint16_t>(GetParam());
+  rig.fw().hwRevision = GetParam().revision;
+  rig.fw().set(kAttSource, screen_rig::u8(GetParam().source));
   rig.start();
   rig.gui().sendGuiCmdMsg(kGuiCmdMode, 1);
   WM_InvalidateWindow(WM_GetDesktopWindow());
   rig.runUntilIdle();
   rig.keys({136});
   rig.runUntilIdle();
-  EXPECT_TRUE(rig.matchesGolden(std::string(ARB_SCREENS_GOLDEN_DIR) + "/markers_rev" + std::to_string(GetParam()) +
-                                ".png"));
+  EXPECT_TRUE(rig.matchesGolden(std::string(ARB_SCREENS_GOLDEN_DIR) + "/" + GetParam().name + ".png"));
 }
 
 }  // namespace
