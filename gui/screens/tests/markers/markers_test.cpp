@@ -3,6 +3,7 @@
 // the focus rules, the channel-pair and digital soft keys, and its pictures.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,8 @@ bool screenOpen(const ScreenRig& rig) {
 }
 
 // The marker selection the screen last wrote (0 when it wrote none).
-int lastSelection(const ScreenRig& rig) {
-  const auto& sets = const_cast<ScreenRig&>(rig).fw().sets(kAttSelect);
+int lastSelection(ScreenRig& rig) {
+  const auto sets = rig.fw().sets(kAttSelect);
   return sets.empty() ? 0 : static_cast<int>(sets.back().number());
 }
 
@@ -315,6 +316,7 @@ struct Picture {
   std::uint16_t revision;
   std::uint8_t source;
 };
+void PrintTo(const Picture& p, std::ostream* os) { *os << p.name; }
 class MarkerGolden : public ::testing::TestWithParam<Picture> {};
 INSTANTIATE_TEST_SUITE_P(Revisions, MarkerGolden,
                          ::testing::Values(Picture{"markers_rev0", 0, 0}, Picture{"markers_rev1", 1, 0},
