@@ -7,16 +7,13 @@
 #include <climits>
 #include <thread>
 
+#include "platform/device_slot.h"
+
 namespace platform {
 namespace {
 
 RealClock& realClock() {
   static RealClock c;
-  return c;
-}
-
-std::atomic<IClock*>& current() {
-  static std::atomic<IClock*> c{nullptr};
   return c;
 }
 
@@ -69,17 +66,17 @@ bool RealClock::waitReadableMs(int fd, std::uint32_t ms) {
 }
 
 IClock& clock() {
-  IClock* c = current().load();
+  IClock* c = installedDevice<IClock>().load();
   return c != nullptr ? *c : realClock();
 }
 
-void setClock(IClock* c) { current().store(c); }
+void setClock(IClock* c) { installedDevice<IClock>().store(c); }
 
 namespace {
 std::atomic<bool> g_hardwareSimulated{false};
 
 // True when a settling wait should pass time: real hardware, or a clock set by a test.
-bool settlingWaits() { return !g_hardwareSimulated.load() || current().load() != nullptr; }
+bool settlingWaits() { return !g_hardwareSimulated.load() || installedDevice<IClock>().load() != nullptr; }
 }  // namespace
 
 void setHardwareSimulated(bool simulated) { g_hardwareSimulated.store(simulated); }

@@ -8,16 +8,12 @@
 #include <atomic>
 
 #include "platform/sim_frame_buffer.h"
+#include "platform/device_slot.h"
 
 namespace platform {
 namespace {
 
-std::atomic<IFrameBufferDevice*>& current() {
-  static std::atomic<IFrameBufferDevice*> d{nullptr};
-  return d;
-}
-
-IFrameBufferDevice& defaultBackend() {
+IFrameBufferDevice& defaultFrameBuffer() {
 #if defined(ARB_INSTRUMENT_BUILD)
   static DevFrameBuffer fb("/dev/fb0");
   return fb;
@@ -59,10 +55,10 @@ int DevFrameBuffer::unmap(void* base, std::size_t length) { return ::munmap(base
 int DevFrameBuffer::closeDevice(int fd) { return ::close(fd); }
 
 IFrameBufferDevice& frameBufferDevice() {
-  IFrameBufferDevice* d = current().load();
-  return d != nullptr ? *d : defaultBackend();
+  IFrameBufferDevice* d = installedDevice<IFrameBufferDevice>().load();
+  return d != nullptr ? *d : defaultFrameBuffer();
 }
 
-void setFrameBufferDevice(IFrameBufferDevice* device) { current().store(device); }
+void setFrameBufferDevice(IFrameBufferDevice* device) { installedDevice<IFrameBufferDevice>().store(device); }
 
 }  // namespace platform

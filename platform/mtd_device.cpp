@@ -8,16 +8,12 @@
 #include <atomic>
 
 #include "platform/nor_flash_sim.h"
+#include "platform/device_slot.h"
 
 namespace platform {
 namespace {
 
-std::atomic<IMtdDevice*>& current() {
-  static std::atomic<IMtdDevice*> d{nullptr};
-  return d;
-}
-
-IMtdDevice& defaultBackend() {
+IMtdDevice& defaultMtdDevice() {
 #if defined(ARB_INSTRUMENT_BUILD)
   static MtdCharDevice device;
   return device;
@@ -55,10 +51,10 @@ ssize_t MtdCharDevice::write(int fd, const void* buffer, std::size_t length) { r
 int MtdCharDevice::closeDevice(int fd) { return ::close(fd); }
 
 IMtdDevice& mtdDevice() {
-  IMtdDevice* d = current().load();
-  return d != nullptr ? *d : defaultBackend();
+  IMtdDevice* d = installedDevice<IMtdDevice>().load();
+  return d != nullptr ? *d : defaultMtdDevice();
 }
 
-void setMtdDevice(IMtdDevice* backend) { current().store(backend); }
+void setMtdDevice(IMtdDevice* backend) { installedDevice<IMtdDevice>().store(backend); }
 
 }  // namespace platform

@@ -7,16 +7,12 @@
 #include <atomic>
 
 #include "platform/sim_panel.h"
+#include "platform/device_slot.h"
 
 namespace platform {
 namespace {
 
-std::atomic<IPanelDevice*>& current() {
-  static std::atomic<IPanelDevice*> d{nullptr};
-  return d;
-}
-
-IPanelDevice& defaultBackend() {
+IPanelDevice& defaultPanelDevice() {
 #if defined(ARB_INSTRUMENT_BUILD)
   static DevPanel panel("/dev/inctrl");
   return panel;
@@ -36,10 +32,10 @@ int DevPanel::request(int fd, unsigned long request, int* value) { return ::ioct
 int DevPanel::closeDevice(int fd) { return ::close(fd); }
 
 IPanelDevice& panelDevice() {
-  IPanelDevice* d = current().load();
-  return d != nullptr ? *d : defaultBackend();
+  IPanelDevice* d = installedDevice<IPanelDevice>().load();
+  return d != nullptr ? *d : defaultPanelDevice();
 }
 
-void setPanelDevice(IPanelDevice* device) { current().store(device); }
+void setPanelDevice(IPanelDevice* device) { installedDevice<IPanelDevice>().store(device); }
 
 }  // namespace platform

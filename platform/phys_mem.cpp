@@ -7,16 +7,12 @@
 #include <atomic>
 
 #include "platform/fpga/sim_phys_mem.h"
+#include "platform/device_slot.h"
 
 namespace platform {
 namespace {
 
-std::atomic<IPhysMem*>& current() {
-  static std::atomic<IPhysMem*> m{nullptr};
-  return m;
-}
-
-IPhysMem& defaultBackend() {
+IPhysMem& defaultPhysMem() {
 #if defined(ARB_INSTRUMENT_BUILD)
   static DevMem devMem("/dev/mem");
   return devMem;
@@ -48,10 +44,10 @@ std::uint32_t DevMem::load32(void* base, std::uint32_t offset) {
 }
 
 IPhysMem& physMem() {
-  IPhysMem* m = current().load();
-  return m != nullptr ? *m : defaultBackend();
+  IPhysMem* m = installedDevice<IPhysMem>().load();
+  return m != nullptr ? *m : defaultPhysMem();
 }
 
-void setPhysMem(IPhysMem* backend) { current().store(backend); }
+void setPhysMem(IPhysMem* backend) { installedDevice<IPhysMem>().store(backend); }
 
 }  // namespace platform

@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint16_t kRowOk = 0;
 constexpr uint16_t kRowUndefined = 115;  // "undefined error"
-constexpr const char* kDefaultTimeFormat = "%Y/%m/%d %H:%M:%S";
+constexpr const char* kTimeStrFormat = "%Y/%m/%d %H:%M:%S";
 
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -164,7 +164,7 @@ std::string StringUtils::GetCurrTimeStr(const char* format) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (::localtime_r(&now, &local) == nullptr) return {};
-  if (std::strftime(buf, sizeof buf, format != nullptr ? format : kDefaultTimeFormat, &local) == 0) buf[0] = '\0';
+  if (std::strftime(buf, sizeof buf, format != nullptr ? format : kTimeStrFormat, &local) == 0) buf[0] = '\0';
   return buf;
 }
 

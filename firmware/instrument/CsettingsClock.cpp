@@ -2,8 +2,11 @@
 // clock-compensation line, compensation registers, external and coupled clock sources)
 // and the moves of the skew and compensation delay lines.
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/instrument/SettingsBankSteps.h"
 
 namespace {
+
+using settings_steps::followsPartner;
 
 constexpr std::uint16_t kFirstClkxPoint = 20;  // clock-compensation points of bands 1 to 11
 constexpr std::uint16_t kLastClkxPoint = 30;
@@ -12,8 +15,6 @@ constexpr std::uint16_t kCoupledClockHigh = 36;
 constexpr std::uint16_t kDigitalClockPoint = 67;
 constexpr std::uint16_t kBandsPerPart = 12;
 constexpr std::uint16_t kSkewZeroPoint = 18;  // point 19, 0-based
-
-bool followsPartner(std::uint16_t status) { return status == 2 || status == 4; }
 
 }  // namespace
 

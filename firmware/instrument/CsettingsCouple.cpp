@@ -12,9 +12,7 @@ using namespace settings_steps;
 namespace {
 
 constexpr std::uint32_t kStepMs = 1;
-constexpr std::uint32_t kTriggerMs = 10;
 
-bool followsPartner(std::uint16_t status) { return status == 2 || status == 4; }
 
 }  // namespace
 

@@ -5,9 +5,14 @@
 #include <stdexcept>
 
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/instrument/SettingsBankSteps.h"
 #include "firmware/waveunits/CWavGenUnit.h"
 
 namespace {
+
+using settings_steps::kMinExtSclk;
+using settings_steps::kRetriggerSource;
+using settings_steps::kSegJumpMarker;
 
 constexpr std::uint16_t kStdSeg = 0;
 constexpr std::uint16_t kShortStdSeg = 1;
@@ -15,7 +20,6 @@ constexpr std::uint16_t kBurstSeg = 2;
 constexpr std::uint16_t kGeneratorSeg = 3;
 constexpr std::uint16_t kUndefinedUserSeg = 32009;
 constexpr std::uint16_t kModulationSeg = 32010;
-constexpr std::uint16_t kSegJumpMarker = 33013;
 constexpr std::uint16_t kPatternSeq = 1000;
 constexpr std::uint16_t kPulseSeq = 1001;
 constexpr std::uint16_t kModulationSeq = 1002;
@@ -29,13 +33,11 @@ constexpr std::uint16_t kModeModulation = 4;
 constexpr std::uint16_t kModePulse = 5;
 constexpr std::uint16_t kModePattern = 6;
 
-constexpr std::uint16_t kRetriggerSource = 17;  // internal timer in re-trigger mode
 constexpr std::uint16_t kRetriggerOpMode = 7;
 constexpr std::uint32_t kRetriggerLead = 80;         // counts taken off the delay, one part
 constexpr std::uint32_t kCoupledRetriggerLead = 68;  // the same, coupled parts
 constexpr std::uint16_t kJumpTriggered = 5;
 constexpr std::uint16_t kRepTriggerSource = 5;
-constexpr double kMinExtSclk = 75e6;
 constexpr std::uint16_t kDefined = 1;
 
 bool isSequenced(std::uint16_t funcMode) { return funcMode == kModeSequence || funcMode == kModeAdvSequence; }

@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint32_t kSettleMs = 10;
 constexpr std::uint32_t kEnableMs = 1;
-constexpr std::uint32_t kTriggerMs = 10;
 
 bool digitalInstalled(const CImageInstr& image) { return image.m_devOpts.GetDigDatOpt() != CDevOpts::DIG_OPT_NO; }
 

@@ -8,7 +8,6 @@ using namespace settings_steps;
 
 namespace {
 
-constexpr std::uint16_t kSegJumpMarker = 33013;
 constexpr std::uint16_t kFirstSystemSeq = 1000;
 constexpr std::uint16_t kShortBurstSeq = 1004;
 constexpr std::uint16_t kShortBurstLine = 0xBFFC;

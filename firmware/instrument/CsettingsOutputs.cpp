@@ -2,14 +2,16 @@
 // part 0 on the partner's enable, and the sync-output mode and address of a part.
 #include "firmware/hardware/DeviceOptions.h"
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/instrument/SettingsBankSteps.h"
 #include "firmware/waveunits/CWavGenUnit.h"
 #include "platform/clock.h"
 
 namespace {
 
+using settings_steps::kSegJumpMarker;
+
 constexpr std::uint16_t kSwTrigger = 0x0020;  // bank register +0x00 bit 5
 constexpr std::uint32_t kEnableWaitMs = 10;
-constexpr std::uint16_t kSegJumpMarker = 33013;
 constexpr std::uint32_t kSyncLead = 6;  // memory units from the segment start
 
 // Firmware channels of a part in switching order: 1 then 0, 3 then 2.

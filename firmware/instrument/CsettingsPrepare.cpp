@@ -1,11 +1,12 @@
 // Stopping a bank before its memory or tables are written.
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/instrument/SettingsBankSteps.h"
 #include "platform/clock.h"
 
 namespace {
-constexpr std::uint16_t kDigitalBank = 2;
+using settings_steps::kDelaySelector;
+using settings_steps::kDigitalBank;
 constexpr std::uint16_t kNeutralTrigMode = 3;
-constexpr std::uint16_t kDelaySelector = 2;  // trigger delay and re-trigger numbers
 constexpr std::uint16_t kPrepared = 0x0001;  // +0x08 bit 0 during a memory access
 constexpr std::uint32_t kOutputsOffMs = 10;
 }  // namespace

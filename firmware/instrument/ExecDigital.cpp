@@ -18,12 +18,12 @@ enum : std::uint16_t {
   kIdBitLow = 1205,
   kIdDelay = 1206,
   kIdDelayMode = 1207,
-  kIdHigh = 1208,
-  kIdLow = 1209,
+  kIdDigHigh = 1208,
+  kIdDigLow = 1209,
   kIdLevelMode = 1210,
   kIdLine = 1211,  // a header without a case: the default branches answer it
-  kIdOffset = 1212,
-  kIdReset = 1213,
+  kIdDigOffset = 1212,
+  kIdDigReset = 1213,
 };
 
 constexpr std::uint16_t kLastQueryBit = 32;
@@ -31,7 +31,7 @@ constexpr std::uint16_t kLastQueryBit = 32;
 }  // namespace
 
 bool CInstrument::doDigitalCommand(ExecContext&, const CEXE_CMD& cmd) {
-  if (cmd.id < kIdClock || cmd.id > kIdReset || cmd.id == kIdPortPresent || cmd.id == kIdLine) return false;
+  if (cmd.id < kIdClock || cmd.id > kIdDigReset || cmd.id == kIdPortPresent || cmd.id == kIdLine) return false;
   if (cmd.id == kIdData) {  // digital data needs no digital board
     m_dwlParms.type = DDT_DIG_OUT_DATA;
     m_dwlParms.mode = DAT_SRC_PC;
@@ -60,11 +60,11 @@ bool CInstrument::doDigitalCommand(ExecContext&, const CEXE_CMD& cmd) {
     case kIdBitLow: r = pods.setLowLevel(b.fVal, a.usVal); break;
     case kIdDelay: r = pods.setDelayLineVal(a.dVal, 0); break;
     case kIdDelayMode: r = pods.setDelayMode(a.ucVal, m_image.get()); break;
-    case kIdHigh: r = pods.setHighLevel(a.fVal, 0); break;
-    case kIdLow: r = pods.setLowLevel(a.fVal, 0); break;
+    case kIdDigHigh: r = pods.setHighLevel(a.fVal, 0); break;
+    case kIdDigLow: r = pods.setLowLevel(a.fVal, 0); break;
     case kIdLevelMode: r = pods.setLevelMode(a.usVal); break;
-    case kIdOffset: SetDPodGuiRdOffset(a.ulVal); break;
-    case kIdReset: r = pods.resetParamTable(); break;
+    case kIdDigOffset: SetDPodGuiRdOffset(a.ulVal); break;
+    case kIdDigReset: r = pods.resetParamTable(); break;
     default: return false;
   }
   if (r == 2) AddError(18);
@@ -75,8 +75,8 @@ bool CInstrument::doDigitalQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& ou
   using namespace CSwUtil;
   switch (cmd.id) {
     case kIdClock: case kIdPort: case kIdPortPresent: case kIdState: case kIdBitState: case kIdBitDelay:
-    case kIdBitHigh: case kIdBitLow: case kIdDelay: case kIdDelayMode: case kIdHigh: case kIdLow:
-    case kIdLevelMode: case kIdOffset:
+    case kIdBitHigh: case kIdBitLow: case kIdDelay: case kIdDelayMode: case kIdDigHigh: case kIdDigLow:
+    case kIdLevelMode: case kIdDigOffset:
       break;
     default:
       return false;  // no query form: the default branch answers
@@ -104,11 +104,11 @@ bool CInstrument::doDigitalQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& ou
       out.take(GetDblRespond(pods.getDelayLineVal(bit), out.buf, out.len, out.att(), 9, 'e'));
       break;
     case kIdBitHigh:
-    case kIdHigh:
+    case kIdDigHigh:
       out.take(GetFltRespond(pods.getHighLevel(bit), out.buf, out.len, out.att(), 3, 'f'));
       break;
     case kIdBitLow:
-    case kIdLow:
+    case kIdDigLow:
       out.take(GetFltRespond(pods.getLowLevel(bit), out.buf, out.len, out.att(), 3, 'f'));
       break;
     case kIdDelayMode:
@@ -117,7 +117,7 @@ bool CInstrument::doDigitalQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& ou
     case kIdLevelMode:
       out.take(GetChoiceRespond(kIdLevelMode, pods.getLevelMode(), out.buf, out.len, out.att()));
       break;
-    case kIdOffset: out.take(GetU32Respond(GetDPodGuiRdOffset(), out.buf, out.len, out.att(), false)); break;
+    case kIdDigOffset: out.take(GetU32Respond(GetDPodGuiRdOffset(), out.buf, out.len, out.att(), false)); break;
     default: break;
   }
   return true;

@@ -26,7 +26,7 @@ enum : std::uint16_t {
 constexpr int kChannels = 4;
 
 // Firmware channels 0 and 1 belong to part 0, 2 and 3 to part 1.
-constexpr std::uint16_t partOfChannel(std::uint16_t ch) { return ch < 2 ? 0 : 1; }
+constexpr std::uint16_t partOfChannelIndex(std::uint16_t ch) { return ch < 2 ? 0 : 1; }
 
 }  // namespace
 
@@ -88,7 +88,7 @@ bool CInstrument::doOutputCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
       if (r == 2) {
         AddError(18);
       } else if (r == 1) {
-        const std::uint16_t part = partOfChannel(fw);
+        const std::uint16_t part = partOfChannelIndex(fw);
         LanAccGuard lan;
         img.m_parallel.resetCS2D8(part);
         AfterSetOutputState(fw);

@@ -25,14 +25,14 @@ enum : std::uint16_t {
   kFastTraceSelectTiming = 1536,
 };
 
-constexpr std::uint16_t kFirstUserSeg = 1;
+constexpr std::uint16_t kFirstUserSegNo = 1;
 constexpr std::uint16_t kLastUserSeg = 32000;
-constexpr std::uint16_t kUserSegOffset = 2;  // user segment n is table entry n + 2
-constexpr std::uint16_t kJumpSourceBus = 0;
-constexpr std::uint16_t kJumpSourceExternal = 1;
+constexpr std::uint16_t kUserSegEntryOffset = 2;  // user segment n is table entry n + 2
+constexpr std::uint16_t kJumpSrcBus = 0;
+constexpr std::uint16_t kJumpSrcExternal = 1;
 constexpr std::uint16_t kRowLengthNot16 = 67;
 
-bool isUserSeg(std::uint32_t n) { return n >= kFirstUserSeg && n <= kLastUserSeg; }
+bool isUserSeg(std::uint32_t n) { return n >= kFirstUserSegNo && n <= kLastUserSeg; }
 
 }  // namespace
 
@@ -54,7 +54,7 @@ bool CInstrument::doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
   // After a definition or deletion: the external-jump table, the sequences and the
   // advanced sequence of the active part follow the new layout.
   auto tableChanged = [&] {
-    if (img.m_segInf[sp].getJumpSource() == kJumpSourceExternal) f.raise(UPD_SEG_JUMP_TABLE);
+    if (img.m_segInf[sp].getJumpSource() == kJumpSrcExternal) f.raise(UPD_SEG_JUMP_TABLE);
     segmentTableChanged(ap);
   };
 
@@ -73,7 +73,7 @@ bool CInstrument::doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
         return true;
       }
       const std::uint16_t row =
-          table.defineEntry(static_cast<std::uint16_t>(a.usVal + kUserSegOffset), cmd.arg[1].ulVal);
+          table.defineEntry(static_cast<std::uint16_t>(a.usVal + kUserSegEntryOffset), cmd.arg[1].ulVal);
       if (row != 0) AddError(row);
       // A length that is not a multiple of 16 is reported, but the segment is defined
       // all the same: the tables that name it must follow.
@@ -88,7 +88,7 @@ bool CInstrument::doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
         AddError(17);
         return true;
       }
-      if (CRAMSegEntry* e = table.GetRamSegEntry(a.usVal + kUserSegOffset)) e->deleteEntry();
+      if (CRAMSegEntry* e = table.GetRamSegEntry(a.usVal + kUserSegEntryOffset)) e->deleteEntry();
       table.setMustWriteExtMem(1);
       tableChanged();
       return true;
@@ -101,8 +101,8 @@ bool CInstrument::doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
         AddError(17);
         return true;
       }
-      table.setActiveUserSegment(static_cast<std::uint16_t>(a.usVal + kUserSegOffset));
-      if (img.m_segInf[sp].getJumpSource() == kJumpSourceBus) {
+      table.setActiveUserSegment(static_cast<std::uint16_t>(a.usVal + kUserSegEntryOffset));
+      if (img.m_segInf[sp].getJumpSource() == kJumpSrcBus) {
         f.raise(UPD_SEG_CHANGE);
         f.raise(UPD_MARKERS_CH0);
         f.raise(UPD_MARKERS_CH1);
@@ -114,7 +114,7 @@ bool CInstrument::doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
       if (r == 2) {
         AddError(18);
       } else if (r == 1) {
-        if (img.m_segInf[sp].getJumpSource() == kJumpSourceBus) {
+        if (img.m_segInf[sp].getJumpSource() == kJumpSrcBus) {
           m_updFlag[sp].raise(UPD_SET_DEVICE);
         } else if (ctx.partsCoupled) {
           raiseBoth(UPD_SEG_JUMP_TABLE);
@@ -146,12 +146,12 @@ bool CInstrument::doTraceCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
         AddError(17);
         return true;
       }
-      img.m_segInf[0].setActiveUserSegment(static_cast<std::uint16_t>(segA + kUserSegOffset));
-      img.m_segInf[1].setActiveUserSegment(static_cast<std::uint16_t>(segB + kUserSegOffset));
-      const CRAMSegEntry* entryA = img.m_segInf[0].GetRamSegEntry(segA + kUserSegOffset);
-      const CRAMSegEntry* entryB = img.m_segInf[1].GetRamSegEntry(segB + kUserSegOffset);
+      img.m_segInf[0].setActiveUserSegment(static_cast<std::uint16_t>(segA + kUserSegEntryOffset));
+      img.m_segInf[1].setActiveUserSegment(static_cast<std::uint16_t>(segB + kUserSegEntryOffset));
+      const CRAMSegEntry* entryA = img.m_segInf[0].GetRamSegEntry(segA + kUserSegEntryOffset);
+      const CRAMSegEntry* entryB = img.m_segInf[1].GetRamSegEntry(segB + kUserSegEntryOffset);
       if (entryA != nullptr && entryB != nullptr && entryA->isDefined() && entryB->isDefined() &&
-          img.m_segInf[0].getJumpSource() == kJumpSourceBus) {
+          img.m_segInf[0].getJumpSource() == kJumpSrcBus) {
         m_updFlag[1].raise(UPD_SEG_CHANGE_COUPLED);
         m_updFlag[1].raise(UPD_MARKERS_CH0);
         m_updFlag[1].raise(UPD_MARKERS_CH1);
@@ -193,7 +193,7 @@ bool CInstrument::doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& 
       if (n == 0) {
         len = img.m_stdWave[ap].getWaveLen();
       } else if (isUserSeg(n)) {
-        const CRAMSegEntry* e = table.GetRamSegEntry(n + kUserSegOffset);
+        const CRAMSegEntry* e = table.GetRamSegEntry(n + kUserSegEntryOffset);
         len = e != nullptr ? e->getLength() : 0;
       } else {
         out.notApplicable(17, __LINE__);  // beyond the user segments
@@ -204,7 +204,7 @@ bool CInstrument::doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& 
       return true;
     }
     case kIdTraceLast:
-      out.take(GetS16Respond(static_cast<std::int16_t>(table.getLastDefinedSegment() - kUserSegOffset),
+      out.take(GetS16Respond(static_cast<std::int16_t>(table.getLastDefinedSegment() - kUserSegEntryOffset),
                              out.buf, out.len, out.att()));
       return true;
     case kIdTraceFree:
@@ -218,7 +218,7 @@ bool CInstrument::doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& 
       return true;
     }
     case kIdTraceSelect:
-      out.take(GetUIntRespond(static_cast<std::uint16_t>(table.getActiveUserSegment() - kUserSegOffset),
+      out.take(GetUIntRespond(static_cast<std::uint16_t>(table.getActiveUserSegment() - kUserSegEntryOffset),
                               out.buf, out.len, out.att()));
       return true;
     case kIdTraceSelectSource:
@@ -231,8 +231,8 @@ bool CInstrument::doTraceQuery(ExecContext& ctx, const CEXE_CMD& cmd, QueryOut& 
       return true;
     case kIdTraceSelectCouple:
       out.take(GetUIntRespondEx(
-          static_cast<std::uint16_t>(img.m_segInf[0].getActiveUserSegment() - kUserSegOffset),
-          static_cast<std::uint16_t>(img.m_segInf[1].getActiveUserSegment() - kUserSegOffset), out.buf,
+          static_cast<std::uint16_t>(img.m_segInf[0].getActiveUserSegment() - kUserSegEntryOffset),
+          static_cast<std::uint16_t>(img.m_segInf[1].getActiveUserSegment() - kUserSegEntryOffset), out.buf,
           out.len, out.att()));
       return true;
     default:

@@ -4,13 +4,14 @@
 
 #include "firmware/instrument/ErrorRows.h"
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/instrument/SettingsBankSteps.h"
 #include "firmware/wavemem/DWM_MODE.h"
 
 namespace {
 using instrument_rows::kRowNotImplemented;
 using instrument_rows::kRowIllegalArgument;
-constexpr std::uint16_t kDigitalBank = 2;
 using instrument_rows::kRowUndefined;
+using settings_steps::kDigitalBank;
 
 // Inside a catch block: the failure logged as the operation's; the row it held, or
 // "undefined error" when none was set yet, so a failed download never reads as success.

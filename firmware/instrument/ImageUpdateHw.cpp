@@ -5,16 +5,18 @@
 #include "firmware/foundation/Log.h"
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/instrument/ImageUpdateSteps.h"
+#include "firmware/instrument/SettingsBankSteps.h"
 #include "firmware/waveunits/CWavGenUnit.h"
 
 namespace {
 
+using settings_steps::kDigitalBank;
+using settings_steps::kMinExtSclk;
+
 using image_update::kRowSettingsConflict;
 constexpr std::uint16_t kShapeRamp = 3;
-constexpr double kMinExtSclk = 75e6;
 constexpr std::uint16_t kTimerSourceFirst = 10;
 constexpr std::uint16_t kTimerSourceLast = 16;
-constexpr std::uint16_t kDigitalBank = 2;
 
 // The ramp-check requests and the firmware channel each one checks.
 struct RampCheck {

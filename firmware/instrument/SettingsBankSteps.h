@@ -12,6 +12,14 @@
 namespace settings_steps {
 
 constexpr std::uint16_t kDigitalBank = 2;
+// The segment number that marks a jump in the sequencer's segment table.
+constexpr std::uint16_t kSegJumpMarker = 33013;
+// The lowest external sample clock (Hz).
+constexpr double kMinExtSclk = 75e6;
+// The wait after a trigger or sequence step of the re-programming (ms).
+constexpr std::uint32_t kTriggerMs = 10;
+// A part whose coupling status (2 or 4) makes it follow its partner's clock.
+constexpr bool followsPartner(std::uint16_t status) { return status == 2 || status == 4; }
 
 // Bank register offsets and bits the sequences touch directly.
 constexpr std::uint16_t kR00 = 0x00;

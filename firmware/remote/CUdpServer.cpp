@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr short kPollEvents = POLLIN | POLLPRI | POLLERR | POLLHUP | POLLNVAL;
+constexpr short kUdpPollEvents = POLLIN | POLLPRI | POLLERR | POLLHUP | POLLNVAL;
 
 }  // namespace
 
@@ -258,7 +258,7 @@ long CUdpServer::receive(sockaddr_in& from) {
 }
 
 int CUdpServer::WaitForEvent() {
-  pollfd fds[2] = {{m_socket, kPollEvents, 0}, {m_wakeFd, POLLIN, 0}};
+  pollfd fds[2] = {{m_socket, kUdpPollEvents, 0}, {m_wakeFd, POLLIN, 0}};
   const int pr = ::poll(fds, 2, -1);
   if (IsTimeToExit()) return 0;
   if (pr < 0) {
@@ -307,7 +307,7 @@ int CUdpServer::RecvAndStoreFirmwareToFile() {
     const uint64_t now = platform::nowMs();
     const uint64_t deadline = m_handler.downloadDeadlineMs();
     const int wait = deadline > now ? static_cast<int>(std::min<uint64_t>(deadline - now, 1000)) : 0;
-    pollfd fds[2] = {{m_socket, kPollEvents, 0}, {m_wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{m_socket, kUdpPollEvents, 0}, {m_wakeFd, POLLIN, 0}};
     const int pr = ::poll(fds, 2, wait);
     if (pr < 0 && errno != EINTR) {
       const int err = errno;

@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "firmware/scpi/CPARSER_SCPI.h"
+#include "firmware/scpi/ScpiChars.h"
 #include "firmware/scpi/ScpiTableLookup.h"
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using scpi::chars::IsDigit;
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Exponent text of a metric prefix.

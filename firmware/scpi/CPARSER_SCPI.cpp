@@ -3,17 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "firmware/scpi/ScpiChars.h"
 #include "firmware/scpi/ScpiTableLookup.h"
 
 namespace {
 
-bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using scpi::chars::IsAlpha;
+using scpi::chars::IsDigit;
+using scpi::chars::ToUpper;
+
 bool IsControl(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u < 0x20 || u == 0x7f;
 }
-char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 

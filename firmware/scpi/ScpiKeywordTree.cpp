@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 
+#include "firmware/scpi/ScpiChars.h"
 #include "firmware/scpi/ScpiCmdTableData.h"
 
 namespace scpi {
@@ -21,10 +22,10 @@ struct RowInfo {
   uint16_t commandRow = kNoRow;
 };
 
-constexpr bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr char ToUpper(char c) { return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+using chars::IsDigit;
+using chars::IsLower;
+using chars::IsUpper;
+using chars::ToUpper;
 
 constexpr std::string_view Keyword(const SCPI_FORMAT& r) {
   unsigned n = 0;

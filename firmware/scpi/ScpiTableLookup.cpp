@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "firmware/scpi/ScpiChars.h"
 #include "firmware/scpi/ScpiChoiceTableData.h"
 #include "firmware/scpi/ScpiCmdInfTableData.h"
 
@@ -14,7 +15,7 @@ using scpi_data::kScpiCmdInfTbl;
 constexpr unsigned kChoiceRows = std::size(kChoiseParamTbl);
 
 constexpr bool IsUpperOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-constexpr char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using chars::ToUpper;
 
 enum class NameMatch { Yes, Next, Stop };
 

@@ -11,11 +11,11 @@
 #include "firmware/foundation/StringUtils.h"
 #include "firmware/foundation/ke_util.h"
 #include "firmware/instrument/DevApi.h"
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/storage/CUsbFlashDrive.h"
-#include "firmware/storage/StoreRecallRows.h"
 #include "platform/instrument_paths.h"
 
-using namespace store_recall_rows;
+using namespace instrument_rows;
 
 namespace {
 

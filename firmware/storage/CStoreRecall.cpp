@@ -15,14 +15,14 @@
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/StringUtils.h"
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/remotecore/CLanSyncLock.h"
 #include "firmware/scpi/CInvParserTable.h"
 #include "firmware/storage/SetupOpInf.h"
 #include "firmware/storage/StoreRecallGuard.h"
-#include "firmware/storage/StoreRecallRows.h"
 #include "platform/instrument_paths.h"
 
-using namespace store_recall_rows;
+using namespace instrument_rows;
 
 bool CStoreRecall::m_bFirstTimeInitialized = false;
 

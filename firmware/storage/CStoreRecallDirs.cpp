@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <regex>
 
 #include "firmware/foundation/CError.h"
 #include "firmware/foundation/ErrorTable.h"
@@ -20,13 +19,13 @@
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/StringUtils.h"
 #include "firmware/foundation/ke_util.h"
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/storage/CStoreRecall.h"
 #include "firmware/storage/SafeUnpack.h"
-#include "firmware/storage/StoreRecallRows.h"
 #include "firmware/storage/UniqueFd.h"
 #include "platform/instrument_paths.h"
 
-using namespace store_recall_rows;
+using namespace instrument_rows;
 
 namespace {
 
@@ -36,7 +35,7 @@ std::string Host(const char* instrumentPath) {
   return StringUtils::MakeDirPath(platform::instrumentPath(instrumentPath != nullptr ? instrumentPath : ""));
 }
 
-bool IsHostDir(const std::string& host) { return CPathUtils::GetFileState(host, CPathUtils::FS_DIR) != 0; }
+bool IsHostFolder(const std::string& host) { return CPathUtils::GetFileState(host, CPathUtils::FS_DIR) != 0; }
 
 bool ExistsNoFollow(const std::string& host) {
   struct stat st {};
@@ -96,7 +95,7 @@ std::uint16_t CStoreRecall::Init(ILogger* logger) {
         // A root in another letter case takes the upper-case name through root + "~";
         // each step is a rename on the same storage, and a failed step leaves the only
         // copy where it was.
-        if (!IsHostDir(root)) {
+        if (!IsHostFolder(root)) {
           std::vector<std::string> entries;
           CPathUtils::ListFilesInDir(parent, "BACKUP", false, false, &entries);
           if (entries.size() == 1 && entries[0] != "BACKUP") {
@@ -109,7 +108,7 @@ std::uint16_t CStoreRecall::Init(ILogger* logger) {
             SyncPath(parent);
           }
         }
-        if (IsHostDir(root)) {
+        if (IsHostFolder(root)) {
           RecoverCells(StringUtils::MakeDirPath(root));
           CPathUtils::DeleteFilesFromDir(root.c_str(), "wave[0-9]+");
         } else {
@@ -143,7 +142,7 @@ std::uint16_t CStoreRecall::CreateTempDir(const char* base, bool clearFirst) {
   const std::string tmp = Host(base) + "TEMP/";
   m_workDir = tmp + StringUtils::GetTmpFileName() + "/";
   std::uint16_t row = CPathUtils::MakeDir(tmp, 0777);
-  if (IsHostDir(tmp)) {
+  if (IsHostFolder(tmp)) {
     if (clearFirst) row = CPathUtils::DeleteDirContents(tmp);
   } else {
     row = kRowAssertion;
@@ -162,7 +161,7 @@ std::uint16_t CStoreRecall::ClearInternTempDir(bool create) {
 
 std::uint16_t CStoreRecall::DeleteTempDir(const char* base) {
   const std::string dir = Host(base) + "TEMP";
-  if (IsHostDir(dir)) return CPathUtils::DeleteFileOrDir(dir);
+  if (IsHostFolder(dir)) return CPathUtils::DeleteFileOrDir(dir);
   return ExistsNoFollow(dir) ? kRowInvalidPath : 0;
 }
 
@@ -170,7 +169,7 @@ std::uint16_t CStoreRecall::ValidateArchivDir(const char* path) {
   if (IsInInternUsb(path) && is_internal_usb_disk_mounted() == 0) return kRowNotMounted;
   if (IsInExternUsb(path) && is_external_usb_disk_mounted() == 0) return kRowNotMounted;
   if (!IsInInternUsb(path) && !IsInExternUsb(path)) return kRowNotMounted;
-  return IsHostDir(Host(path)) ? 0 : kRowInvalidPath;
+  return IsHostFolder(Host(path)) ? 0 : kRowInvalidPath;
 }
 
 void CStoreRecall::SortFilesByTime(const std::string& hostDir, std::vector<std::string>& names) {
@@ -190,7 +189,7 @@ void CStoreRecall::SortFilesByTime(const std::string& hostDir, std::vector<std::
 
 std::uint16_t CStoreRecall::ListCandidates(const std::string& hostDir, const std::string& name,
                                            std::vector<std::string>* found) {
-  if (!IsHostDir(hostDir)) return 0;  // no target folder: no candidate
+  if (!IsHostFolder(hostDir)) return 0;  // no target folder: no candidate
   std::uint16_t row = CPathUtils::ListFilesInDir(hostDir, name, false, false, found);
   const std::uint16_t r = CPathUtils::ListFilesInDir(hostDir, name + "\\.TGZ", true, false, found);
   return row != 0 ? row : r;

@@ -11,10 +11,10 @@
 #include "firmware/foundation/FileUtils.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/StringUtils.h"
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/storage/CStoreRecall.h"
-#include "firmware/storage/StoreRecallRows.h"
 
-using namespace store_recall_rows;
+using namespace instrument_rows;
 
 std::uint16_t CStoreRecall::WriteArchiveInfo(const SetupArchiveInfo& info, const char* name, const char* date) {
   std::uint16_t row = 0;

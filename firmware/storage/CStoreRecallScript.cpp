@@ -16,15 +16,17 @@
 #include "firmware/foundation/TCQUEUEOF.h"
 #include "firmware/instrument/CImageInstr.h"
 #include "firmware/instrument/DevApi.h"
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/scpi/CInvParserTable.h"
 #include "firmware/scpi/CTRANSLATE_COMMAND.h"
 #include "firmware/storage/CStoreRecall.h"
 #include "firmware/storage/StoreRecallGuard.h"
-#include "firmware/storage/StoreRecallRows.h"
 
-using namespace store_recall_rows;
+using namespace instrument_rows;
 
 using store_recall::Fail;
+using store_recall::File;
+using store_recall::WriteOrFail;
 
 namespace {
 
@@ -87,21 +89,10 @@ constexpr unsigned short kPodBit[] = {1202, 1203, 1204, 1205};
 constexpr unsigned short kPodSelect[] = {kIdPodPort};
 constexpr std::array<std::array<int, 2>, 2> kPodBits{{{1, 14}, {17, 30}}};
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // Closes the file: 101 when the close fails.
 std::uint16_t CloseFile(File& file) {
   std::FILE* f = file.release();
   return std::fclose(f) != 0 ? kRowSave : 0;
-}
-
-void Write(std::FILE* f, int line, const char* fmt, auto... args) {
-  store_recall::Write(f, kRowWrite, line, fmt, args...);
 }
 
 }  // namespace
@@ -159,16 +150,16 @@ std::uint16_t CStoreRecall::StoreSetupScript(CImageInstr& image, const std::stri
     std::FILE* f = file.get();
     char ident[kAnswerSize];
     std::snprintf(ident, sizeof ident, "%s %s ver: %s", "KAVOR", "RV5730D", "2.25");
-    Write(f, __LINE__,
-          "\n################################################################\n# Setup Config Script\n"
-          "# (each line is either comment line or SCPI command).\n#\n# Config parameters read from: %s\n"
-          "# Storing date: %s\n################################################################\n\n",
-          ident, date.c_str());
+    WriteOrFail(f, __LINE__,
+                "\n################################################################\n# Setup Config Script\n"
+                "# (each line is either comment line or SCPI command).\n#\n# Config parameters read from: %s\n"
+                "# Storing date: %s\n################################################################\n\n",
+                ident, date.c_str());
     const std::string select = ShortHeader(kIdSelectChannel);
     for (const auto& [part, first, second] : kParts) {
       for (const std::uint16_t channel : {first, second}) {
-        Write(f, __LINE__, "\n\n########### Configure Channel %u ###########\n\n", unsigned{channel});
-        Write(f, __LINE__, "%s %u\n", select.c_str(), unsigned{channel});
+        WriteOrFail(f, __LINE__, "\n\n########### Configure Channel %u ###########\n\n", unsigned{channel});
+        WriteOrFail(f, __LINE__, "%s %u\n", select.c_str(), unsigned{channel});
         for (const Section& s : kChannelSections) {
           if (const std::uint16_t r = WriteSetupScpiCmds(f, s.title, channel, s.ids.data(), s.ids.size()); r != 0) {
             Fail(r, __LINE__);
@@ -181,9 +172,9 @@ std::uint16_t CStoreRecall::StoreSetupScript(CImageInstr& image, const std::stri
     }
     // A trouble of the pod section is logged there; the script goes on and succeeds.
     if (image.m_devOpts.GetDigDatOpt() == 1) WriteDigPodSetupScpiCmds(f, image.m_digitalPods);
-    Write(f, __LINE__, "\n\n########### Select Channel %u ###########\n\n", unsigned{active});
-    Write(f, __LINE__, "%s %u\n", select.c_str(), unsigned{active});
-    Write(f, __LINE__, "\n");
+    WriteOrFail(f, __LINE__, "\n\n########### Select Channel %u ###########\n\n", unsigned{active});
+    WriteOrFail(f, __LINE__, "%s %u\n", select.c_str(), unsigned{active});
+    WriteOrFail(f, __LINE__, "\n");
     if (const std::uint16_t r = CloseFile(file); r != 0) Fail(r, __LINE__);
     return 0;
   });

@@ -11,22 +11,24 @@
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/StringUtils.h"
 #include "firmware/instrument/DevApi.h"
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/storage/CStoreRecall.h"
 #include "firmware/storage/StoreRecallGuard.h"
-#include "firmware/storage/StoreRecallRows.h"
 #include "firmware/wavemem/CadvSeqInf.h"
 #include "firmware/wavemem/CseqInf.h"
 
-using namespace store_recall_rows;
+using namespace instrument_rows;
 
 using store_recall::Fail;
+using store_recall::File;
+using store_recall::WriteOrFail;
 
 namespace {
 
 constexpr std::uint32_t kStepSize = sizeof(DWL_SEQ_TBL_INF);
 constexpr std::uint16_t kSequences = 1000;
 
-constexpr std::uint16_t kIdSelectChannel = 1002;
+constexpr std::uint16_t kIdChannelSelect = 1002;
 constexpr std::uint16_t kIdSeqDefine = 1098;
 constexpr std::uint16_t kIdSeqDeleteAll = 1100;
 constexpr std::uint16_t kIdSeqSelect = 1103;
@@ -38,17 +40,6 @@ constexpr unsigned short kAdvParams[] = {1111, 1116, 1117};
 std::uint16_t FirstChannel(unsigned short part) { return part == 0 ? 1 : 3; }
 
 std::string SeqPattern(unsigned short part) { return "SEQ" + std::to_string(part + 1) + "\\.TXT"; }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-void Write(std::FILE* f, int line, const char* fmt, auto... args) {
-  store_recall::Write(f, kRowWrite, line, fmt, args...);
-}
 
 // The steps of one table, read twice (count and record size first, then the records);
 // the buffer only grows.
@@ -88,16 +79,16 @@ std::uint16_t CStoreRecall::StoreSeqTables(unsigned short part, const CseqInf& s
     if (!file) Fail(kRowOpen, __LINE__);
     std::FILE* f = file.get();
     const unsigned long channel = FirstChannel(part);
-    const std::string select = ShortHeader(kIdSelectChannel);
+    const std::string select = ShortHeader(kIdChannelSelect);
     const std::string seqSelect = ShortHeader(kIdSeqSelect);
     const std::string seqDefine = ShortHeader(kIdSeqDefine);
-    Write(f, __LINE__,
-          "###################################################\n# Sequencer Tables of part %u\n"
-          "# Storing date: %s.\n# Each line consists of SCPI command.\n"
-          "###################################################\n\n",
-          unsigned{part} + 1u, date.c_str());
-    Write(f, __LINE__, "# Select channel %lu\n", channel);
-    Write(f, __LINE__, "%s %lu\n\n", select.c_str(), channel);
+    WriteOrFail(f, __LINE__,
+                "###################################################\n# Sequencer Tables of part %u\n"
+                "# Storing date: %s.\n# Each line consists of SCPI command.\n"
+                "###################################################\n\n",
+                unsigned{part} + 1u, date.c_str());
+    WriteOrFail(f, __LINE__, "# Select channel %lu\n", channel);
+    WriteOrFail(f, __LINE__, "%s %lu\n\n", select.c_str(), channel);
 
     std::vector<DWL_SEQ_TBL_INF> buffer;
     for (std::uint16_t n = 1; n <= kSequences; ++n) {
@@ -106,13 +97,13 @@ std::uint16_t CStoreRecall::StoreSeqTables(unsigned short part, const CseqInf& s
                                                 std::uint32_t& s) {
                                               return seq.ReadSeqTable(n - 1, buf, bytes, c, s, 1);
                                             });
-      Write(f, __LINE__, "# Sequence no. %u (length: %lu).\n\n", unsigned{n}, static_cast<unsigned long>(count));
-      Write(f, __LINE__, "%s %u\n", seqSelect.c_str(), unsigned{n});
-      if (n == 1) Write(f, __LINE__, "%s \n\n", ShortHeader(kIdSeqDeleteAll).c_str());
+      WriteOrFail(f, __LINE__, "# Sequence no. %u (length: %lu).\n\n", unsigned{n}, static_cast<unsigned long>(count));
+      WriteOrFail(f, __LINE__, "%s %u\n", seqSelect.c_str(), unsigned{n});
+      if (n == 1) WriteOrFail(f, __LINE__, "%s \n\n", ShortHeader(kIdSeqDeleteAll).c_str());
       for (std::uint32_t i = 0; i < count; ++i) {
         const DWL_SEQ_TBL_INF& step = buffer[i];
-        Write(f, __LINE__, "%s %lu, %u, %lu, %u\n", seqDefine.c_str(), static_cast<unsigned long>(i),
-              unsigned{step.segment()}, static_cast<unsigned long>(step.repeatCount()), unsigned{step.jump()});
+        WriteOrFail(f, __LINE__, "%s %lu, %u, %lu, %u\n", seqDefine.c_str(), static_cast<unsigned long>(i),
+                    unsigned{step.segment()}, static_cast<unsigned long>(step.repeatCount()), unsigned{step.jump()});
       }
     }
     if (const std::uint16_t r = WriteSetupScpiCmds(f, "Active sequencer and it's parameters", FirstChannel(part),
@@ -120,11 +111,11 @@ std::uint16_t CStoreRecall::StoreSeqTables(unsigned short part, const CseqInf& s
         r != 0) {
       Fail(r, __LINE__);
     }
-    Write(f, __LINE__,
-          "\n############################################\n# Advanced Sequence Info:\n"
-          "############################################\n");
-    Write(f, __LINE__, "# Delete the advanced-sequence table:\n");
-    Write(f, __LINE__, "%s \n\n", ShortHeader(kIdAdvDelete).c_str());
+    WriteOrFail(f, __LINE__,
+                "\n############################################\n# Advanced Sequence Info:\n"
+                "############################################\n");
+    WriteOrFail(f, __LINE__, "# Delete the advanced-sequence table:\n");
+    WriteOrFail(f, __LINE__, "%s \n\n", ShortHeader(kIdAdvDelete).c_str());
     const std::uint32_t advCount =
         ReadSteps(buffer, "ReadAdvSeqTable() failed",
                   [&](DWL_SEQ_TBL_INF* buf, std::uint32_t bytes, std::uint32_t& c, std::uint32_t& s) {
@@ -133,15 +124,15 @@ std::uint16_t CStoreRecall::StoreSeqTables(unsigned short part, const CseqInf& s
     const std::string advDefine = ShortHeader(kIdAdvDefine);
     for (std::uint32_t i = 0; i < advCount; ++i) {
       const DWL_SEQ_TBL_INF& step = buffer[i];
-      Write(f, __LINE__, "%s %lu, %u, %lu, %u\n", advDefine.c_str(), static_cast<unsigned long>(i),
-            unsigned{step.segment()}, static_cast<unsigned long>(step.repeatCount()), unsigned{step.jump()});
+      WriteOrFail(f, __LINE__, "%s %lu, %u, %lu, %u\n", advDefine.c_str(), static_cast<unsigned long>(i),
+                  unsigned{step.segment()}, static_cast<unsigned long>(step.repeatCount()), unsigned{step.jump()});
     }
     if (const std::uint16_t r = WriteSetupScpiCmds(f, "Set advanced sequencer parameters", FirstChannel(part),
                                                    kAdvParams, std::size(kAdvParams));
         r != 0) {
       Fail(r, __LINE__);
     }
-    Write(f, __LINE__, "\n");
+    WriteOrFail(f, __LINE__, "\n");
     std::FILE* done = file.release();
     if (std::fclose(done) != 0) Fail(kRowSave, __LINE__);
     return 0;
@@ -192,7 +183,7 @@ std::uint16_t CStoreRecall::SelectActChan(unsigned short channel, sender_t sende
   _ALL_TYPE_ value{};
   value.usVal = channel;
   S_SetAttArgs select;
-  select.cmdId = kIdSelectChannel;
+  select.cmdId = kIdChannelSelect;
   select.sender = sender;
   select.values = &value;
   select.count = 1;

@@ -18,15 +18,16 @@
 #include "firmware/foundation/FileUtils.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/StringUtils.h"
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/storage/CStoreRecall.h"
 #include "firmware/storage/StoreRecallGuard.h"
-#include "firmware/storage/StoreRecallRows.h"
 #include "firmware/waveunits/CWavGenUnit.h"
 #include "wavgen/pattern/digpattdata_t.h"
 
-using namespace store_recall_rows;
+using namespace instrument_rows;
 
 using store_recall::Fail;
+using store_recall::File;
 using KavorElectronics::WavGen::digpattdata_t;
 
 namespace {
@@ -39,13 +40,6 @@ std::string Format(const char* fmt, const char* name, const char* kind, unsigned
   std::snprintf(text, sizeof text, fmt, name, kind, unsigned{channel});
   return text;
 }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Writes one table file: the header (rule, the title with the table name, the date line,
 // `body` lines, rule, an empty line), one line per row by `printRow`, a final "\n".

@@ -18,19 +18,19 @@
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/StringUtils.h"
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/storage/CStoreRecall.h"
 #include "firmware/storage/StoreRecallGuard.h"
-#include "firmware/storage/StoreRecallRows.h"
 #include "firmware/storage/WaveFiles.h"
 #include "firmware/wavemem/CsegInf.h"
 #include "firmware/wavemem/DWM_MODE.h"
 
-using namespace store_recall_rows;
+using namespace instrument_rows;
 using namespace wave_files;
 
 namespace {
 
-constexpr std::uint16_t kUserTableReset = 4;
+constexpr std::uint16_t kUserTableCleared = 4;
 constexpr std::uint16_t kDigitalChannel = 5;
 constexpr const char* kDigPattern = "D[0-9]+\\.WAV";
 
@@ -159,7 +159,7 @@ std::uint32_t CStoreRecall::CalcWaveLenToRecall(const CImageInstr& image) const 
 std::uint16_t CStoreRecall::DoRecallWave(CImageInstr& image) {
   std::uint16_t result = 0;
   for (std::uint16_t part = 0; part < 2; ++part) {
-    image.m_segInf[part].initUserTable(kUserTableReset);
+    image.m_segInf[part].initUserTable(kUserTableCleared);
     if (const std::uint16_t row = RecallSegments(part, image); row != 0) result = row;
   }
   if (HasDigitalOption(image.m_devOpts)) {

@@ -12,13 +12,13 @@
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/StringUtils.h"
 #include "firmware/instrument/CImageInstr.h"
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/storage/CStoreRecall.h"
 #include "firmware/storage/StoreRecallGuard.h"
-#include "firmware/storage/StoreRecallRows.h"
 #include "firmware/storage/WaveFiles.h"
 #include "firmware/wavemem/CsegInf.h"
 
-using namespace store_recall_rows;
+using namespace instrument_rows;
 using namespace wave_files;
 
 namespace {

@@ -25,7 +25,7 @@ constexpr auto kMakeDir = static_cast<std::uint32_t>(UFD_ERROR_MAKE_DIR);
 constexpr auto kDelFile = static_cast<std::uint32_t>(UFD_ERROR_DEL_FILE);
 constexpr auto kExtNotFound = static_cast<std::uint32_t>(UFD_ERROR_FILE_EXT_NFOUND);
 constexpr auto kUnsupportedType = static_cast<std::uint32_t>(UFD_ERROR_NSUP_FILE_TYPE);
-constexpr auto kFileNotFound = static_cast<std::uint32_t>(UFD_ERROR_FILE_NFOUND);
+constexpr auto kNoSuchFile = static_cast<std::uint32_t>(UFD_ERROR_FILE_NFOUND);
 constexpr auto kInvalidPath = static_cast<std::uint32_t>(UFD_ERROR_INV_PATH);
 constexpr auto kInvalidTarget = static_cast<std::uint32_t>(UFD_ERROR_INV_TRACE_TYPE);
 
@@ -170,7 +170,7 @@ std::uint32_t CUsbFlashDrive::deleteFile(const char* name) {
     return 0;
   }
   UFD_ERR("%s('%s') failed. errno=%d (%s).\n", folder ? "rmdir" : "remove", name, err, std::strerror(err));
-  return err == ENOENT ? kFileNotFound : kDelFile;
+  return err == ENOENT ? kNoSuchFile : kDelFile;
 }
 
 std::uint32_t CUsbFlashDrive::copyFile(const char* /*from*/, const char* /*to*/) {
@@ -251,9 +251,9 @@ std::uint32_t CUsbFlashDrive::loadFile(const char* name, const char* target) {
   const std::string path = makeDrivePath(name);
   if (Refused(__func__, path)) return kInvalidPath;
   const drive_paths::Leaf leaf = drive_paths::OpenLeaf(mountHostPath(), path);
-  if (!leaf.folder.valid() || leaf.name.empty()) return kFileNotFound;
+  if (!leaf.folder.valid() || leaf.name.empty()) return kNoSuchFile;
   const int fd = ::openat(leaf.folder.get(), leaf.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return kFileNotFound;
+  if (fd < 0) return kNoSuchFile;
   const std::uint32_t r = LoadFromDescriptor(fd, dacOffset());
   if (r != 0) return r;
   if (m_pBuffer != nullptr) {

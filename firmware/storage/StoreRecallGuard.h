@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "firmware/foundation/CError.h"
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/foundation/Log.h"
+#include "firmware/instrument/ErrorRows.h"
 
 namespace store_recall {
 
@@ -28,6 +30,21 @@ void Write(std::FILE* f, std::uint16_t row, int line, const char* fmt, Args... a
   }
   if (written < 0) Fail(row, line);
 }
+
+// Writes one formatted piece of a setup file; a failed write fails the step with the
+// write error row.
+template <typename... Args>
+void WriteOrFail(std::FILE* f, int line, const char* fmt, Args... args) {
+  Write(f, instrument_rows::kRowWrite, line, fmt, args...);
+}
+
+// A file of a setup that closes itself.
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 namespace detail {
 

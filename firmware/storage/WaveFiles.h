@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "firmware/instrument/CDevOpts.h"
-#include "firmware/storage/StoreRecallRows.h"
+#include "firmware/instrument/ErrorRows.h"
 #include "firmware/wavemem/CRAMSegEntry.h"
 #include "firmware/wavemem/CsegInf.h"
 
 namespace wave_files {
 
-using namespace store_recall_rows;
+using namespace instrument_rows;
 
 // A group holds 16 points of the pair's second channel (words 0-15), then the same points
 // of its first channel (words 16-31). The file of a channel carries that channel's points.

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kChunk = 32;
+constexpr int kVerifyChunk = 32;
 
 struct FlashDevice {
   std::mutex mutex;  // the descriptor's position is shared: one transfer at a time
@@ -110,9 +110,9 @@ int flash_read(unsigned int offset, int length, int* count, unsigned char* buffe
 
 int flash_write(unsigned int offset, int length, int* count, const unsigned char* buffer) {
   if (buffer == nullptr || length < 0) return 1;
-  unsigned char back[kChunk];
-  for (int done = 0; done < length; done += kChunk) {
-    const int n = length - done < kChunk ? length - done : kChunk;
+  unsigned char back[kVerifyChunk];
+  for (int done = 0; done < length; done += kVerifyChunk) {
+    const int n = length - done < kVerifyChunk ? length - done : kVerifyChunk;
     const unsigned int at = offset + static_cast<unsigned int>(done);
     if (flash_mtd_write(at, buffer + done, n) != 0) {
       std::printf("\n%s: ERROR - The writing to 0x%08lX address is wrong.\n", "flash_write",

@@ -13,7 +13,7 @@ namespace {
 using KavorElectronics::WavGen::CSampBuffWriter;
 using KavorElectronics::WavGen::WriteSegs;
 
-constexpr std::uint32_t kMaxSegNumber = 65535;
+constexpr std::uint32_t kMaxDwlSegNumber = 65535;
 
 // The end code after segment i of n.
 std::uint16_t EndCode(std::uint32_t i, std::uint32_t n, const WriteSegs& script) {
@@ -62,7 +62,7 @@ std::uint16_t CWavGenUnit::DwlSegsNonNormalMode(std::uint16_t channel, WriteSegs
       std::uint64_t written = 0;
       ctx.pWriter_ = &writer;
       script->StartWriteSegment(ctx, i, false);
-      if (ctx.ErrorBit() || firstSeg + i > kMaxSegNumber) {
+      if (ctx.ErrorBit() || firstSeg + i > kMaxDwlSegNumber) {
         err = kRowAssertion;
         throw std::runtime_error("failed at line 1477");
       }
@@ -116,7 +116,7 @@ std::uint16_t CWavGenUnit::DwlSegsNormalMode(std::uint16_t channel, WriteSegs* a
       ctxB.pWriter_ = &writerB;
       a->StartWriteSegment(ctxA, i, false);
       b->StartWriteSegment(ctxB, i, false);
-      if (!ctxA.ErrorBit() && !ctxB.ErrorBit() && firstSeg + i <= kMaxSegNumber) {
+      if (!ctxA.ErrorBit() && !ctxB.ErrorBit() && firstSeg + i <= kMaxDwlSegNumber) {
         err = mem.prepareDownloadSeg(channel, static_cast<std::uint16_t>(firstSeg + i), len, DWM_DOUBLE);
       } else {
         err = kRowAssertion;

@@ -29,8 +29,8 @@ void setupField(FieldRecord& f, const char* label, int labelX, int y, int width,
   f.handle = 0;
 }
 
-WM_HWIN createValueStatic(const ScreenCore& s, int x, int y, int w, int id, GUI_COLOR colour) {
-  const WM_HWIN h = STATIC_CreateAsChild("", GUI_TA_LEFT, x, y, w, kFieldHeight, s.client, id, kCreateShown);
+WM_HWIN createValueStatic(const ScreenCore& s, int x, int y, int w, int id, GUI_COLOR colour, int height) {
+  const WM_HWIN h = STATIC_CreateAsChild("", GUI_TA_LEFT, x, y, w, height, s.client, id, kCreateShown);
   STATIC_SetFont(h, &GUI_Font6x9);
   STATIC_SetTextColor(h, 0, colour);  // disabled
   STATIC_SetTextColor(h, 1, colour);  // enabled

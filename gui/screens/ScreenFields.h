@@ -27,8 +27,10 @@ struct FieldRecord {
 int labelWidth(const char* text);
 // Fills a record: label, positions (value x after the label), width and attribute.
 void setupField(FieldRecord& f, const char* label, int labelX, int y, int width, std::uint16_t attr);
-// A value STATIC of the screen: white (or `colour`) on black in the 6x9 font, 8 high.
-WM_HWIN createValueStatic(const ScreenCore& s, int x, int y, int w, int id, GUI_COLOR colour = kWhite);
+// A value STATIC of the screen: white (or `colour`) on black in the 6x9 font, 8 (or `h`)
+// high.
+WM_HWIN createValueStatic(const ScreenCore& s, int x, int y, int w, int id, GUI_COLOR colour = kWhite,
+                          int h = kFieldHeight);
 // Creates the field's STATIC and shows the attribute's value in it.
 void createField(const ScreenCore& s, FieldRecord& f, int id);
 // The attribute's value as the field shows it, into a text of kNumTextSize bytes.

@@ -89,6 +89,13 @@ constexpr StdPicture noise() {
   return p;
 }
 
+// The arbitrary-waveform screen's picture of "some user waveform": three harmonics of
+// falling size, so it starts at the centre and stays inside the 14 bits.
+constexpr StdPicture kArb = picture([](int i) {
+  const double x = 2 * kPi * i / kSteps;
+  return kCentre + 5000 * sinOf(x) - 2000 * sinOf(2 * x) + 1000 * sinOf(3 * x);
+});
+
 constexpr std::array<std::uint16_t, kDcPicturePoints> dc() {
   std::array<std::uint16_t, kDcPicturePoints> p{};
   for (auto& v : p) v = 8192;
@@ -99,6 +106,7 @@ static_assert(kSine[0] == 8192 && kSine[1] == 8393 && kSine[2] == 8594 && kSine[
 static_assert(kSquare[0] == 1 && kSquare[1] == 16383 && kSquare[127] == 16383 && kSquare[128] == 1);
 static_assert(kRamp[0] == 1 && kRamp[255] == 16383);
 static_assert(kGaus[128] == 16383 && kSinc[128] == 16383);
+static_assert(kArb[0] == 8192);
 static_assert(kExpU[0] == 1 && kExpU[255] == 16383);
 
 }  // namespace
@@ -111,4 +119,5 @@ const StdPicture wfmSinc = kSinc;
 const StdPicture wfmGaus = kGaus;
 const StdPicture wfmExpU = kExpU;
 const StdPicture wfmNoise = noise();
+const StdPicture wfmArb = kArb;
 const std::array<std::uint16_t, kDcPicturePoints> wfmDC = dc();

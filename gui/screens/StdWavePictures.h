@@ -18,4 +18,5 @@ extern const StdPicture wfmSinc;    // four lobes on each side of the peak at sa
 extern const StdPicture wfmGaus;    // a bell peaking at 16383 at sample 128
 extern const StdPicture wfmExpU;    // rising exponential from 1 to 16383
 extern const StdPicture wfmNoise;   // fixed pseudo-random values
+extern const StdPicture wfmArb;     // a smooth curve of three harmonics from 8192 (user waveforms)
 extern const std::array<std::uint16_t, kDcPicturePoints> wfmDC;

@@ -16,11 +16,6 @@ WM_HWIN _NotBuilt(const char* name, int line, bool& warned) {
 
 }  // namespace
 
-WM_HWIN ArbGen_InitDialog(WM_HWIN, int) {
-  static bool warned = false;
-  return _NotBuilt(__func__, __LINE__, warned);
-}
-
 WM_HWIN SeqCnf_InitDialog(WM_HWIN, int) {
   static bool warned = false;
   return _NotBuilt(__func__, __LINE__, warned);

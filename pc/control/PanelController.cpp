@@ -115,6 +115,14 @@ void PanelController::OnWndMsg(std::uint32_t code, std::uint32_t) {
 
 RgbCanvas PanelController::OnDraw() { return Kernel().PaintPanel(); }
 
+PanelInput& PanelController::Input() {
+  if (!m_input) {
+    m_link.emplace(Manager(), m_keyHook);
+    m_input.emplace(Kernel().Layout(), m_view, *m_link);
+  }
+  return *m_input;
+}
+
 void PanelController::OnClose() { unlink(); }
 
 void PanelController::unlink() {

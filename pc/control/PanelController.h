@@ -10,6 +10,8 @@
 // singletons unless a test hands its own; notifications for the window go to the
 // window's message queue, whose thread hands them back to OnWndMsg.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "pc/control/CCtrlManager.h"
@@ -17,6 +19,7 @@
 #include "pc/control/IDispParams.h"
 #include "pc/control/INetworkParams.h"
 #include "pc/control/IPanelView.h"
+#include "pc/control/PanelInput.h"
 #include "pc/control/RgbCanvas.h"
 
 namespace pc {
@@ -74,11 +77,41 @@ class PanelController final : public IDispParams, public INetworkParams, public 
   void OnClose();
   bool IsLinkCreated() const { return m_linkCreated; }
 
+  // The mouse, the horizontal wheel and the keyboard (see PanelInput): keys go to the
+  // manager's queue, the power key starts and stops the link.
+  void OnLButtonDown(int x, int y) { Input().OnLButtonDown(x, y); }
+  void OnLButtonUp(int x, int y) { Input().OnLButtonUp(x, y); }
+  void OnMouseHWheel(int delta) { Input().OnMouseHWheel(delta); }
+  bool OnSetCursor(bool overClient) { return Input().OnSetCursor(overClient); }
+  bool OnKeyDown(std::uint32_t virtualKey, const PcKeyState& state) { return Input().OnKeyDown(virtualKey, state); }
+  // Told of every key the input hands to the manager and whether the queue took it.
+  using KeyHook = std::function<void(std::uint32_t key, bool accepted)>;
+  void SetKeyHook(KeyHook hook) { m_keyHook = std::move(hook); }
+
   CRemCtrlKernel& Kernel();
   CCtrlManager& Manager();
 
  private:
   void unlink();
+  PanelInput& Input();
+
+  // The manager as the input sees it.
+  class ManagerLink final : public IPanelLink {
+   public:
+    ManagerLink(CCtrlManager& manager, const KeyHook& hook) : m_manager(manager), m_hook(hook) {}
+    bool PostKey(std::uint32_t key) override {
+      const bool accepted = m_manager.PostKey(key);
+      if (m_hook) m_hook(key, accepted);
+      return accepted;
+    }
+    bool IsOn() override { return m_manager.IsOn(); }
+    bool Start() override { return m_manager.Start(); }
+    bool Stop() override { return m_manager.Stop(); }
+
+   private:
+    CCtrlManager& m_manager;
+    const KeyHook& m_hook;
+  };
 
   IPanelView& m_view;
   IMsgParentWin& m_window;
@@ -90,6 +123,9 @@ class PanelController final : public IDispParams, public INetworkParams, public 
   std::string m_ipAddress;
   std::string m_portNarrow = m_portNumber;
   std::string m_ipNarrow;
+  KeyHook m_keyHook;
+  std::optional<ManagerLink> m_link;
+  std::optional<PanelInput> m_input;
 };
 
 // The first `limit` bytes of a UTF-8 text, shortened further so that no character is

@@ -31,16 +31,6 @@ DevInfo dev_info;
 
 namespace {
 
-constexpr std::size_t kDescriptionLimit = 30;
-
-using Getter = int (*)(char*, int);
-
-std::string query(Getter get, int sock) {
-  char reply[kScpiPerCallBufSize] = {};
-  if (get(reply, sock) <= 0) return {};
-  return rowValue(reply);
-}
-
 // The first line of the description file without its line end, at most 30 characters;
 // nothing when there is no file.
 std::optional<std::string> descriptionFile() {
@@ -65,6 +55,12 @@ std::string rowValue(const char* reply) {
   std::string s = fcgi_copy_data(reply);
   if (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
+}
+
+std::string queryRowValue(int (*get)(char*, int), int sock) {
+  char reply[kScpiPerCallBufSize] = {};
+  if (get(reply, sock) <= 0) return {};
+  return rowValue(reply);
 }
 
 std::string fcgi_get_hostname(int sock, int source) {
@@ -113,24 +109,24 @@ void fcgi_configure_tables(int opener) {
   if (opener != 0 && opener != 1) return;
   for (auto& row : info_table) row.data.clear();
   const int sock = scpi_connect();
-  info_table[0].data = query(scpi_GetInstrument, sock);
-  info_table[1].data = query(scpi_GetSerialNumber, sock);
+  info_table[0].data = queryRowValue(scpi_GetInstrument, sock);
+  info_table[1].data = queryRowValue(scpi_GetSerialNumber, sock);
   info_table[3].data = fcgi_get_hostname(sock, opener);
   info_table[2].data = fcgi_get_description(sock, opener);
-  info_table[4].data = query(scpi_GetIpAddress, sock);
-  info_table[5].data = query(scpi_GetVisaTcpIp, sock);
+  info_table[4].data = queryRowValue(scpi_GetIpAddress, sock);
+  info_table[5].data = queryRowValue(scpi_GetVisaTcpIp, sock);
   if (opener == 1) {
-    info_table[6].data = query(scpi_GetFirmwareRevision, sock);
+    info_table[6].data = queryRowValue(scpi_GetFirmwareRevision, sock);
     char mac[18] = {};
     os_GetEthernetMacAddress("eth0", mac);
     info_table[7].data = mac;
-    info_table[8].data = query(scpi_GetTcpIpPort, sock);
-    info_table[9].data = query(scpi_GetTelnetPort, sock);
-    info_table[10].data = query(scpi_GetLxiClass, sock);
+    info_table[8].data = queryRowValue(scpi_GetTcpIpPort, sock);
+    info_table[9].data = queryRowValue(scpi_GetTelnetPort, sock);
+    info_table[10].data = queryRowValue(scpi_GetLxiClass, sock);
     char reply[kScpiPerCallBufSize] = {};
     if (scpi_GetLxiVersion(reply, sock) > 0) info_table[11].data = fcgi_copy_data(reply);
     info_table[11].data += " - LXI Core 2011";
-    info_table[12].data = query(scpi_GetLxiMdixCapable, sock);
+    info_table[12].data = queryRowValue(scpi_GetLxiMdixCapable, sock);
   }
   scpi_close(sock);
 }

@@ -2,6 +2,7 @@
 // The instrument information table of the home page and the values behind it, filled
 // by SCPI queries over one per-call connection.
 #include <array>
+#include <cstddef>
 #include <string>
 
 struct InfoRow {
@@ -32,6 +33,11 @@ void fcgi_configure_tables(int opener);
 std::string fcgi_copy_data(const char* reply);
 // The reply as a row value: at most 99 characters, one final "\n" removed.
 std::string rowValue(const char* reply);
+// One query over the per-call connection `sock` as a row value; nothing when it fails.
+std::string queryRowValue(int (*get)(char*, int), int sock);
+
+// The most characters of the description that the pages show and store.
+inline constexpr std::size_t kDescriptionLimit = 30;
 
 // Host name (source 2: the bare name; otherwise with the daemon's suffix and ".local").
 std::string fcgi_get_hostname(int sock, int source);

@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kDescriptionFile = "/opt/kavor/devDescr.txt";
 constexpr const char* kDhcpPidFile = "/var/run/udhcpc.eth0.pid";
-constexpr std::size_t kDescriptionLimit = 30;
 
 bool dottedIpv4(const std::string& text) {
   in_addr a{};

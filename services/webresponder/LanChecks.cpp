@@ -1,7 +1,6 @@
 #include "services/webresponder/LanChecks.h"
 
-#include <regex>
-
+#include "firmware/foundation/TextPattern.h"
 #include "services/webresponder/LoginFields.h"
 
 namespace {
@@ -22,12 +21,12 @@ FormPair* field(FormPairs& form, const char* name) {
 
 // Four groups of 1 to 3 digits, each at most 255; rewritten from its numbers.
 bool checkIp(std::string& value) {
-  static const std::regex re("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$");
-  std::smatch m;
-  if (!std::regex_match(value, m, re)) return false;
+  static const TextPattern re("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$");
+  std::vector<std::string> m;
+  if (!re.matches(value, m)) return false;
   std::string out;
   for (int i = 1; i <= 4; ++i) {
-    const int n = std::stoi(m[i].str());
+    const int n = std::stoi(m[i]);
     if (n > 255) return false;
     if (i > 1) out += '.';
     out += std::to_string(n);
@@ -56,10 +55,10 @@ std::optional<std::string> lanCheckFields(FormPairs& form, const std::string& de
   }
   if (FormPair* f = field(form, "hostname")) {
     f->value = trim(f->value);
-    static const std::regex host("^([A-Za-z][A-Za-z0-9]|[A-Za-z]|[A-Za-z][A-Za-z0-9\\-]+[A-Za-z0-9])$");
+    static const TextPattern host("^([A-Za-z][A-Za-z0-9]|[A-Za-z]|[A-Za-z][A-Za-z0-9\\-]+[A-Za-z0-9])$");
     if (f->value.empty()) {
       f->value = defaultHostName;
-    } else if (!std::regex_match(f->value, host)) {
+    } else if (!host.matches(f->value)) {
       return "Hostname: " + f->value + " is not a valid Hostname.";
     } else if (f->value.find("--") != std::string::npos) {
       return "Hostname: " + f->value + ": Two adjacent hyphens are not valid.";
@@ -76,15 +75,15 @@ std::optional<std::string> lanCheckFields(FormPairs& form, const std::string& de
   }
   if (FormPair* f = field(form, "domain")) {
     f->value = trim(f->value);
-    static const std::regex domain("^([A-Za-z]|[A-Za-z][A-za-z0-9]|[A-Za-z][A-Za-z0-9\\-\\.]+[A-Za-z0-9])$");
-    if (!f->value.empty() && f->value != "(none)" && !std::regex_match(f->value, domain)) {
+    static const TextPattern domain("^([A-Za-z]|[A-Za-z][A-za-z0-9]|[A-Za-z][A-Za-z0-9\\-\\.]+[A-Za-z0-9])$");
+    if (!f->value.empty() && f->value != "(none)" && !domain.matches(f->value)) {
       return "Domain: " + f->value + " is not a valid domain.";
     }
   }
   if (FormPair* f = field(form, "keepaliveTimeout")) {
     f->value = trim(f->value);
-    static const std::regex digits("^[0-9]+$");
-    if (!std::regex_match(f->value, digits)) return "Lan Keepalive: " + f->value + " is not a valid integer.";
+    static const TextPattern digits("^[0-9]+$");
+    if (!digits.matches(f->value)) return "Lan Keepalive: " + f->value + " is not a valid integer.";
     const std::string v = f->value.substr(std::min(f->value.find_first_not_of('0'), f->value.size()));
     const bool big = v.size() > 9;
     const long long n = v.empty() ? 0 : (big ? 0 : std::stoll(v));

@@ -41,12 +41,6 @@ std::string mod_error_msg;
 
 namespace {
 
-std::string query(int (*get)(char*, int), int sock) {
-  char reply[kScpiPerCallBufSize] = {};
-  if (get(reply, sock) <= 0) return {};
-  return rowValue(reply);
-}
-
 bool startsWithNoCase(const std::string& s, const char* lower, const char* upper) {
   return s.rfind(lower, 0) == 0 || s.rfind(upper, 0) == 0;
 }
@@ -77,7 +71,7 @@ void fcgi_configure_lan_tables() {
   for (auto& row : lan_curr_table) row.data.clear();
   const int sock = scpi_connect();
 
-  std::string bootp = query(scpi_GetBootP, sock);
+  std::string bootp = queryRowValue(scpi_GetBootP, sock);
   if (startsWithNoCase(bootp, "on", "ON")) {
     bootp = "ON";
     lan_curr_table[0].data = "Automatic";
@@ -87,9 +81,9 @@ void fcgi_configure_lan_tables() {
   }
   lan_conf_table[kRowAutoTcpIp].data = bootp;
 
-  lan_curr_table[1].data = query(scpi_GetIpAddress, sock);
-  lan_curr_table[2].data = query(scpi_GetSubnetMask, sock);
-  lan_curr_table[3].data = query(scpi_GetDefaultGateway, sock);
+  lan_curr_table[1].data = queryRowValue(scpi_GetIpAddress, sock);
+  lan_curr_table[2].data = queryRowValue(scpi_GetSubnetMask, sock);
+  lan_curr_table[3].data = queryRowValue(scpi_GetDefaultGateway, sock);
   char server[100] = "0.0.0.0";
   os_GetDomainNameServer(server);
   lan_curr_table[4].data = server;
@@ -97,11 +91,11 @@ void fcgi_configure_lan_tables() {
   char domain[100] = "";
   os_GetDomainName(domain);
   lan_curr_table[6].data = domain;
-  lan_curr_table[7].data = query(scpi_GetKeepTime, sock);
+  lan_curr_table[7].data = queryRowValue(scpi_GetKeepTime, sock);
   for (int i = 1; i <= 7; ++i) lan_conf_table[static_cast<std::size_t>(i)].data = lan_curr_table[static_cast<std::size_t>(i)].data;
   lan_conf_table[kRowDescription].data = fcgi_get_description(sock, 2);
-  lan_curr_table[8].data = query(scpi_GetTelnetPrompt, sock);
-  lan_curr_table[9].data = query(scpi_GetTelnetWelcome, sock);
+  lan_curr_table[8].data = queryRowValue(scpi_GetTelnetPrompt, sock);
+  lan_curr_table[9].data = queryRowValue(scpi_GetTelnetWelcome, sock);
   scpi_close(sock);
 
   platform::LoginFile login;

@@ -1,13 +1,12 @@
+#include "firmware/foundation/TextPattern.h"
 #include "services/webresponder/LoginFields.h"
-
-#include <regex>
 
 namespace {
 
 // ^([A-Za-z0-9]|[A-Za-z0-9][A-Za-z0-9\-]+[A-Za-z0-9])$
 bool loginPattern(const std::string& v) {
-  static const std::regex re("^([A-Za-z0-9]|[A-Za-z0-9][A-Za-z0-9\\-]+[A-Za-z0-9])$");
-  return std::regex_match(v, re);
+  static const TextPattern re("^([A-Za-z0-9]|[A-Za-z0-9][A-Za-z0-9\\-]+[A-Za-z0-9])$");
+  return re.matches(v);
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ class HeadlessWithoutInstrumentTest(unittest.TestCase):
                 self.assertGreaterEqual(width, 8)
 
 
-class HeadlessOnInstrumentTest(unittest.TestCase):
+class OnInstrument:
+    """A real arbmain for the test class and the control run with the link on."""
+
     @classmethod
     def setUpClass(cls):
         cls.inst = arbproc.VisaInstrument().__enter__()
@@ -119,6 +121,8 @@ class HeadlessOnInstrumentTest(unittest.TestCase):
         self.assertEqual(lines[-2:], ["state CMR_SHUTDWN", "state CMR_OFF"])
         return out
 
+
+class HeadlessOnInstrumentTest(OnInstrument, unittest.TestCase):
     def test_the_standard_screen_on_the_panel(self):
         self.inst.query("*RST; *OPC?")
         with tempfile.TemporaryDirectory(prefix="orlenta_headless_") as folder:

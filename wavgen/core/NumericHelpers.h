@@ -3,6 +3,7 @@
 // plain three-member record.
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <stdexcept>
 
 namespace KavorElectronics::WavGen {
@@ -17,6 +18,9 @@ constexpr T Modulo(const T& a, const T& b) {
 // An angle in degrees brought into [0, 360). A tiny negative angle such as -1e-20 gives
 // 360.0 (-1e-20 + 360 rounds to 360); every consumer accepts 360.
 inline double NormalizeAngle(double a) { return a - 360.0 * std::floor(a / 360.0); }
+
+// a / b rounded up; 0 for a zero divisor.
+constexpr uint64_t CeilDivOrZero(uint64_t a, uint64_t b) { return b != 0 ? (a + b - 1) / b : 0; }
 
 template <std::floating_point T>
 inline bool Is_Finite(const T& x) {

@@ -21,7 +21,7 @@ namespace KavorElectronics::WavGen {
 
 namespace {
 
-constexpr uint8_t kTypeBits[] = {1, 1, 2, 2, 2, 3, 4, 1};
+constexpr uint8_t kNpskTypeBits[] = {1, 1, 2, 2, 2, 3, 4, 1};
 
 }  // namespace
 
@@ -73,7 +73,7 @@ uint16_t CArbNpsk::SetModType(NpskMod_t type) {
     SetLastErr(ModRow::kIllegalArgument);
     return 2;
   }
-  modLevel_ = type == NPSK_USER ? UserTableRows::BitsFor(userTblLen_) : kTypeBits[type];
+  modLevel_ = type == NPSK_USER ? UserTableRows::BitsFor(userTblLen_) : kNpskTypeBits[type];
   modType_ = type;
   ClearTempInfo();
   return 1;

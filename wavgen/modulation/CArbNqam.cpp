@@ -22,7 +22,7 @@ namespace KavorElectronics::WavGen {
 
 namespace {
 
-constexpr uint8_t kTypeBits[] = {4, 6, 8, 1};
+constexpr uint8_t kNqamTypeBits[] = {4, 6, 8, 1};
 
 // |I + jQ| without overflow: s sqrt((I/s)^2 + (Q/s)^2) with s the larger of |I| and |Q|.
 double ScaledMagnitude(double i, double q) {
@@ -64,7 +64,7 @@ void CArbNqam::ResetInfo() {
   userTblLen_ = 0;
   digIQMod_.ResetInfo();
   modType_ = NQAM_16;
-  modLevel_ = kTypeBits[NQAM_16];
+  modLevel_ = kNqamTypeBits[NQAM_16];
   cwCtrl_ = CW_OFF;
   hiIqCompatibility_ = false;
   if (pConstants_ != nullptr) {
@@ -102,7 +102,7 @@ uint16_t CArbNqam::SetModType(NqamMod_t type) {
     SetLastErr(ModRow::kIllegalArgument);
     return 2;
   }
-  modLevel_ = type == NQAM_USER ? UserTableRows::BitsFor(userTblLen_) : kTypeBits[type];
+  modLevel_ = type == NQAM_USER ? UserTableRows::BitsFor(userTblLen_) : kNqamTypeBits[type];
   modType_ = type;
   ClearTempInfo();
   return 1;

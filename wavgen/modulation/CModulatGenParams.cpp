@@ -14,28 +14,24 @@
 
 namespace KavorElectronics::WavGen {
 
-namespace {
-
-// The part of the 8-byte value a setter reads.
-enum class Val : uint8_t { kNone, kDouble, kFloat, kU8, kU16 };
-// The answer form: e9 "%.9e" (tag 6); f2 "%.2f" of a double (tag 6); f2/f3 of a float
-// (tag 5); the short choice name (tag 4); the choice of value != 0 (tag 2); "%lu" (tag 7).
-enum class Ans : uint8_t { kNone, kE9, kF2, kF2Float, kF3Float, kChoice, kBoolChoice, kU32 };
-
-double Read(Val v, const _ALL_TYPE_& value) {
-  switch (v) {
-    case Val::kDouble: return value.dVal;
-    case Val::kFloat: return static_cast<double>(value.fVal);
-    case Val::kU8: return value.ucVal;
-    case Val::kU16: return value.usVal;
-    case Val::kNone: break;
-  }
-  return 0.0;
-}
-
-}  // namespace
-
 struct ModulatParamAccess {
+  // The part of the 8-byte value a setter reads.
+  enum class Val : uint8_t { kNone, kDouble, kFloat, kU8, kU16 };
+  // The answer form: e9 "%.9e" (tag 6); f2 "%.2f" of a double (tag 6); f2/f3 of a float
+  // (tag 5); the short choice name (tag 4); the choice of value != 0 (tag 2); "%lu" (tag 7).
+  enum class Ans : uint8_t { kNone, kE9, kF2, kF2Float, kF3Float, kChoice, kBoolChoice, kU32 };
+
+  static double Read(Val v, const _ALL_TYPE_& value) {
+    switch (v) {
+      case Val::kDouble: return value.dVal;
+      case Val::kFloat: return static_cast<double>(value.fVal);
+      case Val::kU8: return value.ucVal;
+      case Val::kU16: return value.usVal;
+      case Val::kNone: break;
+    }
+    return 0.0;
+  }
+
   using Gen = CModulatGen;
   struct Row {
     uint16_t id;
@@ -195,11 +191,11 @@ uint8_t CModulatGen::ParamValueWidth(uint16_t id) {
   const ModulatParamAccess::Row* r = ModulatParamAccess::Find(ScpiId(id));
   if (r == nullptr) return 0;
   switch (r->value) {
-    case Val::kU8: return 1;
-    case Val::kU16: return 2;
-    case Val::kFloat: return 4;
-    case Val::kDouble: return 8;
-    case Val::kNone: break;
+    case ModulatParamAccess::Val::kU8: return 1;
+    case ModulatParamAccess::Val::kU16: return 2;
+    case ModulatParamAccess::Val::kFloat: return 4;
+    case ModulatParamAccess::Val::kDouble: return 8;
+    case ModulatParamAccess::Val::kNone: break;
   }
   return 0;
 }
@@ -227,7 +223,7 @@ uint16_t CModulatGen::SetParam(uint16_t id, const _ALL_TYPE_* value, uint16_t* e
     if (value == nullptr) {
       row = ModRow::kIllegalArgument;
     } else {
-      rc = r->set(*this, Read(r->value, *value));
+      rc = r->set(*this, ModulatParamAccess::Read(r->value, *value));
       if (rc == 1) r->clear(*this);
     }
   } else {

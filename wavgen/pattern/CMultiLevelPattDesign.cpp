@@ -15,9 +15,6 @@ namespace KavorElectronics::WavGen {
 
 namespace {
 
-constexpr uint16_t kInvalidList = 83;  // "Multi-level pattern invalid user list."
-constexpr uint16_t kOutOfMemory = 84;  // "Multi-level pattern out of memory."
-
 uint32_t SaturatedProduct(uint64_t a, uint64_t b) {
   const uint64_t p = a * b;
   return b != 0 && (p / b != a || p > UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(p);
@@ -128,7 +125,7 @@ uint16_t CMultiLevelPatt::DesignWithMultiSymbolsPerSeg() {
     const uint32_t ppa = consts_->PtsPerAddr();
     const uint32_t minSeg = consts_->MinSegLen();
     const uint64_t symbolLen = impl_.symbolLen;
-    if (m == 0 || bps * m >= 32) throw MlpDesignError(kOutOfMemory, "failed at line 2181");
+    if (m == 0 || bps * m >= 32) throw MlpDesignError(PattRow::kMlpOutOfMemory, "failed at line 2181");
     symbolsPerSeg_ = m;
     numFullSegs_ = 1u << (m * bps);
     numFullSteps_ = n / m;
@@ -146,7 +143,7 @@ uint16_t CMultiLevelPatt::DesignWithMultiSymbolsPerSeg() {
     const uint64_t segs = numFullSegs_ + (remSymbols_ > 0 ? 1u : 0u);
     const uint64_t lines = numFullSteps_ + (remSymbols_ > 0 ? 1u : 0u);
     if (segs > MaxNumSegs() || lines > MaxSeqLines() || sum + segs * consts_->IdlePtsPerSeg() > MaxMemCapacity()) {
-      throw MlpDesignError(kOutOfMemory, remSymbols_ > 0 ? "failed at line 2194" : "failed at line 2181");
+      throw MlpDesignError(PattRow::kMlpOutOfMemory, remSymbols_ > 0 ? "failed at line 2194" : "failed at line 2181");
     }
     impl_.sumSegsLen = static_cast<uint32_t>(sum);
     impl_.numSegs = static_cast<uint32_t>(segs);
@@ -166,7 +163,7 @@ uint16_t CMultiLevelPatt::DesignWithMultiSymbolsPerSeg() {
       for (uint32_t j = 0; j < m; ++j, ++k) {
         uint32_t v = SymbolAt(k);
         if (v == kIdle) {
-          if (idleCode == 0xFFu) throw MlpDesignError(kInvalidList, "idle symbol in a full step");
+          if (idleCode == 0xFFu) throw MlpDesignError(PattRow::kMlpInvalidList, "idle symbol in a full step");
           v = idleCode;
         }
         seg |= v << (j * bps);

@@ -5,6 +5,7 @@
 // never wraps into one that seems to.
 #include <cmath>
 
+#include "wavgen/core/NumericHelpers.h"
 #include "wavgen/pattern/CMultiLevelPatt.h"
 #include "wavgen/pattern/PattErrRows.h"
 
@@ -12,18 +13,12 @@ namespace KavorElectronics::WavGen {
 
 namespace {
 
-constexpr uint16_t kBaudRateConflict = 81;  // "Multi-level pattern baud-rate conflict."
-constexpr uint16_t kInvalidList = 83;       // "Multi-level pattern invalid user list."
-constexpr uint16_t kOutOfMemory = 84;       // "Multi-level pattern out of memory."
-
 // Truncation of a non-negative double to an unsigned count (saturating, no number -> 0).
 uint64_t Trunc(double x) {
   if (!(x > 0.0)) return 0;
   if (x >= 1.8e19) return UINT64_MAX;
   return static_cast<uint64_t>(x);
 }
-
-uint64_t CeilDiv(uint64_t a, uint64_t b) { return b != 0 ? (a + b - 1) / b : 0; }
 
 uint32_t Narrow(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
 
@@ -45,7 +40,7 @@ uint16_t CMultiLevelPatt::CalcSclkAndImplMode(double& sclk, uint16_t& mode, uint
   symbolLenOut = 1;
   factorOut = 1;
   const uint64_t n = prbsType_ == kUserList ? userSymbols_.size() : prbsListLen_;
-  if (n < 2) return kInvalidList;
+  if (n < 2) return PattRow::kMlpInvalidList;
   const uint64_t bps = GetBitsPerSymbol();
   const uint64_t s = SeqLinesBound();
   const uint64_t ppa = consts_->PtsPerAddr();
@@ -94,7 +89,7 @@ uint16_t CMultiLevelPatt::CalcSclkAndImplMode(double& sclk, uint16_t& mode, uint
   symbolLen = Trunc(r);
   if (symbolLen >= ppa * bps) {
     symbolLen = consts_->FloorToPpaMult(Narrow(symbolLen));
-    const uint64_t m = CeilDiv(minSeg, symbolLen);
+    const uint64_t m = CeilDivOrZero(minSeg, symbolLen);
     sclk = b * static_cast<double>(symbolLen);
     // Combinations of m symbols; beyond 2^40 no memory holds them anyway.
     const uint64_t c = bps * m < 40 ? uint64_t{1} << (bps * m) : uint64_t{1} << 40;
@@ -107,7 +102,7 @@ uint16_t CMultiLevelPatt::CalcSclkAndImplMode(double& sclk, uint16_t& mode, uint
     }
     // The whole list in one segment.
     factor = 1;
-    if (n * symbolLen < minSeg) factor = CeilDiv(minSeg, n * symbolLen);
+    if (n * symbolLen < minSeg) factor = CeilDivOrZero(minSeg, n * symbolLen);
     if (factor * n * symbolLen + 2 * idle <= mem) return done(1);
   }
   // Clock scaling of the whole list.
@@ -126,19 +121,19 @@ uint16_t CMultiLevelPatt::CalcSclkAndImplMode(double& sclk, uint16_t& mode, uint
   uint64_t cap = mem > 2 * idle ? mem - 2 * idle : 0;
   if (cap > maxPts) cap = maxPts;
   const uint64_t maxRep = len != 0 ? cap / len : 0;
-  if (k * symbolLen > maxRep || r2 == 0) return kBaudRateConflict;
+  if (k * symbolLen > maxRep || r2 == 0) return PattRow::kMlpBaudRateConflict;
   if (k <= r2) {
     symbolLen *= k;
     sclk = sclk * static_cast<double>(k);
     factor = 1;
-    if (symbolLen * n < minSeg) factor = CeilDiv(minSeg, symbolLen * n);
+    if (symbolLen * n < minSeg) factor = CeilDivOrZero(minSeg, symbolLen * n);
     return done(1);
   }
   const uint64_t j = r2 - (k % r2);
   symbolLen *= j;
   sclk = sclk * static_cast<double>(j);
   factor = k / j;
-  factor *= CeilDiv(minSeg, factor * n * symbolLen);
+  factor *= CeilDivOrZero(minSeg, factor * n * symbolLen);
   return done(2);
 }
 
@@ -150,7 +145,7 @@ uint16_t CMultiLevelPatt::ValidateImplParams(const ImplParams& p) const {
   if (!(p.sclk >= consts_->MinSclk() && p.sclk <= consts_->MaxSclk())) return PattRow::kAssertionFailed;
   if (p.numSegs > MaxNumSegs() || p.numSeqLines > MaxSeqLines() ||
       p.sumSegsLen + static_cast<uint64_t>(p.numSegs) * consts_->IdlePtsPerSeg() > MaxMemCapacity()) {
-    return kOutOfMemory;
+    return PattRow::kMlpOutOfMemory;
   }
   return PattRow::kOk;
 }

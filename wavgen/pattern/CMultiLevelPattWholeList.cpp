@@ -8,20 +8,13 @@
 #include <exception>
 
 #include "firmware/foundation/ErrorTable.h"
+#include "wavgen/core/NumericHelpers.h"
 #include "wavgen/core/SinkDispatch.h"
 #include "wavgen/pattern/CMultiLevelPatt.h"
 #include "wavgen/pattern/MlpDesignError.h"
 #include "wavgen/pattern/PattErrRows.h"
 
 namespace KavorElectronics::WavGen {
-
-namespace {
-
-constexpr uint16_t kOutOfMemory = 84;  // "Multi-level pattern out of memory."
-
-uint64_t CeilDiv(uint64_t a, uint64_t b) { return b != 0 ? (a + b - 1) / b : 0; }
-
-}  // namespace
 
 void CMultiLevelPatt::CalcWholeListSegParams(uint32_t len, const ImplParams& p, WholeListSegParams& rec,
                                              uint32_t first) const {
@@ -50,7 +43,7 @@ uint16_t CMultiLevelPatt::DesignWithSegOfWholeList() {
     const uint64_t mem = MaxMemCapacity();
     const uint64_t maxRepeats = consts_->MaxSeqStepRepeats();
     const auto bad = [&](uint64_t len) { return len % ppa != 0 || len < minSeg; };
-    const auto ceilPpa = [&](uint64_t len) { return CeilDiv(len, ppa) * ppa; };
+    const auto ceilPpa = [&](uint64_t len) { return CeilDivOrZero(len, ppa) * ppa; };
     // Lengths beyond 32 bits fail the memory check of the validation.
     const auto store = [&](uint64_t len) {
       return len <= UINT32_MAX ? static_cast<uint32_t>(len) : static_cast<uint32_t>(UINT32_MAX / ppa * ppa);
@@ -63,7 +56,7 @@ uint16_t CMultiLevelPatt::DesignWithSegOfWholeList() {
     if (trigRunMode_ == 0 && (p == 0 || p >= n)) {
       const uint64_t sum = copies * n * l;
       if (bad(sum)) throw MlpDesignError(PattRow::kAssertionFailed, "failed at line 2559");
-      if (sum + idle > mem) throw MlpDesignError(kOutOfMemory, "failed at line 2564");
+      if (sum + idle > mem) throw MlpDesignError(PattRow::kMlpOutOfMemory, "failed at line 2564");
       impl_.layoutTag = 'E';
       impl_.sumSegsLen = store(sum);
       impl_.onceCount = loopsCount_;
@@ -75,9 +68,9 @@ uint16_t CMultiLevelPatt::DesignWithSegOfWholeList() {
       const uint64_t lenA = n * l * copies;
       uint64_t lenB = l * (n - p);
       if (lenB % ppa != 0) lenB *= ppa / consts_->GcdWithPPA(static_cast<unsigned long long>(lenB));
-      if (lenB < minSeg) lenB *= CeilDiv(minSeg, lenB);
+      if (lenB < minSeg) lenB *= CeilDivOrZero(minSeg, lenB);
       if (bad(lenA) || bad(lenB)) throw MlpDesignError(PattRow::kAssertionFailed, "failed at line 2510");
-      if (lenA + lenB + 2 * idle > mem) throw MlpDesignError(kOutOfMemory, "failed at line 2515");
+      if (lenA + lenB + 2 * idle > mem) throw MlpDesignError(PattRow::kMlpOutOfMemory, "failed at line 2515");
       impl_.layoutTag = 'D';
       impl_.sumSegsLen = store(lenA + lenB);
       impl_.onceCount = loopsCount_;
@@ -90,7 +83,7 @@ uint16_t CMultiLevelPatt::DesignWithSegOfWholeList() {
       line(1, 1, 1);
     } else if (loops < copies) {
       uint64_t sum = ceilPpa(loops * n * l);
-      sum *= CeilDiv(minSeg, sum);
+      sum *= CeilDivOrZero(minSeg, sum);
       impl_.layoutTag = 'A';
       impl_.numSteps = 1;
       impl_.burstCount = 1;
@@ -104,7 +97,7 @@ uint16_t CMultiLevelPatt::DesignWithSegOfWholeList() {
       const uint64_t lenA = n * l * copies;
       const uint64_t lenB = ceilPpa(n * l * r);
       if (bad(lenA) || bad(lenB)) throw MlpDesignError(PattRow::kAssertionFailed, "failed at line 2399");
-      if (lenA + lenB + 2 * idle > mem) throw MlpDesignError(kOutOfMemory, "failed at line 2404");
+      if (lenA + lenB + 2 * idle > mem) throw MlpDesignError(PattRow::kMlpOutOfMemory, "failed at line 2404");
       if (q <= 1) throw MlpDesignError(PattRow::kUndefined, "failed at line 2409");
       impl_.layoutTag = 'C';
       impl_.numSteps = static_cast<uint32_t>(q + 1);

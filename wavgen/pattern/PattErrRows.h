@@ -17,4 +17,9 @@ inline constexpr uint16_t kNotApplicable = 121;     // "data not applicable"
 inline constexpr uint16_t kInvalidDataSize = 122;   // "invalid data size"
 inline constexpr uint16_t kIllegalArgument = 123;   // "illegal argument"
 
+// The multi-level pattern's own rows.
+inline constexpr uint16_t kMlpBaudRateConflict = 81;  // "Multi-level pattern baud-rate conflict."
+inline constexpr uint16_t kMlpInvalidList = 83;       // "Multi-level pattern invalid user list."
+inline constexpr uint16_t kMlpOutOfMemory = 84;       // "Multi-level pattern out of memory."
+
 }  // namespace KavorElectronics::WavGen::PattRow

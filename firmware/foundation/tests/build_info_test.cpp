@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include "firmware/foundation/TextPattern.h"
 
 TEST(BuildInfoTest, DateTimeHasTheInstrumentsForm) {
-  EXPECT_TRUE(std::regex_match(GetFwBuildDateTimeStr(),
-                               std::regex(R"([A-Z][a-z]{2} [1-9][0-9]? [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2})")))
+  EXPECT_TRUE(TextPattern(R"([A-Z][a-z]{2} [1-9][0-9]? [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2})")
+                  .matches(GetFwBuildDateTimeStr()))
       << GetFwBuildDateTimeStr();
 }

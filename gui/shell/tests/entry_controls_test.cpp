@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "firmware/foundation/TextPattern.h"
 #include "gui/shell/EditCombCtrl.h"
 #include "gui/shell/IpAddrCtrl.h"
 #include "gui/shell/KeyCodes.h"
@@ -51,10 +51,10 @@ std::string treeLine(WM_HWIN h) {
 }
 
 EditState editState(WM_HWIN h) {
-  static const std::regex pattern("cursor=(-?[0-9]+) edit=([0-9]+) typed=\"([0-9]*)\"");
+  static const TextPattern pattern("cursor=(-?[0-9]+) edit=([0-9]+) typed=\"([0-9]*)\"");
   const std::string line = treeLine(h);
-  std::smatch m;
-  if (!std::regex_search(line, m, pattern)) return {};
+  std::vector<std::string> m;
+  if (!pattern.search(line, m)) return {};
   return {std::stoi(m[1]), std::stoi(m[2]), m[3]};
 }
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <regex>
 
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "platform/command_runner.h"

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 
+#include "firmware/foundation/TextPattern.h"
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "platform/clock.h"
 #include "platform/login_file.h"
@@ -54,9 +54,8 @@ class LoginTest : public scpitest::ScpiFixture {
     return c.size() >= 41 ? c.substr(9, 32) : "";
   }
   static std::string formToken(const TestRequest& r) {
-    std::smatch m;
-    const std::string body = r.body();
-    return std::regex_search(body, m, std::regex("name=\"token\" value=\"([0-9a-f]{32})\"")) ? m[1].str() : "";
+    std::vector<std::string> m;
+    return TextPattern("name=\"token\" value=\"([0-9a-f]{32})\"").search(r.body(), m) ? m[1] : "";
   }
   static std::string yescrypt(const std::string& password) {
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];
@@ -86,7 +85,7 @@ TEST_F(LoginTest, LoginFormChecks) {
   };
   for (const auto& c : cases) {
     endAllLogins();
-    const std::string body = std::regex_replace(c.body, std::regex("TOKEN"), kBrowser);
+    const std::string body = TextPattern("TOKEN").replace(c.body, kBrowser);
     const auto r = post("/set_remote_prog.fcgi", body);
     EXPECT_EQ(!r.setCookie("awgLogin").empty(), c.in) << c.body;
     EXPECT_NE(r.body().find(c.in ? "Command Editor" : "User Login"), std::string::npos) << c.body;
@@ -197,10 +196,9 @@ class CommandPageTest : public LoginTest {
   }
   std::string response(const std::string& command) {
     const auto r = post("/set_remote_prog.fcgi", "scpiCmd=" + command + "&ContinueOn=True&token=" + token, login);
-    std::smatch m;
-    const std::string body = r.body();
-    std::regex_search(body, m, std::regex("id=\"txtResponse\" readonly=\"readonly\" style=\"width:405px\" value=\"([^\"]*)\""));
-    return m[1].str();
+    std::vector<std::string> m;
+    const TextPattern reply("id=\"txtResponse\" readonly=\"readonly\" style=\"width:405px\" value=\"([^\"]*)\"");
+    return reply.search(r.body(), m) ? m[1] : "";
   }
   std::string login;
   std::string token;

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "firmware/foundation/Log.h"
+#include "firmware/foundation/TextPattern.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(LogConsole, AtFormAddsScopeFunctionAndLine) {
   CaptureStderr();
   failingStep();
   const std::string err = GetCapturedStderr();
-  EXPECT_TRUE(std::regex_match(err, std::regex(R"(ERR: CPathUtils::failingStep\(\) \(line \d+\): undefined error \(x\)\.\n)")))
+  EXPECT_TRUE(TextPattern(R"(ERR: CPathUtils::failingStep\(\) \(line \d+\): undefined error \(x\)\.\n)").matches(err))
       << err;
 }
 
@@ -143,7 +143,7 @@ TEST(LogTime, FormatsTheLocalTimeAndKeepsTheBufferTerminated) {
   const int n = CLogUtils::MakeTimeStr(buf, sizeof buf, nullptr);
   ASSERT_EQ(n, 19);
   EXPECT_EQ(std::strlen(buf), 19u);
-  EXPECT_TRUE(std::regex_match(buf, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)"))) << buf;
+  EXPECT_TRUE(TextPattern(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)").matches(buf)) << buf;
 
   EXPECT_EQ(CLogUtils::MakeTimeStr(buf, sizeof buf, "%Y"), 4);
 
@@ -164,7 +164,7 @@ TEST(LogMemory, VssDifferenceIsPrintedAndStored) {
   const std::string out = GetCapturedStdout();
   EXPECT_GT(vss, 0.0);
   EXPECT_EQ(previous, vss);
-  EXPECT_TRUE(std::regex_match(out, std::regex(R"(INF: VSS Diff = \d+\.\d\d \(file='main\.cpp', line=42\)\.\n)")))
+  EXPECT_TRUE(TextPattern(R"(INF: VSS Diff = \d+\.\d\d \(file='main\.cpp', line=42\)\.\n)").matches(out))
       << out;
 
   CaptureStdout();

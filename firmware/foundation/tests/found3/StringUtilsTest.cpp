@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "firmware/foundation/StringUtils.h"
+#include "firmware/foundation/TextPattern.h"
 
 namespace {
 
@@ -205,14 +205,14 @@ TEST(StringMisc, WideTextTimeAndTemporaryNames) {
   EXPECT_EQ(StringUtils::StrToWStr("a\xE9"), (std::wstring{L'a', static_cast<wchar_t>(0xE9)}));
   EXPECT_EQ(StringUtils::StrToWStr(nullptr), L"");
 
-  EXPECT_TRUE(std::regex_match(StringUtils::GetCurrTimeStr(), std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)")));
+  EXPECT_TRUE(TextPattern(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)").matches(StringUtils::GetCurrTimeStr()));
   EXPECT_EQ(StringUtils::GetCurrTimeStr("%Y").size(), 4u);
 
   std::set<std::string> names;
-  const std::regex form("[A-Z0-9]{6}");
+  const TextPattern form("[A-Z0-9]{6}");
   for (int i = 0; i < 2000; ++i) {
     const std::string name = StringUtils::GetTmpFileName();
-    ASSERT_TRUE(std::regex_match(name, form)) << name;
+    ASSERT_TRUE(form.matches(name)) << name;
     ASSERT_TRUE(names.insert(name).second) << "repeated " << name;
   }
 }

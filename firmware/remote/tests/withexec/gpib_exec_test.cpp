@@ -5,10 +5,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 
+#include "firmware/foundation/TextPattern.h"
 #include "firmware/remote/CGpibIntf.h"
 #include "firmware/remote/tests/withexec/ExecRig.h"
 #include "platform/gpib/gpib.h"
@@ -56,7 +56,7 @@ TEST_F(GpibExecTest, QueryAnswerAndStatusByte) {
   ASSERT_TRUE(statusByteBecomes(0x10));
   const std::optional<std::string> answer = m_bus->read(kPad);
   ASSERT_TRUE(answer.has_value());
-  EXPECT_TRUE(std::regex_match(*answer, std::regex(R"(Kavor Electronics,RV5730D,\d{10},2\.25\n)"))) << *answer;
+  EXPECT_TRUE(TextPattern(R"(Kavor Electronics,RV5730D,\d{10},2\.25\n)").matches(*answer)) << *answer;
   EXPECT_EQ(m_bus->serialPoll(kPad), 0);
 }
 
@@ -66,7 +66,7 @@ TEST_F(GpibExecTest, BlockKeepsTheInterfaceInStep) {
   for (int i = 0; i < 1024; ++i) block.push_back(static_cast<char>(i % 256));
   block += "\n";
   send(block);
-  EXPECT_TRUE(std::regex_match(query("*IDN?"), std::regex(R"(Kavor Electronics,RV5730D,\d{10},2\.25\n)")));
+  EXPECT_TRUE(TextPattern(R"(Kavor Electronics,RV5730D,\d{10},2\.25\n)").matches(query("*IDN?")));
   // The block was refused once by its target; none of its bytes ran as commands.
   int refusals = 0;
   std::string error;

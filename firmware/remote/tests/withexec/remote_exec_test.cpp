@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
+#include "firmware/foundation/TextPattern.h"
 #include "firmware/remote/tests/withexec/SocketExecRig.h"
 
 namespace {
@@ -15,7 +15,7 @@ using RemoteExecTest = remote_test::SocketExecRig;
 
 TEST_F(RemoteExecTest, CommonCommandsAndErrorsOverTheSocket) {
   Client c(port());
-  EXPECT_TRUE(std::regex_match(c.query("*IDN?"), std::regex(R"(Kavor Electronics,RV5730D,\d{10},2\.25)")));
+  EXPECT_TRUE(TextPattern(R"(Kavor Electronics,RV5730D,\d{10},2\.25)").matches(c.query("*IDN?")));
   EXPECT_EQ(c.query("*RST;*OPC?"), "1");
   c.send("*CLS\n");
   EXPECT_EQ(c.query(":SYST:ERR?"), "0, No error");

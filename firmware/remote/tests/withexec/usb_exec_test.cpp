@@ -5,9 +5,9 @@
 
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 
+#include "firmware/foundation/TextPattern.h"
 #include "firmware/hardware/DeviceOptions.h"
 #include "firmware/remote/CUsbIntf.h"
 #include "firmware/remote/tests/RemoteFakes.h"
@@ -18,7 +18,7 @@ namespace {
 
 namespace usb = platform::usbtmc;
 
-const std::regex kIdn(R"(Kavor Electronics,RV5730D,\d{10},2\.25)");
+const TextPattern kIdn(R"(Kavor Electronics,RV5730D,\d{10},2\.25)");
 
 class UsbExecTest : public remote_test::ExecRig {
  protected:
@@ -56,7 +56,7 @@ TEST_F(UsbExecTest, IdentityAndAnswers) {
   EXPECT_EQ(id.usbId, 0x71C35730u);
   EXPECT_TRUE(id.connected);
   const std::string idn = query("*IDN?");
-  EXPECT_TRUE(std::regex_match(idn, kIdn)) << idn;  // no terminator added
+  EXPECT_TRUE(kIdn.matches(idn)) << idn;  // no terminator added
   // An error waits; "*CLS" (first line) empties the queue that ":SYST:ERR?" (second) reads.
   ASSERT_TRUE(m_host->send(":NO:SUCH:COMMAND\n"));
   ASSERT_TRUE(m_host->send("*CLS\r\n  :SYST:ERR?\n"));
@@ -70,7 +70,7 @@ TEST_F(UsbExecTest, BlockInTwoSlicesThenTheNextMessage) {
   std::string block = ":TRAC:DATA #41000";
   for (int i = 0; i < 1000; ++i) block.push_back(static_cast<char>(i % 256));
   ASSERT_TRUE(m_host->send(block));
-  EXPECT_TRUE(std::regex_match(query("*IDN?"), kIdn));
+  EXPECT_TRUE(kIdn.matches(query("*IDN?")));
   EXPECT_EQ(m_host->sliceAcks(), (std::vector<std::uint32_t>{1, 1, 0x11}));
   // The block went to its target whole (this rig's image has no segment for it, so the
   // download reports its refusal), and none of its bytes ran as commands.
@@ -95,7 +95,7 @@ TEST_F(UsbExecTest, OverlongLineIsReportedOnceAndNothingOfItRuns) {
 
 TEST_F(UsbExecTest, DriverErrorRestartsTheInterfaceOnlyWithTheOption) {
   m_host->raiseError(0x21);
-  EXPECT_TRUE(std::regex_match(query("*IDN?"), kIdn));
+  EXPECT_TRUE(kIdn.matches(query("*IDN?")));
   query(":SYST:ERR?");  // the reported driver error
 
   SetDevOpts(CUsbIntf::kOptResetOnStatusErr);
@@ -106,7 +106,7 @@ TEST_F(UsbExecTest, DriverErrorRestartsTheInterfaceOnlyWithTheOption) {
     const std::vector<unsigned long> r = m_host->requests();
     return std::count(r.begin(), r.end(), usb::kConnect) == 1 && m_host->identity().connected;
   }));
-  EXPECT_TRUE(std::regex_match(query("*IDN?"), kIdn));
+  EXPECT_TRUE(kIdn.matches(query("*IDN?")));
 }
 
 }  // namespace

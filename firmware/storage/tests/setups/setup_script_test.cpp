@@ -2,11 +2,11 @@
 // replayed through the translator, the sequence files of both parts.
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "firmware/foundation/TextPattern.h"
 #include "firmware/storage/tests/setups/SetupsFixture.h"
 
 namespace {
@@ -104,20 +104,20 @@ TEST_F(SetupScriptTest, ScriptHoldsEveryChannelsSectionsInOrderAndTheTrailer) {
   ASSERT_NE(common, std::string::npos);
   EXPECT_EQ(ls[common + 1], ":SYST:POW DEF");
   // Every other line is a comment, empty, or "HEADER value".
-  const std::regex setting(R"(^:[A-Z0-9:]+ \S.*$)");
+  const TextPattern setting(R"(^:[A-Z0-9:]+ \S.*$)");
   for (const std::string& l : ls) {
     if (l.empty() || l[0] == '#') continue;
-    EXPECT_TRUE(std::regex_match(l, setting)) << l;
+    EXPECT_TRUE(setting.matches(l)) << l;
   }
   // A query that fails or answers "N/A" has no line and a warning naming it; the pod
   // section needs the digital option.
-  const std::regex warning(R"(WRN: CStoreRecall::WriteSetupScpiCmds\(\) \(line \d+\) failed to query '([^']+)' \(attId=(\d+)\): ([^.]+)\.)");
+  const TextPattern warning(R"(WRN: CStoreRecall::WriteSetupScpiCmds\(\) \(line \d+\) failed to query '([^']+)' \(attId=(\d+)\): ([^.]+)\.)");
   int warned = 0;
   for (const std::string& l : lines(out)) {
-    std::smatch m;
-    if (!std::regex_search(l, m, warning)) continue;
+    std::vector<std::string> m;
+    if (!warning.search(l, m)) continue;
     ++warned;
-    EXPECT_EQ(text.find("\n" + m[1].str() + " "), std::string::npos) << l;
+    EXPECT_EQ(text.find("\n" + m[1] + " "), std::string::npos) << l;
   }
   EXPECT_GT(warned, 0);
   EXPECT_EQ(text.find(":TRIG:SEQ:INP:IMP "), std::string::npos);
@@ -238,9 +238,9 @@ TEST_F(SetupScriptTest, NewestOfTwoScriptsAndNoScript) {
   fs::remove_all(backup("SETUP5/INFO.TXT"));
   ASSERT_EQ(store(5), 0) << err;
   std::vector<std::string> names;
-  const std::regex tableFile("[A-Z]+_[A-Z]+[1-4]\\.TXT");
+  const TextPattern tableFile("[A-Z]+_[A-Z]+[1-4]\\.TXT");
   for (const auto& e : fs::directory_iterator(backup("SETUP5"))) {
-    if (!std::regex_match(e.path().filename().string(), tableFile)) names.push_back(e.path().filename().string());
+    if (!tableFile.matches(e.path().filename().string())) names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"INFO.TXT", "SEQ1.TXT", "SEQ2.TXT", "SETUP.TXT"}));

@@ -145,10 +145,10 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override { _SetScreenOpener(nullptr); }
 
   // The GUI started with stub screens (or with the screens' own entry points).
-  // With the screens' own entry points the instrument answers the arbitrary mode, whose
+  // With the screens' own entry points the instrument answers the modulation mode, whose
   // screen is not built yet (unless the test set the mode itself).
   void start(bool stubs = true) {
-    if (!stubs) g_answers.emplace(1060, 1);
+    if (!stubs) g_answers.emplace(1060, 4);
     _SetScreenOpener(stubs ? &_OpenStub : nullptr);
     gui.startup();
     DT_SetEnable(1);
@@ -186,11 +186,11 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, StartsWithHeaderEmptyWorkAreaAndStatusBarAsItsGoldenPicture) {
   testing::internal::CaptureStdout();
   start(false);
-  command(kGuiCmdUserMsg, 1);  // the arbitrary screen again: its stand-in warns only once
+  command(kGuiCmdUserMsg, 4);  // the modulation screen again: its stand-in warns only once
   gui.step();
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string warning = "): this screen is not built yet.\n";
-  EXPECT_NE(out.find("WRN: ArbGen_InitDialog() (line "), std::string::npos) << out;
+  EXPECT_NE(out.find("WRN: ModCnf_InitDialog() (line "), std::string::npos) << out;
   EXPECT_NE(out.find(warning), std::string::npos) << out;
   EXPECT_EQ(out.find(warning), out.rfind(warning)) << out;
 
@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, InitDialogAnswersTheModeScreensHandle) {
   EXPECT_EQ(g_opened, std::vector<int>{40});
   EXPECT_EQ(g_seen, (std::vector<Seen>{{40, -1, 2}, {40, msgs::kRepaint, 0}}));
   _SetScreenOpener(nullptr);
-  g_answers[1060] = 1;  // the arbitrary mode, whose screen is not built yet
+  g_answers[1060] = 4;  // the modulation mode, whose screen is not built yet
   EXPECT_EQ(Main_InitDialog(&table, dev_GetHwApi(), nullptr), 0);  // a stand-in opens nothing
 }
 
@@ -298,9 +298,9 @@ TEST_F(MainWindowTest, SetupScreensOpenOverTheModeScreenWhichStays) {
 
 TEST_F(MainWindowTest, AScreenNotBuiltLeavesTheEmptyWorkAreaWithTheFocusOnTheMainClient) {
   start(false);
-  g_answers[1060] = 1;
-  command(kGuiCmdUserMsg, 1);
-  EXPECT_EQ(_MainState().modeId, 41);
+  g_answers[1060] = 4;
+  command(kGuiCmdUserMsg, 4);
+  EXPECT_EQ(_MainState().modeId, 43);
   EXPECT_EQ(_MainState().modeScreen, 0);
   EXPECT_EQ(WM_GetFocus(), _MainState().client);
   send(msgs::kOpenScreen, screen_id::kSystem);

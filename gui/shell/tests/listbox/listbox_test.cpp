@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "firmware/foundation/TextPattern.h"
 #include "gui/shell/KeyCodes.h"
 #include "gui/shell/ListBox.h"
 #include "gui/shell/WidgetMessages.h"
@@ -79,12 +79,12 @@ std::ostream& operator<<(std::ostream& os, const ListState& s) {
 }
 
 ListState listState(WM_HWIN h) {
-  static const std::regex pattern("sel=(-?[0-9]+) saved=(-?[0-9]+) open=([0-9]+) first=(-?[0-9]+) visible=(-?[0-9]+)");
+  static const TextPattern pattern("sel=(-?[0-9]+) saved=(-?[0-9]+) open=([0-9]+) first=(-?[0-9]+) visible=(-?[0-9]+)");
   std::istringstream lines(guikit::dumpWindowTree());
   const std::string prefix = std::to_string(h) + " parent ";
   for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (line.compare(line.find_first_not_of(' '), prefix.size(), prefix) == 0 && std::regex_search(line, m, pattern))
+    std::vector<std::string> m;
+    if (line.compare(line.find_first_not_of(' '), prefix.size(), prefix) == 0 && pattern.search(line, m))
       return {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])};
   }
   return {};

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "firmware/foundation/TextPattern.h"
 #include "gui/shell/ListCtrl.h"
 #include "platform/guikit/WindowTree.h"
 
@@ -184,12 +184,12 @@ namespace table_test {
 inline int tableValue(WM_HWIN h, const std::string& key) {
   std::istringstream lines(guikit::dumpWindowTree());
   const std::string prefix = std::to_string(h) + " parent ";
-  const std::regex pattern(" " + key + "=(-?[0-9]+)");
+  const TextPattern pattern(" " + key + "=(-?[0-9]+)");
   for (std::string line; std::getline(lines, line);) {
     const auto at = line.find_first_not_of(' ');
-    std::smatch m;
+    std::vector<std::string> m;
     if (line.compare(at, prefix.size(), prefix) == 0 && line.find(" LISTCTRL ") != std::string::npos &&
-        std::regex_search(line, m, pattern))
+        pattern.search(line, m))
       return std::stoi(m[1]);
   }
   return -1000;

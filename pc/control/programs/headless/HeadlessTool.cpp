@@ -13,6 +13,7 @@
 #include "pc/control/IPanelView.h"
 #include "pc/control/PanelController.h"
 #include "pc/control/PanelRenderer.h"
+#include "pc/control/PcKeySpec.h"
 #include "pc/control/Trace.h"
 #include "pc/control/WindowMsgQueue.h"
 
@@ -59,6 +60,14 @@ std::optional<long> parseNumber(std::string_view text, long limit) {
   return value;
 }
 
+// A wheel delta: a whole number of either sign.
+std::optional<int> parseDelta(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::optional<long> magnitude = parseNumber(negative ? text.substr(1) : text, 1000000);
+  if (!magnitude) return std::nullopt;
+  return static_cast<int>(negative ? -*magnitude : *magnitude);
+}
+
 // The window the control paints into: what was marked for repainting.
 class HeadlessView final : public IPanelView {
  public:
@@ -75,8 +84,10 @@ struct Action {
 
 class Headless {
  public:
-  Headless(std::ostream& out, std::ostream& err) : m_out(out), m_err(err), m_control(m_view, m_queue) {
+  Headless(std::ostream& out, std::ostream& err, bool keyLines)
+      : m_out(out), m_err(err), m_keyLines(keyLines), m_control(m_view, m_queue) {
     m_queue.SetHandler([this](std::uint32_t code, std::uint32_t value) { handle(code, value); });
+    m_control.SetKeyHook([this](std::uint32_t key, bool accepted) { posted(key, accepted); });
   }
 
   int run(const std::string* ip, const std::string* port, std::uint32_t timeoutMs, const std::vector<Action>& actions) {
@@ -108,6 +119,11 @@ class Headless {
     } else if (code == kNotifyLcdChanged) {
       m_lastLcd = Clock::now();
     }
+  }
+
+  void posted(std::uint32_t key, bool accepted) {
+    if (accepted) ++m_keysPosted;
+    if (m_keyLines) m_out << "key " << key << (accepted ? " accepted\n" : " refused\n") << std::flush;
   }
 
   // Handles notifications until `done` holds or the deadline passes; whether it held.
@@ -151,7 +167,27 @@ class Headless {
       return 0;
     }
     if (a.option == "--key") {
-      if (manager.PostKey(static_cast<std::uint32_t>(*ParseHeadlessKey(a.value)))) ++m_keysPosted;
+      const auto key = static_cast<std::uint32_t>(*ParseHeadlessKey(a.value));
+      posted(key, manager.PostKey(key));
+      return 0;
+    }
+    if (a.option == "--down" || a.option == "--up" || a.option == "--click") {
+      const PanelPoint p = *ParsePanelPoint(a.value);
+      if (a.option != "--up") m_control.OnLButtonDown(p.x, p.y);
+      if (a.option != "--down") m_control.OnLButtonUp(p.x, p.y);
+      return 0;
+    }
+    if (a.option == "--hwheel") {
+      m_control.OnMouseHWheel(*parseDelta(a.value));
+      return 0;
+    }
+    if (a.option == "--pc-key") {
+      const PcKeySpec spec = *ParsePcKey(a.value);
+      if (!m_control.OnKeyDown(spec.key, spec.state)) m_out << "ignored\n" << std::flush;
+      return 0;
+    }
+    if (a.option == "--cursor") {
+      m_out << (m_control.OnSetCursor(true) ? "cursor hand\n" : "cursor arrow\n") << std::flush;
       return 0;
     }
     if (a.option == "--set-ip") {
@@ -175,6 +211,7 @@ class Headless {
 
   std::ostream& m_out;
   std::ostream& m_err;
+  bool m_keyLines;
   WindowMsgQueue m_queue;
   HeadlessView m_view;
   PanelController m_control;
@@ -187,11 +224,13 @@ int usage(std::ostream& err, const std::string& why) {
   err << "orlenta-headless: " << why << "\n"
       << "usage: orlenta-headless [--ip HOST] [--port PORT] [--timeout MS] [--wait-on MS] [--wait-ms MS]\n"
       << "         [--settle MS] [--key K] [--set-ip HOST] [--set-port PORT] [--load-parameter]\n"
-      << "         [--png FILE] [--lcd-png FILE] [--verbose]...\n";
+      << "         [--png FILE] [--lcd-png FILE] [--down X,Y] [--up X,Y] [--click X,Y] [--hwheel DELTA]\n"
+      << "         [--pc-key SPEC] [--cursor] [-v|--verbose]...\n";
   return 2;
 }
 
 constexpr std::array<std::string_view, 3> kMsActions = {"--wait-on", "--wait-ms", "--settle"};
+constexpr std::array<std::string_view, 3> kPointActions = {"--down", "--up", "--click"};
 constexpr std::array<std::string_view, 4> kTextActions = {"--set-ip", "--set-port", "--png", "--lcd-png"};
 
 bool contains(std::span<const std::string_view> list, std::string_view option) {
@@ -215,17 +254,20 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   std::optional<std::string> port;
   std::uint32_t timeoutMs = 4000;
   std::vector<Action> actions;
+  bool keyLines = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
-    if (option == "--load-parameter") {
+    if (option == "--load-parameter" || option == "--cursor") {
       actions.push_back({option, ""});
       continue;
     }
-    if (option == "--verbose") {
+    if (option == "--verbose" || option == "-v") {
       SetTraceVerbosity(2);
+      keyLines = true;
       continue;
     }
     const bool known = option == "--ip" || option == "--port" || option == "--timeout" || option == "--key" ||
+                       option == "--hwheel" || option == "--pc-key" || contains(kPointActions, option) ||
                        contains(kMsActions, option) || contains(kTextActions, option);
     if (!known) return usage(err, "unknown option " + option);
     if (i + 1 >= args.size()) return usage(err, option + " needs a value");
@@ -241,10 +283,13 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     } else {
       if (contains(kMsActions, option) && !parseNumber(value, 86400000)) return usage(err, "bad time " + value);
       if (option == "--key" && !ParseHeadlessKey(value)) return usage(err, "unknown key " + value);
+      if (contains(kPointActions, option) && !ParsePanelPoint(value)) return usage(err, "bad point " + value);
+      if (option == "--hwheel" && !parseDelta(value)) return usage(err, "bad wheel delta " + value);
+      if (option == "--pc-key" && !ParsePcKey(value)) return usage(err, "unknown PC key " + value);
       actions.push_back({option, value});
     }
   }
-  Headless tool(out, err);
+  Headless tool(out, err, keyLines);
   return tool.run(ip ? &*ip : nullptr, port ? &*port : nullptr, timeoutMs, actions);
 }
 

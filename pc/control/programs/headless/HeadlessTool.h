@@ -7,8 +7,9 @@
 //   --ip HOST          the IPAddress property (empty by default)
 //   --port PORT        the PortNumber property ("5025" by default)
 //   --timeout MS       how long a query waits for the instrument's reply (4000 by default)
-//   --verbose          every trace line of the control on standard error (not only errors
-//                      and warnings)
+//   -v, --verbose      every trace line of the control on standard error (not only errors
+//                      and warnings), and "key CODE accepted" or "key CODE refused" for every
+//                      key handed to the link
 //
 // These three are set before the control's window is created; then the window is
 // created (which starts the link when both properties are set) and the actions run in
@@ -28,6 +29,17 @@
 //                      properties are set
 //   --png FILE         writes the panel as the control paints it
 //   --lcd-png FILE     writes the LCD alone (320 x 240)
+//   --down X,Y         the left mouse button goes down at a panel point (a key is queued
+//                      when pressed and drawn pressed until the button comes up); without
+//                      an --up it stands for a release outside the control
+//   --up X,Y           the button comes up inside the control: the key of the last
+//                      --down is released (the power key starts or stops the link)
+//   --click X,Y        --down and --up at the same point
+//   --hwheel DELTA     the horizontal wheel: one knob step per 120 (negative: left)
+//   --pc-key SPEC      a PC keystroke, written as for orlenta-render --pc-key (modifiers
+//                      ctrl, shift, alt, caps, numlock joined by '+' with a key name or
+//                      vk:0xNN); prints "ignored" when it has no panel key
+//   --cursor           prints "cursor hand" (a key held) or "cursor arrow"
 //
 // Every run-state notification prints "state NAME" as the window thread handles it; a
 // key the link refuses prints "beep". At the end the control's window is closed (the

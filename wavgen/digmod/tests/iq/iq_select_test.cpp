@@ -8,10 +8,10 @@
 #include <functional>
 #include <limits>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "firmware/foundation/TextPattern.h"
 #include "wavgen/core/GcdEvaluator.h"
 #include "wavgen/core/RetCode.h"
 #include "wavgen/digmod/CDigIQMod.h"
@@ -335,7 +335,7 @@ TEST(DigIQSelection, AgreesWithTheLiteralSelection) {
   std::mt19937 rng(17);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double primes[] = {10007, 1000003, 15485863, 179424673, 999999937};
-  const std::regex selfLine("BuildWave\\(\\) \\(line=[0-9]+\\)");
+  const TextPattern selfLine("BuildWave\\(\\) \\(line=[0-9]+\\)");
   int layoutC = 0, total = 0;
   struct Grid {
     uint32_t capacity, maxList;
@@ -370,7 +370,7 @@ TEST(DigIQSelection, AgreesWithTheLiteralSelection) {
       const std::string errB = ::testing::internal::GetCapturedStderr();
       ASSERT_EQ(a.rc, rb) << what;
       ASSERT_TRUE(fast.IsEqual(lit)) << what;
-      ASSERT_EQ(std::regex_replace(a.err, selfLine, "BuildWave()"), std::regex_replace(errB, selfLine, "BuildWave()"))
+      ASSERT_EQ(selfLine.replace(a.err, "BuildWave()"), selfLine.replace(errB, "BuildWave()"))
           << what;
       ++total;
       layoutC += RetCode::IsOk(a.rc) && fast.GetNumSegs(I) > 0 && fast.SrcSegments(I)[0].numSymbols > 1 &&

@@ -1,7 +1,10 @@
-// The keys of orlenta-headless by name and by code.
+// The keys of orlenta-headless by name and by code, and its input actions.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "pc/control/programs/headless/HeadlessTool.h"
 
@@ -22,6 +25,42 @@ TEST(HeadlessKeys, NamesDigitsAndCodes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pc::ParseHeadlessKey(c.text), c.code) << c.text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The input actions without an instrument: bad values are usage errors; a PC key without
+// panel key is "ignored"; the link is off, so the wheel's first key is refused and ends
+// the series.
+TEST(HeadlessInput, UsageAndActionsWithTheLinkOff) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--down", "1"}, 2, ""},
+      {{"--click", "1,y"}, 2, ""},
+      {{"--hwheel", "1.5"}, 2, ""},
+      {{"--hwheel", "--"}, 2, ""},
+      {{"--pc-key", "hyper+A"}, 2, ""},
+      {{"--pc-key", "vk:0x100"}, 2, ""},
+      {{"--pc-key", "B", "--cursor"}, 0, "ignored\ncursor arrow\n"},
+      {{"-v", "--hwheel", "-240", "--hwheel", "119"}, 0, "beep\nkey 22 refused\n"},
+      {{"--down", "80,50", "--cursor", "--up", "0,0", "--cursor"}, 0, "beep\ncursor hand\ncursor arrow\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(pc::RunHeadless(c.args, out, err), c.status) << c.args[0] << " " << c.args[1];
+    std::string lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) {
+      if (!line.starts_with("state ")) lines += line + "\n";
+    }
+    EXPECT_EQ(lines, c.out) << c.args[0] << " " << c.args[1];
   }
 }
 
