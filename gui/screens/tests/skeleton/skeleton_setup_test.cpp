@@ -109,7 +109,7 @@ TEST_F(SetupProtocol, ModeKeyDeletesTheScreenAndOpensTheMode) {
   rig.runUntilIdle();
   EXPECT_FALSE(frame(rig, "Output Config Dialog"));
   EXPECT_FALSE(frame(rig, "FuncGen window")) << "207 closed the standard screen for the arbitrary one";
-  EXPECT_EQ(dev_GetLEDsState() & 0x3F, 0);
+  EXPECT_EQ(dev_GetLEDsState() & 0x3F, 2) << "only the arbitrary screen's LED";
   EXPECT_EQ(testSetup.client, 0);
 }
 
