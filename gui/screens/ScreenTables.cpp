@@ -23,6 +23,8 @@ std::uint16_t setAmplCmd(std::uint16_t coupling) {
 }
 
 std::uint16_t board_rev = 0;
+std::uint8_t active_channel = 1;
+std::uint8_t board_index = 0;
 
 namespace screens {
 

@@ -33,6 +33,11 @@ std::uint16_t setAmplCmd(std::uint16_t coupling);
 // The main board's revision as the instrument reports it (0 the first revision, anything
 // else a later one), read by the setup screens whose fields depend on it when they open.
 extern std::uint16_t board_rev;
+// The user channel a setup screen works on (1..4), as it read 1002 when it opened.
+extern std::uint8_t active_channel;
+// The board kind of the screen shown last (each screen that uses it sets it by its own
+// rule from board_rev when it opens).
+extern std::uint8_t board_index;
 
 namespace screens {
 
