@@ -27,14 +27,13 @@
 #include "gui/shell/NumEdit.h"
 #include "gui/shell/NumEntry.h"
 #include "gui/shell/NumFormat.h"
+#include "gui/screens/ScreenTables.h"
 #include "gui/shell/ScreenEntries.h"
 #include "gui/shell/ShellMessages.h"
 #include "platform/guikit/GUI.h"
 #include "platform/guikit/WIDGET.h"
 
 void _cbSystem(WM_MESSAGE* msg);
-
-std::uint16_t board_index = 0;
 
 namespace {
 

@@ -11,9 +11,8 @@
 // GUI-local attribute: the LCD brightness in percent (0 to 100).
 inline constexpr std::uint16_t kAttBrightness = 4008;
 
-// The main board's revision and the row of the reference frequencies it offers (0: only
-// 10 MHz, 1: four), read when the system screen opens.
-extern std::uint16_t board_index;
+// The system screen sets the screens' `board_index` (gui/screens/ScreenTables.h) to the row
+// of the reference frequencies the main board offers (0: only 10 MHz, 1: four) when it opens.
 
 int Util_GetVal(unsigned short attr, S_GenAtt* value);
 int Util_SetVal(unsigned short attr, S_GenAtt* value);
