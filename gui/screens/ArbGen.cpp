@@ -9,6 +9,7 @@
 
 #include "gui/screens/FieldEditor.h"
 #include "gui/screens/MenuSource.h"
+#include "gui/screens/PairEditor.h"
 #include "gui/screens/ScreenCore.h"
 #include "gui/screens/ScreenFields.h"
 #include "gui/screens/ScreenKeys.h"
@@ -113,7 +114,6 @@ constexpr int kStaticHeight = 13;
 
 constexpr int kListId = 272;
 constexpr int kEditorId = 256;
-constexpr int kPairEditorId = 592;
 constexpr int kEditorTextLength = 20;
 constexpr std::uint16_t kLevelMask = 0x40A;
 constexpr std::uint16_t kPairMaximum = 32000;
@@ -470,12 +470,6 @@ void _AskDeleteAll() {
 void _OpenPairEditor(int flags) {
   ArbGenState& s = m_ArbGen;
   if (flags == kCreateHidden) WM_Paint(s.core.client);
-  // The instrument answers two values whatever the count asked: room for both.
-  std::array<S_GenAtt, 2> values{};
-  for (S_GenAtt& v : values) v.Clear();
-  HW_GetValueEx(kAttCommonSegment, values.data(), 2);
-  const std::uint32_t pair = (static_cast<std::uint32_t>(values[0].Value<std::uint16_t>()) << 16) |
-                             values[1].Value<std::uint16_t>();
   s.pairCaption = STATIC_CreateAsChild("CH(1+2) CH(3+4)", GUI_TA_LEFT, 166, 73, 91, 17, s.core.client, 0, flags);
   STATIC_SetTextColor(s.pairCaption, 0, kCaptionColour);
   STATIC_SetTextColor(s.pairCaption, 1, kCaptionColour);
@@ -487,7 +481,7 @@ void _OpenPairEditor(int flags) {
   EDITCOMBCTRL_SetBkColor(editor, 4, kBlack);
   EDITCOMBCTRL_SetMask(editor, EDITCOMBCTRL_MASK_ENTER_TO_EDIT);
   EDITCOMBCTRL_SetMaxValue(editor, kPairMaximum, kPairDigits);
-  EDITCOMBCTRL_SetValue(editor, pair);
+  EDITCOMBCTRL_SetValue(editor, readPair(kAttCommonSegment));
   editorOpened(s.core, editor, kEditorNumeric, kAttCommonSegment);
 }
 
@@ -495,10 +489,7 @@ void _OpenPairEditor(int flags) {
 void _CommitPair(const std::uint32_t* pair) {
   ArbGenState& s = m_ArbGen;
   if (pair == nullptr) return;
-  std::array<_ALL_TYPE_, 2> values{};
-  values[0].usVal = static_cast<std::uint16_t>(*pair >> 16);
-  values[1].usVal = static_cast<std::uint16_t>(*pair & 0xFFFF);
-  HW_SetValueEx(kAttCommonSegment, values.data(), 2);
+  writePair(kAttCommonSegment, *pair);
   _RefreshByAttr(kAttSegment);
   closeEditor(s.core, kDesc, true);
 }
