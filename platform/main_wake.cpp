@@ -58,8 +58,18 @@ bool waitMainWake(std::uint32_t ms) {
   if (!g_pending.load()) {
     if (g_wakeRead < 0) {
       sleepMs(ms);
-    } else if (waitReadableMs(g_wakeRead, ms)) {
-      drainPipe();
+    } else {
+      // A byte can stand in the pipe without a raising: a raiser that saw the previous
+      // wait asleep writes after that wait already took the flag. Such a byte ends the
+      // sleep early; the wait then goes on for the rest of its time.
+      const std::uint64_t end = nowMs() + ms;
+      std::uint32_t left = ms;
+      while (waitReadableMs(g_wakeRead, left)) {
+        drainPipe();
+        const std::uint64_t now = nowMs();
+        if (g_pending.load() || now >= end) break;
+        left = static_cast<std::uint32_t>(end - now);
+      }
     }
   }
   g_sleeping.store(false);
