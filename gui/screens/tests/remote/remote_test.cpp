@@ -16,6 +16,14 @@
 #include "gui/shell/MessageBox.h"
 #include "gui/shell/WidgetFrame.h"
 #include "gui/shell/panel/DevHwApi.h"
+#include "firmware/hardware/DeviceOptions.h"
+#include "firmware/remote/CGpibIntf.h"
+#include "firmware/remote/CRemIntf.h"
+#include "firmware/remote/CUsbIntf.h"
+#include "firmware/remote/RemoteSingletons.h"
+#include "firmware/remote/tests/RemoteFakes.h"
+#include "platform/gpib/gpib.h"
+#include "platform/usbtmc/usbtmc.h"
 
 namespace {
 
@@ -224,16 +232,47 @@ TEST_F(RemoteFake, LanThatReportsAnErrorShowsErrorThenItsText) {
   EXPECT_TRUE(rig.findText("LAN cable disconnected."));
 }
 
-// Cancel on the MENU: back to the system screen with the mode LED lit and 128 on again.
+// The LED masks written through the hardware table while it is installed.
+class LedWrites {
+ public:
+  LedWrites() {
+    writes_ = &seen;
+    original_ = GUI_GetHwCB()->set_LED_state;
+    table_ = *GUI_GetHwCB();
+    table_.set_LED_state = [](std::int32_t mask) {
+      writes_->push_back(mask);
+      return original_(mask);
+    };
+    GUI_SetCallbackTables(GUI_GetFwCB(), &table_);
+  }
+  ~LedWrites() {
+    table_.set_LED_state = original_;
+    GUI_SetCallbackTables(GUI_GetFwCB(), GUI_GetHwCB());
+    writes_ = nullptr;
+  }
+  std::vector<std::int32_t> seen;
+
+ private:
+  static inline std::vector<std::int32_t>* writes_ = nullptr;
+  static inline std::int32_t (*original_)(std::int32_t) = nullptr;
+  HwCB table_{};
+};
+
+// Cancel on the MENU: back to the system screen. The way out keeps only the mode LEDs of
+// the mask (here the standard-waveform LED, lit beside 128), then the system screen writes
+// its own mask 128, which switches the mode LEDs off as every opening of it does.
 TEST_F(RemoteFake, CancelOnTheMenuReturnsToTheSystemScreen) {
   open(kGpib);
+  EXPECT_EQ(dev_GetLEDsState(), 128) << "opened from the system screen: 128 with 128 added";
   rig.keys({8});  // field -> MENU
   ASSERT_TRUE(rig.widget(370, kFrame));
+  GUI_GetHwCB()->set_LED_state(128 | 1);
+  LedWrites leds;
   rig.keys({8});
   rig.runUntilIdle();
   EXPECT_FALSE(rig.widget(370, kFrame));
   EXPECT_TRUE(rig.widget(370, "System Dialog"));
-  EXPECT_EQ(dev_GetLEDsState() & 128, 128) << "the system screen's LED on again";
+  EXPECT_EQ(leds.seen, (std::vector<std::int32_t>{1, 128})) << "mode LED kept, then the system screen's";
 }
 
 // The MENU shows four of its five items: LCI comes into view below LAN.
@@ -305,6 +344,94 @@ TEST_P(RemoteGolden, ScreenMatchesItsPicture) {
   if (p.softKey != 0) rig.keys({p.softKey});
   rig.runUntilIdle();
   EXPECT_TRUE(rig.matchesGolden(std::string(ARB_SCREENS_GOLDEN_DIR) + "/" + p.name + ".png"));
+}
+
+// ---- on the instrument, with the interface manager started ------------------------------------
+
+// The instrument's own table with the remote-interface manager of a running instrument:
+// the GPIB interface on its stand-in board (the test attaches the bus controller) and the
+// USB interface on the stand-in host, USB controlling at the start.
+class RemoteOnInstrument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::gpib::attachController();
+    platform::usbtmc::attachHost();
+    tREMINTR_DevAPIList_struct dev;
+    dev.getDevBitsOpts = &GetDevBitsOpts;
+    mgr.setDeviceAPIs(&dev);
+    gpib = std::make_unique<CGpibIntf>(9, nullptr, &mgr);
+    usb = std::make_unique<CUsbIntf>("Kavor Electronics", "RV5730D", "0000004711", 0x71C35730, nullptr, &mgr);
+    ASSERT_EQ(mgr.add(gpib.get()), 0);
+    ASSERT_EQ(mgr.add(usb.get()), 0);
+    ASSERT_EQ(mgr.startup(kUsb), IF_SUCCESS);
+    gb_pRemIntf = &mgr;
+  }
+  void TearDown() override {
+    gb_pRemIntf = nullptr;
+    mgr.Shutdown();
+    platform::usbtmc::detachHost();
+    platform::gpib::detachController();
+  }
+  // The header's interface symbol (30 x 18 at (244, 1)) as colour indexes.
+  std::vector<int> symbol() const {
+    std::vector<int> px;
+    for (int y = 1; y < 20; ++y)
+      for (int x = 244; x < 274; ++x) px.push_back(rig.pixel(x, y));
+    return px;
+  }
+
+  found3::TempTree root;
+  ScreenRig rig{root.dir(), Backend::kInstrument};
+  remote_test::FakeBuffer memBuffer;
+  remote_test::FakeBuffer tableBuffer;
+  CBuffer* buffers[2] = {&memBuffer, &tableBuffer};
+  std::unique_ptr<CGpibIntf> gpib;  // the interfaces outlive the manager that holds them
+  std::unique_ptr<CUsbIntf> usb;
+  CRemIntf mgr{[](const char*, char*, unsigned long) -> long { return 0; }, buffers};
+};
+
+TEST_F(RemoteOnInstrument, SelectingGpibSwitchesTheInstrument) {
+  rig.startWithHeader();
+  rig.keys({135, 32});
+  rig.runUntilIdle();
+  rig.keys({32});  // Select Interface
+  rig.runUntilIdle();
+  const auto radio = rig.widget(336, kFrame);
+  ASSERT_TRUE(radio);
+  EXPECT_EQ(radio->field("sel"), 1) << "USB controls the instrument";
+  const std::vector<int> usbSymbol = symbol();
+
+  // What the LCD shows while the instrument switches: seen from inside the switch.
+  static ScreenRig* current = nullptr;
+  static std::string* seen = nullptr;
+  static std::uint16_t (*original)(std::uint16_t) = nullptr;
+  std::string seenDuringSwitch;
+  current = &rig;
+  seen = &seenDuringSwitch;
+  FwCB table = *GUI_GetFwCB();
+  original = table.SetRemoteIntfType;
+  table.SetRemoteIntfType = [](std::uint16_t type) -> std::uint16_t {
+    *seen += "[" + std::to_string(type) + "] ";
+    for (const char* line : {"Initializing the GPIB interface.", "  * Primary Address: 9", "Please wait..."})
+      if (auto t = current->findText(line)) *seen += t->text + "|";
+    return original(type);
+  };
+  GUI_SetCallbackTables(&table, GUI_GetHwCB());
+  rig.keys({22, 13});  // the RADIO up to GPIB, Enter
+  rig.runUntilIdle();
+  GUI_SetCallbackTables(rig.fw().table(), GUI_GetHwCB());
+
+  EXPECT_EQ(seenDuringSwitch, "[16] Initializing the GPIB interface.|  * Primary Address: 9|Please wait...|");
+  EXPECT_TRUE(rig.findText("Done."));
+  EXPECT_EQ(dev_GetRemoteIntfType(), kGpib);
+  EXPECT_EQ(GUI_GetFwCB()->GetRemoteIntfType(), kGpib);
+  EXPECT_NE(symbol(), usbSymbol) << "the header shows the GPIB symbol now";
+
+  rig.keys({8, 32});  // the MENU, then the selection page built again
+  rig.runUntilIdle();
+  const auto again = rig.widget(336, kFrame);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->field("sel"), 0) << "GPIB";
 }
 
 }  // namespace
