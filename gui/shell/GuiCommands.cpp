@@ -4,6 +4,7 @@
 #include "firmware/instrument/GuiCmdIds.h"
 #include "gui/shell/GuiState.h"
 #include "gui/shell/Header.h"
+#include "gui/shell/MainWindow.h"
 #include "gui/shell/MainWindowState.h"
 #include "gui/shell/ShellMessages.h"
 
@@ -19,7 +20,7 @@ constexpr std::array<CommandRow, 13> kCommands = {{
     {kGuiCmdAttrChanged, [](std::int32_t a) { _SendData(_MainState().client, msgs::kAttrChanged, a); }},
     {kGuiCmdLock, [](std::int32_t) { _OnGuiLock(); }},
     {kGuiCmdUnlock, [](std::int32_t) { _OnGuiUnlock(); }},
-    {kGuiCmdRedrawLxi, [](std::int32_t) { GUI_DrawRemIntfSymbol(); }},
+    {kGuiCmdRedrawLxi, [](std::int32_t) { GUI_RefreshLanState(); }},
     {kGuiCmdDrawErr, [](std::int32_t) { DT_DrawErrorSymbol(); }},
     {kGuiCmdEraseErr, [](std::int32_t) { DT_EraseErrorSymbol(); }},
     {kGuiCmdDrawBusy, [](std::int32_t) { DT_DrawHGSymbol(); }},

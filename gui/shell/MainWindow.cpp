@@ -317,8 +317,23 @@ int Main_SlaveMessage(WM_HWIN parent, WM_HWIN* boxOut) {
   return 0;
 }
 
+namespace {
+// The remote-setup screen shows the LAN state: it hears of every change (the mask of the
+// changed fields).
+void _TellRemoteSetup(std::uint32_t changed) {
+  if (changed != 0 && _state.remoteSetupOpen != 0) _SendData(_state.setupScreen, msgs::kLanChanged, changed);
+}
+}  // namespace
+
 void GUI_RedrawLxiStatus() {
-  if (GUI_UpdateLanCache() == 0) return;
+  const std::uint32_t changed = GUI_UpdateLanCache();
+  if (changed == 0) return;
   DT_RedrawRemIntfSymbol();
-  if (_state.remoteSetupOpen != 0) _SendData(_state.setupScreen, msgs::kLanChanged);
+  _TellRemoteSetup(changed);
+}
+
+void GUI_RefreshLanState() {
+  const std::uint32_t changed = GUI_UpdateLanCache();
+  DT_RedrawRemIntfSymbol();
+  _TellRemoteSetup(changed);
 }

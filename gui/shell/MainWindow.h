@@ -24,3 +24,7 @@ int Main_SlaveMessage(WM_HWIN parent, WM_HWIN* boxOut);
 // Reads the LAN state; when something changed, redraws the remote-interface symbol and
 // tells the remote-interface screen while it is open.
 void GUI_RedrawLxiStatus();
+// The periodic refresh of the instrument's LAN-state command: reads the LAN state, redraws
+// the remote-interface symbol whatever changed, and tells the remote-interface screen of
+// a change while it is open.
+void GUI_RefreshLanState();

@@ -216,6 +216,25 @@ def decode_png(data):
     return Picture(width, height, colour_type, palette, rows, filters)
 
 
+def same_picture(data, golden_path):
+    """True when the PNG bytes `data` show the same colours, pixel for pixel, as the
+    golden PNG file. Otherwise they are written beside the golden one as
+    "<name>.actual.png" so both can be looked at; with ARB_UPDATE_GOLDEN=1 the golden
+    file is rewritten instead."""
+    decoded = decode_png(data)
+    if os.environ.get("ARB_UPDATE_GOLDEN") == "1":
+        with open(golden_path, "wb") as f:
+            f.write(data)
+        return True
+    with open(golden_path, "rb") as f:
+        golden = decode_png(f.read())
+    same = golden.colours() == decoded.colours()
+    if not same:
+        with open(os.path.splitext(golden_path)[0] + ".actual.png", "wb") as f:
+            f.write(data)
+    return same
+
+
 def lcd_path(root):
     return os.path.join(root, *LCD_PICTURE)
 

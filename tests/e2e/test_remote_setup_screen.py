@@ -1,24 +1,51 @@
 """The remote-interface setup screen of a running arbmain, driven by panel keys through
 `hwsim keys` and read back from the LCD picture by the glyph reader: DHCP switched on in
-the LAN page's list reaches the instrument's stored setting."""
+the LAN page's list reaches the instrument's stored setting; the selection page follows
+the Ethernet cable of the simulated network; the four pages of a fresh instrument with
+the LAN up look as their golden pictures."""
+import os
+import tempfile
 import unittest
 
 import arbproc
 import lcdpanel
 import test_funcgen_screen as funcgen_e2e
+from test_flash_fields import hwsim
 
 LOCAL = 8
 ENTER = 13
 KNOB_UP = 23
-SOFT1, SOFT4 = 32, 35
+SOFT1, SOFT2, SOFT3, SOFT4 = 32, 33, 34, 35
 UTILITY = 135
 DHCP_LIST = (199, 70, 243, 84)
-ADDRESS_FIELDS = (199, 91, 303, 141)
+STATUS_AREA = (98, 101, 309, 166)
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+# A fixed hardware address (the default one is made from the root's path) and the
+# simulated DHCP server's offer.
+NET = ("mac=02:4b:00:12:34:56", "dhcp=192.0.2.57/255.255.255.0")
+TIME_SCALE = 10  # the LAN monitor checks every second
+
+
+def status_shows(text):
+    return lambda picture: lcdpanel.find_text(picture, text, "6x13B", STATUS_AREA) != []
 
 
 class RemoteSetupScreenTest(funcgen_e2e.FuncGenScreenTest):
     test_a_frequency_typed_on_the_panel = None
     test_the_shape_list_steps_to_square = None
+
+    def lan_instrument(self):
+        """arbmain on a root of its own with the simulated network of NET."""
+        root = tempfile.TemporaryDirectory(prefix="arbroot_")
+        self.addCleanup(root.cleanup)
+        hwsim(root.name, "net", *NET)
+        return arbproc.ArbMain(root=root, extra_args=("--lan-time-scale", str(TIME_SCALE)))
+
+    def open_selection_page(self):
+        """UTILITY, "Remote\\nInterface" (the LAN page: the LAN controls), "Select\\nInterface",
+        then the LAN connected in the status area."""
+        self.keys(UTILITY, SOFT1, SOFT1)
+        return lcdpanel.wait_lcd_showing(self.root, status_shows("Connected (DHCP IP)"), timeout=30)
 
     def test_dhcp_switched_on_in_the_lan_page(self):
         with arbproc.ArbMain() as arb:
@@ -35,6 +62,31 @@ class RemoteSetupScreenTest(funcgen_e2e.FuncGenScreenTest):
             self.assertEqual(len(lcdpanel.find_text(pic, "Yes", "6x13B", DHCP_LIST)), 1, "no Yes in the DHCP list")
             (boot,) = self.scpi(arb, ":SYST:IP:BOOT?")
             self.assertEqual(boot, "ON")
+
+    def test_the_selection_page_follows_the_cable(self):
+        with self.lan_instrument() as arb:
+            self.start(arb)
+            self.open_selection_page()
+            hwsim(self.root, "net", "cable=0")
+            pic = lcdpanel.wait_lcd_showing(self.root, status_shows("LAN cable disconnected."), timeout=30)
+            self.assertEqual(lcdpanel.find_text(pic, "Press LAN button and modify", "6x13B", STATUS_AREA), [],
+                             "no hint with a pulled cable")
+            hwsim(self.root, "net", "cable=1")
+            lcdpanel.wait_lcd_showing(self.root, status_shows("Connected (DHCP IP)"), timeout=30)
+
+    def test_the_four_pages_of_a_fresh_instrument(self):
+        with self.lan_instrument() as arb:
+            self.start(arb)
+            self.open_selection_page()
+            pages = [("remote_select", None), ("remote_lan", SOFT4), ("remote_gpib", SOFT2), ("remote_usb", SOFT3)]
+            for name, key in pages:
+                with self.subTest(page=name):
+                    if key is not None:
+                        self.keys(key)
+                    with open(lcdpanel.lcd_path(self.root), "rb") as f:
+                        data = f.read()
+                    self.assertTrue(lcdpanel.same_picture(data, os.path.join(GOLDEN, "arbmain_" + name + ".png")),
+                                    "the LCD differs from golden/arbmain_%s.png (see the .actual.png beside it)" % name)
 
 
 if __name__ == "__main__":

@@ -258,6 +258,30 @@ class LedWrites {
   HwCB table_{};
 };
 
+// The instrument's periodic LAN-state command (104) with a changed state reaches the open
+// selection page (208): the status follows the cable.
+TEST_F(RemoteFake, TheLanStateCommandRefreshesTheSelectionPage) {
+  rig.fw().lan = {lanWord(0, 3, 0), 0x0A0200C0, 0x00FFFFFF, 0};
+  open(kLan);
+  rig.keys({32});
+  rig.runUntilIdle();
+  ASSERT_TRUE(rig.findText("Connected (DHCP IP)"));
+  for (const auto& [state, shown] : {std::pair{lanWord(0, 1, 5), "LAN cable disconnected."},
+                                     std::pair{lanWord(0, 3, 0), "Connected (DHCP IP)"}}) {
+    rig.fw().lan.state = state;
+    rig.clearTexts();
+    rig.gui().sendGuiCmdMsg(kGuiCmdRedrawLxi, 0);
+    rig.runUntilIdle();
+    EXPECT_TRUE(rig.findText(shown)) << shown;
+    EXPECT_FALSE(rig.findText("Press LAN button and modify")) << "no hint with code 5";
+  }
+  // Nothing changed: nothing drawn again.
+  rig.clearTexts();
+  rig.gui().sendGuiCmdMsg(kGuiCmdRedrawLxi, 0);
+  rig.runUntilIdle();
+  EXPECT_FALSE(rig.findText("Connected (DHCP IP)"));
+}
+
 // Cancel on the MENU: back to the system screen. The way out keeps only the mode LEDs of
 // the mask (here the standard-waveform LED, lit beside 128), then the system screen writes
 // its own mask 128, which switches the mode LEDs off as every opening of it does.
