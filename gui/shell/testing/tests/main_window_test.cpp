@@ -578,7 +578,7 @@ TEST_F(MainWindowTest, UnlockInAseqModeReactivatesTheRemoteSetupScreenFirst) {
   EXPECT_EQ(g_seen, (std::vector<Seen>{{63, msgs::kReactivate, 0}, {63, msgs::kReactivate, 0}}));
 }
 
-TEST_F(MainWindowTest, TheLanStateReachesTheRemoteSetupScreenOnlyWhenItChanged) {
+TEST_F(MainWindowTest, TheLanStateReachesTheRemoteSetupScreenOnlyWhenItChangedWithItsMask) {
   static std::uint32_t lanState = 0x32;
   table.GetLanState = [](std::uint32_t* state, std::uint32_t*, std::uint32_t*, std::uint32_t*) -> std::uint32_t {
     const bool changed = *state != lanState;
@@ -592,8 +592,16 @@ TEST_F(MainWindowTest, TheLanStateReachesTheRemoteSetupScreenOnlyWhenItChanged) 
   EXPECT_TRUE(g_seen.empty());
   lanState = 0x12;
   GUI_RedrawLxiStatus();
-  EXPECT_EQ(g_seen, std::vector<Seen>{(Seen{63, msgs::kLanChanged, 0})});
+  EXPECT_EQ(g_seen, std::vector<Seen>{(Seen{63, msgs::kLanChanged, 1})}) << "the mask of the changed fields";
   EXPECT_EQ(GUI_GetActLxiStatusIndicator(), 1);
+  // The instrument's periodic LAN-state command does the same.
+  g_seen.clear();
+  command(kGuiCmdRedrawLxi);
+  EXPECT_TRUE(g_seen.empty());
+  lanState = 0x512;
+  command(kGuiCmdRedrawLxi);
+  EXPECT_EQ(g_seen, std::vector<Seen>{(Seen{63, msgs::kLanChanged, 1})});
+  EXPECT_EQ(GUI_GetActLxiLanError(), 5);
 }
 
 // --- GUI command messages ------------------------------------------------------------
