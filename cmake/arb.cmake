@@ -1,9 +1,13 @@
 # Build helpers shared by every module folder.
 
-# Precompiled headers: off by default. With g++ 12, -g and the sanitizers, loading the
-# 100 MB header costs about as much as parsing the headers it holds (measured: a batch of
-# test files 23.5 s of CPU with it, 22.6 s without), so it gains nothing here.
-option(ARB_PCH "Precompile the standard library (and GoogleTest/GoogleMock in test programs) once for all targets" OFF)
+# Precompiled headers. The test programs start from one of GoogleTest, GoogleMock and the
+# standard headers (ARB_PCH_TESTS, on): with line tables only (-g1) loading it costs less
+# than parsing what it holds (a test batch about 0.5 to 1 s of CPU less under the
+# sanitizers). For the libraries and other programs (ARB_PCH, off) it gains nothing: their
+# files are small and many include few standard headers, so loading the 100 MB header
+# costs about what it saves.
+option(ARB_PCH "Precompile the standard library once for the libraries and programs (the test programs: ARB_PCH_TESTS)" OFF)
+option(ARB_PCH_TESTS "Precompile GoogleTest, GoogleMock and the standard library once for all test programs" ON)
 option(ARB_UNITY "Compile the files of the libraries and test programs in batches (unity build)" ON)
 set(ARB_UNITY_BATCH 8 CACHE STRING "Files per batch of a unity build")
 
@@ -60,7 +64,11 @@ endfunction()
 # _arb_use_pch(<target> <kind>): the target's C++ files start from the precompiled header
 # of the kind, except files that print the build time (__DATE__, __TIME__).
 function(_arb_use_pch target kind)
-  if(NOT ARB_PCH)
+  if(kind STREQUAL "test")
+    if(NOT ARB_PCH_TESTS)
+      return()
+    endif()
+  elseif(NOT ARB_PCH)
     return()
   endif()
   get_target_property(pch ${target} ARB_PCH_KIND)
@@ -116,12 +124,22 @@ if(ARB_LLD AND ARB_LLD_PROGRAM)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# g++ collects its garbage as soon as its heap passes 128 MB and then each time it grew by
+# as much again: in a large test batch under the sanitizers that is a tenth of the compile
+# time. A first collection at 512 MB saves most of it (a large batch peaks near 0.9 GB
+# instead of 0.75 GB); the code is the same.
+add_compile_options("$<$<OR:$<COMPILE_LANG_AND_ID:CXX,GNU>,$<COMPILE_LANG_AND_ID:C,GNU>>:--param=ggc-min-heapsize=524288>")
+
 # The sanitizer builds (asan, fuzz) keep line tables only (-g1, after the configuration's
 # -g): a sanitizer report still shows file:line in every frame, and the objects are
 # smaller and quicker to compile. The programs' debug sections are stored compressed (the
 # sanitizers' symbolizers read them so). The debug configuration keeps full -g.
 if(ARB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
+  # AddressSanitizer checks each memory access through a call into its run-time instead of
+  # inline code (g++ does so anyway in functions of more than 7000 accesses): the same
+  # checks and reports, a tenth less code for the compiler to generate in a test batch.
+  add_compile_options("$<$<OR:$<COMPILE_LANG_AND_ID:CXX,GNU>,$<COMPILE_LANG_AND_ID:C,GNU>>:--param=asan-instrumentation-with-call-threshold=0>")
   add_link_options(-fsanitize=address,undefined -Wl,--compress-debug-sections=zlib)
   # The sanitizer programs are linked at a fixed address: a position-independent program
   # of this size has over a million relocations for the loader to apply at every start
