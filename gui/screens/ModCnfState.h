@@ -174,7 +174,10 @@ void _ModCnf_RebuildScreen();
 int _ModCnf_ApplyType();
 void _ModCnf_BuildMenu();
 void _ModCnf_SetTypeText();
-void _ModCnf_OpenFieldEditor(std::uint8_t kind, int windowId, std::uint16_t attr, const char* const* list);
+// `list`: the texts of a choice list (null: the attribute's own); `flags` the window's
+// creation flags (hidden when it replaces another editor, shown by the next paint).
+void _ModCnf_OpenFieldEditor(std::uint8_t kind, int windowId, std::uint16_t attr, const char* const* list,
+                             int flags = screens::kCreateShown);
 void _ModCnf_CloseFieldEditor(int restoreFocus);
 int _ModCnf_AfterEdit(std::uint16_t attr);
 void _ModCnf_OnMenuCommand(std::uint16_t id);
