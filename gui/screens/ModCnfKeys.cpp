@@ -6,6 +6,7 @@
 #include "gui/screens/FieldEditor.h"
 #include "gui/screens/ModCnfState.h"
 #include "gui/screens/ModCnfTables.h"
+#include "gui/screens/ModTables.h"
 #include "gui/screens/ScreenKeys.h"
 #include "gui/shell/AttBridge.h"
 #include "gui/shell/AttValToStr.h"
@@ -171,7 +172,10 @@ int ModCnf_SetVal(unsigned short id, S_GenAtt* value) {
   return _ModCnf_TableSetVal(id, value);
 }
 
-int ModCnf_GetVal(unsigned short id, S_GenAtt* value) { return HW_GetValue(id, value); }
+int ModCnf_GetVal(unsigned short id, S_GenAtt* value) {
+  if (id == kAttPskType || id == kAttQamType) return HW_GetValue(id, value);
+  return _ModCnf_TableGetVal(id, value);
+}
 
 void _ModCnf_OpenFieldEditor(std::uint8_t kind, int windowId, std::uint16_t attr, const char* const* list,
                              int flags) {

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 
-#include "gui/screens/FieldEditor.h"
 #include "gui/screens/MenuSource.h"
 #include "gui/screens/ModTableState.h"
 #include "gui/screens/ModCnfTables.h"
@@ -73,8 +72,8 @@ constexpr LCHEADER makeHeader(const std::array<LCCOLUMN, N>& columns, std::int32
   return LCHEADER{columns.data(),    count,           14,
                   12,                2,               kIdEditLine,
                   0,                 flags,           ModCnf_InsertItem,
-                  ModCnf_GetItemData, ModCnf_DeleteItem, _ModCnf_TableSetVal,
-                  _ModCnf_TableGetVal, ModCnf_Valtostr};
+                  ModCnf_GetItemData, ModCnf_DeleteItem, ModCnf_SetVal,
+                  ModCnf_GetVal,     ModCnf_Valtostr};
 }
 
 // One header per table kind, by table type 13 to 22.
@@ -119,11 +118,8 @@ constexpr std::array<MENU_SOURCE, 3> kUserTableMenu = {{
     {"Symbol\nSize", kIdSymbolSize},
 }};
 
-const char* const gb_plbInsStepMode[] = {" Above", " Below", " At End", nullptr};
-
-// Editors of the table commands.
+// Window ids of the table commands' editors (the screen's own field editors).
 constexpr int kEditorId = 256;
-constexpr int kEditorTextLength = 20;
 constexpr int kListId = 272;
 
 // The boxes: flags (buttons and icon), text, place.
@@ -217,14 +213,6 @@ void _OpenTable(bool userEntry) {
   _ModCnf_CreateTableCtrl();
   if (s.table != 0) LISTCTRL_SetItemCount(s.table, tableDraft().count);
   _RebuildAndFocusMenu();
-}
-
-void _OpenLineEditor(std::uint16_t id, int flags) {
-  ScreenCore& s = _Core();
-  editorOpened(s,
-               createNumericEditor(s, 160, 57, 80, 23, kEditorId, flags, kEditorTextLength, 0, id, 0,
-                                   _ModCnf_TableSetVal, ModCnf_Valtostr),
-               kEditorNumeric, id);
 }
 
 }  // namespace
@@ -348,12 +336,10 @@ bool _ModCnf_TableMenuCommand(std::uint16_t id, const MENU* item, int createFlag
       if (table == 0 || t.rows == nullptr || t.count == 0)
         _ShowEmpty(id);
       else
-        _OpenLineEditor(id, createFlags);
+        _ModCnf_OpenFieldEditor(kEditorNumeric, kEditorId, id, nullptr, createFlags);
       return true;
     case modcnf::kIdInsertLine:
-      if (table != 0)
-        editorOpened(s.core, createChoiceList(s.core, gb_plbInsStepMode, 170, 48, 50, 45, kListId, createFlags, 1),
-                     kEditorChoice, id);
+      if (table != 0) _ModCnf_OpenFieldEditor(kEditorChoice, kListId, id, nullptr, createFlags);
       return true;
     case modcnf::kIdDeleteLine:
       if (table != 0 && t.count > 0 && LISTCTRL_GetSelectedItem(table) >= 1) {
@@ -376,7 +362,7 @@ bool _ModCnf_TableMenuCommand(std::uint16_t id, const MENU* item, int createFlag
       _LoadDemo();
       return true;
     case modcnf::kIdSymbolSize:
-      if (table != 0 && s.userTable != 0) _OpenLineEditor(id, createFlags);
+      if (table != 0 && s.userTable != 0) _ModCnf_OpenFieldEditor(kEditorNumeric, kEditorId, id, nullptr, createFlags);
       return true;
     default:
       return false;

@@ -12,6 +12,7 @@
 #include "gui/screens/ModCnfState.h"
 #include "gui/screens/ModTableRows.h"
 #include "gui/screens/ModTables.h"
+#include "gui/screens/tests/modtbl/modtbl_probe.h"
 #include "gui/screens/tests/rig/ScreenRig.h"
 #include "gui/shell/DraftTable.h"
 
@@ -66,11 +67,6 @@ int setCell(std::uint16_t id, double value) {
   return _ModCnf_TableSetVal(id, &v);
 }
 
-std::string cellText(std::uint16_t id) {
-  char text[32] = {};
-  ModCnf_Valtostr(id, nullptr, 0, text);
-  return text;
-}
 
 // The limits of the cells on the current row: a refusal shows 123, answers 123 and
 // leaves the row's bytes as they were.
