@@ -393,6 +393,7 @@ int _ModCnf_TableAfterEdit(std::uint16_t id) {
       }
       _ModCnf_SetTypeText();
       _ModCnf_LoadPreview(kPreviewBoth, -1);
+      WM_InvalidateWindow(s.core.client);  // the header shows the type text
       return 1;
     case modcnf::kIdCloseTable:
       _ModCnf_CloseTable();

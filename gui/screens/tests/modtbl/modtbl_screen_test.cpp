@@ -26,12 +26,6 @@ using mod_test::startModulation;
 using screen_rig::Backend;
 using screen_rig::ScreenRig;
 
-constexpr int kCancel = 8;
-constexpr int kEnter = 13;
-constexpr int kKnobDown = 22;
-constexpr int kKnobUp = 23;
-constexpr int kSoft1 = 32, kSoft2 = 33, kSoft3 = 34, kSoft4 = 35;
-constexpr int kTableId = 576;
 constexpr std::uint32_t kLegendGrey = 0xD3D3D3;
 
 const std::vector<std::uint16_t> kDataMenu = {9054, 9051, 9050, 9052, 9056, 9053};
