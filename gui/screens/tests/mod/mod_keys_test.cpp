@@ -1,7 +1,7 @@
 // The modulation screen's keys on the rig: reaching it from the standard screen, the
 // menu choices with an editor open, the lists that write at once and those that wait for
-// Enter, the PSK and QAM type lists' range check, what a shape change rebuilds, the
-// channel keys and the table entries that are not built yet.
+// Enter, the PSK and QAM type lists' range check, what a shape change rebuilds and the
+// channel keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,21 +215,6 @@ TEST(ModKeys, TheCarrierStateSwitchesTheCwLabelBetweenOffAndTheFrequency) {
   const std::string text = STATIC_GetText(modcnf::m_ModCnf.labels[static_cast<std::size_t>(freq)].handle);
   EXPECT_NE(text.find("Hz"), std::string::npos) << text;
   EXPECT_NE(std::find(menuIds().begin(), menuIds().end(), 1120), menuIds().end());
-}
-
-// Until the tables are built their entries show row 116 on the header for a moment.
-TEST(ModKeys, TableEntriesSayNotImplementedAndOpenNothing) {
-  found3::TempTree root;
-  ScreenRig rig(root.dir(), Backend::kInstrument);
-  startModulation(rig, {":MOD:TYPE FSK"});
-  rig.clearCalls();
-  rig.keys({kSoft2});  // "FSK Data  "
-  rig.runUntilIdle();
-  EXPECT_EQ(modcnf::m_ModCnf.table, 0);
-  EXPECT_EQ(modcnf::m_ModCnf.core.editor, 0);
-  EXPECT_TRUE(writes(rig).empty());
-  EXPECT_EQ(MENU_GetSel(modcnf::m_ModCnf.core.menu), -1);
-  EXPECT_EQ(menuIds().at(1), 9001);
 }
 
 // Channels 3 and 4 share their function mode and modulation, apart from 1 and 2.
