@@ -14,6 +14,8 @@
 #include "gui/shell/DraftTable.h"
 #include "gui/shell/Header.h"
 #include "gui/shell/ListCtrl.h"
+#include "gui/shell/Menu.h"
+#include "gui/shell/Static.h"
 
 namespace modtbl_test {
 namespace {
@@ -143,6 +145,140 @@ TEST(ModTables, PskUserSymbolSizeFourGivesSixteenRows) {
   }
   rig.keys({kSoft1});
   EXPECT_EQ(rig.scpi(":TABL:LINE:READ 20,0?"), "16");
+}
+
+// A MENU entry chosen that no soft key shows now.
+void menuCommand(ScreenRig& rig, std::uint16_t id) {
+  const WM_HWIN menu = modcnf::m_ModCnf.core.menu;
+  WM_MESSAGE msg{141, modcnf::m_ModCnf.core.client, menu, {0}};
+  msg.data.v = id;
+  WM__SendMessage(modcnf::m_ModCnf.core.client, &msg);
+  rig.runUntilIdle();
+}
+
+std::string lengthLabel() {
+  const WM_HWIN label = modcnf::m_ModCnf.labels[modcnf::kLengthLabel].handle;
+  return label != 0 ? STATIC_GetText(label) : "";
+}
+
+// The 257th row: the draft refuses it with 123 and the control keeps 256 rows.
+TEST(ModTables, TheDraftRefusesThe257thRow) {
+  Rig r;
+  ScreenRig& rig = r.rig;
+  startModulation(rig, {":MOD:TYPE FSK"});
+  writeTable(14, std::vector<std::uint8_t>(256, 1));
+  rig.keys({kSoft2});
+  ASSERT_EQ(itemCount(rig), 256);
+  rig.fw().shownRows.clear();
+  rig.keys({kSoft3, kKnobUp, kEnter});
+  EXPECT_EQ(itemCount(rig), 256);
+  EXPECT_EQ(modcnf::m_ModCnf.draft.count, 256);
+  EXPECT_EQ(rig.fw().shownRows, std::vector<std::uint16_t>{123});
+}
+
+// Deleting: rows by "Delete\nLine" answered Yes down to the only row and an empty table;
+// then "Delete\nLine" shows the empty-table notice; "Delete\nTable" answered No keeps
+// every row.
+TEST(ModTables, DeleteLineAndTableWithTheirQuestions) {
+  Rig r;
+  ScreenRig& rig = r.rig;
+  startModulation(rig, {":MOD:TYPE FSK"});
+  writeTable(14, {1, 0});
+  rig.keys({kSoft2, kSoft4});  // "FSK Data  ", "Delete\nLine"
+  const auto question = rig.widgetOfType("MESSAGEBOX");
+  ASSERT_TRUE(question);
+  EXPECT_EQ(std::string(modcnf::m_ModCnfText), "Do you really want to\ndelete line [ 1 ] from\nthe FSK table?");
+  EXPECT_EQ(question->x0, 102);
+  EXPECT_EQ(question->y0, 53);
+  EXPECT_EQ(question->x1 - question->x0 + 1, 196);
+  rig.keys({16, kEnter});  // Left to "Yes", Enter
+  EXPECT_FALSE(rig.widgetOfType("MESSAGEBOX"));
+  EXPECT_EQ(itemCount(rig), 1);
+  EXPECT_TRUE(rig.widget(370)->focus);
+  rig.keys({kSoft4, 16, kEnter});  // the only row
+  EXPECT_EQ(itemCount(rig), 0);
+  EXPECT_EQ(modcnf::m_ModCnf.draft.count, 0);
+  rig.keys({kSoft4});
+  ASSERT_TRUE(rig.widgetOfType("MESSAGEBOX"));
+  EXPECT_EQ(std::string(modcnf::m_ModCnfText), "Sorry, FSK table\nis empty!");
+  rig.keys({kEnter});
+  EXPECT_FALSE(rig.widgetOfType("MESSAGEBOX"));
+
+  writeTable(14, {1, 0, 1});
+  rig.keys({kCancel, kSoft2});  // the table read again
+  ASSERT_EQ(itemCount(rig), 3);
+  menuCommand(rig, 9053);  // "Delete\nTable"
+  rig.runUntilIdle();
+  ASSERT_TRUE(rig.widgetOfType("MESSAGEBOX"));
+  EXPECT_EQ(std::string(modcnf::m_ModCnfText), "Do you really want\nto delete the entire\nFSK table?");
+  rig.keys({kEnter});  // "No"
+  EXPECT_FALSE(rig.widgetOfType("MESSAGEBOX"));
+  EXPECT_EQ(itemCount(rig), 3);
+  EXPECT_EQ(modcnf::m_ModCnf.draft.count, 3);
+}
+
+// "Load DEMO\nTable": 1122 is written, then the instrument's demo table read; a user table
+// stays a user table with its symbol size taken from the rows.
+TEST(ModTables, LoadDemoWritesTheDemoCommandBeforeReading) {
+  Rig r;
+  ScreenRig& rig = r.rig;
+  startModulation(rig, {":MOD:TYPE FSK"});
+  const int demo = std::stoi(rig.scpi(":TABL:LINE:READ 14,0?"));
+  writeTable(14, {1, 1});
+  rig.keys({kSoft2});
+  ASSERT_EQ(itemCount(rig), 2);
+  rig.clearCalls();
+  menuCommand(rig, 9056);
+  rig.runUntilIdle();
+  ASSERT_EQ(rig.fw().sets(1122).size(), 1u);
+  EXPECT_EQ(itemCount(rig), demo);
+  EXPECT_EQ(lengthLabel(), std::to_string(demo));
+  EXPECT_EQ(menuIds(), kDataMenu);
+}
+
+TEST(ModTables, LoadDemoKeepsTheUserTable) {
+  Rig r;
+  ScreenRig& rig = r.rig;
+  startModulation(rig, {":MOD:TYPE QAM", ":QAM:TYPE USER"});
+  rig.keys({kSoft4});
+  ASSERT_EQ(modcnf::m_ModCnf.userTable, 1);
+  rig.keys({kSoft3});
+  rig.type("2");
+  rig.keys({kEnter, kEnter});
+  ASSERT_EQ(itemCount(rig), 4);
+  menuCommand(rig, 9056);
+  rig.runUntilIdle();
+  EXPECT_EQ(modcnf::m_ModCnf.userTable, 1);
+  EXPECT_EQ(modcnf::m_ModCnf.draft.type, 22);
+  EXPECT_EQ(menuIds(), kUserMenu);
+  const int rows = itemCount(rig);
+  EXPECT_EQ(rows, std::stoi(rig.scpi(":TABL:LINE:READ 22,0?")));
+  EXPECT_EQ(modcnf::m_ModCnf.symbolSize, modtbl::_ModCnf_SymbolSize(static_cast<std::uint32_t>(rows)));
+  EXPECT_EQ(std::string(modcnf::m_ModCnf.title[1].Text), "userQAM-" + std::to_string(1 << modcnf::m_ModCnf.symbolSize));
+}
+
+// The instrument refuses an empty FSK table: the panel shows its row, the draft and the
+// table-length label stay; the table emptied again and a row added is taken.
+TEST(ModTables, ApplyRefusedLeavesTheLengthLabel) {
+  Rig r;
+  ScreenRig& rig = r.rig;
+  startModulation(rig, {":MOD:TYPE FSK"});
+  rig.keys({kSoft2});
+  const std::string before = lengthLabel();
+  ASSERT_EQ(before, rig.scpi(":TABL:LINE:READ 14,0?"));
+  menuCommand(rig, 9053);
+  rig.runUntilIdle();
+  rig.keys({16, kEnter});  // "Yes"
+  ASSERT_EQ(itemCount(rig), 0);
+  rig.fw().shownRows.clear();
+  rig.keys({kSoft1});
+  EXPECT_EQ(rig.fw().shownRows, std::vector<std::uint16_t>{77});
+  EXPECT_EQ(lengthLabel(), before);
+  EXPECT_EQ(rig.scpi(":TABL:LINE:READ 14,0?"), before);
+  EXPECT_EQ(modcnf::m_ModCnf.draft.count, 0);
+  rig.keys({kSoft3, kEnter, kSoft3, kEnter, kSoft1});
+  EXPECT_EQ(lengthLabel(), "2");
+  EXPECT_EQ(rig.scpi(":TABL:LINE:READ 14,0?"), "2");
 }
 
 }  // namespace
