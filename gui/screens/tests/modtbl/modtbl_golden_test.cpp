@@ -1,6 +1,7 @@
 // The pictures of three open tables on the instrument, each compared with its golden
 // picture: the FSK table with its legend, the frequency-hop table with variable dwell
-// (three columns, 226 wide) and the QAM user symbol table.
+// (three columns, 226 wide), the QAM user symbol table and the 16PSK data table with the
+// phases of its symbols.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +29,7 @@ TEST(ModTablesGolden, OpenTablesMatchTheirPictures) {
       {"mod_table_fsk", {":MOD:TYPE FSK"}, kSoft2, 110},
       {"mod_table_fhop_var", {":MOD:TYPE FHOP", ":FHOP:DWEL:MODE VAR"}, kSoft2, 226},
       {"mod_table_qam_user", {":MOD:TYPE QAM", ":QAM:TYPE USER"}, kSoft4, 212},
+      {"mod_table_16psk", {":MOD:TYPE PSK", ":PSK:TYPE 16PSK"}, kSoft3, 120},
   };
   for (const GoldenCase& c : cases) {
     SCOPED_TRACE(c.name);
