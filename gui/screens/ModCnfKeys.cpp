@@ -354,10 +354,9 @@ void _ModCnf_OnKey(WM_MESSAGE* msg) {
   const bool fromEditor = s.core.editor != 0 && msg->source == s.core.editor;
   switch (key) {
     case keys::kCancel:
-      if (s.core.editor != 0)
-        _ModCnf_CloseFieldEditor(1);
-      else if (s.table != 0)
-        _ModCnf_TableAfterEdit(kIdCloseTable);
+      // An open editor closes first; an open table closes with it.
+      if (s.core.editor != 0) _ModCnf_CloseFieldEditor(1);
+      if (s.table != 0) _ModCnf_TableAfterEdit(kIdCloseTable);
       return;
     case keys::kBack:
       if (s.core.editor != 0) _ModCnf_CloseFieldEditor(1);

@@ -281,5 +281,64 @@ TEST(ModTables, ApplyRefusedLeavesTheLengthLabel) {
   EXPECT_EQ(rig.scpi(":TABL:LINE:READ 14,0?"), "2");
 }
 
+// Every way the screen is rebuilt closes the table and leaves user-table mode; the menu
+// is the type's again.
+TEST(ModTables, CancelAndRebuildsCloseTheTable) {
+  struct Case {
+    const char* what;
+    void (*event)(ScreenRig&);
+  };
+  const Case cases[] = {
+      {"cancel", [](ScreenRig& rig) { rig.keys({kCancel}); }},
+      {"cancel over the symbol size editor", [](ScreenRig& rig) { rig.keys({kSoft3, kCancel}); }},
+      {"reload", [](ScreenRig& rig) { mod_test::sendToScreen(rig, 205); }},
+      {"channel key", [](ScreenRig& rig) { rig.keys({'2'}); }},
+      {"shown again with another type",
+       [](ScreenRig& rig) {
+         rig.scpi(":MOD:TYPE QAM");
+         mod_test::sendToScreen(rig, 152);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    ScreenRig& rig = r.rig;
+    startModulation(rig, {":MOD:TYPE PSK", ":PSK:TYPE USER"});
+    rig.keys({kSoft4});
+    ASSERT_TRUE(table(rig));
+    ASSERT_EQ(modcnf::m_ModCnf.userTable, 1);
+    c.event(rig);
+    rig.runUntilIdle();
+    EXPECT_FALSE(table(rig));
+    EXPECT_EQ(modcnf::m_ModCnf.table, 0);
+    EXPECT_EQ(modcnf::m_ModCnf.userTable, 0);
+    EXPECT_EQ(modcnf::m_ModCnf.core.editor, 0);
+    const std::vector<std::uint16_t> ids = menuIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 9055), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 9054), 0);
+  }
+}
+
+// Shown again with the same type: the table stays, shown with its rows; soft keys pressed
+// in the table reach the MENU.
+TEST(ModTables, ShownAgainKeepsTheTable) {
+  Rig r;
+  ScreenRig& rig = r.rig;
+  startModulation(rig, {":MOD:TYPE AHOP"});
+  rig.keys({kSoft2});
+  const int rows = itemCount(rig);
+  ASSERT_GT(rows, 0);
+  rig.keys({kSoft3, kEnter});  // a row inserted below the first: the table has the focus
+  ASSERT_TRUE(table(rig)->focus);
+  mod_test::sendToScreen(rig, 152);
+  rig.runUntilIdle();
+  ASSERT_TRUE(table(rig));
+  EXPECT_TRUE(table(rig)->visible);
+  EXPECT_EQ(itemCount(rig), rows + 1);
+  EXPECT_EQ(menuIds(), kDataMenu);
+  rig.keys({kSoft2});  // "Edit\nLine" from the MENU
+  EXPECT_EQ(modcnf::m_ModCnf.core.editorAttr, 9051);
+}
+
 }  // namespace
 }  // namespace modtbl_test
