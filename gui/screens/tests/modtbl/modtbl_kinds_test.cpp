@@ -143,5 +143,31 @@ TEST(ModTableKinds, ThePhaseUnitIsTheFontsDegreeSign) {
   EXPECT_TRUE(drawn) << "the current row's phase " << phase << " in the table";
 }
 
+// A QPSK data symbol typed in binary in the cell's editor: "11" is 3; "100" is refused.
+TEST(ModTableKinds, DataSymbolsAreTypedInBinary) {
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kInstrument);
+  startModulation(rig, {":MOD:TYPE PSK", ":PSK:TYPE QPSK"});
+  rig.keys({kSoft3, kSoft2});  // "PSK Data  ", "Edit\nLine" 2
+  rig.type("2");
+  rig.keys({kEnter, kEnter});
+  ASSERT_TRUE(screenWidget(rig, kTableId)->focus);
+  ASSERT_EQ(modcnf::m_ModCnf.draft.current, 2);
+  const std::uint8_t before = modcnf::m_ModCnf.draft.rows[1];
+  rig.fw().shownRows.clear();
+  rig.keys({kEnter});
+  rig.type("100");
+  rig.keys({kEnter});
+  EXPECT_EQ(rig.fw().shownRows, std::vector<std::uint16_t>{123});
+  EXPECT_EQ(modcnf::m_ModCnf.draft.rows[1], before);
+  rig.type("11");  // the editor is still open
+  rig.keys({kEnter, kEnter});
+  EXPECT_EQ(modcnf::m_ModCnf.draft.rows[1], 3);
+  EXPECT_EQ(cellText(9071), "11");
+  bool shown = false;
+  for (const GuiText& t : rig.shownTexts()) shown = shown || t.text == "11";
+  EXPECT_TRUE(shown);
+}
+
 }  // namespace
 }  // namespace modtbl_test
