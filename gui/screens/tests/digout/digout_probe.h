@@ -64,7 +64,10 @@ inline std::vector<std::string> titlePath() {
 inline double modelNumber(unsigned short id) {
   S_GenAtt v{};
   char text[64] = {};
-  BitsCnf_Valtostr(id, &v, 0, text);
+  if (id == digout::kIdEnable)
+    BitsCnf_GetVal(id, &v);
+  else
+    BitsCnf_Valtostr(id, &v, 0, text);
   return screen_rig::numberOf(v);
 }
 inline std::string modelText(unsigned short id) {
