@@ -264,6 +264,32 @@ TEST(DigoutTable, ResetAsksFirst) {
   EXPECT_EQ(modelNumber(kIdLow), 0) << "the reset table read anew";
 }
 
+// 205 after a remote session: the table view reads the instrument's table anew (edits
+// not applied are gone) under the same title; the control view shows the new modes.
+TEST(DigoutTable, ReloadReadsTheInstrumentAnew) {
+  InstrumentScreen s({":DIG:PORT 1", ":DIG:VOLT:MOD COMM"});
+  s->keys({33});
+  s->runUntilIdle();
+  ASSERT_EQ(setModel(kIdCurrentRow, 2), 0);
+  ASSERT_EQ(setModel(kIdLow, -1.5), 0);
+  s->scpi(":DIG:BIT2:LOW 1");
+  sendToScreen(*s, 205);
+  s->runUntilIdle();
+  ASSERT_NE(table(*s), 0);
+  EXPECT_EQ(titlePath(), (std::vector<std::string>{"Digital Pattern", "Table"}));
+  ASSERT_EQ(setModel(kIdCurrentRow, 2), 0);
+  EXPECT_EQ(modelNumber(kIdLow), 1);
+  s->keys({8});
+  s->runUntilIdle();
+  s->scpi(":DIG:VOLT:MOD SEP");
+  sendToScreen(*s, 205);
+  s->runUntilIdle();
+  const auto f = controls(*s);
+  ASSERT_EQ(f.size(), 7u);
+  EXPECT_EQ(f[1].field("sel"), 1);
+  EXPECT_FALSE(screen_rig::fieldEnabled(f[4]));
+}
+
 // A reset the instrument refuses leaves the table and its draft as they are.
 TEST(DigoutTable, RefusedResetLeavesTheTable) {
   found3::TempTree root;
