@@ -52,8 +52,8 @@ TEST(ModPreviewChoice, EachTypeShapeAndDirectionHasItsTwoPictures) {
       {kQam, 0, -1, false, false, &cwAsk, mwFskH.data(), 8},
   };
   for (const Choice& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.type) << "/" << c.shape << "/" << c.modulation << "/" << c.down << "/"
-                                    << c.ampDown);
+    SCOPED_TRACE(testing::Message() << int(c.type) << "/" << c.shape << "/" << c.modulation << "/" << c.down
+                                    << "/" << c.ampDown);
     const ModPreviewChoice got = _ModCnf_ChoosePreview(c.type, c.shape, c.modulation, c.down, c.ampDown);
     EXPECT_EQ(got.carrier, c.carrier->data());
     EXPECT_EQ(got.modulation, c.signal);
@@ -83,8 +83,14 @@ TEST(ModPreviewLoad, AStartAboveTheStopTurnsTheSweepAndChirpDirectionRound) {
     std::uint8_t down;
   };
   const Case cases[] = {
-      {{":MOD:TYPE SWE", ":SWE:DIR UP", ":SWE:FREQ:STAR 1e6", ":SWE:FREQ:STOP 5e6"}, &cwSWP_SINEup, &dirSwpLinU, 0},
-      {{":MOD:TYPE SWE", ":SWE:DIR UP", ":SWE:FREQ:STAR 5e6", ":SWE:FREQ:STOP 1e6"}, &cwSWP_SINEd, &dirSwpLinD, 1},
+      {{":MOD:TYPE SWE", ":SWE:DIR UP", ":SWE:FREQ:STAR 1e6", ":SWE:FREQ:STOP 5e6"},
+       &cwSWP_SINEup,
+       &dirSwpLinU,
+       0},
+      {{":MOD:TYPE SWE", ":SWE:DIR UP", ":SWE:FREQ:STAR 5e6", ":SWE:FREQ:STOP 1e6"},
+       &cwSWP_SINEd,
+       &dirSwpLinD,
+       1},
       {{":MOD:TYPE SWE", ":SWE:DIR DOWN", ":SWE:FREQ:STAR 5e6", ":SWE:FREQ:STOP 1e6", ":SWE:SPAC LOG",
         ":MOD:CARR:FUNC SQU"},
        &cwSWP_SQup,
@@ -101,7 +107,8 @@ TEST(ModPreviewLoad, AStartAboveTheStopTurnsTheSweepAndChirpDirectionRound) {
     found3::TempTree root;
     ScreenRig rig(root.dir(), Backend::kInstrument);
     rig.scpi(":FUNC:MODE MOD");
-    for (const std::string& command : c.commands) EXPECT_EQ(rig.scpi(command + ";:SYST:ERR?").rfind("0", 0), 0u);
+    for (const std::string& command : c.commands)
+      EXPECT_EQ(rig.scpi(command + ";:SYST:ERR?").rfind("0", 0), 0u);
     rig.startWithHeader();
     rig.runUntilIdle();
     EXPECT_EQ(m_ModCnf.sweepDown, c.down);
@@ -160,11 +167,11 @@ TEST(ModConstellation, SymbolCountsSizesAndColoursOfEveryPskAndQamType) {
     int whites, users, size;
   };
   const Case cases[] = {
-      {":MOD:TYPE PSK;:PSK:TYPE BPSK", 2, 0, 25},  {":MOD:TYPE PSK;:PSK:TYPE QPSK", 4, 0, 25},
-      {":MOD:TYPE PSK;:PSK:TYPE OQPSK", 4, 0, 25}, {":MOD:TYPE PSK;:PSK:TYPE DQPSK", 4, 0, 25},
-      {":MOD:TYPE PSK;:PSK:TYPE 8PSK", 8, 0, 25},  {":MOD:TYPE PSK;:PSK:TYPE 16PSK", 16, 0, 25},
-      {":MOD:TYPE PSK;:PSK:TYPE USER", 0, 8, 25},  {":MOD:TYPE QAM;:QAM:TYPE 16QAM", 16, 0, 16},
-      {":MOD:TYPE QAM;:QAM:TYPE 64QAM", 64, 0, 9}, {":MOD:TYPE QAM;:QAM:TYPE 256QAM", 256, 0, 1},
+      {":MOD:TYPE PSK;:PSK:TYPE BPSK", 2, 0, 25},   {":MOD:TYPE PSK;:PSK:TYPE QPSK", 4, 0, 25},
+      {":MOD:TYPE PSK;:PSK:TYPE OQPSK", 4, 0, 25},  {":MOD:TYPE PSK;:PSK:TYPE DQPSK", 4, 0, 25},
+      {":MOD:TYPE PSK;:PSK:TYPE 8PSK", 8, 0, 25},   {":MOD:TYPE PSK;:PSK:TYPE 16PSK", 16, 0, 25},
+      {":MOD:TYPE PSK;:PSK:TYPE USER", 0, 8, 25},   {":MOD:TYPE QAM;:QAM:TYPE 16QAM", 16, 0, 16},
+      {":MOD:TYPE QAM;:QAM:TYPE 64QAM", 64, 0, 9},  {":MOD:TYPE QAM;:QAM:TYPE 256QAM", 256, 0, 1},
       {":MOD:TYPE QAM;:QAM:TYPE USER", 16, 20, 16},
   };
   for (const Case& c : cases) {
