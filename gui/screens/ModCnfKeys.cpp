@@ -16,10 +16,6 @@
 #include "gui/shell/NumEntry.h"
 #include "gui/shell/ShellMessages.h"
 
-// The rows of the insert-position list of the table editor.
-extern const char* const gb_plbInsStepMode[];
-const char* const gb_plbInsStepMode[] = {" Above", " Below", " At End", nullptr};
-
 using namespace modcnf;
 
 namespace {

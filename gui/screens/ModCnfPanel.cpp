@@ -355,25 +355,27 @@ const char* _ModCnf_ValueText(std::uint16_t attr, long value) {
 }
 
 void _ModCnf_PlaceCountLabel(std::uint16_t labelMask, int record) {
-  ModLabel& l = m_ModCnf.labels[static_cast<std::size_t>(record)];
+  struct Place {
+    std::int16_t x, y;
+  };
+  Place place{278, 120};  // FSK and ASK
   switch (m_ModCnf.type) {
     case kFhop:
     case kAhop:
-      l.x = 278, l.y = 130;
+      place = {278, 130};
       break;
     case kPsk:
-      if (labelMask != 0x1800)
-        l.x = 167, l.y = 133;
-      else
-        l.x = 287, l.y = 146;
+      place = labelMask != 0x1800 ? Place{167, 133} : Place{287, 146};  // PSK type 0 or the others
       break;
     case kQam:
-      l.x = 271, l.y = 146;
+      place = {271, 146};
       break;
     default:
-      l.x = 278, l.y = 120;
       break;
   }
+  ModLabel& l = m_ModCnf.labels[static_cast<std::size_t>(record)];
+  l.x = place.x;
+  l.y = place.y;
 }
 
 void _ModCnf_ShowTableLength(long count) {
@@ -458,14 +460,12 @@ void _ModCnf_BuildLabels(std::uint16_t labelMask) {
     place.attr = marker.attr;
     place.y = static_cast<std::int16_t>(marker.y == -1 ? firstY : marker.y == -2 ? firstY - 13 : marker.y);
     _ModCnf_PutLabel(_ModCnf_NextFreeLabel(), place);
-    ModLabel length;
+    ModLabel& length = s.labels[kLengthLabel];
+    if (length.handle != 0) WM_DeleteWindowEx(length.handle, 0);
+    length = ModLabel{};
     length.width = 24;
-    s.labels[kLengthLabel] = length;
     _ModCnf_PlaceCountLabel(labelMask, kLengthLabel);
-    length.x = s.labels[kLengthLabel].x;
-    length.y = s.labels[kLengthLabel].y;
-    s.labels[kLengthLabel] = ModLabel{};
-    _ModCnf_PutLabel(kLengthLabel, length);
+    _ModCnf_CreateLabel(kLengthLabel, "", kModLabelIdBase + kLengthLabel);
     if (type == kAsk) {
       ModLabel baud;
       baud.x = 119;

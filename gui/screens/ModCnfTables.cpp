@@ -6,6 +6,8 @@
 #include "gui/shell/Header.h"
 #include "gui/shell/Menu.h"
 
+const char* const gb_plbInsStepMode[] = {" Above", " Below", " At End", nullptr};
+
 namespace {
 
 constexpr int kRowNotImplemented = 116;
