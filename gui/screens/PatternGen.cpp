@@ -13,8 +13,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
+#include "gui/screens/DigitalShared.h"
 #include "gui/screens/FieldEditor.h"
 #include "gui/screens/MenuSource.h"
 #include "gui/screens/ScreenCore.h"
@@ -26,7 +26,6 @@
 #include "gui/shell/KeyCodes.h"
 #include "gui/shell/Menu.h"
 #include "gui/shell/NumEdit.h"
-#include "gui/shell/NumFormat.h"
 #include "gui/shell/ScreenEntries.h"
 #include "gui/shell/ShellMessages.h"
 #include "gui/shell/Static.h"
@@ -327,28 +326,10 @@ void _OnRight() {
   _FollowIndex();
 }
 
-// Leaving by cancel or home: back to the marker screen.
+// Leaving by cancel or home: the preview's placement back, then the marker screen.
 void _Close() {
-  PatternState& s = m_Pattern;
-  WM_SetFocus(s.core.parent);
-  closeScreen(s.core);
   WFM_RestorePreviousScreenParam();
-  sendToMain(s.core, msgs::kOpenScreen, screen_id::kMarkers);
-}
-
-// A mode or setup key: the screen closes with the LEDs off and the main window opens the
-// key's screen (no slave check, no questions).
-void _LeaveForKey(int key) {
-  PatternState& s = m_Pattern;
-  const std::optional<int> screen = setupScreenOfKey(key);
-  WM_SetFocus(s.core.parent);
-  closeScreen(s.core);
-  setLeds(0);
-  refreshStatusBar(s.core, kStatusSetupLeft);
-  if (screen)
-    sendToMain(s.core, msgs::kOpenScreen, *screen);
-  else
-    sendToMain(s.core, msgs::kModeKey, key);
+  digital::returnToMarkers(m_Pattern.core, false);
 }
 
 void _OnKey(WM_MESSAGE* msg) {
@@ -370,17 +351,6 @@ void _OnKey(WM_MESSAGE* msg) {
       else
         _Close();
       return;
-    case keys::kStd:
-    case keys::kArb:
-    case keys::kSeq:
-    case keys::kMod:
-    case keys::kPulse:
-    case keys::kRunMode:
-    case keys::kStoreRecall:
-    case keys::kUtility:
-    case keys::kOutputs:
-      _LeaveForKey(key);
-      return;
     case keys::kSync:
     case keys::kManualTrigger:
     case keys::kUnitMega:
@@ -388,6 +358,8 @@ void _OnKey(WM_MESSAGE* msg) {
       handleKey(s.core, kDesc, msg);
       return;
     default:
+      // A mode or setup key leaves without the slave check or a question.
+      if (digital::leaveForPanelKey(s.core, key, false)) return;
       if (keys::isSoftKey(key)) handleKey(s.core, kDesc, msg);
       return;  // the channel keys, MARKERS, PATTERN, Up, Down and the knob do nothing here
   }
@@ -516,7 +488,7 @@ int PatternGen_Valtostr(unsigned short id, S_GenAtt* value, int cursor, char* te
     v = s.cursorPoint;
   else
     return 0;
-  if (text != nullptr) HW_ltostr(v, nullptr, 0x400, cursor, text);
+  if (text != nullptr) digital::integerText(v, cursor, text);
   if (value != nullptr) {
     value->Clear();
     value->SetTag(kGenAttS32);
