@@ -390,6 +390,7 @@ void _DrawViewBar() {
   GUI_DrawVLine(kBarX, kBarTop + 1, kBarBottom - 1);
   GUI_DrawVLine(kBarRight, kBarTop + 1, kBarBottom - 1);
   const ViewBar bar = viewBar(s.first, s.last, s.count);
+  if (bar.width <= 0) return;
   GUI_SetColor(kHeaderBlue);
   GUI_FillRect(kBarFillX + bar.offset, kBarFillTop, kBarFillX + bar.offset + bar.width - 1, kBarFillBottom);
 }
@@ -512,6 +513,9 @@ WM_HWIN PatternGen_InitDialog(WM_HWIN parent) {
   s.countLabel = _CreateHeaderLabel(105, 51);
   s.cursorPoint = 0;
   s.start = 0;
+  // The traces placed over the work area, flat until a chunk is read: a screen opened
+  // without data draws no trace of an earlier opening and none outside its area.
+  WFM_CalPaternSignals(nullptr, kViewColumns, 0xFFFF, kTraceX, kTraceY);
   _ReadChunk();
   WM_SetFocus(s.core.menu);
   return s.core.client;

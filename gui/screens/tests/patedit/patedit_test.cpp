@@ -357,6 +357,9 @@ TEST_F(PatternFake, OpensWithoutData) {
   EXPECT_EQ(bits(), std::string(16, '0'));
   EXPECT_EQ(labelAt(85, 26), "0000h");
   EXPECT_EQ(point(), "Pt: 0");
+  // Flat traces in the work area, nothing of them over the soft keys.
+  for (int b = 0; b < 16; ++b) EXPECT_EQ(rig.pixel(250, 180 - 9 * b), b % 2 == 0 ? 61 : 91) << "bit " << b;
+  for (int y = 38; y < 182; ++y) EXPECT_EQ(rig.pixel(1, y), rig.pixel(1, 30)) << "y " << y;
   press(kRight, 2);
   EXPECT_EQ(point(), "Pt: 2");
   EXPECT_EQ(rig.fw().dpodOffset, 2u);
