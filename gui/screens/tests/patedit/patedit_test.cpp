@@ -275,6 +275,25 @@ TEST_F(PatternFake, ViewRangeTakesOneToTheChunksPoints) {
   EXPECT_EQ(lastText(), "7");
 }
 
+// Another item chosen while an editor is open: the open editor's action runs first.
+TEST_F(PatternFake, AnotherItemEndsTheOpenEditorWithItsAction) {
+  open();
+  rig.keys({kSoftRange});
+  rig.runUntilIdle();
+  rig.type("32");
+  press(kEnter);  // the value taken, the editor still open
+  EXPECT_EQ(lastText(), "15");
+  press(kSoftGoTo);
+  EXPECT_EQ(lastText(), "31");
+  const auto editor = rig.widgetOfType("EDITEX");
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->x0, 158);
+  EXPECT_EQ(editor->y0, 91);
+  EXPECT_EQ(editor->x1 - editor->x0 + 1, 84);
+  EXPECT_TRUE(editor->visible);
+  EXPECT_EQ(rig.widget(370, kFrame)->field("sel"), 2);
+}
+
 // Right past the view widens it, 16, 32, then 64 points; past the chunk it reads the next.
 TEST_F(PatternFake, RightWidensTheViewThenReadsTheNextChunk) {
   open();
