@@ -80,9 +80,10 @@ int BitsCnf_Valtostr(unsigned short id, S_GenAtt* value, int c, char* text) {
       break;
     }
     case kIdDelayPs: {
+      // 16 bits: a typed number is checked as it was typed, not rounded to the knob's step.
       const std::int32_t ps = delayPs();
-      v.SetTag(kGenAttS32);
-      v.SetValue(ps);
+      v.SetTag(kGenAttS16);
+      v.SetValue(static_cast<std::int16_t>(ps));
       cursor = HW_ltostr(ps, nullptr, kDelayFlags, c, out);
       break;
     }

@@ -53,6 +53,21 @@ inline WM_HWIN table(const ScreenRig& rig) {
   return t ? static_cast<WM_HWIN>(t->handle) : 0;
 }
 
+// A message to the screen's client.
+inline void sendToScreen(const ScreenRig& rig, int id, long data = 0) {
+  int frame = -1;
+  for (const Widget& w : rig.widgets())
+    if (w.type == "FRAMEWIN" && w.text == kFrame) frame = w.handle;
+  for (const Widget& w : rig.widgets()) {
+    if (frame < 0 || w.parent != frame) continue;
+    WM_MESSAGE msg{id, static_cast<WM_HWIN>(w.handle), 0, {0}};
+    msg.data.v = data;
+    WM__SendMessage(static_cast<WM_HWIN>(w.handle), &msg);
+    return;
+  }
+  ADD_FAILURE() << "no client of " << kFrame;
+}
+
 inline std::vector<std::string> titlePath() {
   std::vector<std::string> out;
   for (int level = 1; level <= DT_GetLevel(); ++level)
@@ -64,7 +79,10 @@ inline std::vector<std::string> titlePath() {
 inline double modelNumber(unsigned short id) {
   S_GenAtt v{};
   char text[64] = {};
-  BitsCnf_Valtostr(id, &v, 0, text);
+  if (id == digout::kIdEnable)
+    BitsCnf_GetVal(id, &v);
+  else
+    BitsCnf_Valtostr(id, &v, 0, text);
   return screen_rig::numberOf(v);
 }
 inline std::string modelText(unsigned short id) {
