@@ -155,7 +155,11 @@ void _RecomputeDisplay() {
       HW_dtostr(points > 0 ? clock / (points / cycles) : 0.0, "Hz", 0x309, 0, number);
       break;
     case kShowPeriod:
-      HW_ftostr(points > 0 ? static_cast<float>(1.0 / (clock / (points / cycles))) : 0.0f, "s", 0x104, 0, number);
+      // The float formatter rounds 0 up to its last digit: no points shows a plain 0.
+      if (points > 0)
+        HW_ftostr(static_cast<float>(1.0 / (clock / (points / cycles))), "s", 0x104, 0, number);
+      else
+        HW_dtostr(0.0, "s", 0x309, 0, number);
       break;
     default:
       HW_dtostr(clock, "S/s", 0x309, 0, number);
