@@ -347,7 +347,10 @@ void _Update() {
   for (int ring = kRingParam1; ring < kRingSize; ++ring)
     if (_Widget(ring) != 0) WM_HideWindow(_Widget(ring));
   s.paramsHidden = true;
+  // Nothing else paints until the update ends: the client and the fields still shown now.
   WM_Paint(s.core.client);
+  for (int ring = kRingShape; ring < kRingParam1; ++ring) WM_Paint(_Widget(ring));
+  WM_Paint(s.display);
   s.progress = STATIC_CreateAsChild("", GUI_TA_LEFT | GUI_TA_VCENTER, 8, 105, 160, 13, s.core.client, kProgressId,
                                     WM_CF_SHOW);
   STATIC_SetFont(s.progress, &GUI_Font13B_ASCII);

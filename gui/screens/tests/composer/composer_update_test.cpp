@@ -47,7 +47,7 @@ TEST_P(ComposerUpdate, WritesTheCountsReadBackAndShowsTheProgress) {
 
   std::size_t write = 0;
   struct DuringTheLoop {
-    bool progressShown = true, fieldsHidden = true, columnMarked = true;
+    bool progressShown = true, fieldsHidden = true, columnMarked = true, upperFieldsDrawn = true;
   } seen;
   rig.fw().onSet(kUpdate, [&](screen_rig::FakeFirmware& fw, const AttCall&) {
     const std::uint32_t next = c.counts[std::min(write, c.counts.size() - 1)];
@@ -60,6 +60,9 @@ TEST_P(ComposerUpdate, WritesTheCountsReadBackAndShowsTheProgress) {
       const auto field = composerWidget(rig, id);
       seen.fieldsHidden = seen.fieldsHidden && field && !field->visible;
     }
+    // No GUI step runs during the loop: the fields above stay drawn over the client's paint.
+    for (const char* text : {"Sine", "Frequency"})
+      seen.upperFieldsDrawn = seen.upperFieldsDrawn && !drawnTexts(rig, text).empty();
     const auto menu = rig.widget(370);
     seen.columnMarked = seen.columnMarked && menu && menu->field("count") == 2 && menu->field("sel") == 1;
   });
@@ -75,6 +78,7 @@ TEST_P(ComposerUpdate, WritesTheCountsReadBackAndShowsTheProgress) {
   EXPECT_TRUE(seen.progressShown);
   EXPECT_TRUE(seen.fieldsHidden);
   EXPECT_TRUE(seen.columnMarked);
+  EXPECT_TRUE(seen.upperFieldsDrawn);
   // Afterwards: no progress text, the fields back, the whole column without a mark.
   EXPECT_FALSE(composerWidget(rig, kProgress));
   for (const int id : {kParam1, kParam2, kLowField, kHighField}) EXPECT_TRUE(composerWidget(rig, id)->visible) << id;
