@@ -336,6 +336,18 @@ TEST_F(ComposerOnTheFake, HomeLeavesForTheNormalColumn) {
   EXPECT_TRUE(rig.widget(kMenu)->focus);
 }
 
+// A channel in another mode: the screen leaves for that mode and takes the composer with
+// it while the composer still handles the key.
+TEST_F(ComposerOnTheFake, AChannelInAnotherModeLeavesWithTheComposer) {
+  rig.fw().set(1060, 2, u16(0));
+  open(0);
+  rig.keys({'2'});
+  rig.runUntilIdle();
+  EXPECT_FALSE(composerOpen(rig));
+  EXPECT_TRUE(funcgen_test::clientOf(rig, "FuncGen window"));
+  EXPECT_FALSE(funcgen_test::clientOf(rig, "ArbGen window"));
+}
+
 // A mode or setup key: the composer deletes itself and the screen, having forgotten it,
 // handles the key (ASan sees any use of the deleted windows).
 TEST(ComposerLeaving, ModeAndSetupKeysDeleteTheComposerFirst) {
