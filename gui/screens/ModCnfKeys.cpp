@@ -17,10 +17,6 @@
 #include "gui/shell/NumEntry.h"
 #include "gui/shell/ShellMessages.h"
 
-// The rows of the insert-position list of the table editor.
-extern const char* const gb_plbInsStepMode[];
-const char* const gb_plbInsStepMode[] = {" Above", " Below", " At End", nullptr};
-
 using namespace modcnf;
 
 namespace {
@@ -185,8 +181,8 @@ void _ModCnf_OpenFieldEditor(std::uint8_t kind, int windowId, std::uint16_t attr
     const ModChoice* choice = _ModCnf_ChoiceOf(attr);
     if (choice == nullptr) return;
     const int row = static_cast<int>(_ModCnf_ListSelection(attr));
-    editor = screens::createChoiceList(s.core, list != nullptr ? list : choice->list, choice->x, choice->y, choice->w,
-                                       choice->h, windowId, flags, row);
+    editor = screens::createChoiceList(s.core, list != nullptr ? list : choice->list, choice->x, choice->y,
+                                       choice->w, choice->h, windowId, flags, row);
     if (editor != 0 && attr == kAttType) LISTBOXEX_SetMask(editor, kModTypeListMask);
     if (editor != 0 && !_ModCnf_IsUnboundList(attr)) {
       if (attr == kAttPskType || attr == kAttQamType)
@@ -202,13 +198,13 @@ void _ModCnf_OpenFieldEditor(std::uint8_t kind, int windowId, std::uint16_t attr
     const int x = narrow ? 160 : 144;
     const int w = narrow ? 80 : 140;
     if (attr == kIdEditLine || attr == kIdSymbolSize) {
-      editor = screens::createNumericEditor(s.core, x, 57, w, 23, windowId, flags, kModEditorTextLength, mask, attr,
-                                            0, ModCnf_SetVal, ModCnf_Valtostr);
+      editor = screens::createNumericEditor(s.core, x, 57, w, 23, windowId, flags, kModEditorTextLength, mask,
+                                            attr, 0, ModCnf_SetVal, ModCnf_Valtostr);
     } else {
       const int label = _ModCnf_FindLabel(attr);
       const WM_HWIN linked = label >= 0 ? s.labels[static_cast<std::size_t>(label)].handle : 0;
-      editor = screens::createNumericEditor(s.core, x, 57, w, 23, windowId, flags, kModEditorTextLength, mask, attr,
-                                            linked, _ModCnf_SetAttValue, HW_SCPItostr);
+      editor = screens::createNumericEditor(s.core, x, 57, w, 23, windowId, flags, kModEditorTextLength, mask,
+                                            attr, linked, _ModCnf_SetAttValue, HW_SCPItostr);
     }
   }
   screens::editorOpened(s.core, editor, kind, attr);

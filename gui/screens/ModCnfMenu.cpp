@@ -14,9 +14,10 @@
 
 namespace modcnf {
 
-const char* const m_plbModTypeFull[] = {"OFF", "AM",  "FM",       "Sweep",    "Chirp",  "FSK",
+const char* const m_plbModTypeFull[] = {"OFF", "AM",       "FM",       "Sweep",  "Chirp",  "FSK",
                                         "ASK", "Freq Hop", "Ampl Hop", "(n)PSK", "(n)QAM", nullptr};
-const char* const m_plbNPSK[] = {"PSK", "BPSK", "QPSK", "OQPSK", "pi/4DQPSK", "8PSK", "16PSK", "USER", nullptr};
+const char* const m_plbNPSK[] = {"PSK",  "BPSK",  "QPSK", "OQPSK", "pi/4DQPSK",
+                                 "8PSK", "16PSK", "USER", nullptr};
 const char* const m_plbNQAM[] = {"16QAM", "64QAM", "256QAM", "USER", nullptr};
 const char* const m_plbSWPModWfms[] = {"Sine", "Triangle", "Square", nullptr};
 const char* const m_plbAMModWfms[] = {"Sine", "Triangle", "Square", "Ramp", nullptr};
@@ -169,11 +170,18 @@ constexpr std::array<MenuSlice, kModTypes> m_aModCnfSlices = {{
 constexpr std::uint16_t kPlainPskLabelMask = 0x1D00;
 
 static_assert(std::all_of(m_aModCnfSlices.begin(), m_aModCnfSlices.end(), [](const MenuSlice& s) {
-  return s.count <= kMenuItems && s.first + s.count <= m_aModCnfMenu.size() && m_aModCnfMenu[s.first].id == kAttType;
+  return s.count <= kMenuItems && s.first + s.count <= m_aModCnfMenu.size() &&
+         m_aModCnfMenu[s.first].id == kAttType;
 }));
 
 // Entries of the PSK and QAM slices that the filters drop.
-enum PskEntry : std::uint8_t { kPskUserData = 3, kPskCwControl = 4, kPskCwFreq = 5, kPskStart = 6, kPskShifted = 7 };
+enum PskEntry : std::uint8_t {
+  kPskUserData = 3,
+  kPskCwControl = 4,
+  kPskCwFreq = 5,
+  kPskStart = 6,
+  kPskShifted = 7
+};
 enum QamEntry : std::uint8_t { kQamUserData = 3, kQamCwFreq = 5 };
 
 constexpr std::uint16_t bit(int entry) { return static_cast<std::uint16_t>(1u << entry); }

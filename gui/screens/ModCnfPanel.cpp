@@ -45,27 +45,31 @@ struct ModPanelLayout {
   ModFrame frame;  // title null: none
 };
 
-constexpr ModCaption kOffCaptions[] = {{"CW:", 196, 133, false}, {"AMPL:", 87, 133, false}, {"OFFS:", 87, 146, false}};
-constexpr ModCaption kAmCaptions[] = {{"SHAPE:", 87, 133, false}, {"AMPL:", 87, 159, false}, {"OFFS:", 87, 172, false},
-                                      {"DEPTH:", 195, 133, false}, {"FREQ:", 195, 146, false}, {"CW:", 195, 172, false}};
-constexpr ModCaption kFmCaptions[] = {{"SHAPE:", 87, 127, false}, {"AMPL:", 87, 153, false}, {"OFFS:", 87, 166, false},
-                                      {"CW:", 191, 127, false},   {"DEV:", 191, 140, false},  {"MOD:", 191, 153, false},
+constexpr ModCaption kOffCaptions[] = {
+    {"CW:", 196, 133, false}, {"AMPL:", 87, 133, false}, {"OFFS:", 87, 146, false}};
+constexpr ModCaption kAmCaptions[] = {{"SHAPE:", 87, 133, false}, {"AMPL:", 87, 159, false},
+                                      {"OFFS:", 87, 172, false},  {"DEPTH:", 195, 133, false},
+                                      {"FREQ:", 195, 146, false}, {"CW:", 195, 172, false}};
+constexpr ModCaption kFmCaptions[] = {{"SHAPE:", 87, 127, false}, {"AMPL:", 87, 153, false},
+                                      {"OFFS:", 87, 166, false},  {"CW:", 191, 127, false},
+                                      {"DEV:", 191, 140, false},  {"MOD:", 191, 153, false},
                                       {"MARK:", 191, 166, false}};
 constexpr ModCaption kSweepCaptions[] = {{"TYPE:", 87, 130, false},   {"DIR:", 87, 143, false},
                                          {"AMPL:", 87, 159, false},   {"OFFS:", 87, 172, false},
                                          {"START:", 181, 130, false}, {"STOP:", 181, 143, false},
                                          {"TIME:", 195, 159, false},  {"MARKER:", 195, 172, false}};
 constexpr ModCaption kChirpCaptions[] = {
-    {"TYPE:", 87, 114, false},   {"DIR:", 87, 126, false},   {"TYPE:", 87, 138, false},   {"DIR:", 87, 150, false},
-    {"AMPL:", 87, 162, false},   {"OFFS:", 87, 174, false},  {"START:", 179, 114, false}, {"STOP:", 179, 126, false},
-    {"WIDTH:", 179, 138, false}, {"REPET:", 179, 150, false}, {"DEPTH:", 179, 162, false}};
-constexpr ModCaption kFskCaptions[] = {{"MARKER:", 87, 143, false}, {"AMPL:", 87, 156, false},
-                                       {"OFFS:", 87, 172, false},   {"CW:", 182, 143, false},
-                                       {"SHIFT:", 182, 156, false}, {"BAUD:", 188, 172, false},
+    {"TYPE:", 87, 114, false},   {"DIR:", 87, 126, false},   {"TYPE:", 87, 138, false},
+    {"DIR:", 87, 150, false},    {"AMPL:", 87, 162, false},  {"OFFS:", 87, 174, false},
+    {"START:", 179, 114, false}, {"STOP:", 179, 126, false}, {"WIDTH:", 179, 138, false},
+    {"REPET:", 179, 150, false}, {"DEPTH:", 179, 162, false}};
+constexpr ModCaption kFskCaptions[] = {{"MARKER:", 87, 143, false},    {"AMPL:", 87, 156, false},
+                                       {"OFFS:", 87, 172, false},      {"CW:", 182, 143, false},
+                                       {"SHIFT:", 182, 156, false},    {"BAUD:", 188, 172, false},
                                        {"SHIFT KEYS:", 208, 120, true}};
-constexpr ModCaption kAskCaptions[] = {{"MARKER:", 87, 130, false}, {"BAUD:", 87, 143, false},
-                                       {"OFFS:", 87, 169, false},   {"CW:", 207, 133, false},
-                                       {"START:", 207, 156, false}, {"SHIFT:", 207, 169, false},
+constexpr ModCaption kAskCaptions[] = {{"MARKER:", 87, 130, false},    {"BAUD:", 87, 143, false},
+                                       {"OFFS:", 87, 169, false},      {"CW:", 207, 133, false},
+                                       {"START:", 207, 156, false},    {"SHIFT:", 207, 169, false},
                                        {"SHIFT KEYS:", 208, 120, true}};
 constexpr ModCaption kFhopCaptions[] = {{"MARKER:", 87, 143, false}, {"AMPL:", 87, 156, false},
                                         {"OFFS:", 87, 169, false},   {"TYPE:", 189, 156, false},
@@ -73,11 +77,11 @@ constexpr ModCaption kFhopCaptions[] = {{"MARKER:", 87, 143, false}, {"AMPL:", 8
 constexpr ModCaption kAhopCaptions[] = {{"MARKER:", 87, 130, false}, {"OFFS:", 87, 169, false},
                                         {"CW:", 87, 143, false},     {"TYPE:", 209, 156, false},
                                         {"FIXED:", 209, 169, false}, {"HOP STEPS:", 213, 130, true}};
-constexpr ModCaption kPlainPskCaptions[] = {{"CW:", 207, 120, false},  {"MARKER:", 87, 146, false},
-                                            {"BAUD:", 207, 172, false}, {"AMPL:", 87, 159, false},
-                                            {"OFFS:", 87, 172, false},  {"START:", 207, 143, false},
+constexpr ModCaption kPlainPskCaptions[] = {{"CW:", 207, 120, false},    {"MARKER:", 87, 146, false},
+                                            {"BAUD:", 207, 172, false},  {"AMPL:", 87, 159, false},
+                                            {"OFFS:", 87, 172, false},   {"START:", 207, 143, false},
                                             {"SHIFT:", 207, 156, false}, {"DATA SYMBOLS:", 87, 133, true}};
-constexpr ModCaption kPskCaptions[] = {{"CW:", 207, 159, false},  {"MARKER:", 87, 146, false},
+constexpr ModCaption kPskCaptions[] = {{"CW:", 207, 159, false},   {"MARKER:", 87, 146, false},
                                        {"RATE:", 207, 172, false}, {"AMPL:", 87, 159, false},
                                        {"OFFS:", 87, 172, false},  {"DATA SYMBOLS:", 207, 146, true}};
 constexpr ModCaption kQamCaptions[] = {{"MARKER:", 87, 146, false}, {"CW:", 192, 159, false},
@@ -274,7 +278,8 @@ void _ModCnf_DeleteLabels() {
 void _ModCnf_CreateLabel(int record, const char* text, int windowId) {
   ModCnfState& s = m_ModCnf;
   ModLabel& l = s.labels[static_cast<std::size_t>(record)];
-  l.handle = STATIC_CreateAsChild(text, 0, l.x, l.y, l.width, kModLabelHeight, s.core.client, windowId, kModLabelFlags);
+  l.handle = STATIC_CreateAsChild(text, 0, l.x, l.y, l.width, kModLabelHeight, s.core.client, windowId,
+                                  kModLabelFlags);
   if (l.handle == 0) return;
   STATIC_SetFont(l.handle, &GUI_Font6x9);
   const GUI_COLOR colour = l.attr != 0 ? kModWhite : kModGrey;
@@ -345,29 +350,32 @@ const char* _ModCnf_ValueText(std::uint16_t attr, long value) {
   if (found == nullptr) return nullptr;
   if (value == -1) value = readWhole(attr);
   if (value < 0 || value >= 4 || found->texts[static_cast<std::size_t>(value)] == nullptr) return nullptr;
-  return _ModCnf_Capitals(found->texts[static_cast<std::size_t>(value)], found->lengths[static_cast<std::size_t>(value)]);
+  return _ModCnf_Capitals(found->texts[static_cast<std::size_t>(value)],
+                          found->lengths[static_cast<std::size_t>(value)]);
 }
 
 void _ModCnf_PlaceCountLabel(std::uint16_t labelMask, int record) {
-  ModLabel& l = m_ModCnf.labels[static_cast<std::size_t>(record)];
+  struct Place {
+    std::int16_t x, y;
+  };
+  Place place{278, 120};  // FSK and ASK
   switch (m_ModCnf.type) {
     case kFhop:
     case kAhop:
-      l.x = 278, l.y = 130;
+      place = {278, 130};
       break;
     case kPsk:
-      if (labelMask != 0x1800)
-        l.x = 167, l.y = 133;
-      else
-        l.x = 287, l.y = 146;
+      place = labelMask != 0x1800 ? Place{167, 133} : Place{287, 146};  // PSK type 0 or the others
       break;
     case kQam:
-      l.x = 271, l.y = 146;
+      place = {271, 146};
       break;
     default:
-      l.x = 278, l.y = 120;
       break;
   }
+  ModLabel& l = m_ModCnf.labels[static_cast<std::size_t>(record)];
+  l.x = place.x;
+  l.y = place.y;
 }
 
 void _ModCnf_ShowTableLength(long count) {
@@ -452,14 +460,12 @@ void _ModCnf_BuildLabels(std::uint16_t labelMask) {
     place.attr = marker.attr;
     place.y = static_cast<std::int16_t>(marker.y == -1 ? firstY : marker.y == -2 ? firstY - 13 : marker.y);
     _ModCnf_PutLabel(_ModCnf_NextFreeLabel(), place);
-    ModLabel length;
+    ModLabel& length = s.labels[kLengthLabel];
+    if (length.handle != 0) WM_DeleteWindowEx(length.handle, 0);
+    length = ModLabel{};
     length.width = 24;
-    s.labels[kLengthLabel] = length;
     _ModCnf_PlaceCountLabel(labelMask, kLengthLabel);
-    length.x = s.labels[kLengthLabel].x;
-    length.y = s.labels[kLengthLabel].y;
-    s.labels[kLengthLabel] = ModLabel{};
-    _ModCnf_PutLabel(kLengthLabel, length);
+    _ModCnf_CreateLabel(kLengthLabel, "", kModLabelIdBase + kLengthLabel);
     if (type == kAsk) {
       ModLabel baud;
       baud.x = 119;
@@ -515,8 +521,8 @@ void _ModCnf_Paint() {
   _ModCnf_DrawCaptions(layout, false);
   if (layout.frame.title != nullptr) {
     GUI_SetFont(&GUI_Font6x9);
-    GUI_DrawFrame(layout.frame.title, layout.frame.x, layout.frame.y, layout.frame.w, layout.frame.h, kModGrey,
-                  kModBlack);
+    GUI_DrawFrame(layout.frame.title, layout.frame.x, layout.frame.y, layout.frame.w, layout.frame.h,
+                  kModGrey, kModBlack);
   }
   if (s.table != 0) _ModCnf_DrawTableLegend();
   _ModCnf_DrawCaptions(layout, true);

@@ -27,8 +27,10 @@ struct ModDot {
 constexpr std::array<ModDot, 2> kPskBinary = {{{0, 42}, {84, 42}}};
 constexpr std::array<ModDot, 4> kPskQuad = {{{12, 12}, {72, 12}, {12, 72}, {72, 72}}};
 constexpr std::array<ModDot, 2> kPskVertical = {{{42, 0}, {42, 84}}};
-constexpr std::array<ModDot, 8> kPskSixteen = {{{26, 3}, {58, 3}, {3, 26}, {81, 26}, {3, 58}, {81, 58}, {26, 81}, {58, 81}}};
-constexpr std::array<ModDot, 8> kPskUserDots = {{{0, 42}, {84, 42}, {1, 32}, {29, 2}, {65, 6}, {79, 22}, {12, 72}, {72, 72}}};
+constexpr std::array<ModDot, 8> kPskSixteen = {
+    {{26, 3}, {58, 3}, {3, 26}, {81, 26}, {3, 58}, {81, 58}, {26, 81}, {58, 81}}};
+constexpr std::array<ModDot, 8> kPskUserDots = {
+    {{0, 42}, {84, 42}, {1, 32}, {29, 2}, {65, 6}, {79, 22}, {12, 72}, {72, 72}}};
 
 // The QAM grids: the offsets of the symbols along one axis.
 constexpr std::array<std::int8_t, 4> kQam16 = {2, 20, 43, 61};
@@ -54,8 +56,9 @@ constexpr int _ModCnf_GridOffset(int index, int count, int pitch, int gap) {
 int _ModCnf_DirectionDown(std::uint16_t direction, std::uint16_t startAttr, std::uint16_t stopAttr) {
   int down = readWhole(direction) != 0 ? 1 : 0;
   S_GenAtt start{}, stop{};
-  if (HW_GetValue(startAttr, &start) == 0 && HW_GetValue(stopAttr, &stop) == 0 && start.Tag() == kGenAttDouble &&
-      stop.Tag() == kGenAttDouble && start.Value<double>() > stop.Value<double>())
+  if (HW_GetValue(startAttr, &start) == 0 && HW_GetValue(stopAttr, &stop) == 0 &&
+      start.Tag() == kGenAttDouble && stop.Tag() == kGenAttDouble &&
+      start.Value<double>() > stop.Value<double>())
     down ^= 1;
   return down;
 }
@@ -111,8 +114,8 @@ void _ModCnf_LoadPreview(int what, long value) {
 
 void _ModCnf_DrawConstellation(int x, int y, std::uint8_t type) {
   if (const HwCB* hw = GUI_GetHwCB(); hw != nullptr && hw->draw_block != nullptr)
-    hw->draw_block(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), acgraph_mod, kConstellationSize,
-                   kConstellationSize);
+    hw->draw_block(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), acgraph_mod,
+                   kConstellationSize, kConstellationSize);
   GUI_SetColor(kModDot);
   if (type == kPsk) {
     const long psk = readWhole(kAttPskType);

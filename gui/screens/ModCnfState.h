@@ -66,8 +66,8 @@ enum : std::uint16_t {
   kAttQamBaud = 1175,
   kAttQamMarker = 1177,
   // Screen-local commands.
-  kIdTable = 9001,        // open the type's data table or the user symbol table
-  kIdCloseTable = 9002,   // close the open table (the cancel key)
+  kIdTable = 9001,       // open the type's data table or the user symbol table
+  kIdCloseTable = 9002,  // close the open table (the cancel key)
   kIdInsertLine = 9050,
   kIdEditLine = 9051,
   kIdDeleteLine = 9052,

@@ -14,6 +14,9 @@
 #include "gui/shell/MenuItem.h"
 #include "platform/guikit/WM.h"
 
+// The rows of the insert-position list of the table editor (9050).
+extern const char* const gb_plbInsStepMode[];
+
 // A menu command of the tables (9001 and 9050 to 9056): `item` is the MENU entry chosen
 // (9001 opens the type's data table, or the user symbol table for "User Data \nSymbols"),
 // `createFlags` the flags of an editor the command opens. True when the command was the

@@ -303,6 +303,8 @@ void _ModCnf_CreateTableCtrl() {
 
 using namespace modtbl;
 
+const char* const gb_plbInsStepMode[] = {" Above", " Below", " At End", nullptr};
+
 void _ModCnf_CloseTable() {
   modcnf::ModCnfState& s = screenState();
   if (s.table != 0) WM_DeleteWindowEx(s.table, 1);

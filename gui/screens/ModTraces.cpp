@@ -42,7 +42,8 @@ constexpr double shapeAt(int shape, double cycles) {
 template <class F>
 constexpr StdPicture draw(F f) {
   StdPicture p{};
-  for (int i = 0; i < kPoints; ++i) p[static_cast<std::size_t>(i)] = sample(kCentre + kFull * f(i / double(kPoints)));
+  for (int i = 0; i < kPoints; ++i)
+    p[static_cast<std::size_t>(i)] = sample(kCentre + kFull * f(i / double(kPoints)));
   return p;
 }
 
@@ -249,11 +250,12 @@ const std::array<ByShape, 4> kModAm = {{{&cwAMsinSINE, &cwAMsinTRI, &cwAMsinSQ},
                                         {&cwAMrampSINE, &cwAMrampTRI, &cwAMrampSQ}}};
 const std::array<const StdPicture*, 4> kModAmSignal = {&mwAM_sine, &mwAM_tri, &mwAM_square, &mwAM_ramp};
 const std::array<const StdPicture*, 4> kModFmSignal = {&wfmSine, &wfmTri, &wfmSquare, &wfmRamp};
-const std::array<ByShape, 2> kModSwept = {{{&cwSWP_SINEup, &cwSWP_TRIup, &cwSWP_SQup},
-                                           {&cwSWP_SINEd, &cwSWP_TRId, &cwSWP_SQd}}};
+const std::array<ByShape, 2> kModSwept = {
+    {{&cwSWP_SINEup, &cwSWP_TRIup, &cwSWP_SQup}, {&cwSWP_SINEd, &cwSWP_TRId, &cwSWP_SQd}}};
 // By frequency direction, then amplitude direction.
 const std::array<std::array<ByShape, 2>, 2> kModChirp = {{
-    {{{&wfmchFrUpAmpUp, &wfmchFrUpAmpUpT, &wfmchFrUpAmpUpS}, {&wfmchFrUpAmpDwn, &wfmchFrUpAmpDwnT, &wfmchFrUpAmpDwnS}}},
+    {{{&wfmchFrUpAmpUp, &wfmchFrUpAmpUpT, &wfmchFrUpAmpUpS},
+      {&wfmchFrUpAmpDwn, &wfmchFrUpAmpDwnT, &wfmchFrUpAmpDwnS}}},
     {{{&wfmchFrDwnAmpUp, &wfmchFrDwnAmpUpT, &wfmchFrDwnAmpUpS},
       {&wfmchFrDwnAmpDwn, &wfmchFrDwnAmpDwnT, &wfmchFrDwnAmpDwnS}}},
 }};
@@ -266,7 +268,8 @@ std::size_t _ModCnf_Index(int value, std::size_t count) {
 
 }  // namespace
 
-ModPreviewChoice _ModCnf_ChoosePreview(std::uint8_t type, int carrierShape, int modulation, bool down, bool ampDown) {
+ModPreviewChoice _ModCnf_ChoosePreview(std::uint8_t type, int carrierShape, int modulation, bool down,
+                                       bool ampDown) {
   using namespace modcnf;
   const std::size_t shape = _ModCnf_Index(carrierShape, 3);
   const StdPicture* cw = nullptr;

@@ -33,7 +33,7 @@ extern const std::uint8_t* const acgraph_mod;
 
 // The two pictures of a modulation type's preview and the options of the carrier's.
 struct ModPreviewChoice {
-  const std::uint16_t* carrier = nullptr;  // kStdPicturePoints samples
+  const std::uint16_t* carrier = nullptr;     // kStdPicturePoints samples
   const std::uint16_t* modulation = nullptr;  // null: the type has none (chirp)
   std::int32_t modulationPoints = 0;
   std::uint16_t carrierOptions = 0;
@@ -41,4 +41,5 @@ struct ModPreviewChoice {
 // `carrierShape` 0 sine, 1 triangle, 2 square; `modulation` the AM or FM shape or the
 // sweep spacing; `down` the sweep or chirp frequency direction, `ampDown` the chirp's
 // amplitude direction.
-ModPreviewChoice _ModCnf_ChoosePreview(std::uint8_t type, int carrierShape, int modulation, bool down, bool ampDown);
+ModPreviewChoice _ModCnf_ChoosePreview(std::uint8_t type, int carrierShape, int modulation, bool down,
+                                       bool ampDown);

@@ -28,7 +28,9 @@ const Picture kPictures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Types, ModGolden, ::testing::ValuesIn(kPictures),
-                         [](const ::testing::TestParamInfo<Picture>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Picture>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_P(ModGolden, ScreenMatchesItsPicture) {
   found3::TempTree root;

@@ -14,8 +14,8 @@
 #include "gui/shell/Menu.h"
 #include "gui/shell/Static.h"
 #include "gui/shell/WavePreview.h"
-#include "gui/shell/panel/DevHwApi.h"
 #include "gui/shell/panel/CGUICtrl.h"
+#include "gui/shell/panel/DevHwApi.h"
 
 namespace mod_test {
 namespace {
@@ -138,7 +138,7 @@ TEST(ModKeys, TheCarrierShapeListWritesEveryStepAndTheTypeListOnlyOnEnter) {
   found3::TempTree root;
   ScreenRig rig(root.dir(), Backend::kInstrument);
   startModulation(rig, {":MOD:TYPE OFF", ":MOD:CARR:FUNC SIN"});
-  rig.keys({kSoft3});  // "Carrier\nShape"
+  rig.keys({kSoft3});                         // "Carrier\nShape"
   for (const char* shape : {"TRI", "SQU"}) {  // written at each step
     rig.keys({kKnobUp});
     EXPECT_EQ(rig.scpi(":MOD:CARR:FUNC?"), shape);
@@ -244,6 +244,46 @@ TEST(ModKeys, ChannelKeyToAModulationChannelAdoptsItsTypeAndToAFixedChannelLeave
     EXPECT_EQ(modcnf::m_ModCnf.core.channel, 3);
     EXPECT_EQ(modcnf::m_ModCnf.core.active, 1);
   }
+}
+
+}  // namespace
+}  // namespace mod_test
+
+namespace mod_test {
+namespace {
+
+std::string labelText(std::uint32_t attr) {
+  const int i = _ModCnf_FindLabel(attr);
+  return i < 0 ? std::string("(none)")
+               : std::string(STATIC_GetText(modcnf::m_ModCnf.labels[static_cast<std::size_t>(i)].handle));
+}
+
+// After remote use (205) and when shown again (152) the screen follows the instrument: a
+// new type rebuilds it, the same type refreshes its labels.
+TEST(ModLifeCycle, ReloadAndActivationFollowTheInstrument) {
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kInstrument);
+  startModulation(rig, {":MOD:TYPE AM"});
+  rig.keys({kSoft3});  // an editor open across the reload
+  rig.scpi(":MOD:TYPE FM;:FM:DEV 2e6");
+  sendToScreen(rig, 205);
+  rig.runUntilIdle();
+  EXPECT_EQ(modcnf::m_ModCnf.type, modcnf::kFm);
+  EXPECT_EQ(menuIds().at(1), 1127);
+  EXPECT_EQ(modcnf::m_ModCnf.core.editor, 0);
+  EXPECT_EQ(rig.focused()->type, "MENU");
+  EXPECT_EQ(labelText(1126).rfind("2.000", 0), 0u) << labelText(1126);
+
+  rig.scpi(":FM:DEV 3e6");
+  sendToScreen(rig, 152);
+  rig.runUntilIdle();
+  EXPECT_EQ(labelText(1126).rfind("3.000", 0), 0u) << labelText(1126);
+  rig.scpi(":MOD:TYPE SWE");
+  sendToScreen(rig, 152);
+  rig.runUntilIdle();
+  EXPECT_EQ(modcnf::m_ModCnf.type, modcnf::kSweep);
+  EXPECT_EQ(menuIds().at(1), 1134);
+  EXPECT_EQ(rig.focused()->type, "MENU");
 }
 
 }  // namespace

@@ -110,7 +110,9 @@ TEST_P(ModMenu, EntriesAndLabelMaskFollowTheTypeAndTheCoupling) {
 struct Place {
   std::uint32_t attr;
   int x, y, width;
-  bool operator<(const Place& o) const { return std::tie(attr, x, y, width) < std::tie(o.attr, o.x, o.y, o.width); }
+  bool operator<(const Place& o) const {
+    return std::tie(attr, x, y, width) < std::tie(o.attr, o.x, o.y, o.width);
+  }
   bool operator==(const Place&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Place& p) {
@@ -374,7 +376,9 @@ const LayoutCase kLayouts[] = {
 class ModLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Rows, ModLayout, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_P(ModLayout, LabelsCaptionsAndFramesStandWhereTheLayoutPutsThem) {
   const LayoutCase& c = GetParam();

@@ -65,7 +65,8 @@ inline std::vector<std::uint16_t> menuIds() {
 }
 inline std::vector<std::string> menuTexts() {
   std::vector<std::string> texts;
-  for (std::size_t i = 0; i < modcnf::m_ModCnf.menuCount; ++i) texts.emplace_back(modcnf::m_ModCnf.menu[i].Text);
+  for (std::size_t i = 0; i < modcnf::m_ModCnf.menuCount; ++i)
+    texts.emplace_back(modcnf::m_ModCnf.menu[i].Text);
   return texts;
 }
 
