@@ -152,7 +152,7 @@ bool cellChecked(std::uint16_t id, long double v) {
     case kIdI:
     case kIdQ:
     case kIdPhase:
-      return std::isfinite(static_cast<double>(v));
+      return true;  // any value
     default:
       return false;
   }
