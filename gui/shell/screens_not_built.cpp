@@ -21,11 +21,6 @@ WM_HWIN ModCnf_InitDialog(WM_HWIN, int, int) {
   return _NotBuilt(__func__, __LINE__, warned);
 }
 
-WM_HWIN SaveRecall_InitDialog(WM_HWIN) {
-  static bool warned = false;
-  return _NotBuilt(__func__, __LINE__, warned);
-}
-
 WM_HWIN PatternGen_InitDialog(WM_HWIN) {
   static bool warned = false;
   return _NotBuilt(__func__, __LINE__, warned);
