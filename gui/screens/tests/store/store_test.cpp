@@ -325,6 +325,26 @@ TEST_F(StoreFake, CellListKeepsTheRecallCell) {
   }
 }
 
+// Another source committed on the List page loads the rows of that source, the recall
+// cell kept.
+TEST_F(StoreFake, ListSourceChangeReloadsTheRows) {
+  cells[1][2] = 1;
+  rig.fw().set(kRecallCell, screen_rig::u16(4));
+  follow(rig.fw());
+  open({kListPage});
+  rig.shownTexts();
+  EXPECT_FALSE(rig.findText("Waveform"));
+  keys({kEnter, kKnob});
+  EXPECT_EQ(rig.fw().lastSet(kRecallTarget)->tag(), kGenAttU8);
+  EXPECT_EQ(rig.fw().number(kRecallTarget), 1);
+  keys({kEnter});
+  rig.shownTexts();
+  const auto row = rig.findText("Waveform");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->y, 116) << "cell 2 of the USB drive";
+  EXPECT_EQ(recallCell(), 4);
+}
+
 // ---- Clear Cell -----------------------------------------------------------------------------
 
 // The cell editor at (160, 69), 80 x 23, bound to the store cell; a typed number and its
