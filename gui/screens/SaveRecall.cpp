@@ -28,13 +28,11 @@
 #include "gui/shell/ListBox.h"
 #include "gui/shell/Menu.h"
 #include "gui/shell/MessageBox.h"
-#include "gui/shell/NumEntry.h"
 #include "gui/shell/NumFormat.h"
 #include "gui/shell/ScreenEntries.h"
 #include "gui/shell/ShellMessages.h"
 #include "gui/shell/WavePreview.h"
 #include "platform/guikit/GUI.h"
-#include "platform/guikit/WIDGET.h"
 
 void _cbSaveRecall(WM_MESSAGE* msg);
 
