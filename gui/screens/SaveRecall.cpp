@@ -19,7 +19,6 @@
 #include "gui/screens/ScreenCore.h"
 #include "gui/screens/ScreenKeys.h"
 #include "gui/screens/SetupFields.h"
-#include "gui/screens/TableStyle.h"
 #include "gui/shell/AttBridge.h"
 #include "gui/shell/AttValToStr.h"
 #include "gui/shell/FrameDraw.h"
@@ -235,7 +234,7 @@ void fillCellList() {
   s.list = LISTCTRL_CreateAsChild(&kCellHeader, 137, 71, 134, 103, s.core.client, kListId, kCreateShown);
   if (s.list == 0) return;
   LISTCTRL_SetMask(s.list, kListMask);
-  styleScreenTable(s.list);
+  styleTable(s.list);
 }
 
 // ---- result box ----------------------------------------------------------------------------

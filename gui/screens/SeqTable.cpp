@@ -10,7 +10,6 @@
 #include "gui/screens/FieldEditor.h"
 #include "gui/screens/MenuSource.h"
 #include "gui/screens/SeqCnfState.h"
-#include "gui/screens/TableStyle.h"
 #include "gui/shell/AttBridge.h"
 #include "gui/shell/AttValToStr.h"
 #include "gui/shell/DraftTable.h"
@@ -227,7 +226,7 @@ void openTableView(bool pushTitle) {
   LCHEADER header = kHeaders[d.type == kTypeAdvSeq ? 1 : 0];
   header.NumItems = static_cast<std::int32_t>(d.count);
   s.table = LISTCTRL_CreateAsChild(&header, 87, 26, 227, 119, s.core.client, kTableId, kCreateShown);
-  styleScreenTable(s.table);
+  styleTable(s.table);
   rebuildMenu();
   WM_SetFocus(s.core.menu);
   if (pushTitle) pushSecondLevel("Table");

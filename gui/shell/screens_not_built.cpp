@@ -26,7 +26,3 @@ WM_HWIN PatternGen_InitDialog(WM_HWIN) {
   return _NotBuilt(__func__, __LINE__, warned);
 }
 
-WM_HWIN DigitalOutputs_InitDialog(WM_HWIN) {
-  static bool warned = false;
-  return _NotBuilt(__func__, __LINE__, warned);
-}

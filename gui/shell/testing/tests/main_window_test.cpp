@@ -303,7 +303,7 @@ TEST_F(MainWindowTest, AScreenNotBuiltLeavesTheEmptyWorkAreaWithTheFocusOnTheMai
   EXPECT_EQ(_MainState().modeId, 43);
   EXPECT_EQ(_MainState().modeScreen, 0);
   EXPECT_EQ(WM_GetFocus(), _MainState().client);
-  send(msgs::kOpenScreen, screen_id::kDigitalOutputs);
+  send(msgs::kOpenScreen, screen_id::kPattern);
   EXPECT_EQ(_MainState().setupScreen, 0);
   gui.step();
   EXPECT_TRUE(gui.matchesGolden(kPictures + "/main_window.png"));
