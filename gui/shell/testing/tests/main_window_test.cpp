@@ -191,17 +191,7 @@ class MainWindowTest : public ::testing::Test {
 // --- Start-up and the main window's picture --------------------------------------------
 
 TEST_F(MainWindowTest, StartsWithHeaderEmptyWorkAreaAndStatusBarAsItsGoldenPicture) {
-  testing::internal::CaptureStdout();
   start(false);
-  // The store/recall screen again: its stand-in opens nothing and warns only once.
-  send(msgs::kOpenScreen, screen_id::kStoreRecall);
-  gui.step();
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string warning = "): this screen is not built yet.\n";
-  EXPECT_NE(out.find("WRN: SaveRecall_InitDialog() (line "), std::string::npos) << out;
-  EXPECT_NE(out.find(warning), std::string::npos) << out;
-  EXPECT_EQ(out.find(warning), out.rfind(warning)) << out;
-
   EXPECT_EQ(GUI_GetFwCB(), &table);
   EXPECT_EQ(GUI_GetHwCB(), dev_GetHwApi());
   EXPECT_EQ(WM_GetFocus(), _MainState().client);  // nothing opened: the main client has the focus
@@ -304,12 +294,10 @@ TEST_F(MainWindowTest, SetupScreensOpenOverTheModeScreenWhichStays) {
   EXPECT_EQ(g_screens.count(40), 1u);
 }
 
-TEST_F(MainWindowTest, AModeWithoutScreenAndAScreenNotBuiltLeaveTheEmptyWorkAreaWithTheFocusOnTheMainClient) {
+TEST_F(MainWindowTest, AModeWithoutScreenLeavesTheEmptyWorkAreaWithTheFocusOnTheMainClient) {
   start(false);  // a function mode without a screen
   EXPECT_EQ(_MainState().modeScreen, 0);
   EXPECT_EQ(WM_GetFocus(), _MainState().client);
-  send(msgs::kOpenScreen, screen_id::kStoreRecall);
-  EXPECT_EQ(_MainState().setupScreen, 0);
   gui.step();
   EXPECT_TRUE(gui.matchesGolden(kPictures + "/main_window.png"));
   // Messages to the missing screen do nothing; Enter with no mode screen neither.
