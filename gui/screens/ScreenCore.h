@@ -96,6 +96,9 @@ void createWindows(ScreenCore& s, const ScreenDesc& desc, WM_HWIN parent, int op
 // The title path: cleared, then the screen's first level; with `openFlags` 2 also the
 // second level (when given), the active flag set and the MENU focused.
 void enterTitle(ScreenCore& s, const MENU* first, const MENU* second, int openFlags);
+// The MENU alone, as createWindows makes it (a screen that builds its MENU anew for each
+// of its pages deletes the old one first).
+void createMenu(ScreenCore& s, const ScreenDesc& desc, const MENU* items, int count);
 // Writes the screen's function mode to 1060 (type tag 4).
 void announceMode(const ScreenDesc& desc);
 // Sends the main window 201 with the flags.
@@ -125,6 +128,10 @@ void reloadBegin(ScreenCore& s, const ScreenDesc& desc);
 void reloadEnd(ScreenCore& s);
 // 205 to a setup screen: back to the screen of the current function mode.
 void reloadSetupScreen(ScreenCore& s);
+
+// The colours and the 6x9 font of a screen's LISTCTRL: black rows, the current cell
+// orange, a disabled one light grey.
+void styleTable(WM_HWIN table);
 
 // Painting of a mode screen: the work area cleared, the header when active, the preview
 // (unless the screen shows something else in its place).

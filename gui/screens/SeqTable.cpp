@@ -84,7 +84,6 @@ constexpr int kTableId = 576;
 constexpr int kEditorId = 256;
 constexpr int kEditorTextLength = 20;
 constexpr int kListId = 272;
-constexpr GUI_COLOR kLightGrey = 0xD3D3D3;
 constexpr GUI_RECT kWorkArea = {80, 19, 320, 152};
 constexpr int kMinimumSteps = 3;
 
@@ -227,13 +226,7 @@ void openTableView(bool pushTitle) {
   LCHEADER header = kHeaders[d.type == kTypeAdvSeq ? 1 : 0];
   header.NumItems = static_cast<std::int32_t>(d.count);
   s.table = LISTCTRL_CreateAsChild(&header, 87, 26, 227, 119, s.core.client, kTableId, kCreateShown);
-  LISTCTRL_SetTextColor(s.table, 2, kBlack);
-  LISTCTRL_SetTextColor(s.table, 3, kOrange);
-  LISTCTRL_SetBkColor(s.table, 0, kBlack);
-  LISTCTRL_SetBkColor(s.table, 1, kBlack);
-  LISTCTRL_SetBkColor(s.table, 2, kOrange);
-  LISTCTRL_SetBkColor(s.table, 3, kLightGrey);
-  LISTCTRL_SetFont(s.table, &GUI_Font6x9);
+  styleTable(s.table);
   rebuildMenu();
   WM_SetFocus(s.core.menu);
   if (pushTitle) pushSecondLevel("Table");

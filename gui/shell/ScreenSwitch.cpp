@@ -54,8 +54,8 @@ void _CloseModeScreen() {
   s.modeScreen = 0;
 }
 
-// A screen that is not built opens nothing: the main client takes the focus and paints
-// the empty work area under the header.
+// A function mode without a screen opens nothing: the main client takes the focus and
+// paints the empty work area under the header.
 void _NothingOpened() {
   const MainWindowState& s = _MainState();
   WM_SetFocus(s.client);
@@ -78,7 +78,6 @@ WM_HWIN _SwitchScreen(int id, int messageId) {
     case Kind::kSetup:
       s.setupScreen = _Open(*row, s.client, 0);
       if (id == screen_id::kRemoteIntf) s.remoteSetupOpen = 1;
-      if (s.setupScreen == 0) _NothingOpened();
       return 0;
     case Kind::kMode:
       _CloseModeScreen();
