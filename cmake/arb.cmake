@@ -241,6 +241,11 @@ function(arb_benchmark name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   arb_executable(${name} SOURCES ${A_SOURCES} LIBS ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  # The sanitizer build compiles and links the benchmarks so that they keep building; no
+  # test runs them, so their own files carry no checks (the libraries they link keep theirs).
+  if(ARB_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=all)
+  endif()
 endfunction()
 
 # arb_e2e_test(<name> COMMAND ...)
