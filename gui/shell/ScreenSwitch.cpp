@@ -73,7 +73,11 @@ WM_HWIN _SwitchScreen(int id, int messageId) {
   s.remoteSetupOpen = 0;
   if (messageId == msgs::kAttrChanged || messageId == msgs::kClearTitle) DT_RemoveAll();
   const ScreenRow* row = _Find(id);
-  if (row == nullptr) return 0;
+  if (row == nullptr) {
+    // A function mode without a screen (id -1) leaves the keys with the main client.
+    if (id < 0) _NothingOpened();
+    return 0;
+  }
   switch (row->kind) {
     case Kind::kSetup:
       s.setupScreen = _Open(*row, s.client, 0);

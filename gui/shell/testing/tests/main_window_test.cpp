@@ -146,20 +146,14 @@ class MainWindowTest : public ::testing::Test {
 
   // The GUI started with stub screens (or with the screens' own entry points).
   // With the screens' own entry points the instrument answers a function mode that has no
-  // screen (unless the test set the mode itself), and the store/recall screen, not built
-  // yet, is asked for: it opens nothing and leaves the empty work area with the focus on
+  // screen (unless the test set the mode itself): the empty work area with the focus on
   // the main client.
   void start(bool stubs = true) {
-    const bool ownMode = g_answers.count(1060) != 0;
     if (!stubs) g_answers.emplace(1060, 9);
     _SetScreenOpener(stubs ? &_OpenStub : nullptr);
     gui.startup();
     DT_SetEnable(1);
     gui.step();
-    if (!stubs && !ownMode) {
-      send(msgs::kOpenScreen, screen_id::kStoreRecall);
-      gui.step();
-    }
     g_seen.clear();
   }
   // The status bar replaced by a window that records its refresh masks.
