@@ -1,13 +1,14 @@
 # Build helpers shared by every module folder.
 
-# Precompiled headers. The test programs start from one of GoogleTest, GoogleMock and the
-# standard headers (ARB_PCH_TESTS, on): with line tables only (-g1) loading it costs less
-# than parsing what it holds (a test batch about 0.5 to 1 s of CPU less under the
-# sanitizers). For the libraries and other programs (ARB_PCH, off) it gains nothing: their
-# files are small and many include few standard headers, so loading the 100 MB header
-# costs about what it saves.
+# Precompiled headers: off by default. For the test programs (ARB_PCH_TESTS) one header of
+# GoogleTest, GoogleMock and the standard headers saves 0.5 to 1 s of CPU per test batch
+# under the sanitizers, but the test batches that use it miss the compiler cache in every
+# other checkout (measured: a clean clone after the work tree compiled all of them again,
+# minutes on 2 cores; g++ writes a different header file at each build). For the libraries
+# and other programs (ARB_PCH) it gains nothing: their files are small, so loading the
+# 100 MB header costs about what it saves.
 option(ARB_PCH "Precompile the standard library once for the libraries and programs (the test programs: ARB_PCH_TESTS)" OFF)
-option(ARB_PCH_TESTS "Precompile GoogleTest, GoogleMock and the standard library once for all test programs" ON)
+option(ARB_PCH_TESTS "Precompile GoogleTest, GoogleMock and the standard library once for all test programs" OFF)
 option(ARB_UNITY "Compile the files of the libraries and test programs in batches (unity build)" ON)
 set(ARB_UNITY_BATCH 8 CACHE STRING "Files per batch of a unity build")
 
