@@ -139,7 +139,7 @@ if(ARB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   # AddressSanitizer checks each memory access through a call into its run-time instead of
   # inline code (g++ does so anyway in functions of more than 7000 accesses): the same
-  # checks and reports, a tenth less code for the compiler to generate in a test batch.
+  # checks and reports, 5 to 10 % less compile time in a test batch.
   add_compile_options("$<$<OR:$<COMPILE_LANG_AND_ID:CXX,GNU>,$<COMPILE_LANG_AND_ID:C,GNU>>:--param=asan-instrumentation-with-call-threshold=0>")
   add_link_options(-fsanitize=address,undefined -Wl,--compress-debug-sections=zlib)
   # The sanitizer programs are linked at a fixed address: a position-independent program
