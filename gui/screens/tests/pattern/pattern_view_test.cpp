@@ -148,6 +148,60 @@ TEST(PatternComposer, DeleteBoxesKeepAtLeastOneRow) {
   EXPECT_FALSE(screenWidget(r.rig, kEditorId));
 }
 
+// Edit Step and Insert Step end in the table: the row chosen, the new row selected.
+TEST(PatternComposer, StepEditorAndPositionListEndInTheTable) {
+  ComposerRig r("FAST");
+  freshRows(3);
+  const auto table = screenWidget(r.rig, kTableId);
+  ASSERT_TRUE(table);
+  const auto h = static_cast<short>(table->handle);
+  LISTCTRL_SetItemCount(h, 3);
+  pick(r.rig, kIdEditStep);
+  const auto editor = screenWidget(r.rig, kEditorId);
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->x1 - editor->x0 + 1, 110);
+  r.rig.type("2");
+  r.rig.keys({kEnter, kEnter});
+  r.rig.runUntilIdle();
+  EXPECT_FALSE(screenWidget(r.rig, kEditorId));
+  EXPECT_EQ(LISTCTRL_GetSelectedItem(h), 2);
+  EXPECT_EQ(r.rig.focused()->id, kTableId);
+  pick(r.rig, kIdInsertStep);
+  const auto list = screenWidget(r.rig, kListId);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->field("sel"), 1);  // " Below"
+  r.rig.keys({kEnter});
+  r.rig.runUntilIdle();
+  EXPECT_EQ(rowCount(), 4u);
+  EXPECT_EQ(itemCount(r.rig), 4);
+  EXPECT_EQ(m_Pulse.draft.current, 3u);
+  EXPECT_EQ(LISTCTRL_GetSelectedItem(h), 3);
+  EXPECT_NEAR(cell(4, kIdPatternDuration), 8e-4, 1e-15);
+}
+
+// A pattern duration typed into the table: the later sums follow on the screen.
+TEST(PatternComposer, CellEditInTheTableMovesTheLaterSums) {
+  ComposerRig r("FAST");
+  freshRows(3);
+  const auto table = screenWidget(r.rig, kTableId);
+  ASSERT_TRUE(table);
+  const auto h = static_cast<short>(table->handle);
+  LISTCTRL_SetItemCount(h, 3);
+  LISTCTRL_SelISel(h, 2, 3);
+  WM_SetFocus(static_cast<WM_HWIN>(table->handle));
+  r.rig.keys({kEnter});
+  r.rig.type("0.001");
+  r.rig.keys({kEnter, kEnter});
+  r.rig.runUntilIdle();
+  EXPECT_NEAR(cell(2, kIdSegmentDuration), 8e-4, 1e-15);
+  EXPECT_NEAR(cell(3, kIdPatternDuration), 1.2e-3, 1e-15);
+  EXPECT_EQ(m_Pulse.draft.reselect, 0);
+  EXPECT_EQ(LISTCTRL_GetSelectedItem(h), 2);
+  bool shown = false;
+  for (const GuiText& t : r.rig.shownTexts()) shown = shown || t.text.rfind("1.200", 0) == 0;
+  EXPECT_TRUE(shown) << "row 3's pattern duration is not shown as 1.200...";
+}
+
 // ---- The predefined view ----
 
 TEST(PatternPredefined, PatternKeyOpensItAndLevelsChangeThePicture) {
