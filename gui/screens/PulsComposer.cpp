@@ -176,6 +176,11 @@ void _InsertThroughTable(unsigned short position) {
 
 void _Apply() {
   PulseState& s = m_Pulse;
+  if (!_HasRows()) {
+    // The table could not be read: writing the empty draft would erase the instrument's.
+    DT_DispErrMessage(kRowRefused);
+    return;
+  }
   HW_updateTable(s.draft.type, s.draft.count, 1);
   MENU_SetSel(s.core.menu, WM_GetFocus() == s.table ? 1 : -1);
 }

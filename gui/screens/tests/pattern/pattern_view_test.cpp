@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/instrument/DevApi.h"
 #include "gui/screens/PatternPictures.h"
 #include "gui/screens/PatternPredef.h"
 #include "gui/screens/tests/pattern/pattern_probe.h"
@@ -200,6 +201,25 @@ TEST(PatternComposer, CellEditInTheTableMovesTheLaterSums) {
   bool shown = false;
   for (const GuiText& t : r.rig.shownTexts()) shown = shown || t.text.rfind("1.200", 0) == 0;
   EXPECT_TRUE(shown) << "row 3's pattern duration is not shown as 1.200...";
+}
+
+// A table the instrument could not give: an empty table, and Apply writes nothing.
+TEST(PatternComposerFake, UnreadableTableIsNotWrittenBack) {
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kFake);
+  rig.fw().seedFrom(*dev_GetFwApi(), {kAttTransitionType, kAttResolutionType}, {});
+  rig.fw().set(1060, screen_rig::u16(6));
+  rig.fw().set(1249, screen_rig::u8(0));
+  rig.fw().set(kAttTransitionType, screen_rig::u16(0));
+  rig.fw().tableRow = 116;
+  rig.start();
+  ASSERT_TRUE(screenWidget(rig, kTableId));
+  EXPECT_EQ(itemCount(rig), 0);
+  rig.fw().tableWrites.clear();
+  pick(rig, kIdApply);
+  rig.keys({kSoft4});  // "Append Line" is refused too
+  EXPECT_TRUE(rig.fw().tableWrites.empty());
+  EXPECT_EQ(itemCount(rig), 0);
 }
 
 // ---- The predefined view ----
