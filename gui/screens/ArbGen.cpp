@@ -1,7 +1,9 @@
 // The arbitrary-waveform screen (function mode 1): the sample clock, amplitude and offset
 // of the selected channel, the active segment and the common segment of coupled
 // channels, the segment-jump source and timing, the arbitrary-memory format, deleting all
-// segments, and the frequency at which the active segment plays.
+// segments, and the frequency at which the active segment plays. Its "Wave Composer" item
+// opens the wave composer over the work area, and the soft-key column then shows the
+// composer's commands.
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "gui/screens/ScreenFields.h"
 #include "gui/screens/ScreenKeys.h"
 #include "gui/screens/StdWavePictures.h"
+#include "gui/screens/WaveComposer.h"
 #include "gui/shell/AttBridge.h"
 #include "gui/shell/AttValToStr.h"
 #include "gui/shell/EditCombCtrl.h"
@@ -71,6 +74,16 @@ constexpr std::array<MENU_SOURCE, 11> m_aArbGenMenu = {{
     {"Delete\nSegments", kAttDeleteAll},
 }};
 constexpr std::uint16_t kAllItems = 0x7FF;
+
+// The soft-key column while the composer is open; "Update\nSegment" is the composer's own.
+constexpr std::array<MENU_SOURCE, 4> m_aComposerMenu = {{
+    {"Active\nSegment", kAttSegment},
+    {"Update\nSegment", 0},
+    {"Delete\nSegments", kAttDeleteAll},
+    {"Download\nMethod", 1218},
+}};
+constexpr std::uint16_t kAllComposerItems = 0xF;
+constexpr int kMarkedComposerItems = 2;  // the column while a segment is chosen or updated
 constexpr std::uint16_t kCommonSegmentBit = 1u << 4;
 constexpr std::uint16_t kDigitalBits = (1u << 8) | (1u << 9);
 constexpr std::uint16_t kSlaveBits = (1u << 5) | kDigitalBits;
@@ -123,10 +136,10 @@ constexpr std::uint16_t kPeriodUnitBit = 2;  // GUI_HUNIT: period display
 constexpr int kPreviewX = 115;
 constexpr int kPreviewY = 27;
 constexpr std::uint16_t kPreviewOptions = 0x10C2;
-constexpr int kNotImplemented = 116;
 
 struct ArbGenState {
   ScreenCore core;
+  WM_HWIN composer;  // the wave composer's client, 0 when closed
   WM_HWIN pairCaption;
   std::array<MENU, m_aArbGenMenu.size()> menu;
   int menuCount;
@@ -170,6 +183,10 @@ std::uint16_t _MenuMask() {
 
 void _BuildMenu() {
   ArbGenState& s = m_ArbGen;
+  if (s.composer != 0) {
+    s.menuCount = buildMenu(m_aComposerMenu, kAllComposerItems, s.menu, nullptr);
+    return;
+  }
   s.menuCount = buildMenu(m_aArbGenMenu, _MenuMask(), s.menu, _ResolvePlaceholder);
   for (int i = 0; i < s.menuCount; ++i) {
     MENU& item = s.menu[static_cast<std::size_t>(i)];
@@ -362,7 +379,7 @@ void _SetSegmentTitle() {
   if (v.Tag() == kGenAttU16) s.segment = v.Value<std::uint16_t>();
   MENU& level = s.title[1];
   std::memset(level.Text, 0, sizeof level.Text);
-  std::snprintf(level.Text, sizeof level.Text, "Seg #%.24s", number);
+  std::snprintf(level.Text, sizeof level.Text, s.composer != 0 ? "Edit Seg#%.24s" : "Seg #%.24s", number);
 }
 
 void _LoadPreview() {
@@ -442,6 +459,11 @@ void _Rebuild() {
 
 void _OnChannelChanged() {
   ArbGenState& s = m_ArbGen;
+  if (s.composer != 0) {
+    // The composer follows the channel itself.
+    WM_InvalidateWindow(s.core.client);
+    return;
+  }
   readChoice(att::kOutputCoupling, s.core.coupling);
   _Rebuild();
   _Refresh(kInvalidate | kTellStatusBar);
@@ -494,6 +516,73 @@ void _CommitPair(const std::uint32_t* pair) {
   closeEditor(s.core, kDesc, true);
 }
 
+// ---- the wave composer --------------------------------------------------------------------
+
+// The field STATICs that reach past the composer's right edge go with the work area.
+void _ShowFields(bool shown) {
+  for (const FieldRecord& f : m_ArbGen.fields)
+    if (f.handle != 0) shown ? WM_ShowWindow(f.handle) : WM_HideWindow(f.handle);
+}
+
+void _SetColumn(int count) {
+  ArbGenState& s = m_ArbGen;
+  MENU_SetMenu(s.core.menu, s.menu.data(), count);
+  MENU_SetStartPos(s.core.menu, 0);
+}
+
+void _OpenComposer() {
+  ArbGenState& s = m_ArbGen;
+  _ShowFields(false);
+  s.composer = WC_InitDialog(s.core.client);
+  _BuildMenu();
+  _SetColumn(s.menuCount);
+  _SetSegmentTitle();
+  WM_InvalidateWindow(s.core.client);
+}
+
+// The composer has gone (or is told to go): the normal column and fields again.
+void _ForgetComposer() {
+  ArbGenState& s = m_ArbGen;
+  s.composer = 0;
+  _BuildMenu();
+  _SetColumn(s.menuCount);
+  _ShowFields(true);
+}
+
+// A key the composer handed over; false for a key the shared protocol handles.
+bool _OnComposerKey(WM_MESSAGE* msg) {
+  ArbGenState& s = m_ArbGen;
+  const auto* info = static_cast<const WM_KEY_INFO*>(msg->data.p);
+  if (s.composer == 0 || msg->source != s.composer || info == nullptr) return false;
+  switch (info->key) {
+    case keys::kCancel:
+    case keys::kBack:
+      _ForgetComposer();
+      _RefreshByAttr(kAttSegment);
+      WM_SetFocus(s.core.menu);
+      _SetSegmentTitle();
+      if (s.core.editor != 0) closeEditor(s.core, kDesc, true);
+      return true;
+    case keys::kSoft1:
+    case keys::kSoft2:
+      MENU_SetMenu(s.core.menu, s.menu.data(), kMarkedComposerItems);
+      MENU_SetSel(s.core.menu, info->key - keys::kSoft1);
+      WM_Paint(s.core.menu);
+      return true;
+    case keys::kSoft3:
+      return true;
+    case keys::kSoft4:
+      MENU_SetMenu(s.core.menu, s.menu.data(), s.menuCount);
+      MENU_SetSel(s.core.menu, -1);
+      WM_Paint(s.core.menu);
+      return true;
+    default:
+      // A mode or setup key: the composer has deleted itself.
+      if (keys::isModeKey(info->key)) _ForgetComposer();
+      return false;
+  }
+}
+
 void _OpenEditor(std::uint16_t id, int flags) {
   ArbGenState& s = m_ArbGen;
   if (id == kAttDeleteAll) {
@@ -501,9 +590,7 @@ void _OpenEditor(std::uint16_t id, int flags) {
     return;
   }
   if (id == kCmdComposer) {
-    // The wave composer is not part of this panel yet.
-    _ShowSetResult(kNotImplemented);
-    refocusMenu(s.core, kDesc);
+    _OpenComposer();
     return;
   }
   if (id == kAttCommonSegment) {
@@ -587,11 +674,17 @@ void _OnAttrChanged(std::uint16_t attr) {
 
 void _OnKey(WM_MESSAGE* msg) {
   ArbGenState& s = m_ArbGen;
+  if (_OnComposerKey(msg)) return;
   if (!handleKey(s.core, kDesc, msg)) WM_DefaultProc(msg);
 }
 
 void _OnPaint() {
   ArbGenState& s = m_ArbGen;
+  if (s.composer != 0) {
+    // The work area belongs to the composer.
+    paintBegin(s.core, false);
+    return;
+  }
   paintBegin(s.core);
   drawFieldLabels(std::span<const FieldRecord>(s.fields.data(), kSlotFrequency), kLabelGreen);
   const FieldRecord& freq = _Slot(kSlotFrequency);
@@ -628,6 +721,12 @@ void _OnActivate() {
 void _OnReload() {
   ArbGenState& s = m_ArbGen;
   reloadBegin(s.core, kDesc);
+  if (s.composer != 0) {
+    WM_MESSAGE close{msgs::kClose, s.composer, s.core.client, {0}};
+    WM__SendMessage(s.composer, &close);
+    _ForgetComposer();
+    WM_SetFocus(s.core.menu);
+  }
   readChoice(att::kChannel, s.core.channel);
   readChoice(att::kOutputCoupling, s.core.coupling);
   _Rebuild();
@@ -639,6 +738,7 @@ void _OnReload() {
 
 void _OnDelete() {
   ArbGenState& s = m_ArbGen;
+  s.composer = 0;  // deleted with the client
   deleteFields(s.fields, false);
   if (s.pairCaption != 0) WM_DeleteWindowEx(s.pairCaption, 0);
   s.pairCaption = 0;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 
+#include "gui/screens/DigitalShared.h"
 #include "gui/screens/MenuSource.h"
 #include "gui/screens/ScreenCore.h"
 #include "gui/screens/ScreenKeys.h"
@@ -316,8 +317,8 @@ WM_HWIN MrkCnf_InitDialog(WM_HWIN parent) {
   board_index = boardIndexOf(board_rev);
   marker_field_count = layout().count;
   s.firstMarker2 = layout().firstMarker2;
-  const bool digital = readFirstByte(kAttDigitalPresent) != 0;
-  s.menuCount = buildMenu(m_aMarkerMenu, digital ? kMenuDigital : kMenuPairs, s.menu, nullptr);
+  const bool hasOption = digital::optionPresent();
+  s.menuCount = buildMenu(m_aMarkerMenu, hasOption ? kMenuDigital : kMenuPairs, s.menu, nullptr);
   createWindows(s.core, kDesc, parent, WM_CF_SHOW, s.menu.data(), s.menuCount);
   MENU_SetSel(s.core.menu, (active_channel - 1) / 2);
   createFields();

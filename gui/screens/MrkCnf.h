@@ -22,7 +22,6 @@ inline constexpr std::uint16_t kAttSource = 1080;  // 0 INT (the waveform's), 1 
 inline constexpr std::uint16_t kAttState = 1082;
 inline constexpr std::uint16_t kAttHigh = 1083;
 inline constexpr std::uint16_t kAttLow = 1084;
-inline constexpr std::uint16_t kAttDigitalPresent = 1278;
 inline constexpr long kSourceRemote = 1;
 
 inline constexpr int kMaxMarkerFields = 13;

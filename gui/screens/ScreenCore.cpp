@@ -7,6 +7,7 @@
 #include "gui/shell/GuiState.h"
 #include "gui/shell/Header.h"
 #include "gui/shell/KeyCodes.h"
+#include "gui/shell/ListCtrl.h"
 #include "gui/shell/Menu.h"
 #include "gui/shell/ShellMessages.h"
 #include "gui/shell/WavePreview.h"
@@ -155,6 +156,17 @@ void reloadSetupScreen(ScreenCore& s) {
   const ScreenCore left = s;
   closeScreen(s);
   sendToMain(left, msgs::kModeKey, modeKeyOfMode(static_cast<int>(mode)).value_or(keys::kStd));
+}
+
+void styleTable(WM_HWIN table) {
+  constexpr GUI_COLOR kLightGrey = 0xD3D3D3;
+  LISTCTRL_SetTextColor(table, 2, kBlack);
+  LISTCTRL_SetTextColor(table, 3, kOrange);
+  LISTCTRL_SetBkColor(table, 0, kBlack);
+  LISTCTRL_SetBkColor(table, 1, kBlack);
+  LISTCTRL_SetBkColor(table, 2, kOrange);
+  LISTCTRL_SetBkColor(table, 3, kLightGrey);
+  LISTCTRL_SetFont(table, &GUI_Font6x9);
 }
 
 void paintBegin(const ScreenCore& s, bool preview) {

@@ -126,6 +126,10 @@ void reloadEnd(ScreenCore& s);
 // 205 to a setup screen: back to the screen of the current function mode.
 void reloadSetupScreen(ScreenCore& s);
 
+// The colours and the 6x9 font of a screen's LISTCTRL: black rows, the current cell
+// orange, a disabled one light grey.
+void styleTable(WM_HWIN table);
+
 // Painting of a mode screen: the work area cleared, the header when active, the preview
 // (unless the screen shows something else in its place).
 void paintBegin(const ScreenCore& s, bool preview = true);

@@ -71,11 +71,7 @@ void channelKey(ScreenCore& s, const ScreenDesc& desc, int channel) {
 
 void askQuestion(ScreenCore& s, int key) {
   if (s.messageBox != 0) return;
-  const MBDATA* question = key == keys::kMod ? &MBModulationGenWarn : &MBPulseGenWarn;
-  s.messageBox = MESSAGEBOX_CreateAsChild(question, kQuestionX, kQuestionY, kQuestionW, kQuestionH, s.client,
-                                          WM_CF_SHOW);
-  MESSAGEBOX_SetBkColor(s.messageBox, 2, kBoxSelected);
-  WM_SetFocus(s.messageBox);
+  openQuestionBox(s, key == keys::kMod ? &MBModulationGenWarn : &MBPulseGenWarn);
 }
 
 
@@ -86,6 +82,12 @@ void setupKey(ScreenCore& s, const ScreenDesc& desc, int screen) {
 }
 
 }  // namespace
+
+void openQuestionBox(ScreenCore& s, const MBDATA* box) {
+  s.messageBox = MESSAGEBOX_CreateAsChild(box, kQuestionX, kQuestionY, kQuestionW, kQuestionH, s.client, WM_CF_SHOW);
+  MESSAGEBOX_SetBkColor(s.messageBox, 2, kBoxSelected);
+  WM_SetFocus(s.messageBox);
+}
 
 void leaveForModeKey(ScreenCore& s, const ScreenDesc& desc, int key) {
   if (key == keys::kPattern) writeWhole(att::kPatternMode, kGenAttU8, 1);

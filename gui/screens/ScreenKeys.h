@@ -27,6 +27,8 @@ bool handleKey(ScreenCore& s, const ScreenDesc& desc, WM_MESSAGE* msg);
 // A mode key without the screen's questions: key 138 first writes 1249 with 1; then the
 // slave check, and the screen leaves for the key's screen (LEDs off) unless refused.
 void leaveForModeKey(ScreenCore& s, const ScreenDesc& desc, int key);
+// A question box of the screen at (112, 57), 180 x 64, its selected button orange, focused.
+void openQuestionBox(ScreenCore& s, const MBDATA* box);
 // Passes a soft key from the open editor on to the MENU, which chooses its item (141).
 void softKeyToMenu(const ScreenCore& s, WM_MESSAGE* msg);
 // The answer to the MOD or DIG question: with OK the key goes on, re-sent to the screen

@@ -22,6 +22,11 @@ constexpr int kNumberBorder = 1;
 
 WM_HWIN createSetupNumber(const ScreenCore& s, int x, int y, int w, int id, int maxLen, std::uint16_t attr,
                           std::uint16_t mask, int knobStep) {
+  return createSetupNumber(s, x, y, w, id, maxLen, attr, mask, knobStep, HW_SetValue, HW_SCPItostr);
+}
+
+WM_HWIN createSetupNumber(const ScreenCore& s, int x, int y, int w, int id, int maxLen, std::uint16_t attr,
+                          std::uint16_t mask, int knobStep, WidgetSetter setter, WidgetFormatter formatter) {
   const WM_HWIN field = EDITEX_CreateAsChild(x, y, w, kSetupFieldHeight, s.client, id, kCreateShown, maxLen);
   if (field == 0) return 0;
   EDITEX_SetBkColor(field, 2, kOrange);
@@ -30,7 +35,7 @@ WM_HWIN createSetupNumber(const ScreenCore& s, int x, int y, int w, int id, int 
   EDITEX_SetBorderSize(field, kNumberBorder);
   if (knobStep != 0) EDITEX_SetStep(field, knobStep);
   EDITEX_SetMask(field, mask);
-  EDITEX_SetExternCtrl(field, attr, HW_SetValue, HW_SCPItostr);
+  EDITEX_SetExternCtrl(field, attr, setter, formatter);
   return field;
 }
 

@@ -9,6 +9,7 @@
 
 #include "gui/screens/ScreenCore.h"
 #include "gui/shell/MessageBox.h"
+#include "gui/shell/WidgetFrame.h"
 
 namespace screens {
 
@@ -35,6 +36,9 @@ inline constexpr std::uint16_t kSetupChoiceMask = 0x30;  // choice box, Enter op
 // knob step (0: the widget's own), bound to the attribute through the attribute bridge.
 WM_HWIN createSetupNumber(const ScreenCore& s, int x, int y, int w, int id, int maxLen, std::uint16_t attr,
                           std::uint16_t mask, int knobStep);
+// The same bound through the screen's own setter and formatter (GUI-local ids).
+WM_HWIN createSetupNumber(const ScreenCore& s, int x, int y, int w, int id, int maxLen, std::uint16_t attr,
+                          std::uint16_t mask, int knobStep, WidgetSetter setter, WidgetFormatter formatter);
 // A choice list of a setup screen: the widget's own colours with an orange focused
 // background, mask 0x30, the row selected.
 WM_HWIN createSetupChoice(const ScreenCore& s, const char* const* texts, int x, int y, int w, int id, int flags,

@@ -1,43 +1,16 @@
 // The standard waveforms' preview pictures, computed at compile time.
 #include "gui/screens/StdWavePictures.h"
 
+#include "gui/screens/PictureMath.h"
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTop = 16383.0;
-constexpr double kCentre = 8192.0;
-
-// sin by its series after reduction to [-pi, pi].
-constexpr double sinOf(double x) {
-  while (x > kPi) x -= 2 * kPi;
-  while (x < -kPi) x += 2 * kPi;
-  double term = x;
-  double sum = x;
-  for (int n = 1; n < 15; ++n) {
-    term *= -x * x / ((2.0 * n) * (2.0 * n + 1));
-    sum += term;
-  }
-  return sum;
-}
-
-// exp by its series of x / 2^8, squared back eight times.
-constexpr double expOf(double x) {
-  const double y = x / 256.0;
-  double term = 1;
-  double sum = 1;
-  for (int n = 1; n < 20; ++n) {
-    term *= y / n;
-    sum += term;
-  }
-  for (int i = 0; i < 8; ++i) sum *= sum;
-  return sum;
-}
-
-constexpr std::uint16_t sample(double v) {
-  if (v < 0) v = 0;
-  if (v > kTop) v = kTop;
-  return static_cast<std::uint16_t>(v + 0.5);
-}
+using picture_math::expOf;
+using picture_math::kCentre;
+using picture_math::kPi;
+using picture_math::kTop;
+using picture_math::sample;
+using picture_math::sinOf;
 
 template <class F>
 constexpr StdPicture picture(F f) {

@@ -1,25 +1,11 @@
 // The table views' LISTCTRL and boxes.
 #include "gui/screens/TableView.h"
 
-#include "platform/guikit/GUI.h"
-
 namespace screens {
-
-namespace {
-
-constexpr GUI_COLOR kLightGrey = 0xD3D3D3;
-
-}  // namespace
 
 WM_HWIN createTable(const ScreenCore& s, const LCHEADER& header, int x, int y, int w, int h) {
   const WM_HWIN table = LISTCTRL_CreateAsChild(&header, x, y, w, h, s.client, kTableId, kCreateShown);
-  LISTCTRL_SetTextColor(table, 2, kBlack);
-  LISTCTRL_SetTextColor(table, 3, kOrange);
-  LISTCTRL_SetBkColor(table, 0, kBlack);
-  LISTCTRL_SetBkColor(table, 1, kBlack);
-  LISTCTRL_SetBkColor(table, 2, kOrange);
-  LISTCTRL_SetBkColor(table, 3, kLightGrey);
-  LISTCTRL_SetFont(table, &GUI_Font6x9);
+  styleTable(table);
   return table;
 }
 

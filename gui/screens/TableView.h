@@ -1,6 +1,6 @@
 #pragma once
-// What the table views of the screens share: the LISTCTRL in the screens' colours and
-// font, and the views' message boxes (a text, its buttons and the box id, at y 53 over the
+// What the table views of the screens share: the LISTCTRL made in the screens' table
+// style, and the views' message boxes (a text, its buttons and the box id, at y 53 over the
 // client, the selected button orange, the focus taken).
 #include <cstdint>
 

@@ -195,7 +195,8 @@ ReadResult _ReadDigitalOut() {
   g_draft.rows = kDigOutRows;
   std::uint32_t count = 0, rowSize = 0;
   const int error = _Read(DDT_DIG_OUT_DATA, g_draft.data, kDigOutBytes, count, rowSize);
-  return {g_draft.data, error};
+  if (error != 0) g_draft.rows = 0;
+  return {error == 0 ? g_draft.data : nullptr, error};
 }
 
 // Multiplies the delay of each pod row of the draft by `factor`.

@@ -61,7 +61,8 @@ static_assert(DraftTblRowSz[DDT_SEQ_TBL] * DraftTblMaxLen[DDT_SEQ_TBL] == kDraft
 // Reads the instrument's table of the type (of the active channel) into the draft, with
 // the hourglass shown meanwhile, and answers the draft's rows; an error is shown in the
 // header. Types 8 and 9 both give a type-9 draft. Null for a type without a draft (error
-// 116) and when a pattern-composer table cannot be read or converted. Each out value is
+// 116), when a pattern-composer table cannot be read or converted and when the digital
+// data chunk (type 7) cannot be read. Each out value is
 // set when its pointer is not null: the rows now in the draft (64 for type 7, 0 after a
 // failure), the type's row size and its maximum row count (0 and 0 for an unknown type).
 // The draft as at program start (nothing read), for a GUI started again in the same

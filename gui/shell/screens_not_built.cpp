@@ -16,22 +16,7 @@ WM_HWIN _NotBuilt(const char* name, int line, bool& warned) {
 
 }  // namespace
 
-WM_HWIN ModCnf_InitDialog(WM_HWIN, int, int) {
-  static bool warned = false;
-  return _NotBuilt(__func__, __LINE__, warned);
-}
-
 WM_HWIN SaveRecall_InitDialog(WM_HWIN) {
-  static bool warned = false;
-  return _NotBuilt(__func__, __LINE__, warned);
-}
-
-WM_HWIN PatternGen_InitDialog(WM_HWIN) {
-  static bool warned = false;
-  return _NotBuilt(__func__, __LINE__, warned);
-}
-
-WM_HWIN DigitalOutputs_InitDialog(WM_HWIN) {
   static bool warned = false;
   return _NotBuilt(__func__, __LINE__, warned);
 }

@@ -45,6 +45,10 @@ void WIDGET__SetScrollState(WM_HWIN h, const WM_SCROLL_STATE* state);
 // A top-level window without title bar or border: its client area is the whole frame;
 // it keeps its title for the window tree and paints nothing of its own. Flags 2 shown.
 WM_HWIN FRAMEWIN_Create(const char* title, WM_CALLBACK callback, int flags, int x0, int y0, int xsize, int ysize);
+// The same inside `parent` (position relative to it): a dialog that goes with its parent
+// when that is hidden or deleted.
+WM_HWIN FRAMEWIN_CreateAsChild(int x0, int y0, int xsize, int ysize, WM_HWIN parent, const char* title,
+                               WM_CALLBACK callback, int flags);
 
 // A vertical bar 10 pixels wide at the right edge of `parent`, narrowing its client area.
 inline constexpr int SCROLLBAR_WIDTH = 10;

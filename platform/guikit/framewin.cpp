@@ -15,8 +15,13 @@ std::string describeFrame(WM_HWIN h) {
 }  // namespace
 
 WM_HWIN FRAMEWIN_Create(const char* title, WM_CALLBACK callback, int flags, int x0, int y0, int xsize, int ysize) {
+  return FRAMEWIN_CreateAsChild(x0, y0, xsize, ysize, 0, title, callback, flags);
+}
+
+WM_HWIN FRAMEWIN_CreateAsChild(int x0, int y0, int xsize, int ysize, WM_HWIN parent, const char* title,
+                               WM_CALLBACK callback, int flags) {
   const std::size_t length = title != nullptr ? std::strlen(title) : 0;
-  const WM_HWIN h = WM_CreateWindowAsChild(x0, y0, xsize, ysize, 0, flags, callback, static_cast<int>(length + 1));
+  const WM_HWIN h = WM_CreateWindowAsChild(x0, y0, xsize, ysize, parent, flags, callback, static_cast<int>(length + 1));
   if (h == 0) return 0;
   if (length > 0) std::memcpy(WM_GetExtraData(h), title, length);
   guikit::setWindowType(h, "FRAMEWIN", &describeFrame);

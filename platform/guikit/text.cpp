@@ -15,9 +15,12 @@ namespace {
 using guikit::detail::Box;
 using guikit::detail::state;
 
+// Printable ASCII, and Latin-1 160..255 in a font that holds it; nothing for a cell
+// without advance (a character the font lacks).
 const GUI_CHARINFO* glyph(const GUI_FONT* font, unsigned char c) {
-  if (font == nullptr || c < 32 || c > 126 || c < font->first || c > font->last) return nullptr;
-  return &font->chars[c - font->first];
+  if (font == nullptr || c < 32 || (c > 126 && c < 160) || c < font->first || c > font->last) return nullptr;
+  const GUI_CHARINFO* g = &font->chars[c - font->first];
+  return g->advance > 0 ? g : nullptr;
 }
 
 int lineWidth(const GUI_FONT* font, std::string_view line) {

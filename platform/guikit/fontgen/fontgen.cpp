@@ -3,7 +3,10 @@
 //
 // Usage: guikit_fontgen OUT.cpp (SYMBOL NAME FILE PAD_TOP PAD_BOTTOM)...
 // Every glyph of 32..126 is placed in a cell as wide as its advance and as high as the
-// font's ascent + descent + the two paddings, the baseline PAD_TOP + ascent rows down.
+// font's ascent + descent + the two paddings, the baseline PAD_TOP + ascent rows down. A
+// font whose symbol does not end in "_ASCII" also holds the Latin-1 glyphs 160..255 (the
+// panel's degree sign 0xB0 among them); 127..159, and a Latin-1 character the face lacks,
+// get an empty cell without advance.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -38,9 +41,17 @@ void emitFont(FT_Library lib, const FontJob& job, std::ostringstream& out) {
   const int height = job.padTop + ascent + descent + job.padBottom;
   const int baseline = job.padTop + ascent;
 
+  const std::string ascii = "_ASCII";
+  const bool asciiOnly =
+      job.symbol.size() >= ascii.size() && job.symbol.compare(job.symbol.size() - ascii.size(), ascii.size(), ascii) == 0;
+  const int last = asciiOnly ? 126 : 255;
   std::ostringstream rows;
   std::ostringstream infos;
-  for (int c = 32; c <= 126; ++c) {
+  for (int c = 32; c <= last; ++c) {
+    if (c > 126 && (c < 160 || FT_Get_Char_Index(face, static_cast<FT_ULong>(c)) == 0)) {
+      infos << "  {0, 0, nullptr},\n";
+      continue;
+    }
     if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
       fail(job.file + ": no glyph for " + std::to_string(c));
     const FT_GlyphSlot g = face->glyph;
@@ -71,7 +82,7 @@ void emitFont(FT_Library lib, const FontJob& job, std::ostringstream& out) {
   out << "static const GUI_CHARINFO " << job.symbol << "_chars[] = {\n" << infos.str() << "};\n";
   out << "extern const GUI_FONT " << job.symbol << ";\n";
   out << "const GUI_FONT " << job.symbol << " = {\"" << job.name << "\", " << height << ", " << baseline
-      << ", 32, 126, " << job.symbol << "_chars};\n\n";
+      << ", 32, " << last << ", " << job.symbol << "_chars};\n\n";
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ TEST(KitFonts, EveryPrintableCharacterHasAGlyphAndTheRestNone) {
     GUI_SetFont(font);
     const int cell = font == &GUI_FontFixedsys19B_ASCII ? 8 : 6;
     for (int c = 32; c <= 126; ++c) EXPECT_EQ(GUI_GetCharWidth(c), cell) << c;
-    for (const int c : {0, 9, 10, 31, 127, 128, 200, 255}) EXPECT_EQ(GUI_GetCharWidth(c), 0) << c;
+    for (const int c : {0, 9, 10, 31, 127, 128, 159}) EXPECT_EQ(GUI_GetCharWidth(c), 0) << c;
+    // The panel font also holds Latin-1 (its degree sign 0xB0); the _ASCII fonts do not.
+    const int latin1 = font == &GUI_Font6x9 ? cell : 0;
+    for (const int c : {160, 0xB0, 200, 255}) EXPECT_EQ(GUI_GetCharWidth(c), latin1) << font->name << " " << c;
     bool inked = false;  // 'W' has pixels in every font
     const GUI_CHARINFO& w = font->chars['W' - 32];
     for (int i = 0; i < font->height * w.bytesPerLine; ++i) inked |= w.rows[i] != 0;

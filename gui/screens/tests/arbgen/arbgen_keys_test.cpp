@@ -179,20 +179,6 @@ TEST(ArbGenLists, EveryStepWritesWithTheAttributesTag) {
   }
 }
 
-// The composer is not part of the panel yet: its item shows row 116 and opens nothing.
-TEST(ArbGenComposer, TheItemAnswersNotImplemented) {
-  found3::TempTree root;
-  ScreenRig rig(root.dir(), Backend::kFake);
-  useArbitraryMode(rig);
-  startWithHeader(rig);
-  const std::size_t before = rig.widgets().size();
-  rig.clearCalls();
-  choose(rig, 9001);
-  EXPECT_EQ(rig.widgets().size(), before);
-  EXPECT_TRUE(screenWidget(rig, kMenuId)->focus);
-  EXPECT_TRUE(rig.fw().setsOfAll().empty());
-}
-
 // 144 while the panel is locked changes nothing; otherwise an open editor is closed and a
 // new active segment renews the title.
 TEST(ArbGenAttributeChanged, LockedNothingElseClosesTheEditorAndRenewsTheTitle) {

@@ -143,7 +143,7 @@ void FakeFirmware::fillFakeEntries() {
     const std::uint32_t item = std::max<std::uint32_t>(t.itemSize, 1);
     a->itemSize = item;
     a->count = static_cast<std::uint32_t>(t.bytes.size() / item);
-    if (a->buffer != nullptr) {
+    if (a->buffer != nullptr && !t.bytes.empty()) {
       const std::size_t n = std::min<std::size_t>(t.bytes.size(), a->bufferSize / item * item);
       std::memcpy(a->buffer, t.bytes.data(), n);
     }

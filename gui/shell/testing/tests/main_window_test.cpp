@@ -145,14 +145,21 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override { _SetScreenOpener(nullptr); }
 
   // The GUI started with stub screens (or with the screens' own entry points).
-  // With the screens' own entry points the instrument answers the modulation mode, whose
-  // screen is not built yet (unless the test set the mode itself).
+  // With the screens' own entry points the instrument answers a function mode that has no
+  // screen (unless the test set the mode itself), and the store/recall screen, not built
+  // yet, is asked for: it opens nothing and leaves the empty work area with the focus on
+  // the main client.
   void start(bool stubs = true) {
-    if (!stubs) g_answers.emplace(1060, 4);
+    const bool ownMode = g_answers.count(1060) != 0;
+    if (!stubs) g_answers.emplace(1060, 9);
     _SetScreenOpener(stubs ? &_OpenStub : nullptr);
     gui.startup();
     DT_SetEnable(1);
     gui.step();
+    if (!stubs && !ownMode) {
+      send(msgs::kOpenScreen, screen_id::kStoreRecall);
+      gui.step();
+    }
     g_seen.clear();
   }
   // The status bar replaced by a window that records its refresh masks.
@@ -186,11 +193,12 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, StartsWithHeaderEmptyWorkAreaAndStatusBarAsItsGoldenPicture) {
   testing::internal::CaptureStdout();
   start(false);
-  command(kGuiCmdUserMsg, 4);  // the modulation screen again: its stand-in warns only once
+  // The store/recall screen again: its stand-in opens nothing and warns only once.
+  send(msgs::kOpenScreen, screen_id::kStoreRecall);
   gui.step();
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string warning = "): this screen is not built yet.\n";
-  EXPECT_NE(out.find("WRN: ModCnf_InitDialog() (line "), std::string::npos) << out;
+  EXPECT_NE(out.find("WRN: SaveRecall_InitDialog() (line "), std::string::npos) << out;
   EXPECT_NE(out.find(warning), std::string::npos) << out;
   EXPECT_EQ(out.find(warning), out.rfind(warning)) << out;
 
@@ -218,8 +226,8 @@ TEST_F(MainWindowTest, InitDialogAnswersTheModeScreensHandle) {
   EXPECT_EQ(g_opened, std::vector<int>{40});
   EXPECT_EQ(g_seen, (std::vector<Seen>{{40, -1, 2}, {40, msgs::kRepaint, 0}}));
   _SetScreenOpener(nullptr);
-  g_answers[1060] = 4;  // the modulation mode, whose screen is not built yet
-  EXPECT_EQ(Main_InitDialog(&table, dev_GetHwApi(), nullptr), 0);  // a stand-in opens nothing
+  g_answers[1060] = 9;  // a function mode without a screen
+  EXPECT_EQ(Main_InitDialog(&table, dev_GetHwApi(), nullptr), 0);  // nothing opens
 }
 
 // --- Screens -------------------------------------------------------------------------
@@ -296,11 +304,8 @@ TEST_F(MainWindowTest, SetupScreensOpenOverTheModeScreenWhichStays) {
   EXPECT_EQ(g_screens.count(40), 1u);
 }
 
-TEST_F(MainWindowTest, AScreenNotBuiltLeavesTheEmptyWorkAreaWithTheFocusOnTheMainClient) {
-  start(false);
-  g_answers[1060] = 4;
-  command(kGuiCmdUserMsg, 4);
-  EXPECT_EQ(_MainState().modeId, 43);
+TEST_F(MainWindowTest, AModeWithoutScreenAndAScreenNotBuiltLeaveTheEmptyWorkAreaWithTheFocusOnTheMainClient) {
+  start(false);  // a function mode without a screen
   EXPECT_EQ(_MainState().modeScreen, 0);
   EXPECT_EQ(WM_GetFocus(), _MainState().client);
   send(msgs::kOpenScreen, screen_id::kStoreRecall);

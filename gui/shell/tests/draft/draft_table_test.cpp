@@ -299,12 +299,15 @@ TEST_F(DraftTest, DigitalOutputDataIsAlways64Words) {
     tables.tables[DDT_DIG_OUT_DATA] = t;
     tables.reads.clear();
     const Out o = read(DDT_DIG_OUT_DATA);
-    ASSERT_NE(o.rows, nullptr);
-    EXPECT_EQ(o.count, 64u) << c.reported;
+    // A refused read gives no chunk: the pattern editor then keeps what it shows.
+    EXPECT_EQ(o.rows == nullptr, c.row != 0);
+    EXPECT_EQ(o.count, c.row == 0 ? 64u : 0u) << c.reported;
     EXPECT_EQ(o.rowSize, 4u);
     EXPECT_EQ(o.maxRows, 128u);
     ASSERT_EQ(tables.reads.size(), 1u);
-    EXPECT_EQ(tables.reads[0].buffer, o.rows);
+    if (c.row == 0) {
+      EXPECT_EQ(tables.reads[0].buffer, o.rows);
+    }
     EXPECT_EQ(tables.reads[0].bufferSize, 256u);
     EXPECT_EQ(shownRows(), c.shown);
   }
