@@ -844,7 +844,10 @@ void _cbDigitalPulseGen(WM_MESSAGE* msg) {
       if (msg->source == s.core.editor && s.core.editorKind == kEditorChoice) _OnListStep(static_cast<int>(msg->data.v));
       return;
     case msgs::kEditDone:
-      if (s.table != 0 && msg->source == s.table) composerCellEdited();
+      if (s.table != 0 && msg->source == s.table)
+        composerCellEdited();
+      else
+        WM_DefaultProc(msg);
       return;
     case msgs::kRepaint:
       paintInactive(s.core);
