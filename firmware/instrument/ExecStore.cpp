@@ -84,14 +84,18 @@ bool CInstrument::doStoreQuery(ExecContext&, const CEXE_CMD& cmd, QueryOut& out)
   const auto choice = [&](std::uint32_t v) {
     out.take(CSwUtil::GetChoiceRespond(cmd.id, static_cast<std::uint16_t>(v), out.buf, out.len, out.att()));
   };
+  // A cell number: the front panel reads it as a 16-bit value and writes it back so.
+  const auto cell = [&](std::uint32_t v) {
+    out.take(CSwUtil::GetUIntRespond(static_cast<std::uint16_t>(v), out.buf, out.len, out.att()));
+  };
   switch (cmd.id) {
     case kIdPowerUp: choice(store.GetPwrupMode()); break;
     case kIdStoreState: out.printf("%u", static_cast<unsigned>(store.GetStoreState())); break;
-    case kIdStoreCell: out.printf("%u", static_cast<unsigned>(store.GetStoreNum())); break;
+    case kIdStoreCell: cell(store.GetStoreNum()); break;
     case kIdStoreConfig: choice(store.GetStoreConfig()); break;
     case kIdStoreTarget: choice(store.GetStoreTarget()); break;
     case kIdRecallState: out.printf("%u", static_cast<unsigned>(store.GetRecallState())); break;
-    case kIdRecallCell: out.printf("%u", static_cast<unsigned>(store.GetRecallNum())); break;
+    case kIdRecallCell: cell(store.GetRecallNum()); break;
     case kIdRecallTarget: choice(store.GetRecallSource()); break;
     default: out.take(CSwUtil::GetChoiceRespond(store.GetRecallConfig(), out.buf, out.len, out.att(), kCellKinds)); break;
   }

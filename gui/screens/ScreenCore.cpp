@@ -37,6 +37,10 @@ void createWindows(ScreenCore& s, const ScreenDesc& desc, WM_HWIN parent, int op
   s.parent = parent;
   s.frame = FRAMEWIN_Create(rowOf(desc).frameTitle, nullptr, openFlags, 0, 0, kFrameWidth, kFrameHeight);
   s.client = WM_CreateWindowAsChild(0, 0, 0, 0, s.frame, openFlags, desc.callback);
+  createMenu(s, desc, items, count);
+}
+
+void createMenu(ScreenCore& s, const ScreenDesc& desc, const MENU* items, int count) {
   s.menu = MENU_CreateAsChild(0, 19, 80, 168, s.client, kMenuId, kCreateShown);
   MENU_SetMenu(s.menu, items, count);
   if (!desc.defaultMenuMask) MENU_SetMask(s.menu, kMenuMask);

@@ -96,6 +96,9 @@ void createWindows(ScreenCore& s, const ScreenDesc& desc, WM_HWIN parent, int op
 // The title path: cleared, then the screen's first level; with `openFlags` 2 also the
 // second level (when given), the active flag set and the MENU focused.
 void enterTitle(ScreenCore& s, const MENU* first, const MENU* second, int openFlags);
+// The MENU alone, as createWindows makes it (a screen that builds its MENU anew for each
+// of its pages deletes the old one first).
+void createMenu(ScreenCore& s, const ScreenDesc& desc, const MENU* items, int count);
 // Writes the screen's function mode to 1060 (type tag 4).
 void announceMode(const ScreenDesc& desc);
 // Sends the main window 201 with the flags.

@@ -108,6 +108,8 @@ int writeWhole(std::uint16_t id, std::uint8_t tag, long value) {
   att.SetTag(tag);
   if (tag == kGenAttU8)
     att.SetValue(static_cast<std::uint8_t>(value));
+  else if (tag == kGenAttU32)
+    att.SetValue(static_cast<std::uint32_t>(value));
   else
     att.SetValue(static_cast<std::uint16_t>(value));
   return HW_SetValue(id, &att);

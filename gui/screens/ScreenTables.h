@@ -71,7 +71,7 @@ void readByteChoice(std::uint16_t id, std::uint16_t& cache);
 // The first byte of an attribute's value, whatever its type tag; 0 when the read fails.
 std::uint8_t readFirstByte(std::uint16_t id);
 
-// Writes a whole value of the given type tag (2 one byte, 4 16 bits): the attribute
+// Writes a whole value of the given type tag (2 one byte, 4 16 bits, 7 32 bits): the attribute
 // bridge's result row.
 int writeWhole(std::uint16_t id, std::uint8_t tag, long value);
 

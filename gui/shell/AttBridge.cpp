@@ -109,6 +109,10 @@ long HW_GetWholeValue(std::uint16_t id) {
   S_GenAtt att;
   att.Clear();
   if (HW_GetValue(id, &att) != 0) return 0;
+  return HW_WholeOf(att);
+}
+
+long HW_WholeOf(const S_GenAtt& att) {
   switch (att.Tag()) {
     case kGenAttS8:
       return att.Value<std::int8_t>();

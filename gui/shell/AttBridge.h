@@ -17,6 +17,8 @@ int HW_GetValue(std::uint16_t id, S_GenAtt* out);
 // The answer read as a whole number, whatever its type (reals cut toward 0); 0 when the
 // query fails.
 long HW_GetWholeValue(std::uint16_t id);
+// A value read as a whole number in the same way (0 for a tag that holds none).
+long HW_WholeOf(const S_GenAtt& value);
 // A query whose answer fills `count` consecutive records.
 int HW_GetValueEx(std::uint16_t id, S_GenAtt* out, std::uint8_t count);
 

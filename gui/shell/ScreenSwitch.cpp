@@ -54,8 +54,8 @@ void _CloseModeScreen() {
   s.modeScreen = 0;
 }
 
-// A screen that is not built opens nothing: the main client takes the focus and paints
-// the empty work area under the header.
+// A function mode without a screen opens nothing: the main client takes the focus and
+// paints the empty work area under the header.
 void _NothingOpened() {
   const MainWindowState& s = _MainState();
   WM_SetFocus(s.client);
@@ -73,12 +73,15 @@ WM_HWIN _SwitchScreen(int id, int messageId) {
   s.remoteSetupOpen = 0;
   if (messageId == msgs::kAttrChanged || messageId == msgs::kClearTitle) DT_RemoveAll();
   const ScreenRow* row = _Find(id);
-  if (row == nullptr) return 0;
+  if (row == nullptr) {
+    // A function mode without a screen (id -1) leaves the keys with the main client.
+    if (id < 0) _NothingOpened();
+    return 0;
+  }
   switch (row->kind) {
     case Kind::kSetup:
       s.setupScreen = _Open(*row, s.client, 0);
       if (id == screen_id::kRemoteIntf) s.remoteSetupOpen = 1;
-      if (s.setupScreen == 0) _NothingOpened();
       return 0;
     case Kind::kMode:
       _CloseModeScreen();

@@ -105,16 +105,11 @@ class OnInstrument:
     def tearDownClass(cls):
         cls.inst.__exit__(None, None, None)
 
-    def run_on(self, *actions, screens=()):
-        """Runs the control with the link on; `screens` names the screens' entry functions
-        the test needs (a build whose front panel lacks one skips the test, naming it)."""
+    def run_on(self, *actions):
+        """Runs the control with the link on."""
         out = headless("--port", self.port, "--set-ip", "127.0.0.1", "--load-parameter", "--wait-on", "15000",
                        *actions)
         self.assertEqual(out.returncode, 0, out.stderr)
-        log = out.stdout + out.stderr  # the front panel's own log lines go to standard output
-        for screen in screens:
-            if any(screen + "()" in line and "this screen is not built yet" in line for line in log.splitlines()):
-                self.skipTest("the front panel of this build has no %s screen yet" % screen)
         lines = states(out.stdout)
         self.assertIn("state CMR_STARTUP", lines)
         self.assertIn("state CMR_ON", lines)
@@ -127,7 +122,7 @@ class HeadlessOnInstrumentTest(OnInstrument, unittest.TestCase):
         self.inst.query("*RST; *OPC?")
         with tempfile.TemporaryDirectory(prefix="orlenta_headless_") as folder:
             panel = os.path.join(folder, "panel.png")
-            self.run_on("--settle", "500", "--png", panel, screens=["FuncGen_InitDialog"])
+            self.run_on("--settle", "500", "--png", panel)
             image = picture(panel)
             self.assertTrue(led_lit(image, STANDARD_LED))
             self.assertFalse(led_lit(image, ARBITRARY_LED))
@@ -147,8 +142,7 @@ class HeadlessOnInstrumentTest(OnInstrument, unittest.TestCase):
         self.inst.query("*RST; *OPC?")
         with tempfile.TemporaryDirectory(prefix="orlenta_headless_") as folder:
             panel = os.path.join(folder, "panel.png")
-            self.run_on("--settle", "200", "--key", "ARB", "--settle", "300", "--png", panel,
-                        screens=["FuncGen_InitDialog", "ArbGen_InitDialog"])
+            self.run_on("--settle", "200", "--key", "ARB", "--settle", "300", "--png", panel)
             image = picture(panel)
             self.assertTrue(led_lit(image, ARBITRARY_LED))
             self.assertFalse(led_lit(image, STANDARD_LED))

@@ -41,8 +41,7 @@ class HeadlessInputTest(OnInstrument, unittest.TestCase):
     def test_ctrl_f2_lights_the_arbitrary_led(self):
         self.inst.query("*RST; *OPC?")
         panel = self.path("arb.png")
-        self.run_on("--settle", "200", "--pc-key", "ctrl+F2", "--settle", "300", "--png", panel,
-                    screens=["FuncGen_InitDialog", "ArbGen_InitDialog"])
+        self.run_on("--settle", "200", "--pc-key", "ctrl+F2", "--settle", "300", "--png", panel)
         image = picture(panel)
         self.assertTrue(led_lit(image, ARBITRARY_LED))
         self.assertFalse(led_lit(image, STANDARD_LED))
@@ -75,8 +74,7 @@ class HeadlessInputTest(OnInstrument, unittest.TestCase):
 
         off, on = self.path("off.png"), self.path("on.png")
         out = self.run_on("-v", "--settle", "200", "--down", POWER_POINT, "--up", POWER_POINT, "--wait-ms", "500",
-                          "--png", off, "--click", POWER_POINT, "--wait-on", "15000", "--settle", "500", "--png", on,
-                          screens=["FuncGen_InitDialog"])
+                          "--png", off, "--click", POWER_POINT, "--wait-on", "15000", "--settle", "500", "--png", on)
         lines = states(out.stdout)
         first_on = lines.index("state CMR_ON")
         # The release stops the link; the click starts it again (the start passes through

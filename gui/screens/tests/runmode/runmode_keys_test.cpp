@@ -6,6 +6,7 @@
 
 #include "gui/screens/ScreenTables.h"
 #include "gui/screens/tests/runmode/runmode_probe.h"
+#include "gui/shell/MainWindowState.h"
 
 namespace runmode_test {
 namespace {
@@ -299,8 +300,11 @@ TEST_P(RunModeScreen, LeavingKeepsTheLedsAndReloadReturnsToTheModeScreen) {
   rig.runUntilIdle();
   ASSERT_EQ(fieldsOf(rig).size(), 4u);
   EXPECT_EQ(dev_GetLEDsState(), 32);
+  // The next screen opens nothing here, so the LEDs show what leaving left.
+  _SetScreenOpener([](int, WM_HWIN, int) -> WM_HWIN { return 0; });
   rig.keys({134});
   rig.runUntilIdle();
+  _SetScreenOpener(nullptr);
   EXPECT_TRUE(fieldsOf(rig).empty());
   EXPECT_EQ(dev_GetLEDsState(), 32) << "the LEDs are left as they are";
 }

@@ -146,20 +146,14 @@ class MainWindowTest : public ::testing::Test {
 
   // The GUI started with stub screens (or with the screens' own entry points).
   // With the screens' own entry points the instrument answers a function mode that has no
-  // screen (unless the test set the mode itself), and the store/recall screen, not built
-  // yet, is asked for: it opens nothing and leaves the empty work area with the focus on
+  // screen (unless the test set the mode itself): the empty work area with the focus on
   // the main client.
   void start(bool stubs = true) {
-    const bool ownMode = g_answers.count(1060) != 0;
     if (!stubs) g_answers.emplace(1060, 9);
     _SetScreenOpener(stubs ? &_OpenStub : nullptr);
     gui.startup();
     DT_SetEnable(1);
     gui.step();
-    if (!stubs && !ownMode) {
-      send(msgs::kOpenScreen, screen_id::kStoreRecall);
-      gui.step();
-    }
     g_seen.clear();
   }
   // The status bar replaced by a window that records its refresh masks.
@@ -191,17 +185,7 @@ class MainWindowTest : public ::testing::Test {
 // --- Start-up and the main window's picture --------------------------------------------
 
 TEST_F(MainWindowTest, StartsWithHeaderEmptyWorkAreaAndStatusBarAsItsGoldenPicture) {
-  testing::internal::CaptureStdout();
   start(false);
-  // The store/recall screen again: its stand-in opens nothing and warns only once.
-  send(msgs::kOpenScreen, screen_id::kStoreRecall);
-  gui.step();
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string warning = "): this screen is not built yet.\n";
-  EXPECT_NE(out.find("WRN: SaveRecall_InitDialog() (line "), std::string::npos) << out;
-  EXPECT_NE(out.find(warning), std::string::npos) << out;
-  EXPECT_EQ(out.find(warning), out.rfind(warning)) << out;
-
   EXPECT_EQ(GUI_GetFwCB(), &table);
   EXPECT_EQ(GUI_GetHwCB(), dev_GetHwApi());
   EXPECT_EQ(WM_GetFocus(), _MainState().client);  // nothing opened: the main client has the focus
@@ -304,12 +288,10 @@ TEST_F(MainWindowTest, SetupScreensOpenOverTheModeScreenWhichStays) {
   EXPECT_EQ(g_screens.count(40), 1u);
 }
 
-TEST_F(MainWindowTest, AModeWithoutScreenAndAScreenNotBuiltLeaveTheEmptyWorkAreaWithTheFocusOnTheMainClient) {
+TEST_F(MainWindowTest, AModeWithoutScreenLeavesTheEmptyWorkAreaWithTheFocusOnTheMainClient) {
   start(false);  // a function mode without a screen
   EXPECT_EQ(_MainState().modeScreen, 0);
   EXPECT_EQ(WM_GetFocus(), _MainState().client);
-  send(msgs::kOpenScreen, screen_id::kStoreRecall);
-  EXPECT_EQ(_MainState().setupScreen, 0);
   gui.step();
   EXPECT_TRUE(gui.matchesGolden(kPictures + "/main_window.png"));
   // Messages to the missing screen do nothing; Enter with no mode screen neither.
