@@ -1,7 +1,8 @@
 // The digital pulse screen (function mode 5): period, width, delay, levels and edges of
 // the pulse on the selected channel, as the pulse configuration offers them, with a
-// sketch of the pulse and a configuration view. Screen 85 opens the same screen for the
-// pattern function.
+// sketch of the pulse and a configuration view. Its two pattern views (the predefined
+// pattern and the composer table) run the pattern function (mode 6); screen 85 opens the
+// screen on the pattern view that the instrument's pattern mode names.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -11,7 +12,10 @@
 
 #include "gui/screens/FieldEditor.h"
 #include "gui/screens/MenuSource.h"
+#include "gui/screens/PatternPredef.h"
+#include "gui/screens/PulsComposer.h"
 #include "gui/screens/PulsePictures.h"
+#include "gui/screens/PulseState.h"
 #include "gui/screens/ScreenCore.h"
 #include "gui/screens/ScreenFields.h"
 #include "gui/screens/ScreenKeys.h"
@@ -30,12 +34,14 @@
 #include "gui/shell/WavePreview.h"
 #include "gui/shell/WidgetMessages.h"
 
-void _cbDigitalPulseGen(WM_MESSAGE* msg);
 int DigitalPulseGen_GetVal(unsigned short id, S_GenAtt* value);
 int DigitalPulseGen_SetVal(unsigned short id, S_GenAtt* value);
 
-// The ids the screen shows as value labels, in display order, ended by 0.
 std::uint16_t plsg_tblIDs[21];
+
+namespace pulsegen {
+
+PulseState m_Pulse;
 
 namespace {
 
@@ -62,14 +68,10 @@ enum : std::uint16_t {
   kAttTransition = 1246,
   kAttWidth = 1247,
   kAttWidthPercent = 1248,
-  kAttPatternLevels = 1252,
   kCmdConfig = 4100,
   kCmdPattern = 4101,
   kCmdComposer = 9001,
 };
-
-constexpr std::uint16_t kViewPulse = 1;
-constexpr std::uint16_t kViewConfig = 2;
 
 constexpr int kModeBits = 0x7;
 constexpr int kLevelShift = 5;
@@ -111,8 +113,9 @@ const char* const m_plbEdgeMode[] = {"Fast", "Linear", "Symmetrical", nullptr};
 const char* const m_plbEdgeModeShort[] = {"FAST", "LIN", "SYMM", nullptr};
 const char* const m_plbLevelMode[] = {"High/Low", "Ampl/Offset", "Positive", "Negative", nullptr};
 
-constexpr int kLabels = 18;
-constexpr int kMenuItems = 18;
+const char* const m_plbTranCompMode[] = {"Fast", "Linear", nullptr};
+const char* const m_plbResMode[] = {"AUTO", "USER", nullptr};
+
 constexpr int kLabelIdBase = 528;
 constexpr int kListId = 272;
 constexpr int kEditorId = 256;
@@ -127,35 +130,14 @@ constexpr int kTrailY = 166;
 constexpr std::uint16_t kTimeMask = 258;
 constexpr std::uint16_t kLevelMask = 1290;
 
-// Where each attribute's value label stands.
-struct LabelPlace {
-  std::uint16_t attr;
-  int x, y, width;
-};
-constexpr std::array<LabelPlace, 18> m_aLabelPlaces = {{
+constexpr std::array<LabelPlace, 17> m_aLabelPlaces = {{
     {kAttPeriod, 115, 32, 84},         {kAttWidth, 115, 45, 96},           {kAttWidthPercent, 115, 45, 96},
     {kAttDelay, 115, 58, 96},          {kAttDoubleDelay, 115, 58, 96},     {kAttDelayPercent, 115, 58, 66},
     {kAttDoubleDelayPercent, 115, 58, 66}, {kAttPolarity, 146, 71, 60},    {kAttMode, 246, 123, 72},
     {kAttLeading, 127, 154, 66},       {kAttLeadingPercent, 127, 154, 66}, {kAttTrailing, 127, 166, 66},
     {kAttTrailingPercent, 127, 166, 66}, {kAttHigh, 254, 154, 56},         {kAttAmplitude, 254, 154, 56},
-    {kAttLow, 254, 166, 56},           {kAttOffset, 254, 166, 56},         {kAttPatternLevels, 0, 0, 0},
+    {kAttLow, 254, 166, 56},           {kAttOffset, 254, 166, 56},
 }};
-
-struct PulseState {
-  ScreenCore core;
-  std::array<FieldRecord, kLabels> labels;
-  std::array<MENU, kMenuItems + 1> menu;
-  int menuCount;
-  MENU titlePulse;
-  MENU titleConfig;
-  std::uint16_t view;
-  std::uint8_t variant;
-  std::uint16_t flags;
-  std::uint8_t percent;
-  char text[100];
-};
-
-PulseState m_Pulse;
 
 bool _AfterEdit(std::uint16_t attr);
 void _OnChannelChanged();
@@ -166,7 +148,7 @@ const ScreenDesc kDescPulse = {screen_id::kPulse, _cbDigitalPulseGen, {80, 19, 3
 const ScreenDesc kDescPattern = {screen_id::kPatternGen, _cbDigitalPulseGen, {80, 19, 320, 152}, _AfterEdit, nullptr,
                                  _OnChannelChanged, _OnLeaving};
 
-const ScreenDesc& _Desc() { return m_Pulse.variant != 0 ? kDescPattern : kDescPulse; }
+
 
 int _Mode() { return m_Pulse.flags & kModeBits; }
 int _LevelControl() { return (m_Pulse.flags >> kLevelShift) & 0x3; }
@@ -199,34 +181,45 @@ std::uint16_t _DoubleId(std::uint16_t id) {
   return id;
 }
 
+std::uint16_t _PulseMenuMask() {
+  const bool percent = m_Pulse.percent != 0;
+  std::uint16_t mask = 0xE001;
+  if (_Mode() <= 2) {
+    mask |= percent ? 0x0004 : 0x0002;
+    if (_Mode() != 0) mask |= percent ? 0x0010 : 0x0008;
+  }
+  if (_Transition() != 0) mask |= percent ? 0x1400 : 0x0A00;
+  return static_cast<std::uint16_t>(mask | _LevelBits());
+}
+
+// The menu of the view shown.
 void _BuildMenu() {
   PulseState& s = m_Pulse;
   const std::span<MENU> items(s.menu.data(), kMenuItems);
+  if (s.table != 0) {
+    setMenu(composerMenu());
+    return;
+  }
+  if (s.view == kViewPredefined) {
+    setMenu(predefinedMenu());
+    return;
+  }
   if (s.view == kViewConfig) {
     const std::uint16_t mask = Main_SlaveMessage(0, nullptr) == 0 ? kConfigSlave : kConfigAll;
-    s.menuCount = buildMenu(m_aConfigMenu, mask, items, nullptr);
-  } else {
-    const bool percent = s.percent != 0;
-    std::uint16_t mask = 0xE001;
-    if (_Mode() <= 2) {
-      mask |= percent ? 0x0004 : 0x0002;
-      if (_Mode() != 0) mask |= percent ? 0x0010 : 0x0008;
-    }
-    if (_Transition() != 0) mask |= percent ? 0x1400 : 0x0A00;
-    mask |= _LevelBits();
-    s.menuCount = buildMenu(m_aPulseMenu, mask, items, nullptr);
-    for (int i = 0; i < s.menuCount; ++i) s.menu[static_cast<std::size_t>(i)].Id = _DoubleId(s.menu[i].Id);
+    setMenu(buildMenu(m_aConfigMenu, mask, items, nullptr));
+    return;
   }
-  s.menu[static_cast<std::size_t>(s.menuCount)] = MENU{};
-  if (s.core.menu != 0) {
-    MENU_SetMenu(s.core.menu, s.menu.data(), s.menuCount);
-    MENU_SetStartPos(s.core.menu, 0);
-  }
+  const int count = buildMenu(m_aPulseMenu, _PulseMenuMask(), items, nullptr);
+  for (int i = 0; i < count; ++i) s.menu[static_cast<std::size_t>(i)].Id = _DoubleId(s.menu[i].Id);
+  setMenu(count);
 }
 
 void _BuildIds() {
-  const PulseState& s = m_Pulse;
-  const bool percent = s.percent != 0;
+  if (m_Pulse.view == kViewPredefined) {
+    predefinedIds();
+    return;
+  }
+  const bool percent = m_Pulse.percent != 0;
   std::uint16_t mask = 0x0001;
   if (_Transition() == 2) mask |= percent ? 0x0400 : 0x0200;
   if (_Transition() == 1) mask |= percent ? 0x1400 : 0x0A00;
@@ -242,23 +235,26 @@ void _BuildIds() {
   plsg_tblIDs[n] = 0;
 }
 
-// The label's text: a name for the mode and the polarity, otherwise the formatted value.
-void _LabelText(std::uint16_t attr, char* text) {
-  const char* name = nullptr;
-  if (attr == kAttMode) {
-    name = _Mode() <= 2 ? m_plbPulseMode[_Mode()] : "UNKNOWN";
-  } else if (attr == kAttPolarity) {
-    const long polarity = HW_GetWholeValue(kAttPolarity);
-    name = polarity >= 0 && polarity <= 2 ? m_plbPolarityMode[polarity] : "UNKNOWN";
-  }
-  if (name == nullptr) {
-    formatField(attr, text);
-    return;
-  }
+void _UpperName(const char* name, char* text) {
   std::size_t i = 0;
   for (; name[i] != '\0' && i + 1 < kNumTextSize; ++i)
     text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
   text[i] = '\0';
+}
+
+// The label's text: a name for the mode, the polarity and the pattern type, otherwise the
+// formatted value.
+void _LabelText(std::uint16_t attr, char* text) {
+  if (attr == kAttMode) {
+    _UpperName(_Mode() <= 2 ? m_plbPulseMode[_Mode()] : "UNKNOWN", text);
+  } else if (attr == kAttPolarity) {
+    const long polarity = HW_GetWholeValue(kAttPolarity);
+    _UpperName(polarity >= 0 && polarity <= 2 ? m_plbPolarityMode[polarity] : "UNKNOWN", text);
+  } else if (attr == kAttPrbsType) {
+    patternTypeName(text, kNumTextSize);
+  } else {
+    formatField(attr, text);
+  }
 }
 
 void _RefreshLabel(const FieldRecord& f) {
@@ -268,39 +264,15 @@ void _RefreshLabel(const FieldRecord& f) {
   STATIC_SetText(f.handle, text);
 }
 
-FieldRecord* _LabelOf(std::uint16_t attr) {
-  for (FieldRecord& f : m_Pulse.labels)
-    if (f.handle != 0 && f.attr == attr) return &f;
-  return nullptr;
-}
-
-void _DeleteLabels(bool repaint) {
-  deleteFields(m_Pulse.labels, repaint);
-  for (FieldRecord& f : m_Pulse.labels) f = FieldRecord{};
-}
-
-void _CreateLabels() {
-  PulseState& s = m_Pulse;
-  std::size_t n = 0;
-  for (int i = 0; i < 21 && plsg_tblIDs[i] != 0 && n < s.labels.size(); ++i) {
-    const std::uint16_t id = _DoubleId(plsg_tblIDs[i]);
-    if (id == kAttConfigure || id == kAttLevelControl || id == kAttTransition) continue;
-    const auto place = std::find_if(m_aLabelPlaces.begin(), m_aLabelPlaces.end(),
-                                    [id](const LabelPlace& p) { return p.attr == id; });
-    if (place == m_aLabelPlaces.end() || place->width == 0) continue;
-    FieldRecord& f = s.labels[n++];
-    setupField(f, "", place->x, place->y, place->width, id);
-    f.valueX = static_cast<std::int16_t>(place->x);
-    f.handle = createValueStatic(s.core, place->x, place->y, place->width, kLabelIdBase + i);
-    _RefreshLabel(f);
-  }
-}
-
 void _RefreshLabels() {
   for (const FieldRecord& f : m_Pulse.labels) _RefreshLabel(f);
 }
 
 void _LoadPreview() {
+  if (m_Pulse.view == kViewPredefined) {
+    loadLevelPicture();
+    return;
+  }
   const long polarity = HW_GetWholeValue(kAttPolarity);
   const bool inverted = polarity == 1 || polarity == 2;
   const bool twin = _Mode() == 2;
@@ -329,13 +301,14 @@ void _Refresh(int flags) {
 void _CommonTail() {
   PulseState& s = m_Pulse;
   _BuildIds();
-  _DeleteLabels(!s.core.active);
-  _CreateLabels();
+  deleteLabels();
+  createLabels();
   WM_InvalidateWindow(s.core.client);
   WM_SetFocus(s.core.menu);
 }
 
-// What an editor of the attribute changed, refreshed before it closes.
+// What an editor of the attribute changed, refreshed before it closes. True when the menu
+// was rebuilt.
 bool _AfterEdit(std::uint16_t attr) {
   switch (attr) {
     case kAttMode:
@@ -351,6 +324,15 @@ bool _AfterEdit(std::uint16_t attr) {
     case kAttConfigure:
       _CommonTail();
       return false;
+    case kAttTransitionType:
+      return transitionTypeEdited();
+    case kAttResolutionType:
+      _BuildMenu();
+      return true;
+    case kIdInsertStep:
+    case kIdEditStep:
+      // The table's step editor and position list act on Enter only.
+      return false;
     case kAttPolarity:
     case kAttPatternLevels:
       _LoadPreview();
@@ -362,7 +344,7 @@ bool _AfterEdit(std::uint16_t attr) {
       }
       break;
   }
-  if (FieldRecord* f = _LabelOf(attr)) _RefreshLabel(*f);
+  if (FieldRecord* f = labelOf(attr)) _RefreshLabel(*f);
   return false;
 }
 
@@ -373,12 +355,27 @@ void _Rebuild() {
   s.percent = static_cast<std::uint8_t>(HW_GetWholeValue(kAttConfigure) != 0);
   _BuildIds();
   _BuildMenu();
-  _DeleteLabels(!s.core.active);
-  _CreateLabels();
+  deleteLabels();
+  createLabels();
+}
+
+// The pattern view the instrument's pattern mode names (1249: 0 composed, else
+// predefined); an open editor is closed first.
+void _EnterPatternView() {
+  PulseState& s = m_Pulse;
+  if (s.core.editor != 0) closeEditor(s.core, pulseDesc(), false);
+  if (HW_GetWholeValue(att::kPatternMode) == 0)
+    openComposer(false);
+  else
+    openPredefined();
 }
 
 void _OnChannelChanged() {
   PulseState& s = m_Pulse;
+  if (s.variant != 0) {
+    _EnterPatternView();
+    return;
+  }
   _Rebuild();
   _Refresh(7);
   WM_SetFocus(s.core.menu);
@@ -408,16 +405,18 @@ struct ChoicePlace {
   const char* const* texts;
   int x, y, w, h;
 };
-const std::array<ChoicePlace, 5> m_aChoicePlaces = {{
+const std::array<ChoicePlace, 7> m_aChoicePlaces = {{
     {kAttConfigure, gb_plbPULType, 175, 61, 66, 32},
     {kAttLevelControl, m_plbLevelMode, 160, 57, 80, 58},
     {kAttMode, m_plbPulseModeShort, 160, 53, 80, 44},
     {kAttPolarity, m_plbPolarityMode, 160, 57, 80, 45},
     {kAttTransition, m_plbEdgeMode, 173, 63, 80, 45},
+    {kAttTransitionType, m_plbTranCompMode, 173, 63, 80, 31},
+    {kAttResolutionType, m_plbResMode, 173, 63, 80, 31},
 }};
 
 std::uint16_t _EditMask(std::uint16_t id) {
-  if (_IsTimeId(id)) return kTimeMask;
+  if (_IsTimeId(id) || id == kAttResolution) return kTimeMask;
   switch (id) {
     case kAttHigh:
     case kAttLow:
@@ -447,18 +446,11 @@ void _OpenEditor(std::uint16_t id, int flags) {
   const bool wide = id == kAttWidth || id == kAttDoubleDelay;
   const bool linked = id != kAttDoubleDelay && id != kAttDoubleDelayPercent && id != kAttHigh && id != kAttLow &&
                       id != kAttOffset;
-  const FieldRecord* f = linked ? _LabelOf(id) : nullptr;
+  const FieldRecord* f = linked ? labelOf(id) : nullptr;
   const WM_HWIN editor =
       createNumericEditor(s.core, wide ? 140 : 144, 69, wide ? 148 : 140, 23, kEditorId, flags, kEditorTextLength,
                           _EditMask(id), id, f != nullptr ? f->handle : 0);
   editorOpened(s.core, editor, kEditorNumeric, id);
-}
-
-void _AddTitle(MENU& level, const char* text) {
-  if (std::strcmp(text, "Pulse") == 0) DT_RemoveAll();
-  std::memset(level.Text, 0, sizeof level.Text);
-  std::strncpy(level.Text, text, sizeof level.Text - 1);
-  DT_AddMenuLevel(&level);
 }
 
 int _MenuIndexOf(std::uint16_t id) {
@@ -471,12 +463,12 @@ void _OnMenuChoice(std::uint16_t id) {
   PulseState& s = m_Pulse;
   const std::uint16_t closing = s.core.editor != 0 ? s.core.editorAttr : 0;
   int flags = kCreateShown;
-  if (!beginMenuChoice(s.core, _Desc(), id, &flags)) return;
+  if (!beginMenuChoice(s.core, pulseDesc(), id, &flags)) return;
   if (closing == kAttMode || closing == kAttTransition || closing == kAttLevelControl) {
     // The menu was rebuilt under the choice: open only what is still offered.
     const int index = _MenuIndexOf(id);
     if (index < 0) {
-      refocusMenu(s.core, _Desc());
+      refocusMenu(s.core, pulseDesc());
       return;
     }
     MENU_SetSel(s.core.menu, index);
@@ -485,39 +477,70 @@ void _OnMenuChoice(std::uint16_t id) {
     case kCmdConfig:
       s.view = kViewConfig;
       _BuildMenu();
-      _AddTitle(s.titleConfig, "Config");
+      setTitle(s.titleConfig, "Config");
       WM_InvalidateWindow(s.core.client);
       return;
     case kCmdComposer:
+      openComposer(false);
+      return;
     case kCmdPattern:
-      // The pattern views are not part of this screen yet.
-      DT_DispErrMessage(116);
-      MENU_SetSel(s.core.menu, -1);
+      openPredefined();
+      return;
+    case kIdApply:
+    case kIdEditStep:
+    case kIdInsertStep:
+    case kIdAppendLine:
+    case kIdDeleteLine:
+    case kIdDeleteTable:
+      composerCommand(id, flags);
       return;
     default:
-      _OpenEditor(id, flags);
+      if (!openPredefinedEditor(id, flags)) _OpenEditor(id, flags);
   }
 }
 
-// A step of the time/percent list writes it at once; the other lists write through
-// their bound writers.
+// A step of the time/percent list and of the transition-type list writes it at once; the
+// other lists write through their bound writers.
 void _OnListStep(int row) {
   PulseState& s = m_Pulse;
-  if (s.core.editorAttr != kAttConfigure || row < 0) return;
+  if (row < 0) return;
+  if (s.core.editorAttr == kAttTransitionType) {
+    writeChoice(kAttTransitionType, kGenAttU16, row);
+    return;
+  }
+  if (s.core.editorAttr != kAttConfigure) return;
   s.percent = static_cast<std::uint8_t>(row != 0);
   writeChoice(kAttConfigure, kGenAttU8, row);
 }
 
-// Cancel and home with no editor: from the configuration view back to the pulse view.
+// Cancel and home with no editor: the table hands the focus to the MENU; the
+// configuration and pattern views go back to the pulse view (a pattern view to the pulse
+// function).
 void _LeaveView() {
   PulseState& s = m_Pulse;
-  if (s.view != kViewConfig) return;
-  DT_DeleteLastMenuLevel();
+  if (s.table != 0 && WM_GetFocus() == s.table) {
+    MENU_SetSel(s.core.menu, -1);
+    WM_SetFocus(s.core.menu);
+    return;
+  }
+  if (s.view == kViewConfig) {
+    DT_DeleteLastMenuLevel();
+  } else if (s.table != 0 || s.view == kViewPredefined) {
+    setTitle(s.titlePulse, "Pulse");
+    writeWhole(att::kFunctionMode, kGenAttU16, 5);
+    closeComposer();
+    s.variant = 0;
+    s.view = kViewPulse;
+    _ReadFlags();
+    _LoadPreview();
+  } else {
+    return;
+  }
   s.view = kViewPulse;
   _BuildMenu();
   _BuildIds();
-  _DeleteLabels(!s.core.active);
-  _CreateLabels();
+  deleteLabels();
+  createLabels();
   WM_InvalidateWindow(s.core.client);
   WM_SetFocus(s.core.menu);
 }
@@ -527,24 +550,54 @@ void _OnKey(WM_MESSAGE* msg) {
   const auto* info = static_cast<const WM_KEY_INFO*>(msg->data.p);
   if (info == nullptr) return;
   const int key = info->key;
+  const bool fromEditor = s.core.editor != 0 && msg->source == s.core.editor;
   if (key == keys::kCancel || key == keys::kBack) {
     if (s.core.editor != 0)
-      closeEditor(s.core, _Desc(), true);  // without its after-edit action
+      closeEditor(s.core, pulseDesc(), true);  // without its after-edit action
     else
       _LeaveView();
     return;
   }
-  // This screen asks no question before another mode; its own mode key does nothing.
-  if (keys::isModeKey(key)) {
-    if (key != (s.variant != 0 ? keys::kPattern : keys::kPulse)) leaveForModeKey(s.core, _Desc(), key);
+  if (key == keys::kEnter && fromEditor &&
+      (s.core.editorAttr == kIdEditStep || s.core.editorAttr == kIdInsertStep)) {
+    // The table's step editor and position list end in the table.
+    const std::uint16_t id = s.core.editorAttr;
+    const int selection = id == kIdInsertStep ? LISTBOXEX_GetSel(s.core.editor) : -1;
+    closeEditor(s.core, pulseDesc(), false);
+    completeComposerEditor(id, selection);
     return;
   }
-  if (!handleKey(s.core, _Desc(), msg)) WM_DefaultProc(msg);
+  if (keys::isSoftKey(key) && s.table != 0 && msg->source == s.table) {
+    softKeyToMenu(s.core, msg);
+    return;
+  }
+  if (key >= '1' && key <= '4' && key - '0' != s.core.channel && s.table != 0) {
+    // The table is dropped with its title level before the channel changes.
+    if (s.core.editor != 0) closeEditor(s.core, pulseDesc(), false);
+    closeComposer();
+    DT_DeleteLastMenuLevel();
+  }
+  // This screen asks no question before another mode; DIG does nothing on the pulse view.
+  if (keys::isModeKey(key)) {
+    if (key != keys::kPulse || s.variant != 0) leaveForModeKey(s.core, pulseDesc(), key);
+    return;
+  }
+  if (!handleKey(s.core, pulseDesc(), msg)) WM_DefaultProc(msg);
 }
 
-void _OnPaint() {
+// The value labels: drawn here while inactive (their windows are hidden), else repainted.
+void _PaintLabels() {
+  const PulseState& s = m_Pulse;
+  if (!s.core.active) {
+    drawFieldValues(s.labels);
+    return;
+  }
+  for (const FieldRecord& f : s.labels)
+    if (f.handle != 0) WM_InvalidateWindow(f.handle);
+}
+
+void _PaintPulseView() {
   PulseState& s = m_Pulse;
-  paintBegin(s.core);
   drawSmallText("PER:", kCaptionX, 32, kLabelGreen);
   if (_Mode() <= 2) drawSmallText("WID:", kCaptionX, 45, kLabelGreen);
   if (_Mode() == 1 || _Mode() == 2) drawSmallText("DLY:", kCaptionX, 58, kLabelGreen);
@@ -583,11 +636,19 @@ void _OnPaint() {
   GUI_SetFont(&GUI_Font6x9);
   GUI_DrawFrame(s.text, 87, 144, 114, 29, kGreyed, kBlack);
   GUI_DrawFrame("LEVEL", 214, 144, 99, 29, kGreyed, kBlack);
-  if (!s.core.active) {
-    drawFieldValues(s.labels);
+}
+
+void _OnPaint() {
+  PulseState& s = m_Pulse;
+  paintBegin(s.core, s.table == 0);
+  if (s.table != 0) {
+    paintComposer();
   } else {
-    for (const FieldRecord& f : s.labels)
-      if (f.handle != 0) WM_InvalidateWindow(f.handle);
+    if (s.view == kViewPredefined)
+      paintPredefined();
+    else
+      _PaintPulseView();
+    _PaintLabels();
   }
   paintEnd(s.core);
 }
@@ -614,23 +675,31 @@ void _OnActivate() {
   s.core.active = 1;
   if (s.variant != 0) {
     s.core.painted = 1;
-    DT_DispErrMessage(116);
+    _EnterPatternView();
   }
 }
 
 void _OnReload() {
   PulseState& s = m_Pulse;
-  reloadBegin(s.core, _Desc());
+  reloadBegin(s.core, pulseDesc());
   readChoice(att::kChannel, s.core.channel);
-  _Rebuild();
-  WM_InvalidateWindow(s.core.menu);
-  _Refresh(1);
+  if (s.variant != 0) {
+    _EnterPatternView();
+  } else {
+    _Rebuild();
+    WM_InvalidateWindow(s.core.menu);
+    _Refresh(1);
+  }
   reloadEnd(s.core);
 }
 
 void _OnDelete() {
   PulseState& s = m_Pulse;
-  _DeleteLabels(false);
+  for (FieldRecord& f : s.labels) {
+    if (f.handle != 0) WM_DeleteWindowEx(f.handle, 0);
+    f = FieldRecord{};
+  }
+  closeComposer();
   if (s.core.menu != 0) WM_DeleteWindowEx(s.core.menu, 0);
   s.core.menu = 0;
   if (s.core.messageBox != 0) WM_DeleteWindowEx(s.core.messageBox, 0);
@@ -639,7 +708,61 @@ void _OnDelete() {
 
 }  // namespace
 
+const ScreenDesc& pulseDesc() { return m_Pulse.variant != 0 ? kDescPattern : kDescPulse; }
+
+void setMenu(int count) {
+  PulseState& s = m_Pulse;
+  s.menuCount = count;
+  s.menu[static_cast<std::size_t>(count)] = MENU{};
+  if (s.core.menu != 0) {
+    MENU_SetMenu(s.core.menu, s.menu.data(), s.menuCount);
+    MENU_SetStartPos(s.core.menu, 0);
+  }
+}
+
+void setTitle(MENU& level, const char* text) {
+  if (std::strcmp(text, "Pulse") == 0 || std::strcmp(text, "Pattern") == 0 || std::strcmp(text, "Pulse\nComposer") == 0)
+    DT_RemoveAll();
+  level = MENU{};
+  std::strncpy(level.Text, text, sizeof level.Text - 1);
+  DT_AddMenuLevel(&level);
+}
+
+FieldRecord* labelOf(std::uint16_t attr) {
+  for (FieldRecord& f : m_Pulse.labels)
+    if (f.handle != 0 && f.attr == attr) return &f;
+  return nullptr;
+}
+
+void deleteLabels() {
+  PulseState& s = m_Pulse;
+  deleteFields(s.labels, !s.core.active);
+  for (FieldRecord& f : s.labels) f = FieldRecord{};
+}
+
+void createLabels() {
+  PulseState& s = m_Pulse;
+  const std::span<const LabelPlace> places =
+      s.view == kViewPredefined ? predefinedLabelPlaces() : std::span<const LabelPlace>(m_aLabelPlaces);
+  std::size_t n = 0;
+  for (int i = 0; i < 21 && plsg_tblIDs[i] != 0 && n < s.labels.size(); ++i) {
+    const std::uint16_t id = _DoubleId(plsg_tblIDs[i]);
+    const auto place = std::find_if(places.begin(), places.end(), [id](const LabelPlace& p) { return p.attr == id; });
+    if (place == places.end()) continue;
+    FieldRecord& f = s.labels[n++];
+    setupField(f, "", place->x, place->y, place->width, id);
+    f.valueX = static_cast<std::int16_t>(place->x);
+    f.handle = createValueStatic(s.core, place->x, place->y, place->width, kLabelIdBase + i);
+    _RefreshLabel(f);
+  }
+}
+
+}  // namespace pulsegen
+
+using pulsegen::m_Pulse;
+
 int DigitalPulseGen_GetVal(unsigned short id, S_GenAtt* value) {
+  using namespace pulsegen;
   if (id != kAttMode || value == nullptr) return 0;
   value->SetTag(kGenAttU8);
   value->SetValue(static_cast<std::uint8_t>(_Mode()));
@@ -647,6 +770,7 @@ int DigitalPulseGen_GetVal(unsigned short id, S_GenAtt* value) {
 }
 
 int DigitalPulseGen_SetVal(unsigned short id, S_GenAtt* value) {
+  using namespace pulsegen;
   if (id != kAttMode || value == nullptr) return 0;
   long mode = -1;
   switch (value->Tag()) {
@@ -675,6 +799,7 @@ int DigitalPulseGen_SetVal(unsigned short id, S_GenAtt* value) {
 }
 
 WM_HWIN DigitalPulseGen_InitDialog(WM_HWIN parent, int openFlags, int variant) {
+  using namespace pulsegen;
   PulseState& s = m_Pulse;
   s = PulseState{};
   s.view = kViewPulse;
@@ -683,21 +808,21 @@ WM_HWIN DigitalPulseGen_InitDialog(WM_HWIN parent, int openFlags, int variant) {
   _ReadFlags();
   s.percent = static_cast<std::uint8_t>(HW_GetWholeValue(kAttConfigure) != 0);
   _BuildMenu();
-  createWindows(s.core, _Desc(), parent, openFlags, s.menu.data(), s.menuCount);
+  createWindows(s.core, pulseDesc(), parent, openFlags, s.menu.data(), s.menuCount);
   _BuildIds();
-  _CreateLabels();
+  createLabels();
   _LoadPreview();
   std::strcpy(s.titlePulse.Text, "Pulse");
   enterTitle(s.core, &s.titlePulse, nullptr, openFlags);
-  announceMode(_Desc());
-  // The pattern views are not part of this screen yet: the pattern function opens on
-  // the pulse view and says so.
-  if (s.variant != 0) DT_DispErrMessage(116);
-  setScreenLeds(_Desc());
+  announceMode(pulseDesc());
+  // The pattern function opens on the view of the instrument's pattern mode.
+  if (s.variant != 0) _EnterPatternView();
+  setScreenLeds(pulseDesc());
   return s.core.client;
 }
 
 void _cbDigitalPulseGen(WM_MESSAGE* msg) {
+  using namespace pulsegen;
   PulseState& s = m_Pulse;
   switch (msg->id) {
     case WM_PAINT:
@@ -710,13 +835,19 @@ void _cbDigitalPulseGen(WM_MESSAGE* msg) {
       _OnKey(msg);
       return;
     case msgs::kMsgBoxAnswer:
-      answerBox(s.core, _Desc(), msg);
+      if (!answerComposerBox(msg)) answerBox(s.core, pulseDesc(), msg);
       return;
     case msgs::kMenuCommand:
       if (msg->source == s.core.menu) _OnMenuChoice(static_cast<std::uint16_t>(msg->data.v));
       return;
     case msgs::kListSelChange:
       if (msg->source == s.core.editor && s.core.editorKind == kEditorChoice) _OnListStep(static_cast<int>(msg->data.v));
+      return;
+    case msgs::kEditDone:
+      if (s.table != 0 && msg->source == s.table)
+        composerCellEdited();
+      else
+        WM_DefaultProc(msg);
       return;
     case msgs::kRepaint:
       paintInactive(s.core);

@@ -174,6 +174,9 @@ void styleTable(WM_HWIN table) {
 }
 
 void paintBegin(const ScreenCore& s, bool preview) {
+  // The work area's own light grey: the background colour is global, and the last
+  // drawing (a box, a table) may have left another one set.
+  GUI_SetBkColor(0xD3D3D3);
   GUI_ClearRect(80, 21, 320, 186);
   if (s.active) DT_Draw(3);
   if (preview) WFM_Draw();

@@ -10,6 +10,7 @@
 #include "gui/screens/FieldEditor.h"
 #include "gui/screens/MenuSource.h"
 #include "gui/screens/SeqCnfState.h"
+#include "gui/screens/TableView.h"
 #include "gui/shell/AttBridge.h"
 #include "gui/shell/AttValToStr.h"
 #include "gui/shell/DraftTable.h"
@@ -80,7 +81,6 @@ constexpr std::array<MENU_SOURCE, 6> m_aSeqTableMenu = {{
 constexpr std::uint16_t kNormalTableMask = 0x3F;
 constexpr std::uint16_t kAdvancedTableMask = 0x1F;
 
-constexpr int kTableId = 576;
 constexpr int kEditorId = 256;
 constexpr int kEditorTextLength = 20;
 constexpr int kListId = 272;
@@ -88,9 +88,8 @@ constexpr GUI_RECT kWorkArea = {80, 19, 320, 152};
 constexpr int kMinimumSteps = 3;
 
 // The boxes: text, flags (answer buttons and icon), id, place.
-constexpr std::uint32_t kNoYes = 0x24;
-constexpr std::uint32_t kOk = 0x10;
-constexpr int kBoxY = 53;
+constexpr std::uint32_t kNoYes = kBoxNoYes;
+constexpr std::uint32_t kOk = kBoxOk;
 const char* const kDeleteStepText = "Do you really want to\ndelete step [ %d ] from\nthe sequence table?";
 const char* const kDeleteTableText = "Do you really want\nto delete the entire\nsequence table?";
 const char* const kLengthText = "Table length error \n(minimum 3 lines)";
@@ -149,10 +148,7 @@ int _AppendFirst() {
 
 void _ShowBox(const char* text, std::uint32_t flags, int id, int x, int w, int h) {
   SeqCnfState& s = m_SeqCnf;
-  s.box = MBDATA{text, (static_cast<std::uint32_t>(id) << 16) | flags};
-  s.core.messageBox = MESSAGEBOX_CreateAsChild(&s.box, x, kBoxY, w, h, s.core.client, WM_CF_SHOW);
-  MESSAGEBOX_SetBkColor(s.core.messageBox, 2, kOrange);
-  WM_SetFocus(s.core.messageBox);
+  showTableBox(s.core, s.box, text, flags, id, x, w, h);
 }
 
 void _ShowEmpty(int id) { _ShowBox(kEmptyText, kOk, id, 117, 166, 58); }
@@ -225,8 +221,7 @@ void openTableView(bool pushTitle) {
   d.current = d.count > 0 ? 1 : 0;
   LCHEADER header = kHeaders[d.type == kTypeAdvSeq ? 1 : 0];
   header.NumItems = static_cast<std::int32_t>(d.count);
-  s.table = LISTCTRL_CreateAsChild(&header, 87, 26, 227, 119, s.core.client, kTableId, kCreateShown);
-  styleTable(s.table);
+  s.table = createTable(s.core, header, 87, 26, 227, 119);
   rebuildMenu();
   WM_SetFocus(s.core.menu);
   if (pushTitle) pushSecondLevel("Table");

@@ -35,5 +35,26 @@ TEST_P(FuncGenGolden, ScreenMatchesItsPicture) {
   EXPECT_TRUE(rig.matchesGolden(std::string(ARB_SCREENS_GOLDEN_DIR) + "/" + GetParam().name + ".png"));
 }
 
+// A repaint clears the work area in its own grey whatever background colour the last
+// drawing left set (an orange box, a black table).
+TEST(FuncGenRepaint, ClearsInItsOwnGreyWhateverColourWasLeftSet) {
+  found3::TempTree root;
+  ScreenRig rig(root.dir(), Backend::kInstrument);
+  rig.startWithHeader();
+  rig.runUntilIdle();
+  WM_HWIN client = 0;
+  for (const auto& w : rig.widgets())
+    if (w.type == "FRAMEWIN" && w.text == "FuncGen window")
+      for (const auto& c : rig.widgets())
+        if (c.parent == w.handle && c.type == "window") client = static_cast<WM_HWIN>(c.handle);
+  ASSERT_NE(client, 0);
+  for (const GUI_COLOR left : {GUI_COLOR{0x7DFC}, GUI_COLOR{0x000000}}) {
+    GUI_SetBkColor(left);
+    WM_InvalidateWindow(client);  // the client alone, as a closed box leaves it
+    rig.runUntilIdle();
+    EXPECT_TRUE(rig.matchesGolden(std::string(ARB_SCREENS_GOLDEN_DIR) + "/funcgen_sine.png")) << left;
+  }
+}
+
 }  // namespace
 }  // namespace funcgen_test

@@ -337,14 +337,6 @@ TEST_F(PulseFake, PickBeforeTheFirstPaintOnlyClearsTheSelection) {
   EXPECT_EQ(MENU_GetSel(static_cast<short>(menu->handle)), -1);
 }
 
-TEST_F(PulseFake, PatternEntriesSayTheyAreNotBuilt) {
-  open({0, 0, 0, 0});
-  pick(9001);
-  pick(4101);
-  EXPECT_FALSE(screenWidget(rig, kEditorId));
-  EXPECT_EQ(rig.fw().number(kFunctionMode), 5);
-}
-
 // The sketch: double and inverted by mode and polarity, options 0x3020 for modes 1 and 2.
 TEST_F(PulseFake, SketchFollowsModeAndPolarity) {
   seed(rig, {2, 0, 0, 0});
