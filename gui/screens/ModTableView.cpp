@@ -102,7 +102,6 @@ constexpr int kTableX = 87;
 constexpr int kTableY = 26;
 constexpr int kTableHeight = 96;
 constexpr int kLowTableHeight = 81;  // PSK type 0: its summary panel starts higher
-constexpr GUI_COLOR kLightGrey = 0xD3D3D3;
 
 constexpr std::array<MENU_SOURCE, 6> kDataTableMenu = {{
     {"Apply\nChanges", kIdApplyChanges},
@@ -290,13 +289,7 @@ void _ModCnf_CreateTableCtrl() {
                                                tableHeight(s.draft.type, psk ? static_cast<int>(kindOfType) : -1),
                                                s.core.client, kTableCtrlId, kCreateShown);
   s.table = table;
-  LISTCTRL_SetTextColor(table, 2, kBlack);
-  LISTCTRL_SetTextColor(table, 3, kOrange);
-  LISTCTRL_SetBkColor(table, 0, kBlack);
-  LISTCTRL_SetBkColor(table, 1, kBlack);
-  LISTCTRL_SetBkColor(table, 2, kOrange);
-  LISTCTRL_SetBkColor(table, 3, kLightGrey);
-  LISTCTRL_SetFont(table, &GUI_Font6x9);
+  styleTable(table);
 }
 
 }  // namespace modtbl

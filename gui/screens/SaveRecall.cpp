@@ -176,19 +176,6 @@ void invalidateWork() {
   WM_InvalidateRect(m_Sr.core.client, &area);
 }
 
-// The index a choice value stands for: the first byte of a one-byte value, 16 bits of a
-// 16-bit one, 32 bits otherwise.
-std::uint32_t choiceIndexOf(const S_GenAtt& v) {
-  switch (v.Tag()) {
-    case kGenAttU8:
-      return v.Value<std::uint8_t>();
-    case kGenAttU16:
-      return v.Value<std::uint16_t>();
-    default:
-      return v.Value<std::uint32_t>();
-  }
-}
-
 // The text of a choice, "N/A" for an index beyond the list.
 const char* choiceText(const char* const* texts, std::uint32_t index) {
   for (std::uint32_t i = 0; texts[i] != nullptr; ++i)
@@ -201,7 +188,7 @@ std::uint32_t readImageType() {
   S_GenAtt v;
   v.Clear();
   if (HW_GetValue(kAttRecallConfig, &v) != 0) return kImageUnknown;
-  const std::uint32_t index = choiceIndexOf(v);
+  const std::uint32_t index = HW_ChoiceIndexOf(v);
   return index < kImageUnknown ? index : kImageUnknown;
 }
 
@@ -560,7 +547,7 @@ void SaveRecall_GetItemData(const LCCOLUMN* columns, char* texts, int columnCoun
     S_GenAtt v;
     v.Clear();
     if ((col.Flags & LCCOLUMN_FLAG_CHOICE) != 0 && col.ppChoices != nullptr) {
-      const std::uint32_t index = HW_GetValue(attr, &v) == 0 ? choiceIndexOf(v) : kImageUnknown;
+      const std::uint32_t index = HW_GetValue(attr, &v) == 0 ? HW_ChoiceIndexOf(v) : kImageUnknown;
       std::snprintf(text, sizeof text, "%s", choiceText(col.ppChoices, index));
     } else {
       HW_SCPItostr(attr, &v, 0, text);

@@ -135,6 +135,17 @@ long HW_WholeOf(const S_GenAtt& att) {
   }
 }
 
+std::uint32_t HW_ChoiceIndexOf(const S_GenAtt& value) {
+  switch (value.Tag()) {
+    case kGenAttU8:
+      return value.Value<std::uint8_t>();
+    case kGenAttU16:
+      return value.Value<std::uint16_t>();
+    default:
+      return value.Value<std::uint32_t>();
+  }
+}
+
 int HW_GetValueEx(std::uint16_t id, S_GenAtt* out, std::uint8_t count) { return _Query(id, out, count); }
 
 int HW_SetValue(std::uint16_t id, S_GenAtt* value) {

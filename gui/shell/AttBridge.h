@@ -19,6 +19,9 @@ int HW_GetValue(std::uint16_t id, S_GenAtt* out);
 long HW_GetWholeValue(std::uint16_t id);
 // A value read as a whole number in the same way (0 for a tag that holds none).
 long HW_WholeOf(const S_GenAtt& value);
+// A choice value as the index of its list: 8 bits of a one-byte value, 16 bits of a
+// 16-bit one, 32 bits otherwise.
+std::uint32_t HW_ChoiceIndexOf(const S_GenAtt& value);
 // A query whose answer fills `count` consecutive records.
 int HW_GetValueEx(std::uint16_t id, S_GenAtt* out, std::uint8_t count);
 

@@ -124,18 +124,6 @@ const char* entry(std::span<const char* const> table, std::uint32_t index) {
   return index < table.size() ? table[index] : "ERR";
 }
 
-// The choice index of a value: 8 bits for tag 2, 16 bits for tag 4, else 32 bits.
-std::uint32_t indexOf(const S_GenAtt& v) {
-  switch (v.Tag()) {
-    case kGenAttU8:
-      return v.Value<std::uint8_t>();
-    case kGenAttU16:
-      return v.Value<std::uint16_t>();
-    default:
-      return v.Value<std::uint32_t>();
-  }
-}
-
 // A real value in the width of its tag.
 double realOf(const S_GenAtt& v) {
   switch (v.Tag()) {
@@ -150,7 +138,7 @@ double realOf(const S_GenAtt& v) {
     case kGenAttS32:
       return v.Value<std::int32_t>();
     default:
-      return indexOf(v);
+      return HW_ChoiceIndexOf(v);
   }
 }
 
@@ -165,7 +153,7 @@ std::optional<S_GenAtt> read(std::uint16_t attribute) {
 // The field's text for the attribute's value; an attribute without a text keeps it.
 void show(WM_HWIN field, std::uint32_t attribute, const S_GenAtt& v) {
   char* text = bar.text;
-  const std::uint32_t index = indexOf(v);
+  const std::uint32_t index = HW_ChoiceIndexOf(v);
   switch (attribute) {
     case kAttOutputCoupling:
       std::snprintf(text, kNumTextSize, "%s", entry(gb_pzCoupleModes, index));
@@ -238,7 +226,7 @@ void rebuildTriggerGroup() {
   read(kAttFunctionMode);
   const auto sourceValue = read(kAttTrigSource);
   // A source the instrument does not report shows as unknown.
-  const std::uint32_t source = sourceValue ? indexOf(*sourceValue) : UINT32_MAX;
+  const std::uint32_t source = sourceValue ? HW_ChoiceIndexOf(*sourceValue) : UINT32_MAX;
   std::span<const TriggerRow> rows;
   switch (bar.runMode) {
     case 1:
@@ -252,7 +240,7 @@ void rebuildTriggerGroup() {
       break;
     case 0: {
       const auto coupled = read(kAttCoupleState);
-      if (!coupled || indexOf(*coupled) == 0) {
+      if (!coupled || HW_ChoiceIndexOf(*coupled) == 0) {
         std::snprintf(bar.triggerLabel, sizeof bar.triggerLabel, "%s", "EVENT INPUT");
         rows = std::span(kTriggerRows).subspan(2, 2);
       } else {
@@ -288,7 +276,7 @@ void refresh(unsigned mask) {
     SB_SetFieldFromAttribute(bar.coupling, kAttOutputCoupling);
     if (const auto mode = read(kAttRunMode)) {
       show(bar.runModeField, kAttRunMode, *mode);
-      bar.runMode = static_cast<std::int32_t>(indexOf(*mode));
+      bar.runMode = static_cast<std::int32_t>(HW_ChoiceIndexOf(*mode));
     }
     if (!bar.triggerHidden) mask |= SB_REBUILD_TRIGGER;
   }

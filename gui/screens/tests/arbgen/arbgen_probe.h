@@ -67,12 +67,7 @@ inline void useArbitraryMode(ScreenRig& rig) {
 }
 
 inline std::optional<Widget> screenWidget(const ScreenRig& rig, int id) {
-  const auto client = funcgen_test::clientOf(rig, kTitle);
-  if (!client) return std::nullopt;
-  std::optional<Widget> found;
-  for (const Widget& w : rig.widgets())
-    if (w.parent == client->handle && w.id == id) found = w;
-  return found;
+  return funcgen_test::childOf(rig, kTitle, id);
 }
 
 inline std::vector<Widget> screenWidgetsOfType(const ScreenRig& rig, const std::string& type) {

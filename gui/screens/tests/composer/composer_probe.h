@@ -71,12 +71,7 @@ inline void openComposer(ScreenRig& rig) {
 
 // The composer's windows (children of its client), the newest with the id.
 inline std::optional<Widget> composerWidget(const ScreenRig& rig, int id) {
-  const auto client = funcgen_test::clientOf(rig, kTitle);
-  if (!client) return std::nullopt;
-  std::optional<Widget> found;
-  for (const Widget& w : rig.widgets())
-    if (w.parent == client->handle && w.id == id) found = w;
-  return found;
+  return funcgen_test::childOf(rig, kTitle, id);
 }
 
 inline bool composerOpen(const ScreenRig& rig) { return funcgen_test::clientOf(rig, kTitle).has_value(); }

@@ -44,7 +44,7 @@ inline bool frameOpen(const ScreenRig& rig, const std::string& title) {
   return false;
 }
 
-inline std::vector<Widget> controls(const ScreenRig& rig) { return screen_rig::setupFields(rig, kFrame); }
+inline std::vector<Widget> controls(const ScreenRig& rig) { return screen_rig::fieldsOf(rig, kFrame); }
 inline int focusedControl(const ScreenRig& rig) { return screen_rig::focusedSetupField(rig, kFrame); }
 
 inline std::optional<Widget> screenWidget(const ScreenRig& rig, int id) { return rig.widget(id, kFrame); }

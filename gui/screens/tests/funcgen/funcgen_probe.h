@@ -54,13 +54,18 @@ inline std::optional<Widget> clientOf(const ScreenRig& rig, const std::string& t
     if (w.parent == frame->handle) return w;
   return std::nullopt;
 }
-inline std::optional<Widget> screenWidget(const ScreenRig& rig, int id) {
-  const auto client = clientOf(rig, "FuncGen window");
+// The window with the id among the children of the client of the frame with this title,
+// the newest when several.
+inline std::optional<Widget> childOf(const ScreenRig& rig, const std::string& title, int id) {
+  const auto client = clientOf(rig, title);
   if (!client) return std::nullopt;
   std::optional<Widget> found;
   for (const Widget& w : rig.widgets())
     if (w.parent == client->handle && w.id == id) found = w;
   return found;
+}
+inline std::optional<Widget> screenWidget(const ScreenRig& rig, int id) {
+  return childOf(rig, "FuncGen window", id);
 }
 inline std::vector<Widget> screenStatics(const ScreenRig& rig) {
   std::vector<Widget> out;

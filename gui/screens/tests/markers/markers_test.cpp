@@ -29,7 +29,7 @@ constexpr int kLeft = 16, kUp = 17, kRight = 18, kDown = 19, kKnobBack = 22, kKn
 
 const std::vector<std::uint16_t> kIds = {1076, 1077, 1078, 1079, 1080, 1082, 1083, 1084, 1278, 1060};
 
-std::vector<Widget> fieldsOf(const ScreenRig& rig) { return screen_rig::setupFields(rig, kFrame); }
+std::vector<Widget> fieldsOf(const ScreenRig& rig) { return screen_rig::fieldsOf(rig, kFrame); }
 int focusedField(const ScreenRig& rig) { return screen_rig::focusedSetupField(rig, kFrame); }
 bool screenOpen(const ScreenRig& rig) {
   for (const Widget& w : rig.widgets())

@@ -25,7 +25,7 @@ using screen_rig::Widget;
 
 constexpr const char* kFrame = "Output Config Dialog";
 
-std::vector<Widget> fieldsOf(const ScreenRig& rig) { return screen_rig::setupFields(rig, kFrame); }
+std::vector<Widget> fieldsOf(const ScreenRig& rig) { return screen_rig::fieldsOf(rig, kFrame); }
 bool enabled(const Widget& w) { return screen_rig::fieldEnabled(w); }
 int focusedField(const ScreenRig& rig) { return screen_rig::focusedSetupField(rig, kFrame); }
 const std::vector<std::uint16_t>& screenAttributes() {

@@ -31,12 +31,7 @@ inline constexpr int kTotalId = 528;
 inline constexpr std::uint32_t kGreen = 0x4AB539;
 
 inline std::optional<Widget> screenWidget(const ScreenRig& rig, int id) {
-  const auto client = funcgen_test::clientOf(rig, kFrame);
-  if (!client) return std::nullopt;
-  std::optional<Widget> found;
-  for (const Widget& w : rig.widgets())
-    if (w.parent == client->handle && w.id == id) found = w;
-  return found;
+  return funcgen_test::childOf(rig, kFrame, id);
 }
 
 inline std::vector<std::uint16_t> menuIds(const ScreenRig& rig) {

@@ -25,7 +25,7 @@ using screen_rig::Widget;
 inline constexpr const char* kFrame = "Output Config Dialog";
 
 // The screen's fields in creation order, which is enabled and which has the focus.
-inline std::vector<Widget> fieldsOf(const ScreenRig& rig) { return screen_rig::setupFields(rig, kFrame); }
+inline std::vector<Widget> fieldsOf(const ScreenRig& rig) { return screen_rig::fieldsOf(rig, kFrame); }
 inline bool enabled(const Widget& w) { return screen_rig::fieldEnabled(w); }
 inline int focusedField(const ScreenRig& rig) { return screen_rig::focusedSetupField(rig, kFrame); }
 

@@ -70,12 +70,7 @@ inline void setMode(ScreenRig& rig, int mode) {
 }
 
 inline std::optional<Widget> seqWidget(const ScreenRig& rig, int id) {
-  const auto client = clientOf(rig, kFrame);
-  if (!client) return std::nullopt;
-  std::optional<Widget> found;
-  for (const Widget& w : rig.widgets())
-    if (w.parent == client->handle && w.id == id) found = w;
-  return found;
+  return funcgen_test::childOf(rig, kFrame, id);
 }
 
 // The title path as the header holds it.

@@ -35,7 +35,7 @@ constexpr std::uint16_t kStoreCell = 1314, kStoreClear = 1315, kStoreConfig = 13
 constexpr int kListId = 576;
 constexpr std::uint32_t kBackground = 0xD3D3D3;  // the page under the box
 
-std::vector<Widget> fieldsOf(const ScreenRig& rig) { return screen_rig::setupFields(rig, kFrame); }
+std::vector<Widget> fieldsOf(const ScreenRig& rig) { return screen_rig::fieldsOf(rig, kFrame); }
 int focusedField(const ScreenRig& rig) { return screen_rig::focusedSetupField(rig, kFrame); }
 
 // The message box's lines as the LCD shows them, joined by "\n".
