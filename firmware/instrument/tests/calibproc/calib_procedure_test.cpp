@@ -195,7 +195,8 @@ TEST_F(CalibProcedureTest, DigitalPointsWithoutTheOption) {
   PodRecorder pods;
   cal().connectDigitalPods(&pods);
   for (std::uint16_t point = 37; point <= 67; ++point) {
-    ASSERT_EQ(cal().setCalNb(point), cal().getCalNb() + 1 == point ? 0 : 1);
+    const int expected = cal().getCalNb() + 1 == point ? 0 : 1;  // read before the call changes it
+    ASSERT_EQ(cal().setCalNb(point), expected);
     pods.calls.clear();
     EXPECT_EQ(step(point), 0) << point;
     EXPECT_EQ(image().m_operatingMode[0].getFuncMode(), 0) << point;  // the re-initialisation alone

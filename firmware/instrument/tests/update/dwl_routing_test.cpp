@@ -54,14 +54,14 @@ TEST_F(DwlRoutingTest, OperationsByChannelAndOption) {
       const bool installed = option == '1';
       // Segment table: the part's table defines the segment and is marked for its jump
       // table.
-      const std::uint16_t seg = 3;
+      static constexpr std::uint16_t seg = 3;
       const std::uint16_t r = mem().prepareSegTable(c.chan, 1, 1, seg, &len);
       if (c.segTable == kRow123) {
         EXPECT_EQ(r, 123);
       } else {
         EXPECT_EQ(r, 0);
         const CsegInf& t = image().m_segInf[c.segTable];
-        const auto length = [seg](const CsegInf& table) {
+        const auto length = [](const CsegInf& table) {
           const CRAMSegEntry* e = table.GetRamSegEntry(seg);
           return e != nullptr ? e->getLength() : 0u;
         };

@@ -129,7 +129,6 @@ TEST_F(ArchiveFrameTest, KilledStoreLeavesTheOldOrTheNewArchive) {
   ASSERT_EQ(sr.Store(img(), 2, kInt, 8, nullptr), 0);
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
   int sawOld = 0;
-  int sawNew = 0;
   for (int k = 0; k < 100; ++k) {
     SCOPED_TRACE(k);
     std::fflush(nullptr);
@@ -150,7 +149,6 @@ TEST_F(ArchiveFrameTest, KilledStoreLeavesTheOldOrTheNewArchive) {
     EXPECT_TRUE(isOld || isNew) << "instant " << k;
     EXPECT_FALSE(fs::exists(backup("TEMP/SETUP5.old")));
     sawOld += isOld;
-    sawNew += isNew;
     if (isNew) {  // back to the old archive for the next round
       fs::remove_all(backup("SETUP5"));
       fs::copy(pristine, backup("SETUP5"), fs::copy_options::recursive);

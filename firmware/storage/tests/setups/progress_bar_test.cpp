@@ -107,9 +107,13 @@ class FakeGui final : public GuiCtrlStub {
 
   template <typename... A>
   void add(const char* fmt, A... a) {
-    char text[96];
-    std::snprintf(text, sizeof text, fmt, a...);
-    calls.emplace_back(text);
+    if constexpr (sizeof...(A) == 0) {
+      calls.emplace_back(fmt);
+    } else {
+      char text[96];
+      std::snprintf(text, sizeof text, fmt, a...);
+      calls.emplace_back(text);
+    }
   }
 
   Bar boot{*this, "boot"};

@@ -52,14 +52,13 @@ inline std::vector<std::string> CheckFreqHopDesign(const ModCore::CFreqHop& e, c
   }
   if (mem > 16000000 || mem != e.GetTotMemUsed() || offset != e.GetSumSegsLen()) fault("memory sums");
   if (segs.size() > 1000 || steps.size() > 49152) fault("segment or line count");
-  uint64_t played = 0, reps = 0;
+  uint64_t played = 0;
   for (const auto& st : steps) {
     if (st.Repeats < 1 || st.Repeats > 16000000 || st.SegIdx >= segs.size() || st.Length != segs[st.SegIdx].Length()) {
       fault("step");
       continue;
     }
     played += static_cast<uint64_t>(st.Repeats) * st.Length;
-    reps += st.Repeats;
   }
   if (played != e.GetTotDataLen()) fault("played " + std::to_string(played) + " of " + std::to_string(e.GetTotDataLen()));
   if (e.IsSequencerUsed() ? steps.size() < 3 : (steps.size() != 1 || steps[0].Repeats != 1)) fault("line count");
