@@ -14,6 +14,7 @@
 #include "gui/screens/ScreenCore.h"
 #include "gui/screens/ScreenKeys.h"
 #include "gui/screens/SetupFields.h"
+#include "gui/screens/TableView.h"
 #include "gui/shell/AttBridge.h"
 #include "gui/shell/DraftTable.h"
 #include "gui/shell/FrameDraw.h"
@@ -57,7 +58,6 @@ const char* const m_scState[] = {"Common", "Separate", nullptr};
 const char* const m_portNames[] = {"Port 1", "Port 2", "Both", nullptr};
 
 constexpr GUI_RECT kArea = {0, 21, 320, 186};
-constexpr int kTableId = 576;
 constexpr int kEditorId = 256;
 constexpr int kEditorLength = 20;
 constexpr int kPortListId = 272;

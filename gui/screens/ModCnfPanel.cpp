@@ -24,10 +24,6 @@ constexpr int kModLabelHeight = 8;
 constexpr int kModLabelIdBase = 600;
 constexpr int kModLabelFlags = 2;
 constexpr int kModGridBottom = 178;
-constexpr GUI_COLOR kModCaptionGreen = 0x4AB539;
-constexpr GUI_COLOR kModGrey = 0x999999;
-constexpr GUI_COLOR kModWhite = 0xFFFFFF;
-constexpr GUI_COLOR kModBlack = 0x000000;
 
 // A caption of the panel (grey: a table's length).
 struct ModCaption {
@@ -263,7 +259,7 @@ const char* _ModCnf_Capitals(const char* text, std::size_t length) {
 
 void _ModCnf_DrawCaptions(const ModPanelLayout& layout, bool grey) {
   for (const ModCaption& c : layout.captions)
-    if (c.grey == grey) screens::drawSmallText(c.text, c.x, c.y, grey ? kModGrey : kModCaptionGreen);
+    if (c.grey == grey) screens::drawSmallText(c.text, c.x, c.y, grey ? screens::kGreyed : screens::kLabelGreen);
 }
 
 }  // namespace
@@ -282,10 +278,10 @@ void _ModCnf_CreateLabel(int record, const char* text, int windowId) {
                                   kModLabelFlags);
   if (l.handle == 0) return;
   STATIC_SetFont(l.handle, &GUI_Font6x9);
-  const GUI_COLOR colour = l.attr != 0 ? kModWhite : kModGrey;
+  const GUI_COLOR colour = l.attr != 0 ? screens::kWhite : screens::kGreyed;
   STATIC_SetTextColor(l.handle, 0, colour);  // disabled
   STATIC_SetTextColor(l.handle, 1, colour);  // enabled
-  STATIC_SetBkColor(l.handle, 0, kModBlack);
+  STATIC_SetBkColor(l.handle, 0, screens::kBlack);
 }
 
 int _ModCnf_FindLabel(std::uint32_t attr) {
@@ -510,8 +506,8 @@ void _ModCnf_Paint() {
   if (s.table == 0) {
     if (s.type == kQam || (s.type == kPsk && !_ModCnf_PlainPsk())) {
       _ModCnf_DrawConstellation(150, 29, s.type);
-      screens::drawSmallText("Q", 189, 27, kModGrey);
-      screens::drawSmallText("I", 247, 69, kModGrey);
+      screens::drawSmallText("Q", 189, 27, screens::kGreyed);
+      screens::drawSmallText("I", 247, 69, screens::kGreyed);
     } else {
       WFM_Draw();
     }
@@ -522,7 +518,7 @@ void _ModCnf_Paint() {
   if (layout.frame.title != nullptr) {
     GUI_SetFont(&GUI_Font6x9);
     GUI_DrawFrame(layout.frame.title, layout.frame.x, layout.frame.y, layout.frame.w, layout.frame.h,
-                  kModGrey, kModBlack);
+                  screens::kGreyed, screens::kBlack);
   }
   if (s.table != 0) _ModCnf_DrawTableLegend();
   _ModCnf_DrawCaptions(layout, true);

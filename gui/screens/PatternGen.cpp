@@ -81,7 +81,6 @@ constexpr std::size_t kTextSize = 16;
 
 constexpr GUI_COLOR kYellow = 0x00FFFF;
 constexpr GUI_COLOR kHeaderBlue = 0xFF8020;
-constexpr GUI_COLOR kGrey = 0x999999;
 
 constexpr int kCaptionX = 85;
 constexpr int kBitLabelX = 108;
@@ -384,7 +383,7 @@ void _OnMenuChoice(std::uint16_t id) {
 
 void _DrawViewBar() {
   const PatternState& s = m_Pattern;
-  GUI_SetColor(kGrey);
+  GUI_SetColor(kGreyed);
   GUI_DrawHLine(kBarTop, kBarX, kBarRight);
   GUI_DrawHLine(kBarBottom, kBarX, kBarRight);
   GUI_DrawVLine(kBarX, kBarTop + 1, kBarBottom - 1);
@@ -404,7 +403,7 @@ void _OnPaint() {
   WFM_DrawPattern(0xFFFF);
   GUI_SetFont(&GUI_Font6x9);
   GUI_SetBkColor(kBlack);
-  GUI_SetColor(kGrey);
+  GUI_SetColor(kGreyed);
   GUI_SetTextAlign(GUI_TA_LEFT | GUI_TA_TOP);
   char caption[4];
   for (int i = 0; i < kBits; ++i) {
@@ -412,7 +411,7 @@ void _OnPaint() {
     GUI_DispStringAt(caption, kCaptionX, kBitTopY - kBitPitch * i);
   }
   _DrawViewBar();
-  GUI_SetColor(kGrey);
+  GUI_SetColor(kGreyed);
   GUI_DispStringAt(s.firstText, kFirstTextX, kPointTextY);
   GUI_DispStringInRect(s.lastText, &s.lastRect, GUI_TA_RIGHT | GUI_TA_VCENTER);
   // The work area was just drawn anew: the column saved before is gone.

@@ -11,6 +11,7 @@
 
 #include "firmware/foundation/tests/found3/TempTree.h"
 #include "gui/screens/ModCnfState.h"
+#include "gui/screens/tests/funcgen/funcgen_probe.h"
 #include "gui/screens/tests/rig/ScreenRig.h"
 #include "platform/guikit/WM.h"
 
@@ -37,24 +38,11 @@ inline void startModulation(ScreenRig& rig, std::initializer_list<std::string> c
   rig.runUntilIdle();
 }
 
-inline std::optional<Widget> clientOf(const ScreenRig& rig) {
-  std::optional<Widget> frame;
-  for (const Widget& w : rig.widgets())
-    if (w.type == "FRAMEWIN" && w.text == kFrame) frame = w;
-  if (!frame) return std::nullopt;
-  for (const Widget& w : rig.widgets())
-    if (w.parent == frame->handle) return w;
-  return std::nullopt;
-}
+inline std::optional<Widget> clientOf(const ScreenRig& rig) { return funcgen_test::clientOf(rig, kFrame); }
 
 // The newest widget of an id inside the screen's client.
 inline std::optional<Widget> screenWidget(const ScreenRig& rig, int id) {
-  const auto client = clientOf(rig);
-  if (!client) return std::nullopt;
-  std::optional<Widget> found;
-  for (const Widget& w : rig.widgets())
-    if (w.parent == client->handle && w.id == id) found = w;
-  return found;
+  return funcgen_test::childOf(rig, kFrame, id);
 }
 
 // The ids of the soft-key entries now.
