@@ -45,6 +45,9 @@ class CXInstCouple {
   // Asks the partner to synchronise (record 1503 with the state): 0, or -1 without a link
   // or when its port is not open.
   int initiateSynch(CImageInstr* image);
+  // A request that reached nobody switched nothing: the stored state goes back to off,
+  // so that the next request is a change again (and fails again when the link is down).
+  void dropState() { state = 0; }
 
   // 0 off (or master/slave not synchronised), 1 synchronised master, 2 synchronised
   // slave, 3 and 4 the multi-instrument roles.

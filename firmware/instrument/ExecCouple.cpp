@@ -148,7 +148,10 @@ bool CInstrument::doCoupleCommand(ExecContext& ctx, const CEXE_CMD& cmd) {
       if (r == CXInstCouple::kRoleRefused) AddError(kRowConflict);
       if (r != 1) return true;
       if (x.getMode() < 2) {
-        if (x.initiateSynch(&img) != 0) AddError(kRowDevice);
+        if (x.initiateSynch(&img) != 0) {
+          x.dropState();
+          AddError(kRowDevice);
+        }
         return true;
       }
       LanAccGuard lan;

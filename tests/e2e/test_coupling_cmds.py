@@ -40,9 +40,13 @@ class CouplingCommandsTest(unittest.TestCase):
             self.assertEqual(inst.query(":XINS:MODE MSL;:XINS:STAT ON;:XINS:STAT?;:INST:COUP:STAT?"), "ON;ON")
             self.assertEqual(inst.query(":XINS:MODE SLAVE;:SYST:ERR?"), "-221, Settings conflict")
             self.assertEqual(inst.query(":XINS:STAT OFF;:INST:COUP:STAT?"), "OFF")
-            # A fresh root has no serial port: the master's request reaches nobody.
-            self.assertEqual(inst.query(":XINS:MODE MAST;:XINS:STAT ON;:SYST:ERR?"), "-300, Device specific error")
-            self.assertEqual(inst.query(":XINS:STAT?"), "OFF")
+            # A fresh root has no serial port: the master's request reaches nobody, and
+            # a retry right after it reaches nobody either.
+            inst.write(":XINS:MODE MAST")
+            for _ in range(2):
+                self.assertEqual(inst.query(":XINS:STAT ON;:SYST:ERR?"), "-300, Device specific error")
+                self.assertEqual(inst.query(":SYST:ERR?"), "0, No error")
+                self.assertEqual(inst.query(":XINS:STAT?"), "OFF")
             inst.write(":XINS:NULL 100")
             self.assertEqual(inst.query(":XINS:NULL 200;:SYST:ERR?"), "0, No error")
         _, null = self.run_session(steps)

@@ -91,8 +91,6 @@ TEST_F(CoupleCmdsTest, InterInstrumentSequence) {
   // A link whose port did not open: the same (the state is not switched on either).
   recorder.open = false;
   link();
-  send(":XINS:STAT OFF");  // switching off asks the partner too
-  EXPECT_EQ(errors(), codes({19}));
   EXPECT_EQ(send(":XINS:STAT ON;:SYST:ERR?"), "-300, Device specific error");
   EXPECT_EQ(send(":XINS:STAT?"), "OFF");
   EXPECT_TRUE(recorder.records.empty());
@@ -108,6 +106,66 @@ TEST_F(CoupleCmdsTest, InterInstrumentSequence) {
   EXPECT_EQ(recorder.records[0].value(0)[0], 1);
   EXPECT_TRUE(errors().empty());
   EXPECT_EQ(send(":XINS:STAT?"), "OFF");
+}
+
+// Switching the coupling on from the panel or SCPI, step by step: each step's error
+// codes and the state queried afterwards. A request that reaches nobody reports -300
+// every time and leaves the state off, so a retry is a request again, not "unchanged".
+TEST_F(CoupleCmdsTest, CouplingAttempts) {
+  enum class Port { None, Closed, Open };
+  struct Step {
+    const char* setting;
+    std::vector<int> codes;
+    const char* state;
+  };
+  struct Case {
+    const char* name;
+    const char* mode;
+    Port port;
+    std::vector<Step> steps;
+    std::size_t records;  // synchronisation requests sent to the partner
+  };
+  const Case cases[] = {
+      {"master without a port, twice",
+       ":XINS:MODE MAST",
+       Port::None,
+       {{":XINS:STAT ON", {-300}, "OFF"}, {":XINS:STAT ON", {-300}, "OFF"}},
+       0},
+      {"master whose port did not open, twice",
+       ":XINS:MODE MAST",
+       Port::Closed,
+       {{":XINS:STAT ON", {-300}, "OFF"}, {":XINS:STAT ON", {-300}, "OFF"}},
+       0},
+      // The request goes out; the state reads on once the partner has synchronised.
+      {"master with its port",
+       ":XINS:MODE MAST",
+       Port::Open,
+       {{":XINS:STAT ON", {}, "OFF"}, {":XINS:STAT ON", {}, "OFF"}},
+       1},
+      {"slave", ":XINS:MODE SLAVE", Port::Open, {{":XINS:STAT ON", {-221}, "OFF"}}, 0},
+      {"off after a failed on",
+       ":XINS:MODE MAST",
+       Port::None,
+       {{":XINS:STAT ON", {-300}, "OFF"}, {":XINS:STAT OFF", {}, "OFF"}, {":XINS:STAT ON", {-300}, "OFF"}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start("C");
+    recorder.records.clear();
+    recorder.open = c.port == Port::Open;
+    send(c.mode);
+    img().m_xInstCouple.setLink(c.port == Port::None ? nullptr : &recorder);
+    ASSERT_TRUE(errors().empty());
+    for (const Step& s : c.steps) {
+      SCOPED_TRACE(s.setting);
+      send(s.setting);
+      EXPECT_EQ(errors(), s.codes);
+      EXPECT_EQ(send(":XINS:STAT?"), s.state);
+      EXPECT_EQ(img().m_xInstCouple.getStatus(), 0);
+    }
+    EXPECT_EQ(recorder.records.size(), c.records);
+  }
 }
 
 TEST_F(CoupleCmdsTest, NullAndIgnoredCommands) {
