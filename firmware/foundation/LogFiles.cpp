@@ -77,33 +77,23 @@ std::string OprLogHeader() {
   return date + system;
 }
 
-// The operation log opened for appending under its lock: an exclusive advisory lock
-// (flock) on the file that every writer of the log and its rotation hold, in this
-// program and in the service programs. Unlocked and closed on destruction.
+// A log file opened for appending under its lock: an exclusive advisory lock (flock) on
+// the file that every writer of the operation log, its rotation and its reset hold, in
+// this program and in the service programs. The file is never replaced, only emptied
+// under the lock, so a writer that waited for the lock still holds the log's file; should
+// something outside the programs have deleted or replaced it meanwhile, the writer opens
+// the file now at the path again. Unlocked and closed on destruction.
 class LockedOprLog {
  public:
-  LockedOprLog() {
-    const std::string path = platform::instrumentPathForWrite("/log/log.txt");
-    constexpr int kFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
-    fd_ = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
-    created_ = fd_ >= 0;
-    if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path.c_str(), kFlags);
-    if (fd_ < 0) return;
-    int rc;
-    while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) {
-      const int err = errno;
-      ::close(fd_);
-      fd_ = -1;
-      errno = err;
+  LockedOprLog() : LockedOprLog(platform::instrumentPathForWrite("/log/log.txt")) {}
+  explicit LockedOprLog(const std::string& path) {
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts && fd_ < 0; ++attempt) {
+      if (!openAndLock(path)) return;
+      if (!stillAtPath(path)) release();
     }
   }
-  ~LockedOprLog() {
-    if (fd_ < 0) return;
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-  }
+  ~LockedOprLog() { release(); }
   LockedOprLog(const LockedOprLog&) = delete;
   LockedOprLog& operator=(const LockedOprLog&) = delete;
 
@@ -125,8 +115,43 @@ class LockedOprLog {
     const bool closed = ::close(out) == 0;
     return copied && closed && ::ftruncate(fd_, 0) == 0;
   }
+  // Empties the file and writes `header` as its first lines.
+  bool restart(const std::string& header) const {
+    return ::ftruncate(fd_, 0) == 0 && ke_write_all(fd_, header.data(), header.size());
+  }
 
  private:
+  // Opens (creating when missing) and locks; false with errno when either fails.
+  bool openAndLock(const std::string& path) {
+    constexpr int kFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+    fd_ = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    created_ = fd_ >= 0;
+    if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path.c_str(), kFlags);
+    if (fd_ < 0) return false;
+    int rc;
+    while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc == 0) return true;
+    const int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    errno = err;
+    return false;
+  }
+  // Whether the locked file is still the one at the path.
+  bool stillAtPath(const std::string& path) const {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd_, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+  }
+  void release() {
+    if (fd_ < 0) return;
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+  }
+
   int fd_ = -1;
   bool created_ = false;
 };
@@ -135,11 +160,10 @@ class LockedOprLog {
 
 int CLogUtils::CreateOprLogFile(const char* path) {
   if (path == nullptr || *path == '\0') return 0;
+  // The header is made before the lock is taken: the tools it runs may log.
   const std::string header = OprLogHeader();
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return 0;
-  ke_write_all(fd, header.data(), header.size());
-  ::close(fd);
+  const LockedOprLog log(path);
+  if (log.fd() >= 0) log.restart(header);
   return 0;
 }
 
@@ -161,10 +185,14 @@ void CLogUtils::ResetLog(int kind, const char* scratch) {
   if (scratch != nullptr) removeQuietly(scratch);
   switch (kind) {
     case LOG_OPERATION: {
-      const std::string log = OprLogPath();
-      removeQuietly(log);
+      // One hold of the log's lock for both files: a rotation in between would move the
+      // new log's lines into the backup that is being deleted, or old lines into a new
+      // backup.
+      const std::string header = OprLogHeader();
+      const LockedOprLog log;
+      if (log.fd() < 0) break;
       removeQuietly(OprLogBackupPath());
-      CreateOprLogFile(log.c_str());
+      log.restart(header);
       break;
     }
     case LOG_KERNEL:

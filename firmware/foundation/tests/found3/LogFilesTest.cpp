@@ -1,9 +1,19 @@
-// The operation log, its rotation at start-up, and the line reader over the logs.
+// The operation log, its rotation at start-up, its lock against the services, and the
+// line reader over the logs.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
 
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/tests/found3/TempTree.h"
@@ -74,6 +84,93 @@ TEST_F(OperationLog, GrowsPastTheLimitDuringARun) {
   EXPECT_GT(text.size(), 12000u);
   EXPECT_NE(text.find(bulk + "\nERR: crash report\n"), std::string::npos);
   EXPECT_FALSE(exists(backup()));  // only the start-up rotates
+}
+
+// A reset of the operation log (the line reader's delete) raced against a writer that
+// appends numbered lines and a service that rotates the log: every line appended after
+// the reset returned is kept, in the log or its backup, and no line appended before the
+// reset began comes back.
+TEST_F(OperationLog, ResetRacesAppendsAndRotation) {
+  ASSERT_EQ(CLogUtils::MakeLogDir(), 0);
+  constexpr int kRounds = 40;
+  constexpr int kBefore = 20;  // lines appended before the reset starts
+  constexpr int kAfter = 30;   // lines appended after it returned
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::atomic<int> started{0};
+    std::atomic<int> done{0};
+    std::atomic<int> oldBelow{-1};  // lines below this had been appended when the reset began
+    std::atomic<int> newFrom{-1};   // lines from this on began after the reset returned
+    std::atomic<bool> resetDone{false};
+    std::thread writer([&] {
+      for (int n = 0;; ++n) {
+        const int from = newFrom.load();
+        if (from >= 0 && n >= from + kAfter) break;
+        started.store(n + 1);
+        EXPECT_EQ(CLogUtils::AppendToOprLog("line " + std::to_string(round) + " " + std::to_string(n)), 0);
+        done.store(n + 1);
+      }
+    });
+    std::thread rotator([&] {
+      // Each pass rotates whatever the log holds, as a service does above its limit.
+      while (!resetDone.load()) EXPECT_GE(CLogUtils::AppendToOprLogLocked("rotated\n", 8, 0), 0);
+    });
+    std::thread resetter([&] {
+      while (done.load() < kBefore) std::this_thread::yield();
+      oldBelow.store(done.load());
+      CLogUtils::ResetLog(CLogUtils::LOG_OPERATION, nullptr);
+      // The rotator stops first: a line begun from here on meets at most the one
+      // rotation still running, which moves it into the backup rather than losing it.
+      resetDone.store(true);
+      newFrom.store(started.load());
+    });
+    resetter.join();
+    rotator.join();
+    writer.join();
+
+    std::set<int> kept;
+    std::istringstream text(readFile(backup()) + readFile(log()));
+    for (std::string l; std::getline(text, l);) {
+      int r = -1;
+      int n = -1;
+      if (std::sscanf(l.c_str(), "line %d %d", &r, &n) != 2) continue;
+      EXPECT_EQ(r, round) << "a line of an earlier round came back: " << l;
+      EXPECT_GE(n, oldBelow.load()) << "a line from before the reset came back: " << l;
+      EXPECT_TRUE(kept.insert(n).second) << "twice: " << l;
+    }
+    for (int n = newFrom.load(); n < newFrom.load() + kAfter; ++n) {
+      EXPECT_EQ(kept.count(n), 1u) << "line " << n << " appended after the reset is lost";
+    }
+    if (HasFailure()) break;
+  }
+}
+
+// A service that holds the log's lock (in the middle of an append or a rotation) keeps
+// the reset waiting; the reset then starts the log again.
+TEST_F(OperationLog, ResetWaitsForTheLogsLock) {
+  ASSERT_EQ(CLogUtils::MakeLogDir(), 0);
+  ASSERT_EQ(CLogUtils::AppendToOprLog("old line"), 0);
+  const int fd = ::open(log().c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  std::atomic<bool> reset{false};
+  std::thread resetter([&] {
+    CLogUtils::ResetLog(CLogUtils::LOG_OPERATION, nullptr);
+    reset.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(reset.load()) << "the reset ran while a service held the log's lock";
+  // The service's line goes into the file it holds, which the reset then empties.
+  ASSERT_EQ(::write(fd, "service line\n", 13), 13);
+  ::flock(fd, LOCK_UN);
+  resetter.join();
+  ::close(fd);
+  const std::string text = readFile(log());
+  EXPECT_EQ(text.find("old line"), std::string::npos) << text;
+  EXPECT_EQ(text.find("service line"), std::string::npos) << text;
+  EXPECT_FALSE(text.empty());  // the date and system lines
+  ASSERT_EQ(CLogUtils::AppendToOprLog("new line"), 0);
+  EXPECT_NE(readFile(log()).find("new line"), std::string::npos);
 }
 
 TEST_F(OperationLog, MakeLogDirReportsAFolderBlockedByAFile) {
