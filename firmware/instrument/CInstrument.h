@@ -239,7 +239,9 @@ class CInstrument : public IDwlArbMem {
                               std::uint32_t size, std::uint32_t* count, std::uint32_t* itemSize);
   std::uint16_t ReadTableData(S_TblRdArgs* args);
   // `count` words of the active digital segment from the front panel's read offset,
-  // zeros beyond; 121 when the segment is not defined.
+  // zeros beyond; 121 when the segment is not defined, the memory read's row (123 for an
+  // offset or a remaining length that is not a multiple of 16 points) when it refuses,
+  // all words zero then.
   std::uint16_t ReadDigDatChunk(std::uint32_t* words, std::uint32_t count);
 
   // ---- files of the USB drive ---------------------------------------------------------------
@@ -297,6 +299,10 @@ class CInstrument : public IDwlArbMem {
 
   // The answer of one query under construction.
   struct QueryOut {
+    // The most tagged values one answer fills (two unsigned numbers, the coupled parts'
+    // selections): the formatters write them whatever count the caller gave, so the
+    // query gives them this much room and hands the caller the values it asked for.
+    static constexpr std::uint8_t kMaxValues = 2;
     signed char* buf = nullptr;
     std::uint32_t len = 0;
     S_GenAtt* atts = nullptr;

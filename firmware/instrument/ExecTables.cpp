@@ -301,11 +301,16 @@ std::uint16_t CInstrument::ReadDigDatChunk(std::uint32_t* words, std::uint32_t c
       const std::uint32_t offset = GetDPodGuiRdOffset();
       const std::uint32_t length = entry->getLength();
       if (length > offset && count != 0) {
-        read = std::min(count, length - offset);
+        const std::uint32_t n = std::min(count, length - offset);
         // Each 32-bit word of the digital data is two 16-bit halves, low half first.
-        std::vector<std::uint16_t> halves(2 * static_cast<std::size_t>(read));
-        m_image->m_dwlAdapter.ReadArbMemory(2, seg, offset, read, halves.data());
-        for (std::uint32_t i = 0; i < read; ++i) words[i] = halves[2 * i] | (std::uint32_t{halves[2 * i + 1]} << 16);
+        std::vector<std::uint16_t> halves(2 * static_cast<std::size_t>(n));
+        // The memory is read in rows of 16 points: a start or count off that grid is
+        // refused, and the refusal goes to the caller rather than a chunk of zeros.
+        row = m_image->m_dwlAdapter.ReadArbMemory(2, seg, offset, n, halves.data());
+        if (row == 0) {
+          read = n;
+          for (std::uint32_t i = 0; i < read; ++i) words[i] = halves[2 * i] | (std::uint32_t{halves[2 * i + 1]} << 16);
+        }
       }
     }
   } catch (const std::exception& e) {

@@ -67,6 +67,20 @@ class TableLinesTest(unittest.TestCase):
             self.assertEqual(base64.b64decode(text, validate=True), bytes(256))
             self.assertEqual(i.query("*ESR?"), "0")
 
+    def test_digital_data_line_off_the_memory_grid(self):
+        with Instrument(lambda root: hwsim_eeprom(root, "--serial", "1", "--digital-option", "1"),
+                        timeout=30000) as i:
+            i.inst.write("*CLS;:TRAC:DEF 1,2048;:TRAC:SEL 1")
+            i.inst.write_binary_values(":DIG:DATA ", list(range(2048)), datatype="I")
+            self.assertEqual(i.query("*OPC?"), "1")
+            self.assertEqual(i.error(), "0, No error")
+            # The memory is read in rows of 16 points: offset 1000 is refused (N/A and
+            # the query error), not answered with a chunk of zeros.
+            self.assertEqual(i.query(":DIG:OFFS 1000;:TABL:LINE:READ 7,0?"), "N/A")
+            self.assertEqual(i.query("*ESR?"), "4")
+            self.assertEqual(len(i.query(":DIG:OFFS 1008;:TABL:LINE:READ 7,0?")), 344)
+            self.assertEqual(i.query("*ESR?"), "0")
+
     def test_sequence_lines(self):
         with Instrument(timeout=30000) as i:
             i.inst.write("*CLS")

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -234,6 +235,23 @@ TEST_F(TableDataTest, DigitalDataWithTheOption) {
   EXPECT_EQ(itemSize, 4u);
   EXPECT_EQ(std::vector<std::uint32_t>(words.begin(), words.begin() + 64), std::vector<std::uint32_t>(64, 0));
   EXPECT_EQ(std::vector<std::uint32_t>(words.begin() + 64, words.end()), std::vector<std::uint32_t>(6, 7));
+  EXPECT_TRUE(errors().empty());
+  // The memory is read in rows of 16 points: an offset off that grid inside a longer
+  // segment is refused with the read's row, not answered with zeros.
+  ASSERT_EQ(img().m_segInf[0].defineEntry(3, 2048), 0);
+  instr->SetDPodGuiRdOffset(1000);
+  words.assign(70, 7);
+  EXPECT_EQ(instr->ReadTableData(DDT_DIG_OUT_DATA, 1, DAT_SRC_PC, words.data(), 4 * 70, &count, &itemSize), 123);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(words, std::vector<std::uint32_t>(70, 7));
+  EXPECT_EQ(errors(), codes({123}));
+  std::array<std::uint32_t, 64> chunk{};
+  chunk.fill(9);
+  EXPECT_EQ(instr->ReadDigDatChunk(chunk.data(), 64), 123);
+  EXPECT_EQ(chunk, decltype(chunk){});
+  instr->SetDPodGuiRdOffset(1008);
+  EXPECT_EQ(instr->ReadTableData(DDT_DIG_OUT_DATA, 1, DAT_SRC_PC, words.data(), 4 * 70, &count, &itemSize), 0);
+  EXPECT_EQ(count, 64u);
   EXPECT_TRUE(errors().empty());
 }
 
