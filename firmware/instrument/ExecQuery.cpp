@@ -1,4 +1,6 @@
 // One query: the frame around every answer case, and the one rule for failed queries.
+#include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -32,8 +34,13 @@ std::int32_t CInstrument::doQuery(CEXE_CMD cmd, signed char* buf, std::uint32_t 
   QueryOut out;
   out.buf = buf;
   out.len = buf != nullptr ? len : 0;
-  out.atts = nAtts != 0 ? atts : nullptr;
-  out.nAtts = out.atts != nullptr ? nAtts : 0;
+  const std::uint8_t wanted = atts != nullptr ? nAtts : 0;
+  // A caller with room for fewer values than an answer may fill gets them through room
+  // of the largest answer; the values it asked for are copied back at the end.
+  std::array<S_GenAtt, QueryOut::kMaxValues> room{};
+  const bool viaRoom = wanted != 0 && wanted < QueryOut::kMaxValues;
+  out.atts = viaRoom ? room.data() : (wanted != 0 ? atts : nullptr);
+  out.nAtts = viaRoom ? QueryOut::kMaxValues : wanted;
   if (out.len != 0) out.buf[0] = 0;
   for (std::uint8_t i = 0; i < out.nAtts; ++i) out.atts[i].Clear();
   try {
@@ -85,5 +92,6 @@ std::int32_t CInstrument::doQuery(CEXE_CMD cmd, signed char* buf, std::uint32_t 
     LOG_ERR("CInstrument::%s() (line=%d): cmdId=%d (%s): unknown exception.\n", "doQuery", __LINE__,
             static_cast<int>(cmd.id), GetCmdName(cmd.id));
   }
+  if (viaRoom) std::copy_n(room.data(), wanted, atts);
   return out.count;
 }

@@ -33,7 +33,8 @@ int32_t GetBoolRespond(uint16_t cmdId, uint8_t value, signed char* buf, uint32_t
 int32_t GetChoiceRespond(uint16_t index, signed char* buf, uint32_t size, S_GenAtt* att, const char** texts);
 // Tag 4 with the value; the text is the short name of the value of the command.
 int32_t GetChoiceRespond(uint16_t cmdId, uint16_t value, signed char* buf, uint32_t size, S_GenAtt* att);
-// Two unsigned values: tag 4 in `att` and in the element after it; text "a,b".
+// Two unsigned values: tag 4 in `att` and in the element after it, so `att` needs room
+// for two elements; text "a,b".
 int32_t GetUIntRespondEx(uint16_t a, uint16_t b, signed char* buf, uint32_t size, S_GenAtt* att);
 int32_t GetUIntRespond(uint16_t value, signed char* buf, uint32_t size, S_GenAtt* att);  // tag 4, "%lu"
 int32_t GetSIntRespond(int16_t value, signed char* buf, uint32_t size, S_GenAtt* att);   // tag 3, "%ld"
