@@ -54,10 +54,21 @@ std::uint32_t idleWaitMs() {
 // How often the facts a crash report names are refreshed.
 constexpr std::chrono::milliseconds kCrashFactsPeriod{10000};
 
-void progress(int pos) {
+void progress(int pos, int colour = kProgressColour) {
   if (gb_pGUICtrl == nullptr) return;
-  if (IProgressCtrl* bar = gb_pGUICtrl->getProgressBarObject()) bar->setPos(pos, kProgressColour);
+  if (IProgressCtrl* bar = gb_pGUICtrl->getProgressBarObject()) bar->setPos(pos, colour);
 }
+
+// The orderly end counts the boot bar down on the logo screen, in light gray, from 95
+// before the first teardown step to 5 after the last.
+constexpr int kShutdownColour = 132;
+void startShutdownBar() {
+  if (gb_pGUICtrl == nullptr) return;
+  gb_pGUICtrl->drawLogo(0, 3);
+  if (IProgressCtrl* bar = gb_pGUICtrl->getProgressBarObject()) bar->setRange(0, 100);
+  progress(95, kShutdownColour);
+}
+void shutdownProgress(int pos) { progress(pos, kShutdownColour); }
 
 bool stopRequested() { return DeviceShutdownRequested() || platform::shutdownRequested(); }
 
@@ -233,16 +244,23 @@ void free_recources() {
     gb_pUsbFlashDrive = nullptr;
     gb_pFpgaProgrammer = nullptr;
     LOG_INF("Beginning of %s() (line %d).\n", __func__, __LINE__);
+    startShutdownBar();
     // Worker threads are stopped and joined before anything they use is freed; the
     // serial link is signalled with the remote interfaces.
     RemoteStop();
+    shutdownProgress(80);
     CUsbFlashDrive::close();
+    shutdownProgress(65);
     CFpgaProgrammer::close();
     for (auto& regs : gb_pSpiRegisters) regs.reset();
+    shutdownProgress(50);
     delete instr;
+    shutdownProgress(35);
     CCntrlReg::closeMsgBasePort();
     CFlashData::Close();
+    shutdownProgress(20);
     RemoteDeleteBuffers();
+    shutdownProgress(5);
     LOG_INF("End of %s() (line %d)\n", __func__, __LINE__);
     std::fflush(nullptr);
   } catch (const std::exception& e) {

@@ -23,7 +23,8 @@ extern long m_mainThreadId;
 
 // Builds the program; 0, or -1 when it failed.
 long main_init(const AppOptions& options);
-// Tears the program down: stops every worker before anything it uses is freed.
+// Tears the program down: stops every worker before anything it uses is freed. The logo
+// screen shows the boot bar counting down from 95 to 5 meanwhile.
 void free_recources();
 // Asks the watchdog to restart the application, or reboots.
 void launch_fw_restart();

@@ -5,7 +5,9 @@
 // The handlers only do what is safe inside a signal handler. SIGUSR1 and SIGALRM set a
 // flag and wake the main loop, which serves them. A fatal signal writes its report
 // (with the remote message being executed) to standard error and appends it to
-// "/log/log.txt", then ends the process at once with exit code 1.
+// "/log/log.txt", then ends the process at once with exit code 1. It draws nothing on
+// the LCD: every drawing takes the frame lock, and the simulated LCD writes its picture
+// file with allocations, neither of which a signal handler may do.
 #include <csignal>
 #include <cstdint>
 

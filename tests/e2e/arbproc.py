@@ -200,7 +200,11 @@ class ArbMain:
 
     def stop(self, sig=signal.SIGTERM, timeout=30.0):
         self.proc.send_signal(sig)
-        return self.proc.wait(timeout=timeout)
+        code = self.proc.wait(timeout=timeout)
+        # With drain(): the output up to the end is read before anyone looks at it.
+        for t in getattr(self, "_drainers", []):
+            t.join(10)
+        return code
 
 
 class VisaInstrument:

@@ -2,6 +2,7 @@
 driver leaves, keys through the keypad FIFO into the panel driver, hwsim's lcd and keys,
 arbmain's boot screen, and the system states and last picture of its orderly shutdown."""
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -116,20 +117,37 @@ def rect(x0, y0, x1, y1):
 BAR_FRAME = (rect(30, 200, 288, 200) + rect(30, 220, 288, 220) + rect(28, 202, 28, 218) + rect(290, 202, 290, 218)
              + [(29, 201), (29, 219), (289, 201), (289, 219)])
 BAR_INSIDE = [p for p in rect(30, 201, 289, 219) if p not in set(BAR_FRAME)]
+# The bar at 5 %: 13 of its 259 inner pixels, rows 202 to 218, in light gray (132).
+BAR_AT_5 = rect(30, 202, 42, 218)
 MESSAGE = rect(30, 182, 143, 196)
+# The shutdown counts the bar down, one position per teardown step.
+SHUTDOWN_BAR = [95, 80, 65, 50, 35, 20, 5]
 
 
 def assert_indexes(test, picture, pixels, index):
     test.assertEqual({p for p in pixels if picture.index(*p) != index}, set())
 
 
-def assert_logo_screen_after_shutdown(test, arb):
-    """The last picture is the logo screen without a message and with an empty bar, and
-    the panel was handed both system states."""
+def shutdown_bar_positions(output):
+    """The positions the boot bar was set to in the shutdown's colour, in order."""
+    found = re.findall(r"boot bar at (\d+), colour 132\.", output)
+    return [int(n) for n in found]
+
+
+def assert_bar_counted_down(test, arb):
+    """The log shows the bar counted down from 95 to 5, and the last picture is the logo
+    screen without a message and with the bar at 5 %."""
+    test.assertEqual(shutdown_bar_positions(arb.output()), SHUTDOWN_BAR)
     picture = lcdpanel.read_lcd(arb.root.name)
     assert_indexes(test, picture, MESSAGE, 0)
     assert_indexes(test, picture, BAR_FRAME, 255)
-    assert_indexes(test, picture, BAR_INSIDE, 0)
+    assert_indexes(test, picture, BAR_AT_5, 132)
+    assert_indexes(test, picture, [p for p in BAR_INSIDE if p not in set(BAR_AT_5)], 0)
+
+
+def assert_logo_screen_after_shutdown(test, arb):
+    """The bar counted down, and the panel was handed both system states."""
+    assert_bar_counted_down(test, arb)
     test.assertEqual(lcdpanel.panel_record(arb.root.name)["system_state"], "1 2")
 
 
@@ -162,6 +180,13 @@ class OrderlyShutdownTest(unittest.TestCase):
             with open(os.path.join(arb.root.name, *lcdpanel.PANEL_RECORD)) as f:
                 self.assertIn("system_state: 1 2\n", f.read().splitlines(keepends=True))
             assert_logo_screen_after_shutdown(self, arb)
+
+    def test_sigterm_counts_the_boot_bar_down(self):
+        with arbproc.ArbMain() as arb:
+            arb.drain()
+            arb.wait_started()
+            self.assertEqual(arb.stop(signal.SIGTERM, timeout=120), 0, arb.output())
+            assert_bar_counted_down(self, arb)
 
 
 if __name__ == "__main__":

@@ -93,6 +93,24 @@ TEST_F(ProgramTest, StartUpBuildsTheProgramWithItsBootProgress) {
   }
 }
 
+// The teardown counts the boot bar down in light gray on the logo screen, from 95 before
+// its first step to 5 after its last.
+TEST_F(ProgramTest, TeardownCountsTheBootBarDown) {
+  AppOptions options;
+  options.skipBootWait = true;
+  ASSERT_EQ(main_init(options), kStatusRunning);
+  testing::internal::CaptureStdout();
+  free_recources();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(loggedBootProgress(out), (std::vector<int>{95, 80, 65, 50, 35, 20, 5}));
+  EXPECT_EQ(out.find("colour 30."), std::string::npos) << out;
+  // 5 %: 13 of the 259 inner pixels.
+  EXPECT_EQ(lcdPixel(42, 210), 132);
+  EXPECT_EQ(lcdPixel(43, 210), 0);
+  EXPECT_EQ(lcdPixel(30, 200), 255);
+  EXPECT_EQ(FinishMain(kStatusRunning), kExitOrderly);
+}
+
 TEST_F(ProgramTest, ShutdownDuringTheBootWaitEndsStartUp) {
   RequestDeviceShutdown();
   AppOptions options;
