@@ -90,8 +90,11 @@ std::optional<Action> parseTableRead(const Words& words, std::string& why) {
     if (words.size() < 2) why = "table-read needs a type";
     return std::nullopt;
   }
-  // As much as the front panel's draft of the type holds.
-  long long size = static_cast<long long>(t->rowSize) * DraftTblMaxLen[t->type];
+  // As much as the front panel's draft of the type holds; a type that the front panel
+  // keeps no draft for (the predefined pattern) as much as the draft's bytes.
+  const std::uint32_t draftRows = DraftTblMaxLen[t->type];
+  long long size = draftRows != 0 ? static_cast<long long>(t->rowSize) * draftRows
+                                  : static_cast<long long>(kDraftTblBytes);
   std::optional<long long> offset;
   for (std::size_t i = 2; i < words.size(); i += 2) {
     const std::optional<long long> n = i + 1 < words.size() ? integerText(words[i + 1]) : std::nullopt;
