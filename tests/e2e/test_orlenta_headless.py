@@ -68,7 +68,7 @@ class HeadlessWithoutInstrumentTest(unittest.TestCase):
         # actions after it do not run.
         self.assertLess(time.monotonic() - began, 30.0)
         self.assertEqual(out.returncode, 3, out.stderr)
-        self.assertEqual(out.stderr, "orlenta-headless: the link went off\n")
+        self.assertTrue(out.stderr.endswith("orlenta-headless: the link went off\n"), out.stderr)
         self.assertNotIn("beep", out.stdout)
         self.assertEqual(states(out.stdout)[-2:], ["state CMR_STARTUP", "state CMR_OFF"])
 

@@ -156,8 +156,9 @@ TEST(PanelPictureTest, ArrowsAndKnobZonesCarryTheirDirection) {
         if (!pc::OnKeyGlyph(k.index, x, y)) continue;
         EXPECT_EQ(p.At(x, y), pc::kKeyLabelColour) << x << "," << y;
         EXPECT_TRUE(x > r.left && x < r.right && y > r.top && y < r.bottom) << x << "," << y;  // inside the border
-        if (k.index >= pc::kFirstArrowIndex)
+        if (k.index >= pc::kFirstArrowIndex) {
           EXPECT_EQ(pc::ArrowMapAt(x, y), k.index - pc::kFirstArrowIndex + 1) << x << "," << y;
+        }
         ++rows[y];
         ++columns[x];
       }
