@@ -131,7 +131,7 @@ void CCtrlManager::startupFailed(std::uint16_t row) {
   // the start-up state again after this.
   SetStopRequest();
   SetState(CMR_OFF);
-  if (ILcdCtrl* lcd = Lcd()) lcd->ClearLcd();
+  BlankLcd();
   write_trace("INF: End of CCtrlManager::%s() (line %d): %s.\n", "StartupThreadProc", __LINE__, GetErrMsgStr(row));
 }
 

@@ -25,11 +25,11 @@ class IRemCtrlProc;
 class CGUICtrl final : public IGuiCtrlEx {
  public:
   // A progress bar drawn through the LCD: fills notify, pixels do not. Strokes reaching
-  // off the LCD are clipped; a bar whose range is empty is full once the position
-  // reaches the upper bound.
+  // off the LCD are clipped; a bar whose range is empty stays empty, as the instrument's
+  // bars do.
   class CProgbarCtrl final : public CProgressBarBase {
    public:
-    explicit CProgbarCtrl(ILcdCtrl& lcd) : CProgressBarBase(EmptyRange::FullAtUpper), m_lcd(lcd) {}
+    explicit CProgbarCtrl(ILcdCtrl& lcd) : CProgressBarBase(EmptyRange::NeverFilled), m_lcd(lcd) {}
 
    private:
     void paint(std::span<const ProgressStroke> strokes) override;

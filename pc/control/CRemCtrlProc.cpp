@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "pc/control/CLCDCtrl.h"
 #include "pc/control/Trace.h"
 
 namespace pc {
@@ -134,8 +135,12 @@ bool CRemCtrlProc::Stop() {
     ok = false;
   }
   SetState(CMR_OFF);
-  if (m_lcd != nullptr) m_lcd->ClearLcd();
+  BlankLcd();
   return ok;
+}
+
+void CRemCtrlProc::BlankLcd() {
+  if (m_lcd != nullptr) m_lcd->FillRect(0, 0, kLcdWidth, kLcdHeight, 0);
 }
 
 void CRemCtrlProc::ReapThreads() {

@@ -71,6 +71,9 @@ class CRemCtrlProc : public IRemCtrlProc {
   void BindViews(IGuiCtrl* gui, IMsgParentWin* sink, ILcdCtrl* lcd);
   IGuiCtrlEx* GuiEx() const { return m_guiEx; }
   ILcdCtrl* Lcd() const { return m_lcd; }
+  // The whole LCD black, row 0 included (the LCD's own clearing keeps row 0, where the
+  // start screen leaves a line): what the panel shows while the link is off.
+  void BlankLcd();
 
   // Called by Start before the threads exist: false refuses the start.
   virtual bool OnStarting() { return true; }

@@ -96,6 +96,8 @@ std::uint16_t Core::setAttribute(const S_SetAttArgs& args) {
       line = kModes[firstByte(args.values[0])];
       row = 0;
     }
+  } else if (id == kAttManualTrigger) {
+    row = InternalWriteLine(id, line);
   } else if (isAddressId(id)) {
     if (count == 1) {
       char address[kAddressTextSize];
@@ -133,6 +135,13 @@ std::uint16_t Core::GetAttribute(S_GetAttArgs* args) {
     if (args->atts == nullptr || args->nAtts == 0) return kRowCommandError;
     return QueryDevRunMode(&args->atts[0]);
   }
+  if (const InternalRead* r = FindInternalRead(args->cmdId); r != nullptr && r->scpiId == 0) {
+    // The instrument's constant: nothing is asked, no lock is needed.
+    if (args->text != nullptr && args->textSize != 0) args->text[0] = 0;
+    S_GenAtt* att = args->atts != nullptr && args->nAtts != 0 ? &args->atts[0] : nullptr;
+    if (att != nullptr) att->Clear();
+    return readInternal(*r, att, args->text, args->text != nullptr ? args->textSize : 0);
+  }
   CKELock::Try lock(m_lock);
   if (!lock) return kRowRejected;
   try {
@@ -156,6 +165,11 @@ std::uint16_t Core::getAttribute(S_GetAttArgs& args) {
   for (unsigned k = 0; k < nAtts; ++k) args.atts[k].Clear();
   if (textSize != 0) text[0] = '\0';
 
+  if (const InternalRead* r = FindInternalRead(id)) {
+    const std::uint16_t row = readInternal(*r, nAtts != 0 ? &args.atts[0] : nullptr, args.text, textSize);
+    if (row != 0) logAttError("Core::GetAttribute", __LINE__, id, row);
+    return row;
+  }
   char reply[kReplySize];
   if (isAddressId(id)) {
     if (nAtts == 0) return kRowCommandError;

@@ -13,6 +13,7 @@
 #include "pc/control/CCommunicator.h"
 #include "pc/control/CKELock.h"
 #include "pc/control/IRemCtrlProc.h"
+#include "pc/control/InternalAttributes.h"
 
 namespace pc {
 
@@ -64,7 +65,8 @@ class Core {
   std::int32_t ReadFlashParam(char* buffer, char letter, std::uint32_t size);
   // The hardware version text: its length or -1.
   std::int32_t GetHwVersion(char* buffer, std::int32_t size);
-  // The main-board revision ("B" 0, "B1" 1, "C" 2): 0, -1, or the length of another text.
+  // The main-board revision from the hardware version, the text before the first "/" of
+  // the hardware description ("B" 0, "B1" 1, "C" 2): 0, -1, or the length of another text.
   std::int32_t GetHwVers(std::uint16_t* revision);
   std::int32_t GetMacAddress(char* buffer, std::int32_t size);
   std::uint16_t SetGpibPrimAddress(std::uint8_t address);
@@ -89,6 +91,9 @@ class Core {
   std::uint16_t setAttribute(const S_SetAttArgs& args);
   std::uint16_t getAttribute(S_GetAttArgs& args);
   std::uint16_t writeTable(const S_TblWrArgs& args);
+  // An internal attribute that the instrument serves itself, read as the instrument
+  // answers it (into the result and the text when given); the row.
+  std::uint16_t readInternal(const InternalRead& r, S_GenAtt* att, signed char* text, std::uint32_t textSize);
   // One query whose reply is copied as a text: its length or -1 (logged with func).
   std::int32_t queryText(const char* query, char* buffer, std::int32_t size, const char* func);
   // Link tracking and the log line of one transaction; the row.

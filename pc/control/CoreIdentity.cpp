@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "firmware/foundation/ErrorTable.h"
 #include "pc/control/Core.h"
@@ -103,11 +104,15 @@ std::int32_t Core::GetHwVers(std::uint16_t* revision) {
   const std::int32_t n = GetHwVersion(version, sizeof version);
   if (n < 1 || n > 31) return -1;
   static constexpr struct {
-    const char* text;
+    std::string_view text;
     std::uint16_t revision;
   } kRevisions[] = {{"B", 0}, {"B1", 1}, {"C", 2}};
+  // The instrument answers its hardware description, the hardware version and the FPGA
+  // version joined by "/" ("C/2.5"): the revision is that of the part before the "/".
+  const std::string_view text(version, static_cast<std::size_t>(n));
+  const std::string_view hardware = text.substr(0, text.find('/'));
   for (const auto& r : kRevisions) {
-    if (std::strcmp(version, r.text) == 0) {
+    if (hardware == r.text) {
       if (revision != nullptr) *revision = r.revision;
       return 0;
     }

@@ -107,14 +107,15 @@ std::uint16_t queryTableLine(Core& core, std::uint16_t type, std::uint32_t line,
   return std::strcmp(reply, "NA") == 0 ? kRowNotApplicable : 0;
 }
 
-// The error queue after a table write: the first error row, 124 when the link failed.
-std::uint16_t drainErrors(Core& core) {
+// Empties the instrument's error queue, each row logged with `format` (function, line,
+// message): the first error row, 124 when the link failed.
+std::uint16_t drainErrors(Core& core, const char* format) {
   std::uint16_t first = 0;
   for (int i = 0; i < kMaxErrorReads; ++i) {
     const std::uint16_t row = core.ReadDevError();
     if (row == 0) return first;
     if (row == kRowCommunication) return row;
-    write_trace("ERR: %s() (%d): %s.\n", "Core::WriteTable", __LINE__, GetErrMsgStr(row));
+    write_trace(format, "Core::WriteTable", __LINE__, GetErrMsgStr(row));
     if (first == 0) first = row;
   }
   write_trace("ERR: %s() (%d): the error queue still answers after %d reads; stopped.\n", "Core::WriteTable",
@@ -229,11 +230,17 @@ std::uint16_t Core::WriteTable(const S_TblWrArgs* args) {
 
 std::uint16_t Core::writeTable(const S_TblWrArgs& args) {
   const std::uint64_t length = static_cast<std::uint64_t>(args.count) * args.itemSize;
-  std::uint16_t row = length > 0xFFFFFFFFull ? kRowIllegalValue
-                                             : WriteTableBlock(*this, args.data, args.type,
-                                                               static_cast<std::uint32_t>(length));
-  // The instrument reports what it made of the block in its error queue.
-  if (row == 0) row = drainErrors(*this);
+  const TableType* t = FindTableType(args.type);
+  // A type that cannot be written or a length beyond 32 bits sends nothing.
+  std::uint16_t row = length > 0xFFFFFFFFull || t == nullptr || t->writeKeyword == nullptr ? kRowIllegalValue : 0;
+  // The instrument reports what it made of the block in its error queue, behind whatever
+  // earlier commands (of this panel or of another client) left there: that is emptied
+  // first, so that the table's result is its own.
+  if (row == 0 && drainErrors(*this, "WRN: %s() (%d): %s (queued before the table; dropped).\n") == kRowCommunication) {
+    row = kRowCommunication;
+  }
+  if (row == 0) row = WriteTableBlock(*this, args.data, args.type, static_cast<std::uint32_t>(length));
+  if (row == 0) row = drainErrors(*this, "ERR: %s() (%d): %s.\n");
   if (row != 0) {
     m_devStateKnown = false;
     sendGuiCmd(kGuiCmdRedrawRemSymbol, 0);

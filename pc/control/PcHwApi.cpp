@@ -1,5 +1,7 @@
 #include "pc/control/PcHwApi.h"
 
+#include <algorithm>
+
 #include "pc/control/CRemCtrlKernel.h"
 
 namespace pc {
@@ -44,13 +46,18 @@ void pc_draw_wfm(std::uint16_t x, const std::uint16_t* values, std::uint16_t cou
   if (auto* k = _Kernel()) k->DrawWfm(x, values, count, mode, index);
 }
 
+// The LCD keeps its brightness from 0 (dark) to 255 (full, as it starts); the panel's
+// backlight level counts the other way (0 brightest), so the GUI reads full brightness
+// as 100 %.
+constexpr std::int32_t kFullBrightness = 255;
+
 std::int32_t pc_get_LCD_brightness() {
   auto* k = _Kernel();
-  return k != nullptr ? k->GetBrightness() : -1;
+  return k != nullptr ? kFullBrightness - std::clamp(k->GetBrightness(), 0, kFullBrightness) : -1;
 }
 
 std::int32_t pc_adjust_LCD_brightness(std::int32_t level) {
-  if (auto* k = _Kernel()) k->SetBrightness(level);
+  if (auto* k = _Kernel()) k->SetBrightness(kFullBrightness - std::clamp(level, 0, kFullBrightness));
   return 0;
 }
 

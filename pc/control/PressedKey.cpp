@@ -12,6 +12,7 @@ void DrawPressedKey(RgbCanvas& canvas, const CLayout& layout) {
   if (i < kFirstArrowIndex) {
     canvas.FillRect(layout.TableRect(i), kPressedColour);
     if (i < kRectangleKeyCount) DrawKeyLabel(canvas, i);
+    DrawKeyGlyph(canvas, i);
     return;
   }
   const auto zone = static_cast<std::uint8_t>(i - kFirstArrowIndex + kArrowUp);
@@ -19,6 +20,7 @@ void DrawPressedKey(RgbCanvas& canvas, const CLayout& layout) {
     for (int column = 0; column < kArrowMapSize; ++column)
       if (kArrowMap[static_cast<std::size_t>(row * kArrowMapSize + column)] == zone)
         canvas.Set(kArrowMapLeft + column, kArrowMapTop + row, kPressedColour);
+  DrawKeyGlyph(canvas, i);
 }
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 #pragma once
-// The key held by the mouse, drawn over the panel picture: its rectangle (with its label)
-// or its arrow button in the pressed colour, always inside the key's repaint rectangle.
+// The key held by the mouse, drawn over the panel picture: its rectangle (with its label
+// or glyph) or its arrow button (with its arrow) in the pressed colour, always inside the
+// key's repaint rectangle.
 #include "pc/control/CLayout.h"
 #include "pc/control/RgbCanvas.h"
 

@@ -62,8 +62,14 @@ class HeadlessWithoutInstrumentTest(unittest.TestCase):
 
     def test_refused_address_fails_the_wait(self):
         port = arbproc.free_port()
-        out = headless("--ip", "127.0.0.1", "--port", str(port), "--wait-on", "3000")
+        began = time.monotonic()
+        out = headless("--ip", "127.0.0.1", "--port", str(port), "--wait-on", "60000", "--key", "77")
+        # The link went off at once: the wait ends there, not after its minute, and the
+        # actions after it do not run.
+        self.assertLess(time.monotonic() - began, 30.0)
         self.assertEqual(out.returncode, 3, out.stderr)
+        self.assertTrue(out.stderr.endswith("orlenta-headless: the link went off\n"), out.stderr)
+        self.assertNotIn("beep", out.stdout)
         self.assertEqual(states(out.stdout)[-2:], ["state CMR_STARTUP", "state CMR_OFF"])
 
     def test_silent_peer_shows_the_start_screen_and_ends_at_once(self):

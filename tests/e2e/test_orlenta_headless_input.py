@@ -86,7 +86,8 @@ class HeadlessInputTest(OnInstrument, unittest.TestCase):
         self.assertIn("power-off", out.stderr + out.stdout)
         self.assertIn("power-on", out.stderr + out.stdout)
         image = picture(off)
-        for y in range(1, 240):
+        # The LCD is black while the link is off, row 0 too (the start screen leaves no line).
+        for y in range(240):
             for x in range(320):
                 self.assertEqual(image.colour(LCD_LEFT + x, LCD_TOP + y), (0, 0, 0), (x, y))
         for led in MODE_LEDS + CHANNEL_LEDS:

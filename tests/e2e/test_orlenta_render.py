@@ -87,8 +87,13 @@ class OrlentaRenderTest(unittest.TestCase):
             self.assertEqual((idle.width, idle.height, idle.colour_type), (1234, 343, 2))
             up = picture("863,140")
             changed = differing(idle, up)
-            self.assertEqual(len(changed), 1115)
             rows = render("--dump-arrow-map").stdout.splitlines()
+            # The up button's 1115 pixels turn orange but its arrow, which stays black.
+            arrow = [(x, y) for y in range(134, 225) for x in range(818, 909)
+                     if rows[y - 134][x - 818] == "1" and idle.colour(x, y) == BLACK]
+            self.assertEqual(len(arrow), 49)
+            self.assertTrue(all(up.colour(x, y) == BLACK for x, y in arrow))
+            self.assertEqual(len(changed), 1115 - len(arrow))
             self.assertTrue(all(rows[y - 134][x - 818] == "1" for x, y in changed))
             self.assertEqual(differing(idle, picture("863,179")), [])
             top = differing(idle, picture("60,34"))

@@ -90,15 +90,19 @@ std::optional<Action> parseTableRead(const Words& words, std::string& why) {
     if (words.size() < 2) why = "table-read needs a type";
     return std::nullopt;
   }
-  // As much as the front panel's draft of the type holds.
-  long long size = static_cast<long long>(t->rowSize) * DraftTblMaxLen[t->type];
+  // As much as the front panel's draft of the type holds; a type that the front panel
+  // keeps no draft for (the predefined pattern) as much as the draft's bytes.
+  const std::uint32_t draftRows = DraftTblMaxLen[t->type];
+  long long size = draftRows != 0 ? static_cast<long long>(t->rowSize) * draftRows
+                                  : static_cast<long long>(kDraftTblBytes);
   std::optional<long long> offset;
   for (std::size_t i = 2; i < words.size(); i += 2) {
-    const std::optional<long long> n = i + 1 < words.size() ? integerText(words[i + 1]) : std::nullopt;
-    if (words[i] == "--size" && n && *n >= 0 && *n <= 64 * 1024 * 1024) {
-      size = *n;
-    } else if (words[i] == "--offset" && n && *n >= 0 && *n <= 0xFFFFFFFFll) {
-      offset = *n;
+    // -1 for a missing or unreadable number.
+    const long long n = i + 1 < words.size() ? integerText(words[i + 1]).value_or(-1) : -1;
+    if (words[i] == "--size" && n >= 0 && n <= 64 * 1024 * 1024) {
+      size = n;
+    } else if (words[i] == "--offset" && n >= 0 && n <= 0xFFFFFFFFll) {
+      offset = n;
     } else {
       why = "table-read takes --size BYTES and --offset N";
       return std::nullopt;

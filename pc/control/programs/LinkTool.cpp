@@ -158,6 +158,12 @@ int RunLinkTool(const std::vector<std::string>& args, std::ostream& out, std::os
       } else {
         for (const Action& action : actions) {
           const int row = action(core, out);
+          if (!core.IsLinkOk()) {
+            // Every action after this one would fail the same way: the run ends here.
+            err << "orlenta-link: the connection to " << opt.ip << " port " << opt.port << " was lost\n";
+            status = kExitNoConnection;
+            break;
+          }
           if (row == kActionFailed) {
             err << "orlenta-link: no answer (-1)\n";
             status = kExitRow;

@@ -20,7 +20,8 @@
 //   lan                                "dhcp D ip A mask M gateway G status 0xS"
 // Exit status: 0 every action answered row 0, 1 one answered another row ("row N:
 // MESSAGE" on standard error; an answer of -1 is "no answer (-1)"), 2 bad usage, 3 no
-// connection. -v prints the error lines, the GUI commands and channel LEDs the link
+// connection, or the connection lost during an action (a query not answered within the
+// time-out ends it too): the run stops there with one line on standard error. -v prints the error lines, the GUI commands and channel LEDs the link
 // reports; -v -v every log line.
 #include <ostream>
 #include <string>

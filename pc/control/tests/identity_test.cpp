@@ -77,8 +77,11 @@ TEST_F(IdentityTest, HardwareRevisionFromTheVersionText) {
     const char* text;
     std::int32_t result;
     std::uint16_t revision;
-  } cases[] = {{"B", 0, 0}, {"B1", 0, 1}, {"C", 0, 2}, {"D", 1, 0}, {"", -1, 0}, {"0123456789012345678901234567890", 31, 0},
-               {"01234567890123456789012345678901", -1, 0}};
+  } cases[] = {
+      // The hardware description: the hardware version before the "/", the FPGA version after it.
+      {"B", 0, 0}, {"B1", 0, 1}, {"C", 0, 2}, {"C/2.5", 0, 2}, {"B1/2.4", 0, 1}, {"B/0.1", 0, 0},
+      {"X/1", 3, 0}, {"D", 1, 0}, {"/2.5", 4, 0}, {"CB/2.5", 6, 0}, {"", -1, 0},
+      {"0123456789012345678901234567890", 31, 0}, {"01234567890123456789012345678901", -1, 0}};
   for (const auto& c : cases) {
     channel.script(":TABL:LINE:READ 27,0?", {c.text});
     std::uint16_t revision = 99;

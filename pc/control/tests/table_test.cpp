@@ -1,5 +1,5 @@
 // Tables through the instrument link: block headers and bytes on the wire, the error
-// drain after a write, rows read back line by line in their layouts.
+// drains before and after a write, rows read back line by line in their layouts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,14 +47,14 @@ class TableWireTest : public pctest::LinkFixture {
   }
 };
 
-TEST_F(TableWireTest, ASequenceTableIsHeaderRowsAndTheErrorQueryWithNoLineEndBetween) {
+TEST_F(TableWireTest, ASequenceTableIsTheErrorQueryHeaderRowsAndTheErrorQueryWithNoLineEndBetween) {
   const std::string rows = sequenceBytes(15);
   EXPECT_EQ(write(core, 2, rows, 8), 0);
-  const std::string expected = ":SEQ:DATA #3120" + rows + ":SYST:ERR?\n";
+  const std::string expected = ":SYST:ERR?\n:SEQ:DATA #3120" + rows + ":SYST:ERR?\n";
   EXPECT_EQ(wire(expected), expected);
   server.clearReceived();
   EXPECT_EQ(write(core, 2, "", 8), 0);
-  EXPECT_EQ(wire(":SEQ:DATA #10:SYST:ERR?\n"), ":SEQ:DATA #10:SYST:ERR?\n");
+  EXPECT_EQ(wire(":SYST:ERR?\n:SEQ:DATA #10:SYST:ERR?\n"), ":SYST:ERR?\n:SEQ:DATA #10:SYST:ERR?\n");
 }
 
 TEST_F(TableWireTest, EveryTypeGoesToItsKeyword) {
@@ -80,7 +80,7 @@ TEST_F(TableWireTest, EveryTypeGoesToItsKeyword) {
     char header[64];
     const std::string length = std::to_string(rows.size());
     std::snprintf(header, sizeof header, t.header, static_cast<int>(length.size()), length.c_str());
-    const std::string expected = header + rows + ":SYST:ERR?\n";
+    const std::string expected = std::string(":SYST:ERR?\n") + header + rows + ":SYST:ERR?\n";
     EXPECT_EQ(wire(expected), expected) << t.type;
   }
 }
@@ -95,35 +95,52 @@ TEST_F(TableTest, ATypeWithoutBlockWriteSendsNoBlock) {
   EXPECT_EQ(core.GetLastResult(), 18);
 }
 
-TEST_F(TableTest, TheErrorQueueIsDrainedAfterTheBlock) {
+TEST_F(TableTest, TheErrorQueueIsDrainedBeforeAndAfterTheBlock) {
+  // The replies to the error query in turn: what earlier commands left, the empty queue,
+  // then what the instrument made of the block (the last reply repeats).
   struct Case {
+    const char* name;
     std::vector<std::string> errors;
     std::uint16_t row;
-    std::size_t reads;
+    std::size_t readsBefore;
+    std::size_t readsAfter;
     bool stateRead;
   } cases[] = {
-      {{"0, No error"}, 0, 1, false},
-      {{"-113, Undefined header", "0, No error"}, 9, 2, true},
-      {{"-113, Undefined header", "-222, Data out of range", "0, No error"}, 9, 3, true},
-      {{"-113, Undefined header", kNoReply}, 124, 2, false},
-      {{"-113, Undefined header"}, 9, 100, true},  // a peer answering errors for ever
+      {"empty queue, accepted", {"0, No error"}, 0, 1, 1, false},
+      {"accepted after an earlier error", {"-113, Undefined header", "0, No error"}, 0, 2, 1, false},
+      {"refused after an earlier error",
+       {"-222, Data out of range", "0, No error", "-113, Undefined header", "0, No error"}, 9, 2, 2, true},
+      {"two errors of the block", {"0, No error", "-113, Undefined header", "-222, Data out of range", "0, No error"},
+       9, 1, 3, true},
+      {"link lost in the drain after", {"0, No error", "-113, Undefined header", kNoReply}, 124, 1, 2, false},
+      {"link lost in the drain before", {kNoReply}, 124, 1, 0, false},
+      {"a peer answering errors for ever", {"0, No error", "-113, Undefined header"}, 9, 1, 100, true},
   };
+  const std::string header = ":SEQ:DATA #224";
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     channel.script(":SYST:ERR?", c.errors);
     channel.queries.clear();
     channel.wire.clear();
     trace.lines.clear();
     manager.clear();
-    EXPECT_EQ(write(core, 2, sequenceBytes(3), 8), c.row) << c.errors.size();
+    EXPECT_EQ(write(core, 2, sequenceBytes(3), 8), c.row);
     EXPECT_EQ(core.GetLastResult(), c.row);
-    std::size_t reads = 0;
-    bool stateRead = false;
-    for (const std::string& q : channel.queries) {
-      reads += q == ":SYST:ERR?" ? 1 : 0;
-      stateRead = stateRead || q == pctest::kDevStateQuery;
+    // The error queries before the block's header and those after it.
+    const std::size_t block = channel.wire.find(header);
+    std::size_t before = 0, after = 0;
+    for (std::size_t at = channel.wire.find(":SYST:ERR?"); at != std::string::npos;
+         at = channel.wire.find(":SYST:ERR?", at + 1)) {
+      (block == std::string::npos || at < block ? before : after) += 1;
     }
-    EXPECT_EQ(reads, c.reads) << c.errors.size();
-    EXPECT_EQ(stateRead, c.stateRead) << c.errors.size();
+    EXPECT_EQ(before, c.readsBefore);
+    EXPECT_EQ(after, c.readsAfter);
+    EXPECT_EQ(block != std::string::npos, c.readsAfter != 0);
+    const bool stateRead =
+        std::find(channel.queries.begin(), channel.queries.end(), pctest::kDevStateQuery) != channel.queries.end();
+    EXPECT_EQ(stateRead, c.stateRead);
+    // What the drain before the block took out is logged, never reported.
+    EXPECT_EQ(trace.contains("(queued before the table; dropped)."), c.readsBefore > 1);
     if (c.row != 0) {
       const auto commands = manager.commands();
       EXPECT_NE(std::find(commands.begin(), commands.end(), std::make_pair<std::uint16_t, long>(104, 0)),
@@ -153,7 +170,7 @@ TEST_F(TableTest, ABusyLinkRejectsTheWrite) {
   EXPECT_EQ(write(core, 2, sequenceBytes(3), 8), 0);
   EXPECT_EQ(other, 119);
   EXPECT_EQ(core.GetLastResult(), 0);  // this write ended last
-  EXPECT_EQ(std::count(channel.queries.begin(), channel.queries.end(), ":SYST:ERR?"), 1);
+  EXPECT_EQ(std::count(channel.queries.begin(), channel.queries.end(), ":SYST:ERR?"), 2);  // before, after
   // While another operation runs, the rejected write is the last result.
   once = true;
   channel.script(":SYST:GPIB:ADDR?", {"5"});

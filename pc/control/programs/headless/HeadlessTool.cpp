@@ -115,6 +115,7 @@ class Headless {
     m_control.OnWndMsg(code, value);
     if (code == kNotifyRunState) {
       m_lastState = value;
+      if (value == CMR_STARTUP) m_started = true;
       m_out << "state " << CtrlMgrRunStateName(value) << "\n" << std::flush;
     } else if (code == kNotifyLcdChanged) {
       m_lastLcd = Clock::now();
@@ -154,8 +155,17 @@ class Headless {
     CCtrlManager& manager = m_control.Manager();
     if (a.option == "--wait-on") {
       const auto ms = std::chrono::milliseconds(*parseNumber(a.value, 86400000));
-      if (pumpUntil(Clock::now() + ms, [this] { return m_lastState == CMR_ON; })) return 0;
-      m_err << "orlenta-headless: the link is not on after " << ms.count() << " ms\n";
+      // A link that went off after a start (the connection refused, the power key) stays
+      // off: nothing is left to wait for. A start still in progress keeps the wait going.
+      const auto ended = [&] {
+        return m_lastState == CMR_ON || (m_started && m_lastState == CMR_OFF && manager.GetState() == CMR_OFF);
+      };
+      if (pumpUntil(Clock::now() + ms, ended) && m_lastState == CMR_ON) return 0;
+      if (m_lastState == CMR_OFF && m_started) {
+        m_err << "orlenta-headless: the link went off\n";
+      } else {
+        m_err << "orlenta-headless: the link is not on after " << ms.count() << " ms\n";
+      }
       return 3;
     }
     if (a.option == "--wait-ms") {
@@ -216,6 +226,7 @@ class Headless {
   HeadlessView m_view;
   PanelController m_control;
   std::uint32_t m_lastState = CMR_OFF;
+  bool m_started = false;  // a start of the link was seen
   Clock::time_point m_lastLcd = Clock::now();
   std::uint64_t m_keysPosted = 0;
 };

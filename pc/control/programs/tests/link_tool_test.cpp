@@ -161,7 +161,7 @@ TEST_F(LinkToolTest, TablesFromAndIntoFiles) {
   const std::string path = ::testing::TempDir() + "orlenta_link_rows.bin";
   std::ofstream(path, std::ios::binary) << rows;
   EXPECT_EQ(run({"table-write", "2", path}), 0) << err.str();
-  const std::string expected = ":SEQ:DATA #224" + rows + ":SYST:ERR?\n";
+  const std::string expected = ":SYST:ERR?\n:SEQ:DATA #224" + rows + ":SYST:ERR?\n";
   server.waitReceived(expected.size(), 2000);
   EXPECT_NE(server.received().find(expected), std::string::npos);
 
@@ -206,10 +206,40 @@ TEST_F(LinkToolTest, IdentityAndInterfaces) {
   server.clearReceived();
   EXPECT_EQ(run({"gpib", "9", "--then", "raw", "*OPC?"}), 0);
   EXPECT_EQ(settings(), (std::vector<std::string>{":SYST:GPIB:ADDR 9"}));
-  // No answer: -1.
-  EXPECT_EQ(run({"--timeout", "100", "flash", "T"}), 1);
+  // An empty hardware version: -1.
+  server.answer(":TABL:LINE:READ 27,0?", "\n");
+  EXPECT_EQ(run({"hwvers"}), 1);
   EXPECT_EQ(err.str(), "orlenta-link: no answer (-1)\n");
   EXPECT_EQ(run({"flash", "IX"}), 2);
+}
+
+TEST_F(LinkToolTest, ALostConnectionEndsTheRunWithOneLine) {
+  // The instrument goes away in the second action (it closes the connection, or a query
+  // is not answered within the time-out, which ends the connection too): nothing after
+  // it is tried.
+  const std::string lost = "orlenta-link: the connection to 127.0.0.1 port " + std::to_string(server.port()) +
+                           " was lost\n";
+  server.answer(":SOUR:FREQ:RAST ?", FakeAnswer{{}, 0, 0, true});
+  std::vector<std::string> args = {"set", "1054", "5", "--then", "get", "1055"};
+  for (int i = 0; i < 50; ++i) args.insert(args.end(), {"--then", "set", "1054", "7"});
+  EXPECT_EQ(run(args), 3);
+  EXPECT_EQ(err.str(), lost);
+  EXPECT_EQ(settings(), (std::vector<std::string>{":SOUR:FREQ:CW 5 HZ"}));
+  EXPECT_EQ(run({"--timeout", "100", "flash", "T", "--then", "hwversion"}), 3);
+  EXPECT_EQ(err.str(), lost);
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(LinkToolTest, AReadWithoutSizeTakesWhatTheFrontPanelsDraftHolds) {
+  // The predefined pattern has no draft of its own: the whole draft's bytes.
+  server.answer(":TABL:LINE:READ 6,0?", "3\n");
+  server.answer(":TABL:LINE:READ 6,1?", "1\n");
+  server.answer(":TABL:LINE:READ 6,2?", "0\n");
+  server.answer(":TABL:LINE:READ 6,3?", "2\n");
+  EXPECT_EQ(run({"table-read", "6"}), 0) << err.str();
+  EXPECT_EQ(out.str(), "rows 3 rowsize 1\n01\n00\n02\n");
+  EXPECT_EQ(run({"table-read", "6", "--size", "2"}), 0) << err.str();
+  EXPECT_EQ(out.str(), "rows 3 rowsize 1\n01\n00\n");
 }
 
 }  // namespace

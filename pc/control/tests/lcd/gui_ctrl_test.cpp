@@ -40,7 +40,9 @@ TEST(PcGuiCtrlTest, TheBootBarFillsItsShareOfTheInnerWidth) {
       {"0 clears only", {50, 0}, 0, 100, 0, 29, 1 + 2},
       {"-5 takes the lower bound", {50, -5}, 0, 100, 0, 29, 1 + 2},
       {"empty range below the bound stays empty", {49}, 50, 50, 50, 29, 1},
-      {"empty range at the bound is full", {50}, 50, 50, 50, 288, 1},
+      // As the instrument's bars: an empty range never fills.
+      {"empty range at the bound stays empty", {50}, 50, 50, 50, 29, 1},
+      {"empty range beyond the bound stays empty", {70}, 50, 50, 50, 29, 1},
   };
   for (const BarCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/screens/SysDlg.h"
 #include "gui/shell/LcdHalApi.h"
 #include "pc/control/CRemCtrlKernel.h"
 #include "pc/control/PanelPicture.h"
@@ -136,10 +137,18 @@ TEST(RemCtrlKernelTest, TheHardwareTableDrawsIntoTheLcdAndKeepsTheModeLeds) {
   EXPECT_EQ(hw.set_color_to_lookup_table(0, 0xFFFFFF), 0);
   EXPECT_EQ(hw.get_pixel(0, 0), 30);
 
-  EXPECT_EQ(hw.get_LCD_brightness(), 255);
+  // The LCD starts at full brightness, 255: the panel's backlight level 0 (brightest),
+  // which the utility screen shows as 100 %. A level set comes back as it was set.
+  EXPECT_EQ(bound.kernel.GetBrightness(), 255);
+  EXPECT_EQ(hw.get_LCD_brightness(), 0);
+  EXPECT_EQ(sysdlg::percentOfLevel(hw.get_LCD_brightness()), 100);
+  EXPECT_EQ(hw.adjust_LCD_brightness(sysdlg::levelOfPercent(69)), 0);
+  EXPECT_EQ(sysdlg::percentOfLevel(hw.get_LCD_brightness()), 69);
   EXPECT_EQ(hw.adjust_LCD_brightness(12), 0);
   EXPECT_EQ(hw.get_LCD_brightness(), 12);
-  EXPECT_EQ(bound.kernel.GetBrightness(), 12);
+  EXPECT_EQ(bound.kernel.GetBrightness(), 243);
+  EXPECT_EQ(hw.adjust_LCD_brightness(300), 0);  // beyond the darkest level
+  EXPECT_EQ(hw.get_LCD_brightness(), 255);
 
   // The mode LEDs: code 3 posted only for a change.
   EXPECT_EQ(hw.set_LED_state(0x201), 0);

@@ -31,7 +31,7 @@ TEST_F(ManagerTest, UnreachableAddressEndsOffWithTheLcdCleared) {
   log.clear();
   params.ip = "127.0.0.1";
   params.port = std::to_string(refused.port());
-  lcd.FillRect(0, 1, 320, 239, 255);  // row 0 is never cleared
+  lcd.FillRect(0, 0, 320, 240, 255);  // row 0 too: the LCD is black while the link is off
   ASSERT_TRUE(manager.Start());
   ASSERT_TRUE(log.waitFor("notify 5 CMR_OFF", 2));
   // Unbinding waits for the threads, which have ended or are ending.
@@ -84,6 +84,7 @@ TEST_F(ManagerTest, StopWhenOffStillNotifiesAndClearsTheLcd) {
   bind();
   log.clear();
   lcd.FillRect(10, 10, 20, 20, 255);
+  lcd.FillRect(0, 0, 320, 1, 30);  // the start screen's line in row 0
   ASSERT_TRUE(manager.Stop());
   EXPECT_THAT(log.milestones(), ElementsAre("notify 5 CMR_SHUTDWN", "reset leds", "notify 5 CMR_OFF"));
   EXPECT_EQ(pc::testing::LitPixels(lcd.Snapshot()), 0);

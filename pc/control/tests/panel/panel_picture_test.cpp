@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,13 @@
 #include "pc/control/ArrowMap.h"
 #include "pc/control/CLayout.h"
 #include "pc/control/CRemCtrlKernel.h"
+#include "pc/control/LedRows.h"
 #include "pc/control/NotifyCounter.h"
 #include "pc/control/tests/panel/BuiltLayout.h"
 #include "pc/control/PanelPicture.h"
 #include "pc/control/PanelRenderer.h"
 #include "platform/file_bytes.h"
+#include "platform/guikit/GUI.h"
 
 namespace {
 
@@ -116,15 +120,71 @@ TEST(PanelPictureTest, ColoursOfThePanelsParts) {
       {186, 57, pc::kLcdColour},         {506, 297, pc::kLcdColour},       {350, 180, pc::kLcdColour},
       {185, 57, pc::kPanelColour},       {507, 297, pc::kPanelColour},
       {862, 71, pc::kKnobColour},        {862, 23, pc::kKnobColour},       {813, 22, pc::kPanelColour},
-      {821, 61, pc::kKeyBorderColour},   {830, 70, pc::kKeyColour},        {890, 70, pc::kKeyColour},
+      {821, 61, pc::kKeyBorderColour},   {823, 63, pc::kKeyColour},        {903, 84, pc::kKeyColour},
       {863, 140, pc::kKeyColour},        {863, 179, pc::kPanelColour},     {818, 134, pc::kPanelColour},
       {900, 179, pc::kKeyColour},        {855, 135, pc::kPanelColour},     {856, 135, pc::kKeyColour},
   };
   for (const Spot& s : spots) EXPECT_EQ(p.At(s.x, s.y), s.colour) << s.x << "," << s.y;
-  // Every pixel of the arrow square: a button's in the key colour, the rest the panel's.
+  // Every pixel of the arrow square: a button's in the key colour but for its arrow in the
+  // label colour, the rest the panel's.
   for (int y = pc::kArrowMapTop; y < pc::kArrowMapTop + pc::kArrowMapSize; ++y)
-    for (int x = pc::kArrowMapLeft; x < pc::kArrowMapLeft + pc::kArrowMapSize; ++x)
-      ASSERT_EQ(p.At(x, y), pc::ArrowMapAt(x, y) != 0 ? pc::kKeyColour : pc::kPanelColour) << x << "," << y;
+    for (int x = pc::kArrowMapLeft; x < pc::kArrowMapLeft + pc::kArrowMapSize; ++x) {
+      const std::uint8_t zone = pc::ArrowMapAt(x, y);
+      const bool arrow = zone != 0 && pc::OnKeyGlyph(pc::kFirstArrowIndex + zone - 1, x, y);
+      ASSERT_EQ(p.At(x, y), zone == 0 ? pc::kPanelColour : arrow ? pc::kKeyLabelColour : pc::kKeyColour)
+          << x << "," << y;
+    }
+}
+
+// The glyphs of the keys without label: each wholly on its own key and pointing its way
+// (the tip's row or column holds one pixel, the base's the widest line); the knob's left
+// zone, which steps forward (the next item of a list), points down, the right zone up.
+TEST(PanelPictureTest, ArrowsAndKnobZonesCarryTheirDirection) {
+  const RgbCanvas p = pc::DrawPanelPicture();
+  enum Way { kUp, kRight, kDown, kLeft };
+  const struct {
+    std::size_t index;
+    Way way;
+  } keys[] = {{pc::kKnobLeftIndex, kDown}, {pc::kKnobRightIndex, kUp}, {37, kUp}, {38, kRight}, {39, kDown},
+              {40, kLeft}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.index);
+    const KeyRect r = k.index < pc::kFirstArrowIndex ? pc::kPanelKeys[k.index].rect : KeyRect{818, 134, 908, 224};
+    std::map<int, int> rows, columns;  // glyph pixels per row and per column
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x) {
+        if (!pc::OnKeyGlyph(k.index, x, y)) continue;
+        EXPECT_EQ(p.At(x, y), pc::kKeyLabelColour) << x << "," << y;
+        EXPECT_TRUE(x > r.left && x < r.right && y > r.top && y < r.bottom) << x << "," << y;  // inside the border
+        if (k.index >= pc::kFirstArrowIndex) {
+          EXPECT_EQ(pc::ArrowMapAt(x, y), k.index - pc::kFirstArrowIndex + 1) << x << "," << y;
+        }
+        ++rows[y];
+        ++columns[x];
+      }
+    ASSERT_FALSE(rows.empty());
+    const bool vertical = k.way == kUp || k.way == kDown;
+    const std::map<int, int>& lines = vertical ? rows : columns;
+    const bool tipFirst = k.way == kUp || k.way == kLeft;
+    EXPECT_EQ((tipFirst ? lines.begin() : std::prev(lines.end()))->second, 1);
+    EXPECT_GT((tipFirst ? std::prev(lines.end()) : lines.begin())->second, 10);
+  }
+}
+
+// The output LEDs carry their channel numbers beneath them, channel 1 on the right.
+TEST(PanelPictureTest, OutputLedsCarryTheirChannelNumbers) {
+  const RgbCanvas p = pc::DrawPanelPicture();
+  for (std::size_t i = 0; i < pc::kChannelLeds.size(); ++i) {
+    SCOPED_TRACE(i);
+    const pc::LedPlace led = pc::kChannelLeds[i];
+    const std::string text = "CH" + std::to_string(i + 1);
+    RgbCanvas expected(40, 20, pc::kPanelColour);
+    const int width = RgbCanvas::TextWidth(text, GUI_Font6x9);
+    const int x0 = led.left + (pc::kLedWidth - width) / 2 - 10, y0 = led.top + pc::kLedHeight;
+    expected.DrawText(10, pc::kChannelLabelGap, text, GUI_Font6x9, pc::kKeyColour);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) ASSERT_EQ(p.At(x0 + x, y0 + y), expected.At(x, y)) << x << "," << y;
+  }
 }
 
 // Labels: black pixels only inside the inner area of each labelled key.
@@ -181,7 +241,12 @@ TEST(PanelPictureTest, EveryPressedKeyStaysInsideItsRepaintRectangle) {
     EXPECT_TRUE(d.inside) << "key " << i;
     EXPECT_GT(d.count, 0) << "key " << i;
     if (i == pc::kFirstArrowIndex) {
-      EXPECT_EQ(d.count, 1115);
+      // The button's 1115 pixels but its arrow, which stays in the label colour.
+      int arrow = 0;
+      for (int ay = 134; ay <= 224; ++ay)
+        for (int ax = 818; ax <= 908; ++ax) arrow += pc::OnKeyGlyph(i, ax, ay) ? 1 : 0;
+      EXPECT_EQ(arrow, 49);
+      EXPECT_EQ(d.count, 1115 - arrow);
     }
   }
 }

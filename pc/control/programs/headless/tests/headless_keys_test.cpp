@@ -1,6 +1,11 @@
-// The keys of orlenta-headless by name and by code, and its input actions.
+// The keys of orlenta-headless by name and by code, its input actions and its wait for the
+// link.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -62,6 +67,52 @@ TEST(HeadlessInput, UsageAndActionsWithTheLinkOff) {
     }
     EXPECT_EQ(lines, c.out) << c.args[0] << " " << c.args[1];
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A port bound on 127.0.0.1 where nothing listens: a connection is refused at once.
+class RefusedPort {
+ public:
+  RefusedPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+      m_port = ntohs(a.sin_port);
+    }
+  }
+  ~RefusedPort() { ::close(m_fd); }
+  RefusedPort(const RefusedPort&) = delete;
+  RefusedPort& operator=(const RefusedPort&) = delete;
+  int port() const { return m_port; }
+
+ private:
+  int m_fd;
+  int m_port = 0;
+};
+
+TEST(HeadlessWait, ALinkThatWentOffAfterItsStartEndsTheWait) {
+  RefusedPort refused;
+  ASSERT_NE(refused.port(), 0);
+  std::ostringstream out, err;
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(pc::RunHeadless({"--ip", "127.0.0.1", "--port", std::to_string(refused.port()), "--wait-on", "60000",
+                             "--key", "77"},
+                            out, err),
+            3);
+  // Far from the minute asked for; the actions after the wait do not run.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+  EXPECT_EQ(err.str(), "orlenta-headless: the link went off\n");
+  EXPECT_EQ(out.str().find("beep"), std::string::npos);
+  // Without an address the link never starts: the wait takes its time.
+  std::ostringstream out2, err2;
+  EXPECT_EQ(pc::RunHeadless({"--wait-on", "200"}, out2, err2), 3);
+  EXPECT_EQ(err2.str(), "orlenta-headless: the link is not on after 200 ms\n");
 }
 
 }  // namespace
