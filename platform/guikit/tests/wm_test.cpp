@@ -293,6 +293,27 @@ TEST_F(WindowManager, PollingOneKey) {
   EXPECT_EQ(GUI_SetGUIALAPIs(nullptr), nullptr);
 }
 
+// A callback put in place of a window's own gets its messages and can pass them on to the
+// one it replaced.
+TEST_F(WindowManager, ACallbackPutInPlaceGetsTheMessagesFirst) {
+  const WM_HWIN w = make(0, 0, 10, 10, 0, 0);
+  settle();
+  static WM_CALLBACK replaced;
+  static int seen;
+  seen = 0;
+  replaced = WM_SetCallback(w, [](WM_MESSAGE* msg) {
+    if (msg->id == WM_KEY) ++seen;
+    replaced(msg);
+  });
+  EXPECT_EQ(replaced, &recorder);
+  WM_SetFocus(w);
+  events.clear();
+  EXPECT_EQ(WM_OnKey(13, 1), 1);
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(take(WM_KEY), (std::vector<Event>{{w, WM_KEY, 13}}));
+  EXPECT_EQ(WM_SetCallback(0, &recorder), nullptr);
+}
+
 // A key source that keeps reporting a key it cannot read: the step delivers nothing and
 // ends.
 TEST_F(WindowManager, TheExecEndsWhenTheKeyReadKeepsFailing) {
