@@ -263,7 +263,9 @@ TEST_P(OutputsScreen, SkewEditSelectsItsChannelForTheEdit) {
   EXPECT_EQ(selected(), 4) << "the edit is still open";
   rig.keys({8});
   EXPECT_EQ(selected(), 1);
-  if (!rig.fake()) EXPECT_EQ(channelFourSkew(), skewBefore);
+  if (!rig.fake()) {
+    EXPECT_EQ(channelFourSkew(), skewBefore);
+  }
   rig.keys({17});
   EXPECT_EQ(focusedField(rig), 2);
   rig.keys({13, 15});  // begun, home
