@@ -174,9 +174,13 @@ std::uint16_t CStoreManag::Store(unsigned char showBar) {
 std::uint16_t CStoreManag::Recall(unsigned char showBar) {
   if (m_pImage == nullptr) return kRowAssertion;
   if (m_recallState == 1) return kRowRejected;
-  const std::uint8_t kind = GetRecallConfig();
+  // Nothing to restore is a failure, never a success that restored nothing: a target that
+  // cannot be used (the USB target without its drive) answers why, a cell that holds no
+  // archive row 43. The settings stay as they are.
+  if (const std::uint16_t row = CheckRecallTarget(m_target); row != 0) return row;
+  const std::uint8_t kind = GetArchiveStatus(m_recallNum, m_target);
+  if (kind > 2) return kRowNotFound;
   CSetupProgressBar bar(m_pLogger);
-  if (kind > 2) return 0;  // an empty cell or a target that cannot be used
   const std::uint16_t row = m_storeRecall.Restore(*m_pImage, OptionOf(kind), GetStoragePath(m_target),
                                                   static_cast<unsigned short>(m_recallNum), BarFor(bar, showBar));
   if (row != 0) LOG_ERR("CStoreManag::%s() (line %d): %s.\n", "Recall", __LINE__, GetErrMsgStr(row));

@@ -161,6 +161,8 @@ void _OnChannelChanged();
 const ScreenDesc kDesc = {
     screen_id::kArbitrary, _cbArbGen, {80, 19, 320, 152}, _RefreshEditedItem, _OnEditorClosing,
     _OnChannelChanged,     nullptr,  // the title levels stay when the screen is left
+    false,                 false,
+    true,  // a channel of another mode: the mode key, then the status bar
 };
 
 bool _IsAmplitude(std::uint16_t attr) {

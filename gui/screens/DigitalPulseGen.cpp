@@ -545,6 +545,33 @@ void _LeaveView() {
   WM_SetFocus(s.core.menu);
 }
 
+// A channel key: an open editor closes and the composer table goes with its title level
+// before the channel changes. A channel running another function (coupling off) hands
+// over to that function's screen: the mode key first, then the status bar.
+void _ChannelKey(int channel) {
+  PulseState& s = m_Pulse;
+  if (channel == s.core.channel) return;
+  if (s.core.editor != 0) closeEditor(s.core, pulseDesc(), false);
+  if (s.table != 0) {
+    closeComposer();
+    DT_DeleteLastMenuLevel();
+  }
+  s.core.channel = static_cast<std::uint16_t>(channel);
+  writeWhole(att::kChannel, kGenAttU16, channel);
+  const long mode = HW_GetWholeValue(att::kFunctionMode);
+  if (HW_GetWholeValue(att::kCoupleState) == 0 && mode != rowOf(pulseDesc()).functionMode) {
+    DT_DeleteLastMenuLevel();
+    WM_SetFocus(s.core.parent);
+    WM_HideWindow(s.core.frame);
+    s.core.active = 0;
+    setLeds(0);
+    sendToMain(s.core, msgs::kModeKey, modeKeyOfMode(static_cast<int>(mode)).value_or(keys::kStd));
+    refreshStatusBar(s.core, kStatusOtherMode);
+    return;
+  }
+  _OnChannelChanged();
+}
+
 void _OnKey(WM_MESSAGE* msg) {
   PulseState& s = m_Pulse;
   const auto* info = static_cast<const WM_KEY_INFO*>(msg->data.p);
@@ -571,14 +598,13 @@ void _OnKey(WM_MESSAGE* msg) {
     softKeyToMenu(s.core, msg);
     return;
   }
-  if (key >= '1' && key <= '4' && key - '0' != s.core.channel && s.table != 0) {
-    // The table is dropped with its title level before the channel changes.
-    if (s.core.editor != 0) closeEditor(s.core, pulseDesc(), false);
-    closeComposer();
-    DT_DeleteLastMenuLevel();
+  if (key >= '1' && key <= '4') {
+    _ChannelKey(key - '0');
+    return;
   }
   // This screen asks no question before another mode; DIG does nothing on the pulse view.
-  if (keys::isModeKey(key)) {
+  // The setup keys open their screens over this one, as on every mode screen.
+  if (keys::isModeKey(key) && !keys::isSetupKey(key)) {
     if (key != keys::kPulse || s.variant != 0) leaveForModeKey(s.core, pulseDesc(), key);
     return;
   }

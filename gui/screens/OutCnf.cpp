@@ -144,7 +144,7 @@ struct OutState {
   int split = 0;
   int fieldCount = 0;
   std::uint8_t grey = 0;
-  bool skewEdit = false;  // 1002 points at a skew field's channel while it is edited
+  WM_HWIN skewField = 0;  // the skew field being edited: 1002 points at its channel meanwhile
 };
 
 OutState m_OutCnf;
@@ -160,13 +160,23 @@ int fieldIndex(WM_HWIN h) { return fieldIndexOf(fieldSpan(), h); }
 
 void selectChannel(int channel) { writeWhole(att::kChannel, kGenAttU16, channel); }
 
-// Ends a skew edit's channel selection: back to the cached channel. Cancel ends the edit
-// without a message, so every later step of the screen ends it too.
+// Ends a skew edit's channel selection: back to the cached channel.
 void endSkewEdit() {
   OutState& s = m_OutCnf;
-  if (!s.skewEdit) return;
-  s.skewEdit = false;
+  if (s.skewField == 0) return;
+  s.skewField = 0;
   selectChannel(s.core.channel);
+}
+
+// The skew fields' callback. Enter commits an edit with a message to the screen, but
+// Cancel (or a refresh) closes it without one: after every message the field has handled,
+// the channel goes back as soon as the edited field is no longer editing.
+void _cbSkewField(WM_MESSAGE* msg) {
+  const WM_HWIN h = msg->target;
+  EDITEX__Callback(msg);
+  if (h == 0 || h != m_OutCnf.skewField) return;
+  EDITEX_STATE state{};
+  if (!EDITEX__GetState(h, &state) || state.editing == 0) endSkewEdit();
 }
 
 // The user channel a skew field of the current page stands for (0: none).
@@ -297,6 +307,7 @@ void buildPage(int p) {
       EDITEX_SetBorderSize(h, 1);
       EDITEX_SetMask(h, f.mask);
       if (f.step != 0) EDITEX_SetStep(h, f.step);
+      if (skewChannel(i) != 0) WM_SetCallback(h, _cbSkewField);
     }
     s.fields[static_cast<std::size_t>(i)] = h;
   }
@@ -454,7 +465,7 @@ void _OnEditBegin(WM_HWIN source) {
   const int channel = skewChannel(fieldIndex(source));
   if (channel == 0) return;
   selectChannel(channel);
-  m_OutCnf.skewEdit = true;
+  m_OutCnf.skewField = source;
 }
 
 void _OnEditDone(WM_HWIN source) {
@@ -470,16 +481,10 @@ void _OnEditDone(WM_HWIN source) {
       break;
     case 2:
       if (i == 0 || i == 1) refreshStatusBar(s.core, 16);
-      if (i == 2 || i == 3) {
-        s.skewEdit = false;
-        selectChannel(s.core.channel);
-      }
+      if (i == 2 || i == 3) endSkewEdit();
       break;
     case 3:
-      if (i == 2) {
-        s.skewEdit = false;
-        selectChannel(s.core.channel);
-      }
+      if (i == 2) endSkewEdit();
       break;
     default:
       if (i == 3) bindNumber(2, field(2));

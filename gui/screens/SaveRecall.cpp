@@ -152,6 +152,7 @@ constexpr std::size_t kTextSize = 256;
 constexpr std::uint32_t kDoneLayout = 0x30;
 constexpr std::uint32_t kFailedLayout = 0x10;
 constexpr int kCommandErrorClass = 1;
+constexpr int kRowNotFound = 43;  // a recall: the cell holds no archive
 
 struct SrState {
   ScreenCore core;
@@ -238,7 +239,10 @@ void _showMessageBox(std::uint16_t attribute, int result) {
     s.box = {s.text, kDoneLayout | MB_BUTTONS_OK};
   } else {
     const int row = HW_GetError();
-    if (attribute == kAttRecallTarget && ClassifyError(static_cast<std::uint32_t>(row)) == kCommandErrorClass)
+    if (attribute == kAttRecallTarget && row == kRowNotFound)
+      std::snprintf(s.text, sizeof s.text, "Memory cell %ld is empty,\nnothing recalled",
+                    HW_GetWholeValue(kAttRecallCell));
+    else if (attribute == kAttRecallTarget && ClassifyError(static_cast<std::uint32_t>(row)) == kCommandErrorClass)
       std::snprintf(s.text, sizeof s.text, "Recalled but with error(s):\n%s",
                     GetErrMsgStr(static_cast<std::uint32_t>(row)));
     else

@@ -82,6 +82,9 @@ struct ScreenDesc {
   bool keepLedsWhenLeft = false;
   // A screen whose MENU keeps the widget's own option mask (soft keys and images).
   bool defaultMenuMask = false;
+  // A channel key that leaves for another mode's screen sends the mode key (207) before
+  // the status-bar refresh (201 with 17); the other screens send the refresh first.
+  bool modeKeyBeforeStatus = false;
 };
 
 // The row of the screen table of a description (never null for the screens built).

@@ -60,8 +60,13 @@ void channelKey(ScreenCore& s, const ScreenDesc& desc, int channel) {
     WM_HideWindow(s.frame);
     s.active = 0;
     setLeds(0);
-    refreshStatusBar(s, kStatusOtherMode);
-    sendToMain(s, msgs::kModeKey, modeKey);
+    if (desc.modeKeyBeforeStatus) {
+      sendToMain(s, msgs::kModeKey, modeKey);
+      refreshStatusBar(s, kStatusOtherMode);
+    } else {
+      refreshStatusBar(s, kStatusOtherMode);
+      sendToMain(s, msgs::kModeKey, modeKey);
+    }
     return;
   }
   // The fields the open editor mirrors are about to be rebuilt.

@@ -121,6 +121,16 @@ int _NoDraft() {
   return kRowRefused;
 }
 
+// True when the draft can take one more step; otherwise the refusal is shown.
+bool _DraftTakesAStep() {
+  const SeqDraft& d = _Draft();
+  if (!_HasDraft()) {
+    _NoDraft();
+    return false;
+  }
+  return HW_updateTable(d.type, d.count + 1, 0) == 0;
+}
+
 // A step inserted at the current row (mode 0), after it (1) or at the end (2).
 int _Insert(unsigned short mode) {
   SeqDraft& d = _Draft();
@@ -302,7 +312,10 @@ void tableCommand(std::uint16_t id, int flags) {
 void completeTableEditor(std::uint16_t id) {
   SeqCnfState& s = m_SeqCnf;
   if (s.table == 0) return;
-  if (id == kIdInsertStep) LISTCTRL_InsertItem(s.table, static_cast<unsigned short>(LISTBOXEX_GetSel(s.core.editor)));
+  // The table counts every row it inserts, whatever the draft answered: it inserts only
+  // a step the draft has room for (a full draft shows its refusal).
+  if (id == kIdInsertStep && _DraftTakesAStep())
+    LISTCTRL_InsertItem(s.table, static_cast<unsigned short>(LISTBOXEX_GetSel(s.core.editor)));
   _SelectCurrentRow();
 }
 

@@ -458,6 +458,19 @@ void _ChannelKey(int channel) {
   WM_SetFocus(_Widget(kRingShape));
 }
 
+// The composer's two lists. A list keeps Cancel for itself (an open list goes back to
+// its saved choice, a closed one does nothing), but in the composer Cancel without an
+// editor leaves the composer: on a closed list it goes to the composer as from any other
+// field.
+void _cbRingList(WM_MESSAGE* msg) {
+  const auto* info = msg->id == WM_KEY ? static_cast<const WM_KEY_INFO*>(msg->data.p) : nullptr;
+  if (info != nullptr && info->key == keys::kCancel && info->pressedCount > 0 && LISTBOXEX_IsOpen(msg->target) == 0) {
+    WM_SendToParent(msg->target, msg);
+    return;
+  }
+  LISTBOXEX__Callback(msg);
+}
+
 void _MoveFocus(WM_HWIN from, int key) {
   const std::span<const WM_HWIN> ring = _Ring();
   int at = fieldIndexOf(ring, from);
@@ -630,6 +643,7 @@ WM_HWIN WC_InitDialog(WM_HWIN parent) {
                                           _WC_Valtostr);
   s.widgets[kRingHigh] = createSetupNumber(s.core, 159, 132, 50, kHighId, kTextLength, kAttHigh, kLevelMask, 0,
                                            _WC_SetVal, _WC_Valtostr);
+  for (const int ring : {kRingShape, kRingDisplay}) WM_SetCallback(_Widget(ring), _cbRingList);
   s.display = STATIC_CreateAsChild("", GUI_TA_LEFT | GUI_TA_VCENTER, 114, 44, 104, 15, s.core.client, kDisplayId,
                                    kCreateShown);
   STATIC_SetFont(s.display, &GUI_Font13B_ASCII);

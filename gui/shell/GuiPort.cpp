@@ -17,8 +17,10 @@ int kbd_read(std::uint8_t* code) { return gb_cGUIAL_APIList.read != nullptr ? gb
 
 int GUI_PollKeyMsg() {
   if (!kbd_poll()) return 0;
+  // A read that fails delivers nothing: no key 0 (SYNC) in its place, and the caller's
+  // loop over waiting keys ends even when the source keeps reporting one.
   std::uint8_t code = 0;
-  kbd_read(&code);
+  if (kbd_read(&code) != 1) return 0;
   GUI_SetKeyState(code, 1);
   if (!WM_OnKey(code, 1)) {
     int pressed = 0;

@@ -41,6 +41,9 @@ inline constexpr int kPattern = 138;
 
 // The mode and setup keys, STD to PATTERN.
 constexpr bool isModeKey(int key) { return key >= kStd && key <= kPattern; }
+// The setup keys among them, RUN MODE to OUTPUTS: they open a setup screen over the mode
+// screen and never change the function mode.
+constexpr bool isSetupKey(int key) { return key >= kRunMode && key <= kOutputs; }
 constexpr bool isSoftKey(int key) { return key >= kSoft1 && key <= kSoft4; }
 
 }  // namespace keys

@@ -375,6 +375,11 @@ int LISTBOXEX_GetSel(short h) {
   return r == nullptr ? 0 : r->sel;
 }
 
+int LISTBOXEX_IsOpen(short h) {
+  const ListBoxObj* r = obj(h);
+  return r != nullptr && r->open != 0 ? 1 : 0;
+}
+
 void LISTBOXEX_SetSel(short h, int index) {
   select(h, index, true);
   if (ListBoxObj* r = obj(h)) r->savedSel = r->sel;

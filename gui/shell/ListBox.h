@@ -50,6 +50,8 @@ void LISTBOXEX_SetBkColor(short h, int slot, unsigned long colour);
 
 // The selection (0 for handle 0).
 int LISTBOXEX_GetSel(short h);
+// 1 while an Enter-to-open widget is open for changing, else 0 (also for handle 0).
+int LISTBOXEX_IsOpen(short h);
 // Selects an item and makes it the saved selection: a negative index selects 0, one
 // beyond the last item the last item.
 void LISTBOXEX_SetSel(short h, int index);

@@ -65,6 +65,10 @@ WM_HWIN WM_GetParent(WM_HWIN h);
 void WM_GetClientRect(WM_HWIN h, GUI_RECT* rect);
 void WM_GetWindowRect(WM_HWIN h, GUI_RECT* rect);
 void* WM_GetExtraData(WM_HWIN h);
+// Messages to the window go to `callback` from now on; the callback it had (null for no
+// window, which keeps none). A window's owner can put its own steps around a widget's
+// callback this way.
+WM_CALLBACK WM_SetCallback(WM_HWIN h, WM_CALLBACK callback);
 int WM_IsWindow(WM_HWIN h);
 WM_HWIN WM_GetDesktopWindow();
 

@@ -247,6 +247,14 @@ void* WM_GetExtraData(WM_HWIN h) {
   return w == nullptr ? nullptr : GUI_MemPtr(w->extra);
 }
 
+WM_CALLBACK WM_SetCallback(WM_HWIN h, WM_CALLBACK callback) {
+  Window* w = find(h);
+  if (w == nullptr) return nullptr;
+  const WM_CALLBACK previous = w->callback;
+  w->callback = callback;
+  return previous;
+}
+
 void WM_Init() {
   if (!guikit::detail::initialised()) guikit::detail::resetWindowManager();
 }

@@ -2,7 +2,8 @@
 accesses), driven by panel keys through `hwsim keys` and read back from the LCD picture:
 a segment and the composer's points set over SCPI, then the keys alone open the composer
 from the arbitrary-waveform screen and compose the default sine into the segment. hwsim
-shows the composed segment in the simulated memory, checked with numpy."""
+shows the composed segment in the simulated memory, checked with numpy. Cancel with the
+composer's shape list focused leaves the composer for the arbitrary-waveform screen."""
 import os
 import unittest
 
@@ -12,6 +13,7 @@ import arbproc
 import lcdpanel
 import paneltest
 
+CANCEL = 8
 ARB = 129
 DOWN = 19
 SOFT3, SOFT2 = 34, 33
@@ -32,6 +34,23 @@ def shows_composer_menu(picture):
 
 
 class ComposerScreenTest(paneltest.PanelTest):
+    def open_composer(self):
+        self.keys(ARB)
+        lcdpanel.wait_lcd_showing(self.root, shows_arb_screen, timeout=30)
+        self.keys(*[DOWN] * 4)  # the soft-key column scrolls to "Wave Composer"
+        self.keys(SOFT3)
+        return lcdpanel.wait_lcd_showing(self.root, shows_composer, timeout=30)
+
+    def test_cancel_on_the_shape_list_leaves_the_composer(self):
+        with arbproc.ArbMain() as arb:
+            self.start(arb)
+            self.quiet_key(paneltest.LOCAL)
+            self.open_composer()  # the shape list has the focus
+            pic = self.keys(CANCEL)
+            self.assertFalse(shows_composer(pic), "the composer is still open")
+            self.assertTrue(shows_arb_screen(pic), "no arbitrary-waveform screen")
+            self.assertFalse(shows_composer_menu(pic), "the soft-key column is still the composer's")
+
     def test_the_keys_compose_a_sine_into_the_active_segment(self):
         arb = arbproc.ArbMain()
         trace = os.path.join(arb.root.name, "trace.bin")
@@ -41,11 +60,7 @@ class ComposerScreenTest(paneltest.PanelTest):
             # No composition over SCPI: the session only defines and selects the segment.
             self.scpi(arb, ":TRAC:DEF 1,%d;:TRAC:SEL 1;:COMP:POINT %d" % (POINTS, POINTS))
             self.local()
-            self.keys(ARB)
-            lcdpanel.wait_lcd_showing(self.root, shows_arb_screen, timeout=30)
-            self.keys(*[DOWN] * 4)  # the soft-key column scrolls to "Wave Composer"
-            self.keys(SOFT3)
-            pic = lcdpanel.wait_lcd_showing(self.root, shows_composer, timeout=30)
+            pic = self.open_composer()
             self.assertTrue(shows_composer_menu(pic), "the soft-key column is not the composer's")
             self.assertIsNotNone(lcdpanel.text_at(pic, "1024", 237, 50, font="6x13B"), "the points are not 1024")
             # "Update Segment": the composition runs, then the composer is back.

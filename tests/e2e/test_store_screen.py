@@ -2,7 +2,8 @@
 and read back from the LCD picture by the glyph reader: a cell typed on the Store page and
 stored with Update holds the setup and the waveforms; the Recall page brings a frequency
 changed after the store back; the List page shows the nine cells and leaves the recall
-cell as it was."""
+cell as it was. Recalling an empty cell is refused, over SCPI with an error and on the
+panel with a box that says the cell is empty, and changes no setting."""
 
 import arbproc
 import lcdpanel
@@ -37,12 +38,12 @@ class StoreScreenTest(paneltest.PanelTest):
         self.keys(STORE_RECALL)
         return lcdpanel.wait_lcd_showing(self.root, shows_store_page, timeout=30)
 
-    def cell_three_and_update(self, done_text):
-        """Down to the cell field, edit mode, "3", the number written, edit mode closed,
-        Update: the picture with the result box."""
+    def cell_three_and_update(self, done_text, cell="3"):
+        """Down to the cell field, edit mode, the cell ("3"), the number written, edit
+        mode closed, Update: the picture with the result box."""
         self.keys(DOWN)
         self.quiet_key(ENTER)
-        self.quiet_key(ord("3"))
+        self.quiet_key(ord(cell))
         self.quiet_key(ENTER)
         self.quiet_key(ENTER)
         self.keys(SOFT4)
@@ -91,6 +92,25 @@ class StoreScreenTest(paneltest.PanelTest):
             for _ in range(8):
                 pic = self.keys(DOWN)
             self.assertEqual(cell_numbers(pic), [5, 6, 7, 8, 9])
+
+    def test_recall_of_an_empty_cell_is_refused(self):
+        settings = (":FREQ?", ":FUNC:SHAP?", ":VOLT?")
+        with arbproc.ArbMain() as arb:
+            self.start(arb)
+            held, *before = self.scpi(arb, ":FREQ 2e6;:FUNC:SHAP SQU;:SYST:REC:CELL 4;:SYST:REC:CONF?", *settings)
+            self.assertEqual(held, "EMPTY")
+            error, *after = self.scpi(arb, "*CLS", ":SYST:REC:UPD", ":SYST:ERR?", *settings)
+            self.assertEqual(error, "-256, File name not found")
+            self.assertEqual(after, before)
+            self.local()
+
+            self.open_store_page()
+            self.keys(SOFT2)
+            pic = self.cell_three_and_update("is empty", cell="4")
+            self.assertEqual(len(lcdpanel.find_text(pic, "Memory cell 4 is empty,", "6x9", BOX)), 1)
+            self.assertEqual(lcdpanel.find_text(pic, "Recalled", "6x9", BOX), [])
+            after = self.scpi(arb, *settings)
+            self.assertEqual(after, before)
 
 
 if __name__ == "__main__":

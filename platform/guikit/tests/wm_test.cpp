@@ -245,6 +245,7 @@ struct PollCase {
   const char* name;
   bool installed;
   bool keyWaiting;
+  bool readFails;  // the poll reports a key that the read cannot take
   bool focus;      // a focus window that consumes
   int bufferedBefore;
   int answer;
@@ -253,19 +254,24 @@ struct PollCase {
 
 TEST_F(WindowManager, PollingOneKey) {
   const PollCase cases[] = {
-      {"no functions", false, true, true, 0, 0, 0},
-      {"nothing waiting", true, false, true, 0, 0, 0},
-      {"taken", true, true, true, 0, 1, 0},
-      {"not taken, empty buffer", true, true, false, 0, 1, 42},
-      {"not taken, full buffer", true, true, false, 7, 1, 7},
+      {"no functions", false, true, false, true, 0, 0, 0},
+      {"nothing waiting", true, false, false, true, 0, 0, 0},
+      {"taken", true, true, false, true, 0, 1, 0},
+      {"not taken, empty buffer", true, true, false, false, 0, 1, 42},
+      {"not taken, full buffer", true, true, false, false, 7, 1, 7},
+      {"read fails, focus window", true, true, true, true, 0, 0, 0},
+      {"read fails, empty buffer", true, true, true, false, 0, 0, 0},
   };
   static bool keyWaiting;
+  static bool readFails;
   for (const PollCase& c : cases) {
     GUI_Init();
     events.clear();
     keyWaiting = c.keyWaiting;
+    readFails = c.readFails;
     const GUIALAPIList pair{[] { return static_cast<int>(keyWaiting); },
                             [](std::uint8_t* code) {
+                              if (readFails) return -1;
                               *code = 42;
                               keyWaiting = false;
                               return 1;
@@ -274,6 +280,7 @@ TEST_F(WindowManager, PollingOneKey) {
     if (c.focus) WM_SetFocus(make(0, 0, 5, 5, 0, 0));
     if (c.bufferedBefore) GUI_StoreKey(c.bufferedBefore);
     EXPECT_EQ(GUI_PollKeyMsg(), c.answer) << c.name;
+    EXPECT_EQ(take(WM_KEY).size(), static_cast<std::size_t>(c.answer && c.focus ? 1 : 0)) << c.name;
     EXPECT_EQ(GUI_GetKey(), c.bufferAfter) << c.name;
     int pressed = 0;
     EXPECT_EQ(GUI_GetKeyState(&pressed), c.answer ? 42 : 0) << c.name;
@@ -284,6 +291,48 @@ TEST_F(WindowManager, PollingOneKey) {
   std::uint8_t code = 0;
   EXPECT_EQ(kbd_read(&code), -1);
   EXPECT_EQ(GUI_SetGUIALAPIs(nullptr), nullptr);
+}
+
+// A callback put in place of a window's own gets its messages and can pass them on to the
+// one it replaced.
+TEST_F(WindowManager, ACallbackPutInPlaceGetsTheMessagesFirst) {
+  const WM_HWIN w = make(0, 0, 10, 10, 0, 0);
+  settle();
+  static WM_CALLBACK replaced;
+  static int seen;
+  seen = 0;
+  replaced = WM_SetCallback(w, [](WM_MESSAGE* msg) {
+    if (msg->id == WM_KEY) ++seen;
+    replaced(msg);
+  });
+  EXPECT_EQ(replaced, &recorder);
+  WM_SetFocus(w);
+  events.clear();
+  EXPECT_EQ(WM_OnKey(13, 1), 1);
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(take(WM_KEY), (std::vector<Event>{{w, WM_KEY, 13}}));
+  EXPECT_EQ(WM_SetCallback(0, &recorder), nullptr);
+}
+
+// A key source that keeps reporting a key it cannot read: the step delivers nothing and
+// ends.
+TEST_F(WindowManager, TheExecEndsWhenTheKeyReadKeepsFailing) {
+  const WM_HWIN w = make(0, 0, 10, 10, 0, 0);
+  settle();
+  WM_SetFocus(w);
+  static int reads;
+  reads = 0;
+  const GUIALAPIList failing{[] { return 1; },
+                             [](std::uint8_t*) {
+                               ++reads;
+                               return -1;
+                             }};
+  GUI_SetGUIALAPIs(&failing);
+  events.clear();
+  EXPECT_EQ(GUI_Exec(), 0);
+  EXPECT_EQ(reads, 1);
+  EXPECT_TRUE(take(WM_KEY).empty());
+  EXPECT_EQ(GUI_GetKey(), 0);
 }
 
 TEST_F(WindowManager, StoredKeyMessagesReplaceEachOtherAndGoFirst) {

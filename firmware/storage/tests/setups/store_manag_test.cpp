@@ -58,7 +58,16 @@ TEST_F(StoreManagTest, RecallOfAnEmptyCellAndThePowerCycle) {
   CStoreManag& s = store();
   ASSERT_EQ(s.SetRecallNum(4), 1);
   EXPECT_EQ(s.GetRecallConfig(), CStoreManag::kKindEmpty);
-  EXPECT_EQ(s.Recall(0), 0);
+  // Nothing recalled is no success: the empty cell answers row 43, the USB target whose
+  // drive has gone row 92.
+  EXPECT_EQ(s.Recall(0), 43);
+  ASSERT_TRUE(platform::usb_port::plugUsbStick());
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(s.SetRecallSource(1), 0);
+  ASSERT_TRUE(platform::usb_port::unplugUsbDevice());
+  EXPECT_EQ(s.Recall(0), 92);
+  testing::internal::GetCapturedStdout();
+  CUsbFlashDrive::close();
 
   // No power-up archive: nothing recalled, the target back to the internal storage.
   EXPECT_EQ(s.PwrUpRecall(), 0);

@@ -298,18 +298,44 @@ TEST_F(ComposerOnTheFake, DeleteSegmentsAsksFirst) {
   EXPECT_EQ(focusedId(rig), kShapeList);
 }
 
-// Cancel without an editor (and home) leave the composer: the normal column and title.
-TEST_F(ComposerOnTheFake, CancelLeavesForTheNormalColumn) {
-  open(0);
-  EXPECT_TRUE(rig.findText("Edit Seg#1").has_value());
-  rig.keys({kDown, kCancel});  // from the points (the shape list keeps a cancel to itself)
-  EXPECT_FALSE(composerOpen(rig));
-  const auto menu = rig.widget(kMenu);
-  ASSERT_TRUE(menu);
-  EXPECT_EQ(menu->field("count"), 8);
-  EXPECT_TRUE(menu->focus);
-  EXPECT_TRUE(rig.findText("Seg #1").has_value());
-  EXPECT_TRUE(arbgen_test::screenWidget(rig, 528)->visible);
+// Cancel without an editor (and home) leave the composer: the normal column and title,
+// from a number field and from the two lists. An open list takes a Cancel back to its
+// saved choice and a second one closes it; only the next Cancel leaves.
+TEST(ComposerCancel, LeavesForTheNormalColumnFromEveryField) {
+  struct Case {
+    const char* name;
+    std::vector<int> before;  // keys before the Cancel that leaves; the composer stays
+    int focused;
+  };
+  const Case cases[] = {
+      {"shape list", {}, kShapeList},
+      {"points", {kDown}, kPointsField},
+      {"display list", {kDown, kDown}, kDisplayList},
+      {"open shape list", {kEnter, 23, kCancel, kCancel}, kShapeList},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    found3::TempTree root;
+    ScreenRig rig(root.dir(), Backend::kFake);
+    useComposer(rig);
+    rig.fw().set(kShape, u16(0));
+    openComposer(rig);
+    ASSERT_TRUE(composerOpen(rig));
+    EXPECT_TRUE(rig.findText("Edit Seg#1").has_value());
+    for (const int key : c.before) rig.keys({key});
+    ASSERT_TRUE(composerOpen(rig));
+    EXPECT_EQ(focusedId(rig), c.focused);
+    EXPECT_EQ(composerWidget(rig, kShapeList)->field("sel"), 0);
+    rig.keys({kCancel});
+    EXPECT_FALSE(composerOpen(rig));
+    const auto menu = rig.widget(kMenu);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->field("count"), 8);
+    EXPECT_TRUE(menu->focus);
+    EXPECT_TRUE(rig.findText("Seg #1").has_value());
+    EXPECT_TRUE(arbgen_test::screenWidget(rig, 528)->visible);
+    EXPECT_TRUE(rig.fw().sets(kShape).empty());
+  }
 }
 
 TEST_F(ComposerOnTheFake, AChannelKeyForTheSameChannelChangesNothing) {

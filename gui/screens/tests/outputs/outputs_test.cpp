@@ -227,24 +227,49 @@ TEST(OutputsScreenFake, IqPageFollowsTheChannelAndCoupling) {
   EXPECT_EQ(rig.fw().sets(1002).back().number(), 3);
 }
 
-// A skew edit selects the field's channel (145) and selects the cached channel again at
-// its commit (146) or, after a cancel, at the next step of the screen.
+// A skew edit selects the field's channel (145) for the edit and the cached channel again
+// as soon as the edit ends, whichever way: its commit (146), a cancel, a cancel that first
+// wrote the old value back (on the field's channel, the edit still open) and a second
+// one, or home.
 TEST_P(OutputsScreen, SkewEditSelectsItsChannelForTheEdit) {
+  const auto channelFourSkew = [&] {
+    rig.scpi(":INST:SEL 4");
+    const std::string skew = rig.scpi(":INST:SKEW?");
+    rig.scpi(":INST:SEL 1");
+    return skew;
+  };
+  const std::string skewBefore = channelFourSkew();
   open();
   rig.keys({34, 19});  // X-Channel: CH1 -> CH2 (focused), then CH3 -> CH4
   rig.runUntilIdle();
   EXPECT_EQ(focusedField(rig), 3);
   rig.clearCalls();
+  const auto selected = [&] { return rig.fw().sets(1002).back().number(); };
   rig.keys({13});
   ASSERT_FALSE(rig.fw().sets(1002).empty());
-  EXPECT_EQ(rig.fw().sets(1002).back().number(), 4);
+  EXPECT_EQ(selected(), 4);
   rig.keys({13});
-  EXPECT_EQ(rig.fw().sets(1002).back().number(), 1);
+  EXPECT_EQ(selected(), 1);
   rig.keys({13, 8});  // begun, cancelled
-  EXPECT_EQ(rig.fw().sets(1002).back().number(), 4);
+  EXPECT_EQ(selected(), 1);
+  rig.clearCalls();
+  rig.keys({13, 23, 8});  // begun, a knob step, cancelled: the old skew goes back
+  const auto skews = rig.fw().sets(1003);
+  ASSERT_EQ(skews.size(), 2u);
+  if (rig.fake()) {
+    EXPECT_EQ(skews[0].channel, 4);
+    EXPECT_EQ(skews[1].channel, 4);
+  }
+  EXPECT_EQ(selected(), 4) << "the edit is still open";
+  rig.keys({8});
+  EXPECT_EQ(selected(), 1);
+  if (!rig.fake()) {
+    EXPECT_EQ(channelFourSkew(), skewBefore);
+  }
   rig.keys({17});
-  EXPECT_EQ(rig.fw().sets(1002).back().number(), 1);
   EXPECT_EQ(focusedField(rig), 2);
+  rig.keys({13, 15});  // begun, home
+  EXPECT_EQ(selected(), 1);
 }
 
 // The SYNC page: a source above 2 shows "CH3+CH4"; the type list shows 1049 while the run

@@ -264,6 +264,31 @@ TEST(SeqTableFake, InsertBeyondTheDraftsRowsIsRefused) {
   EXPECT_EQ(modelValue(kRepeat), 3u);
 }
 
+// "Insert Step", " At End", Enter through the view: on a full draft the step is refused
+// (123) and the view keeps the draft's row count, its last row the draft's; with one row
+// left the fresh step is the new last row of both.
+TEST(SeqTableFake, InsertThroughTheViewKeepsTheViewsCountTheDrafts) {
+  struct Case {
+    std::uint32_t rows;
+    std::vector<std::uint16_t> shown;
+    Step last;
+  };
+  for (const Case& c : {Case{49152, {123}, Step{2, 3, 0}}, Case{49151, {}, Step{1, 1, 0}}}) {
+    SCOPED_TRACE(c.rows);
+    FakeView view(2, std::vector<Step>(c.rows, Step{2, 3, 0}));
+    ScreenRig& rig = view.rig;
+    ASSERT_EQ(itemCount(rig), static_cast<int>(c.rows));
+    rig.fw().shownRows.clear();
+    rig.keys({34, 23, 13});  // Insert Step, " At End", Enter
+    EXPECT_EQ(rig.fw().shownRows, c.shown);
+    EXPECT_EQ(itemCount(rig), 49152);
+    ASSERT_EQ(setModel(kSelStep, 49152), 0);
+    EXPECT_EQ((Step{modelValue(kSegNum), modelValue(kRepeat), modelValue(kJumpBit)}), c.last);
+    rig.fw().shownRows.clear();
+    EXPECT_NE(setModel(kSelStep, 49153), 0) << "the draft holds no row beyond the view's";
+  }
+}
+
 // Deleting: the only step empties the table; the last of three leaves the new last row
 // current; "Delete Table" on an empty table only says so.
 TEST(SeqTableFake, DeleteTheOnlyStepTheLastOfThreeAndAnEmptyTable) {

@@ -245,6 +245,8 @@ const BoxCase kBoxCases[] = {
     {"StoreFailed", kStorePage, 0, 105, "flash write err"},
     {"RecallCommandError", kRecallPage, 0, 9, "Recalled but with error(s):\nUndefined header"},
     {"RecallExecutionError", kRecallPage, 0, 17, "Data out of range"},
+    {"RecallOfAnEmptyCell", kRecallPage, 0, 43, "Memory cell 1 is empty,\nnothing recalled"},
+    {"RecallWithoutTheDrive", kRecallPage, 1, 92, "USB drive not exists"},
 };
 class StoreBox : public StoreFake, public ::testing::WithParamInterface<BoxCase> {};
 INSTANTIATE_TEST_SUITE_P(Results, StoreBox, ::testing::ValuesIn(kBoxCases),

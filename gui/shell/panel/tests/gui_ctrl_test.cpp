@@ -77,6 +77,24 @@ TEST_F(GuiCtrlTest, OpensThePanelAndTheLcdAndStartsTheKit) {
   EXPECT_EQ(fb.openDescriptors(), 0);
 }
 
+// The controller reports a key whose code cannot be read: the GUI step delivers nothing
+// (no key 0, which would toggle SYNC) and ends; the key is read once the controller
+// answers again.
+TEST_F(GuiCtrlTest, AKeyThatCannotBeReadEndsTheStepWithoutAKey) {
+  CGUICtrl* gui = CGUICtrl::init();
+  ASSERT_NE(gui, nullptr);
+  panel.sim.injectKey(13);
+  panel.sim.failRequest(2);
+  EXPECT_EQ(gui->poll(), 0);
+  int pressed = 0;
+  GUI_GetKeyState(&pressed);
+  EXPECT_EQ(pressed, 0) << "no key was delivered";
+  EXPECT_EQ(GUI_GetKey(), 0);
+  panel.sim.failRequest(2, false);
+  EXPECT_EQ(gui->poll(), 0);
+  EXPECT_EQ(GUI_GetKey(), 13);
+}
+
 TEST_F(GuiCtrlTest, ADriverThatFailsIsLoggedAndTheObjectStillWorks) {
   struct Case {
     const char* name;

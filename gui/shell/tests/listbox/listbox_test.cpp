@@ -204,8 +204,11 @@ TEST_F(ListBoxTest, CancelAfterTwoStepsRestoresTheChoiceFromBeforeThem) {
   ASSERT_EQ(attribute.writes.size(), 3u);  // two steps, then the restored index
   EXPECT_EQ(messages(), (std::vector<Received>{{N, h, 4}, {S, h, 0}}));
   EXPECT_EQ(listState(h).open, 1);
+  EXPECT_EQ(LISTBOXEX_IsOpen(h), 1);
   WM_OnKey(keys::kCancel, 1);
   EXPECT_EQ(listState(h).open, 0);
+  EXPECT_EQ(LISTBOXEX_IsOpen(h), 0);
+  EXPECT_EQ(LISTBOXEX_IsOpen(0), 0);
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(attribute.writes.size(), 3u);
 }
