@@ -94,11 +94,12 @@ std::optional<Action> parseTableRead(const Words& words, std::string& why) {
   long long size = static_cast<long long>(t->rowSize) * DraftTblMaxLen[t->type];
   std::optional<long long> offset;
   for (std::size_t i = 2; i < words.size(); i += 2) {
-    const std::optional<long long> n = i + 1 < words.size() ? integerText(words[i + 1]) : std::nullopt;
-    if (words[i] == "--size" && n && *n >= 0 && *n <= 64 * 1024 * 1024) {
-      size = *n;
-    } else if (words[i] == "--offset" && n && *n >= 0 && *n <= 0xFFFFFFFFll) {
-      offset = *n;
+    // -1: no number (both options refuse negative ones).
+    const long long n = i + 1 < words.size() ? integerText(words[i + 1]).value_or(-1) : -1;
+    if (words[i] == "--size" && n >= 0 && n <= 64 * 1024 * 1024) {
+      size = n;
+    } else if (words[i] == "--offset" && n >= 0 && n <= 0xFFFFFFFFll) {
+      offset = n;
     } else {
       why = "table-read takes --size BYTES and --offset N";
       return std::nullopt;
