@@ -4,8 +4,8 @@
 # (labels unit and e2e) after a short run of each fuzz target (clang's libFuzzer): the SCPI
 # translator, the executor on the simulated instrument and a session's byte stream.
 # Extra arguments go to ctest for the main run, e.g. tools/test.sh -L unit. Such a run asks
-# for some of the tests, so it skips the two checks that are no tests of the sanitizer
-# build, the g++ -Werror build and the fuzz run; CI (.ci/run) passes no arguments and runs both.
+# for some of the tests, so it skips the checks beside them (the g++ -Werror build and the
+# fuzz run); CI (.ci/run) passes no arguments and runs both.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/tools/install-deps.sh"
