@@ -8,6 +8,20 @@
 
 namespace platform {
 
+namespace {
+
+// Reads the whole file into `info`; false when libpng reports a damaged file. libpng reports
+// by jumping back to the setjmp below, so this function holds no C++ object and changes no
+// local after the setjmp: nothing here can be left half-changed or skipped by the jump.
+bool readWholePng(png_structp png, png_infop info, std::FILE* file) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_init_io(png, file);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  return true;
+}
+
+}  // namespace
+
 std::optional<IndexedPicture> readIndexedPng(const std::string& hostPath) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(hostPath.c_str(), "rb"), &std::fclose);
   if (!file) return std::nullopt;
@@ -16,10 +30,8 @@ std::optional<IndexedPicture> readIndexedPng(const std::string& hostPath) {
   png_infop info = png_create_info_struct(png);
   IndexedPicture picture;
   bool ok = false;
-  // libpng reports a damaged file by jumping back here; only plain data lives across it.
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file.get());
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  // The picture is copied out after the read: the accessors below never jump.
+  if (info != nullptr && readWholePng(png, info, file.get())) {
     png_colorp colours = nullptr;
     int count = 0;
     if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "platform/atomic_file.h"
 #include "platform/instrument_paths.h"
 #include "platform/main_wake.h"
@@ -21,7 +22,9 @@ std::string PanelRecord::text() const {
                 static_cast<unsigned>(leds), backlight, knobDirection, shutdownTimer, pid);
   std::string t = head;
   t += "system_state:";
+  ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
   for (int s : systemStates) t += " " + std::to_string(s);
+  ARB_GCC_IGNORE_END
   t += "\n";
   return t;
 }

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: release (default), asan or debug.
-# Usage: tools/build.sh [release|asan|debug|fuzz|tsan] [--target NAME]... [extra cmake -D options...]
+# Usage: tools/build.sh [release|asan|debug|fuzz|tsan|werror] [--target NAME]... [extra cmake -D options...]
 # --target builds only the named targets (and what they need) instead of everything.
 # asan: clang with AddressSanitizer and UndefinedBehaviorSanitizer, everything. clang compiles
 # the sanitizer checks in half the time g++ takes (a test batch: 7 s instead of 14 s).
 # fuzz: clang with AddressSanitizer, builds the libFuzzer targets only.
+# werror: g++ Release with warnings as errors, the product programs only (arbmain, rpcserver,
+# webresponder, scpi-send, the orlenta-* tools, hwsim) in build/werror. The sanitizer builds
+# use clang; this keeps the g++ build that tools/run.sh makes free of warnings (g++ warns
+# about other things, several of them found only by its optimiser). tools/test.sh runs it.
 # tsan: ThreadSanitizer; builds the PC control's unit tests (the control draws on one
 # thread while another copies its LCD; the link's manager runs a startup and a worker
 # thread beside the window thread) and runs them.
@@ -23,6 +27,11 @@ case "$config" in
   fuzz)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_SANITIZE=ON -DARB_WERROR=ON -DARB_BUILD_BENCHMARKS=OFF -DARB_FUZZ=ON
                        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
            targets=(--target arb_scpi_fuzz --target arb_exec_fuzz --target arb_session_fuzz --target arb_udp_fuzz) ;;
+  werror)  cmake_args=(-DCMAKE_BUILD_TYPE=Release -DARB_WERROR=ON -DARB_BUILD_BENCHMARKS=OFF
+                       -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
+           for t in arbmain rpcserver webresponder scpi-send orlenta-link orlenta-render orlenta-headless hwsim; do
+             targets+=(--target "$t")
+           done ;;
   tsan)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_TSAN=ON -DARB_WERROR=ON -DARB_BUILD_BENCHMARKS=OFF)
            runs=(pc/control/arb_pc_control_tests pc/control/arb_pc_control_lcd_tests pc/control/arb_pc_control_panel_tests
                  pc/control/arb_pc_control_manager_tests)

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "firmware/foundation/Log.h"
 #include "firmware/foundation/ke_util.h"
 #include "platform/clock.h"
@@ -215,7 +216,9 @@ void CUsbFlashDrive::resetDriveAttribute() {
   m_blockSize = 0;
   m_mountPoint = platform::usb_port::kStickMountPoint;
   m_devName[0] = '\0';
+  ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string assignment
   m_currDir = "/";
+  ARB_GCC_IGNORE_END
   m_lastLoaded.clear();
 }
 

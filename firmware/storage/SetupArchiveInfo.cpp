@@ -1,7 +1,9 @@
 #include "firmware/storage/SetupArchiveInfo.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "firmware/foundation/StringUtils.h"
 #include "firmware/foundation/build_info.h"
@@ -17,9 +19,13 @@ constexpr std::uint32_t kDefaultSampleFormat = 4;  // U12
 
 constexpr const char* kFormatNames[] = {"U16", "S16", "U14", "S14", "U12", "S12"};
 
+// The text fields are terminated strings, not fixed-width records: the info file's text
+// prints them with %s and nothing stores the fields' bytes. A value is cut at
+// kTextSize - 1 characters (and at a NUL inside it) and the rest of the field is zeroed.
 void SetText(char (&field)[SetupArchiveInfo::kTextSize], const std::string& text) {
-  std::strncpy(field, text.c_str(), SetupArchiveInfo::kTextSize);
-  field[SetupArchiveInfo::kTextSize - 1] = '\0';
+  const std::string_view value = std::string_view(text.c_str()).substr(0, SetupArchiveInfo::kTextSize - 1);
+  std::fill(std::begin(field), std::end(field), '\0');
+  value.copy(field, value.size());
 }
 
 const char* DataTypeName(strcOpt_t type) {

@@ -31,6 +31,7 @@ class SetupArchiveInfo {
   // understood (the fields are unchanged). `bigEndian` collects the ENDIANNESS lines.
   bool ParseLine(const std::string& line, bool& bigEndian);
 
+  // Terminated strings of at most kTextSize - 1 characters (longer values are cut).
   char vendor[kTextSize];
   char model[kTextSize];
   std::uint32_t modelId;

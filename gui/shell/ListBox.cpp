@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "gui/shell/KeyCodes.h"
 #include "gui/shell/ListBoxObj.h"
 #include "gui/shell/WidgetMessages.h"
@@ -29,7 +30,9 @@ std::string describe(WM_HWIN h) {
                   " saved=" + std::to_string(r->savedSel) + " open=" + std::to_string(r->open) +
                   " first=" + std::to_string(r->scroll.v) + " visible=" + std::to_string(r->scroll.PageSize) +
                   " attr=" + std::to_string(r->attrId) + " \"";
+  ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
   for (int i = 0; i < r->scroll.NumItems; ++i) s += (i ? "|" : "") + std::string(r->items[i]);
+  ARB_GCC_IGNORE_END
   return s + "\"";
 }
 

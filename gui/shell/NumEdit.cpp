@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "gui/shell/Header.h"
 #include "gui/shell/NumEntry.h"
 #include "gui/shell/NumFormat.h"
@@ -92,7 +93,9 @@ double typedDecimal(const char* text, int e) {
   std::strtod(text, &end);
   if (end == text) return 0.0;
   std::string number(text, static_cast<std::size_t>(end - text));
+  ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
   number += "e" + std::to_string(e);
+  ARB_GCC_IGNORE_END
   return std::strtod(number.c_str(), nullptr);
 }
 

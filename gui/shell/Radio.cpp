@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "gui/shell/KeyCodes.h"
 #include "gui/shell/RadioImages.h"
 #include "gui/shell/WidgetMessages.h"
@@ -32,7 +33,9 @@ RadioObj* obj(WM_HWIN h) { return widgets::record<RadioObj>(h, kType); }
 std::string describe(WM_HWIN h) {
   const RadioObj* r = obj(h);
   std::string s = "id=" + std::to_string(WIDGET_GetObjID(h)) + " sel=" + std::to_string(r->sel) + " \"";
+  ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
   for (int i = 0; i < r->count; ++i) s += (i ? "|" : "") + std::string(r->items[i]);
+  ARB_GCC_IGNORE_END
   return s + "\"";
 }
 

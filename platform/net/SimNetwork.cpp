@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "platform/atomic_file.h"
 #include "platform/instrument_paths.h"
 
@@ -416,7 +417,9 @@ std::string SimNetwork::describe() const {
   const Config c = config();
   const State s = state();
   std::string stations;
+  ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
   for (const std::uint32_t a : c.stations) stations += (stations.empty() ? "" : ",") + dottedAddress(a);
+  ARB_GCC_IGNORE_END
   std::ostringstream out;
   out << "mac=" << macText(c.mac) << "\ncable=" << (c.cable ? 1 : 0) << "\ndhcp="
       << (c.dhcpServer ? dottedAddress(c.dhcpAddress) + "/" + dottedAddress(c.dhcpMask) : std::string("none"))

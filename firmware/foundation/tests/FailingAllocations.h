@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "firmware/foundation/GccWarnings.h"
+
 namespace failing_allocations {
 
 inline std::atomic<std::size_t> gFailFrom{0};  // 0: none
@@ -52,9 +54,11 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+ARB_GCC_IGNORE_BEGIN("-Wmismatched-new-delete")  // g++ 12 false positive: the new above uses malloc
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+ARB_GCC_IGNORE_END

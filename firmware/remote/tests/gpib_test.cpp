@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "firmware/remote/CGpibIntf.h"
 #include "firmware/remote/CRemIntf.h"
 #include "firmware/remote/tests/RemoteFakes.h"
@@ -247,7 +248,9 @@ TEST_F(GpibTest, CancelTimesOutWhenNoThreadLeavesTheBlock) {
 TEST_F(GpibTest, FullQueueLosesNothing) {
   start(kPad, false);
   std::vector<std::string> sent;
+  ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
   for (int i = 0; i < 3 * CGpibIntf::kQueueSize; ++i) sent.push_back("Q" + std::to_string(i) + "?");
+  ARB_GCC_IGNORE_END
   std::thread controller([&] {
     for (const std::string& m : sent) EXPECT_TRUE(bus->write(kPad, m, 20000));
   });

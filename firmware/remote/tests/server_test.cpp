@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "firmware/remote/CRemIntf.h"
 #include "firmware/remote/CTcpipServer.h"
 #include "firmware/remote/tests/RemoteFakes.h"
@@ -105,7 +106,9 @@ TEST_F(ServerTest, RawSocketRoundTripsAndPipelinedMessagesAnswerInOrder) {
   ASSERT_TRUE(c.connected);
   std::string nine, expected;
   for (int i = 1; i <= 9; ++i) {
+    ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
     nine += "Q" + std::to_string(i) + "?\n";
+    ARB_GCC_IGNORE_END
     expected += "ANS:Q" + std::to_string(i) + "?\n";
   }
   c.send(nine);

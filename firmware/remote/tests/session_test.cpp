@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "firmware/remote/CRemIntf.h"
 #include "firmware/remote/CTcpipClient.h"
 #include "firmware/remote/tests/RemoteFakes.h"
@@ -123,11 +124,15 @@ TEST_F(SessionTest, ErrorsOfTheStreamAreReportedInMessageOrder) {
 TEST_F(SessionTest, FullQueueHoldsTheSessionUpWithoutLosingMessages) {
   start(false);
   std::string nine;
+  ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
   for (int i = 1; i <= 9; ++i) nine += "M" + std::to_string(i) + "\n";
+  ARB_GCC_IGNORE_END
   send(nine);
   // Eight fit; the session waits with the ninth until one is taken.
   ASSERT_TRUE(WaitUntil([&] { return (session->GetState() & IFC_RECV_MSG) != 0; }));
+  ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
   for (int i = 1; i <= 9; ++i) EXPECT_EQ(nextMessage(), "M" + std::to_string(i));
+  ARB_GCC_IGNORE_END
   EXPECT_TRUE(queueEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "firmware/foundation/CEXE_CMD.h"
+#include "firmware/foundation/GccWarnings.h"
 #include "firmware/wavemem/IDwlArbMem.h"
 #include "firmware/wavemem/IDwlDatManag.h"
 #include "wavgen/core/tests/wavcore/test_script.h"
@@ -268,7 +269,9 @@ class RecordingMem : public IDwlArbMem {
     lengths.assign(lens, lens == nullptr ? lens : lens + n);
     std::string s = "prepareSegTable(" + std::to_string(chan) + "," + std::to_string(mode) + "," +
                     std::to_string(n) + "," + std::to_string(first) + ",{";
+    ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
     for (uint32_t i = 0; i < lengths.size(); ++i) s += (i != 0 ? "," : "") + std::to_string(lengths[i]);
+    ARB_GCC_IGNORE_END
     calls.push_back(s + "})");
     return segTableRow;
   }

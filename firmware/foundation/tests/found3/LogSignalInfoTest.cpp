@@ -57,7 +57,7 @@ TEST(SignalInfo, ErrnoAndFaultingAddressWithSymbol) {
   info.si_addr = reinterpret_cast<void*>(fn);
   const std::string text = report(SIGSEGV, &info, nullptr);
   EXPECT_NE(text.find(" - si_errno: 'No such file or directory'\n"), std::string::npos) << text;
-  char address[40];
+  char address[64];  // room for 16 hex digits
   std::snprintf(address, sizeof address, " - faulting address: 0x%lx\n", reinterpret_cast<unsigned long>(fn));
   EXPECT_NE(text.find(address), std::string::npos) << text;
   EXPECT_NE(text.find(" - file: '"), std::string::npos) << text;

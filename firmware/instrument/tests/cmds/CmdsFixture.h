@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "firmware/foundation/ErrorTable.h"
+#include "firmware/foundation/GccWarnings.h"
 #include "firmware/hardware/CCntrlReg.h"
 #include "firmware/instrument/CInstrument.h"
 #include "firmware/instrument/tests/CouplingState.h"
@@ -77,7 +78,9 @@ inline std::string show(const Flags& f) {
         g += item;
       }
     }
+    ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
     if (!g.empty()) s += (s.empty() ? "" : " ") + std::to_string(p) + ":" + g;
+    ARB_GCC_IGNORE_END
   }
   return s;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "firmware/foundation/ke_util.h"
 #include "firmware/instrument/tests/ScriptedUnit.h"
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
@@ -275,7 +276,9 @@ TEST_F(GenTablesTest, PatternTablesThroughTheTablePath) {
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(itemSize, 12u);
   std::vector<std::uint8_t> want(rows.begin(), rows.begin() + 12);
+  ARB_GCC_IGNORE_BEGIN("-Warray-bounds")  // g++ 12 false positive: inlined std::vector resize
   want.resize(20, 0);
+  ARB_GCC_IGNORE_END
   EXPECT_EQ(buf, want);
   EXPECT_TRUE(errors().empty());
 }

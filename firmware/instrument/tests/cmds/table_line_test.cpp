@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "firmware/instrument/tests/ScriptedUnit.h"
 #include "firmware/instrument/tests/cmds/CmdsFixture.h"
 #include "firmware/remotecore/CIEEE4882.h"
@@ -80,7 +81,9 @@ TEST_F(TableLineTest, PatternTableLines) {
     KavorElectronics::WavGen::digpattdata_t d;
     d.SetLevel(level);
     d.SetDwell(dwell);
+    ARB_GCC_IGNORE_BEGIN("-Wstringop-overflow")  // g++ 12 false positive: inlined std::vector range insert
     rows.insert(rows.end(), d.bytes, d.bytes + sizeof d.bytes);
+    ARB_GCC_IGNORE_END
   }
   instr->WriteTableData(DDT_FAST_PATTERN_TBL, 1, DAT_SRC_NATIVE, rows.data(),
                         static_cast<std::uint32_t>(rows.size()), true);

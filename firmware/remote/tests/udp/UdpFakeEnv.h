@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -109,7 +110,7 @@ class FakeUdpEnv final : public CUdpRequestHandler::Env {
 inline std::vector<uint8_t> datagram(const char* code, uint16_t block, uint16_t length, const uint8_t* mac,
                                      const std::vector<uint8_t>& data = {},
                                      const std::vector<uint8_t>& extra = {1, 2, 3, 4, 5, 6, 7, 8}) {
-  std::vector<uint8_t> d(22, 0);
+  std::vector<uint8_t> d(22 + data.size(), 0);
   std::memcpy(d.data(), code, 4);
   d[4] = static_cast<uint8_t>(block >> 8);
   d[5] = static_cast<uint8_t>(block);
@@ -117,7 +118,7 @@ inline std::vector<uint8_t> datagram(const char* code, uint16_t block, uint16_t 
   d[7] = static_cast<uint8_t>(length);
   std::memcpy(d.data() + 8, mac, 6);
   for (std::size_t i = 0; i < 8 && i < extra.size(); ++i) d[14 + i] = extra[i];
-  d.insert(d.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), d.begin() + 22);
   return d;
 }
 

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "firmware/storage/tests/flash/FlashFixture.h"
 #include "platform/sim_flash_records.h"
 
@@ -152,7 +153,9 @@ TEST_F(CompactionTest, TwoWritersLoseNoRecord) {
   constexpr int kEach = 1000;
   auto writer = [&s](char id) {
     for (int i = 0; i < kEach; ++i) {
+      ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
       const std::string text = std::string(1, static_cast<char>(std::tolower(id))) + std::to_string(i);
+      ARB_GCC_IGNORE_END
       EXPECT_EQ(s.SetField(id, text.c_str()), 0);
     }
   };
@@ -165,8 +168,10 @@ TEST_F(CompactionTest, TwoWritersLoseNoRecord) {
   ASSERT_EQ(seen['H'].size(), static_cast<std::size_t>(kEach));
   ASSERT_EQ(seen['P'].size(), static_cast<std::size_t>(kEach));
   for (int i = 0; i < kEach; ++i) {
+    ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
     EXPECT_EQ(seen['H'][i], "h" + std::to_string(i));
     EXPECT_EQ(seen['P'][i], "p" + std::to_string(i));
+    ARB_GCC_IGNORE_END
   }
 }
 

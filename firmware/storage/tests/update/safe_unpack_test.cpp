@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "firmware/storage/SafeUnpack.h"
 #include "firmware/storage/tests/update/PackageMaker.h"
 
@@ -77,7 +78,9 @@ TEST_F(UnpackTest, RefusedArchivesWriteNothing) {
   TarEntry big = file("big", "");
   big.declaredSize = 2000;
   std::vector<TarEntry> many;
+  ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
   for (int i = 0; i < 101; ++i) many.push_back(file("f" + std::to_string(i), "x"));
+  ARB_GCC_IGNORE_END
   const Case cases[] = {
       {"../x", {file("../x", "x")}, {}, "'..'"},
       {"a/../../x", {file("a/../../x", "x")}, {}, "'..'"},

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "firmware/waveunits/tests/stdwave/StdWaveFixture.h"
 
 namespace {
@@ -34,7 +35,9 @@ class UpdatePassTest : public StdWaveTest {
         if ((f.bytes[b] & m) == 0) continue;
         char item[8];
         std::snprintf(item, sizeof item, "%d.%02X", b, m);
+        ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
         s += (s.empty() ? "" : ",") + std::string(item);
+        ARB_GCC_IGNORE_END
       }
     }
     return s;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/foundation/GccWarnings.h"
 #include "wavgen/core/CFreqHop.h"
 #include "wavgen/core/KMeans.h"
 #include "wavgen/core/CScriptPlayer.h"
@@ -64,7 +65,9 @@ bool Dump(const Design& d, const std::string& dir) {
 }
 
 std::string RatioText(const KMeans::RatioT& r) {
+  ARB_GCC_IGNORE_BEGIN("-Wrestrict")  // g++ 12 false positive: inlined std::string operator+
   return "[" + std::to_string(r.Num()) + ", " + std::to_string(r.Den()) + "]";
+  ARB_GCC_IGNORE_END
 }
 
 bool DumpKMeans(int i, const std::string& dir) {
