@@ -5,6 +5,7 @@
 // against the value's type and the field's options and hands it to the setter; only a
 // value the setter accepts becomes the field's value, formatted by the formatter, which
 // also answers where the cursor goes. GUI thread only.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -18,7 +19,7 @@ struct EDITEX_Obj {
   WIDGET widget;
   std::int16_t label;    // STATIC mirroring the text; 0 none
   GUI_HMEM text;         // EDITEX__TextBytes(maxLen) bytes on the kit's allocator
-  std::int16_t maxLen;   // what can be typed and EDITEX_SetText keeps: maxLen - 1 and maxLen characters
+  std::int16_t maxLen;   // maximum length: maxLen - 1 characters typed, maxLen kept by EDITEX_SetText
   std::int32_t lower;    // bounds of the check without a setter
   std::int32_t upper;
   int cursor;            // index in the text of the marked character
@@ -56,7 +57,7 @@ char* EDITEX__Text(EDITEX_Obj* r);
 // Bytes of a field's text: the maximum length and its terminator, and never fewer than a
 // formatter writes (kNumTextSize), so that every field holds its formatted value whole,
 // unit included, whatever its maximum length.
-constexpr int EDITEX__TextBytes(int maxLen) { return maxLen + 1 > kNumTextSize ? maxLen + 1 : kNumTextSize; }
+constexpr int EDITEX__TextBytes(int maxLen) { return std::max(maxLen + 1, kNumTextSize); }
 // Writes a text, cut to the room of the field's buffer, into the field's text.
 void EDITEX__StoreText(EDITEX_Obj* r, const char* text);
 // Calls the formatter for `value` with cursor exponent c through a scratch buffer of the
