@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "platform/clock.h"
 #include "platform/sim_frame_buffer.h"
 #include "platform/device_slot.h"
 
@@ -23,6 +24,11 @@ IFrameBufferDevice& defaultFrameBuffer() {
 }
 
 }  // namespace
+
+void IFrameBufferDevice::sleepShowing(std::uint32_t ms) {
+  flush();
+  sleepMs(ms);
+}
 
 DevFrameBuffer::DevFrameBuffer(std::string devicePath) : path_(std::move(devicePath)) {}
 

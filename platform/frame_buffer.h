@@ -6,6 +6,7 @@
 #include <linux/fb.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -31,6 +32,13 @@ class IFrameBufferDevice {
   // Brings what was drawn to where it is seen. The instrument's LCD shows the memory
   // itself, so this does nothing there; the simulated LCD writes its picture.
   virtual void flush() {}
+  // The waits of the GUI thread keep what was drawn before them in view. sleepShowing
+  // sleeps ms milliseconds of the clock seam (a notice's time, the kit's delay); showNow
+  // comes before a call of unknown length (an interface restart) and returns once the
+  // frame is seen. The instrument's LCD shows every write at once, so both only do what
+  // is left (sleep, nothing); the simulated LCD writes its picture first.
+  virtual void sleepShowing(std::uint32_t ms);
+  virtual void showNow() {}
   // Drawing that must reach the picture whole (the boot screen, the progress bars, drawn
   // from more than one thread) holds the frame lock while it writes the memory. The
   // instrument's LCD shows every write at once, so this does nothing there; the simulated

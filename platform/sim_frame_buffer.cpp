@@ -179,23 +179,42 @@ int SimFrameBuffer::closeDevice(int fd) {
 
 void SimFrameBuffer::flush() { writeIfChanged(false); }
 
-void SimFrameBuffer::writeIfChanged(bool force) {
+void SimFrameBuffer::sleepShowing(std::uint32_t ms) {
+  const std::uint64_t heldBack = writeIfChanged(false);
+  if (heldBack == 0 || heldBack > ms) {
+    sleepMs(ms);  // written, unchanged, or the sleep ends before the gap does
+    return;
+  }
+  sleepMs(static_cast<std::uint32_t>(heldBack));
+  writeIfChanged(false);
+  sleepMs(ms - static_cast<std::uint32_t>(heldBack));
+}
+
+void SimFrameBuffer::showNow() {
+  if (const std::uint64_t heldBack = writeIfChanged(false); heldBack != 0) {
+    sleepMs(static_cast<std::uint32_t>(heldBack));
+    writeIfChanged(false);
+  }
+}
+
+std::uint64_t SimFrameBuffer::writeIfChanged(bool force) {
   std::lock_guard writeLock(writeMutex_);
   std::string path;
   try {
     path = instrumentPath(kPicturePath);
   } catch (const std::exception&) {
-    return;
+    return 0;
   }
   std::vector<std::uint8_t> frame;
   std::array<lcd::CmapEntry, lcd::kPaletteSize> cmap;
   {
     std::lock_guard lock(mutex_);
-    if (!everOpened_) return;
+    if (!everOpened_) return 0;
     const bool same = path == lastPath_ && cmap_ == lastCmap_ && lastFrame_.size() == lcd::kFrameBytes &&
                       std::memcmp(lastFrame_.data(), memory_.get(), lcd::kFrameBytes) == 0;
-    if (same) return;
-    if (!force && !lastPath_.empty() && nowMs() - lastWriteMs_ < kMinWriteGapMs) return;  // held back
+    if (same) return 0;
+    if (const std::uint64_t since = nowMs() - lastWriteMs_; !force && !lastPath_.empty() && since < kMinWriteGapMs)
+      return kMinWriteGapMs - since;  // held back
     frame.assign(memory_.get(), memory_.get() + lcd::kFrameBytes);
     cmap = cmap_;
   }
@@ -209,7 +228,7 @@ void SimFrameBuffer::writeIfChanged(bool force) {
     // Tried again at the next flush; said once until a write succeeds.
     if (!failureLogged_) std::fprintf(stderr, "ERR: simulated LCD: cannot write the picture %s.\n", path.c_str());
     failureLogged_ = true;
-    return;
+    return 0;
   }
   failureLogged_ = false;
   lastFrame_ = std::move(frame);
@@ -217,6 +236,7 @@ void SimFrameBuffer::writeIfChanged(bool force) {
   lastPath_ = path;
   lastWriteMs_ = nowMs();
   ++writes_;
+  return 0;
 }
 
 bool SimFrameBuffer::savePicture(const std::string& hostPath) const {

@@ -6,7 +6,9 @@
 // (3 bits per component). The picture is written when the frame or the applied colour
 // map changed since the last write: by flush(), at most once per 100 ms of the clock
 // seam (a change held back goes out with the first flush after that), and always by the
-// last unmapping or close.
+// last unmapping or close. The GUI thread's waits keep the frame in view: sleepShowing
+// writes a change before it sleeps, or as soon as the 100 ms allow when the sleep lasts
+// that long; showNow waits out the rest of the 100 ms when it must, then writes.
 #include <linux/fb.h>
 
 #include <array>
@@ -40,6 +42,8 @@ class SimFrameBuffer final : public IFrameBufferDevice {
   int unmap(void* base, std::size_t length) override;
   int closeDevice(int fd) override;
   void flush() override;
+  void sleepShowing(std::uint32_t ms) override;
+  void showNow() override;
   void lockFrame() override { mutex_.lock(); }
   void unlockFrame() override { mutex_.unlock(); }
 
@@ -62,7 +66,9 @@ class SimFrameBuffer final : public IFrameBufferDevice {
  private:
   bool validFd(int fd) const;  // mutex_ held
   bool failing(Request r, int fd);  // mutex_ held: errno set when false is not returned
-  void writeIfChanged(bool force);
+  // Milliseconds until a change held back by the gap between writes may be written; 0
+  // when nothing is held back.
+  std::uint64_t writeIfChanged(bool force);
 
   mutable std::mutex mutex_;  // the device: descriptors, mappings, memory, colour map
   std::unique_ptr<std::uint8_t[]> memory_;

@@ -495,6 +495,8 @@ void _OpenPairEditor(int flags) {
   ArbGenState& s = m_ArbGen;
   if (flags == kCreateHidden) WM_Paint(s.core.client);
   s.pairCaption = STATIC_CreateAsChild("CH(1+2) CH(3+4)", GUI_TA_LEFT, 166, 73, 91, 17, s.core.client, 0, flags);
+  // The small font of the sequence screen's same caption: it fits above the editor.
+  STATIC_SetFont(s.pairCaption, &GUI_Font6x9);
   STATIC_SetTextColor(s.pairCaption, 0, kCaptionColour);
   STATIC_SetTextColor(s.pairCaption, 1, kCaptionColour);
   STATIC_SetBkColor(s.pairCaption, 0, kBlack);

@@ -246,6 +246,17 @@ void _SetClockText() {
   STATIC_SetText(s.clock, s.text);
 }
 
+// The frequency field's text: the formatted value with two digits fewer, so that the
+// unit fits the field whole.
+void _SetFrequencyText() {
+  FuncGenState& s = m_FuncGen;
+  if (FieldRecord* f = _FieldOf(kAttFrequency); f != nullptr && !_PeriodShown()) {
+    formatField(kAttFrequency, s.text);
+    HW_ReductionSpanOfNumber(s.text, 2);
+    STATIC_SetText(f->handle, s.text);
+  }
+}
+
 void _CreateFields() {
   FuncGenState& s = m_FuncGen;
   s.fieldCount = 0;
@@ -271,6 +282,9 @@ void _CreateFields() {
     s.clock = createValueStatic(s.core, kClockX, kSecondRowY, kWideValue, kClockId, kGreyed);
     _SetClockText();
   }
+  // A field made again (a rebuild after remote use, a new shape or unit) shows the text a
+  // refresh shows, not the full value that is wider than the field.
+  _SetFrequencyText();
 }
 
 void _DeleteFields(bool repaint) {
@@ -307,16 +321,12 @@ void _Rebuild() {
   if (s.core.active) WM_InvalidateWindow(s.core.client);
 }
 
-// The frequency text once the field exists: two digits fewer than the full one.
+// The frequency and sample-clock texts and the preview after a change of frequency.
 void _RefreshFrequencyField() {
   FuncGenState& s = m_FuncGen;
   if (s.clock != 0) {
     _SetClockText();
-    if (FieldRecord* f = _FieldOf(kAttFrequency); f != nullptr && !_PeriodShown()) {
-      formatField(kAttFrequency, s.text);
-      HW_ReductionSpanOfNumber(s.text, 2);
-      STATIC_SetText(f->handle, s.text);
-    }
+    _SetFrequencyText();
   }
   _LoadPreview();
 }

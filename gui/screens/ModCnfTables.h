@@ -4,9 +4,9 @@
 // and nothing else of the tables; they keep the open table in the screen's state
 // (`table`, `draft`, `symbolSize`, `userTable` of ModCnfState).
 //
-// Until the table editor is built the table entries answer row 116 ("not implemented")
-// on the header and open nothing, so no table is ever open and the other calls have
-// nothing to do. GUI thread only.
+// The table view (ModTableView.cpp, with its model and legends) implements them: a table
+// entry opens the type's table in an editor over the preview, and the calls below act on
+// it while it is open; with no table open they have nothing to do. GUI thread only.
 #include <cstdint>
 #include <span>
 

@@ -17,6 +17,7 @@
 #include "gui/shell/AttBridge.h"
 #include "gui/shell/AttValToStr.h"
 #include "gui/shell/FrameDraw.h"
+#include "gui/shell/GuiPort.h"
 #include "gui/shell/GuiState.h"
 #include "gui/shell/Header.h"
 #include "gui/shell/IpAddrCtrl.h"
@@ -272,6 +273,7 @@ void selectInterface(int index) {
   remote_setup::initText(type, m_text, sizeof m_text);
   STATIC_SetText(s.labels[0], m_text);
   WM_Paint(s.labels[0]);
+  GUI_X_ShowFrame();  // the text stands while the interfaces restart
   const FwCB* t = fw();
   int result = t != nullptr && t->SetRemoteIntfType != nullptr ? t->SetRemoteIntfType(type) : 107;
   if (t != nullptr && t->SaveRemoteIntfSettings != nullptr) t->SaveRemoteIntfSettings();

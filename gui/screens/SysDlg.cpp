@@ -420,21 +420,19 @@ void paintSystem() {
   drawSetupFrame("System", 83, 22, 230, 106);
   drawSetupFrame("Power ON State", 83, 138, 120, 35);
   drawSetupFrame("Brightness", 210, 138, 103, 35);
-  GUI_SetFont(&GUI_Font13B_ASCII);
   int y = 36;
   for (const auto& [label, value] : rows) {
     drawSetupText(label, 86, y);
     drawSetupText(value, 172, y);
     y += 14;
   }
-  drawSetupText("Level:", 216, 156);
+  drawSetupText("Level:", 214, 156);  // clear of the brightness field at 251
 }
 
 void paintClocks() {
   drawSetupFrame("Sample Clock", 88, 26, 224, 110);
   drawSetupFrame("Ref Clock", 88, 144, 224, 30);
   drawSetupFrame("EXT SCLK FREQ", 112, 59, 176, 26);
-  GUI_SetFont(&GUI_Font13B_ASCII);
   drawSetupText("Source:", 94, 161);
   drawSetupText("Ext Freq:", 190, 161);
   drawSetupText("CH1+CH2:", 94, 97);
@@ -450,6 +448,8 @@ void _OnPaint() {
   DT_Draw(3);
   GUI_SetBkColor(kSetupBackground);
   GUI_SetTextAlign(GUI_TA_LEFT | GUI_TA_TOP);
+  // Frame titles and texts alike, as on every setup screen.
+  GUI_SetFont(&GUI_Font13B_ASCII);
   if (s.page == kPageSystem)
     paintSystem();
   else

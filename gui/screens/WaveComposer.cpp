@@ -363,8 +363,9 @@ void _Update() {
   for (int ring = kRingParam1; ring < kRingSize; ++ring)
     if (_Widget(ring) != 0) WM_ShowWindow(_Widget(ring));
   s.paramsHidden = false;
-  const GUI_RECT area{0, 54, 220, 120};
-  WM_InvalidateRect(s.core.client, &area);
+  // The whole client, captions included: hiding the fields marked the windows under the
+  // composer too, and their repaint covers more than the parameters' area.
+  WM_InvalidateWindow(s.core.client);
   _PassKey(keys::kSoft4);
 }
 

@@ -1,7 +1,7 @@
 // The kit's port layer.
 #include "gui/shell/GuiPort.h"
 
-#include "platform/clock.h"
+#include "platform/frame_buffer.h"
 #include "platform/guikit/WM.h"
 
 GUIALAPIList gb_cGUIAL_APIList{};
@@ -35,9 +35,12 @@ int GUI_PollKeyMsg() {
 void GUI_X_Init() {}
 void GUI_X_ExecIdle() {}
 int GUI_X_GetTime() { return 0; }
+// What the GUI thread drew stays on the LCD while it waits: on the instrument the frame
+// memory is the screen; the simulated LCD writes its picture before and during the wait.
 void GUI_X_Delay(int ms) {
-  if (ms > 0) platform::sleepMs(static_cast<std::uint32_t>(ms));
+  if (ms > 0) platform::frameBufferDevice().sleepShowing(static_cast<std::uint32_t>(ms));
 }
+void GUI_X_ShowFrame() { platform::frameBufferDevice().showNow(); }
 void GUI_X_Log(const char*) {}
 void GUI_X_Warn(const char*) {}
 void GUI_X_ErrorOut(const char*) {}

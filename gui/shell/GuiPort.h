@@ -18,3 +18,7 @@ const GUIALAPIList* GUI_SetGUIALAPIs(const GUIALAPIList* list);
 int kbd_poll();
 // The key-read function's answer, -1 without one.
 int kbd_read(std::uint8_t* code);
+// Brings what was drawn onto the LCD before the GUI thread waits for a call of unknown
+// length (a "Please wait" text before the interfaces restart); the kit's delay
+// (GUI_X_Delay) keeps the frame in view by itself.
+void GUI_X_ShowFrame();

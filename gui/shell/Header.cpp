@@ -4,13 +4,14 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "gui/shell/AttBridge.h"
 #include "gui/shell/GuiState.h"
 #include "gui/shell/HeaderBitmaps.h"
-#include "platform/clock.h"
 #include "platform/guikit/GUI.h"
+#include "platform/guikit/GUI_X.h"
 
 namespace {
 
@@ -86,14 +87,15 @@ void _RedStrip() {
   _Fill(241, 16, 1, 4, kIdxLine);
 }
 
-// A notice in the title area for ms milliseconds, then the title back.
+// A notice in the title area for ms milliseconds (the kit's delay keeps it on the LCD),
+// then the title back.
 void _ShowNotice(const GUI_BITMAP* bitmap, int x, int y, std::uint32_t ms) {
   _SaveTitle();
   if (bitmap != nullptr) {
     _RedStrip();
     _Bitmap(*bitmap, x, y);
   }
-  platform::sleepMs(ms);
+  GUI_X_Delay(static_cast<int>(std::min<std::uint32_t>(ms, INT32_MAX)));
   DT_RestoreOrigTitle();
 }
 

@@ -50,7 +50,8 @@ void DT_EraseHGSymbol();
 void DT_RestoreOrigTitle();
 // The notice of a display class (1 data out of range, 2 setting conflict, 4 to 8 the
 // pulse errors, 0 none, any other "unknown error") over the title area for ms
-// milliseconds; then the title area comes back and, with drawSymbol, the error symbol.
+// milliseconds (the GUI thread waits through the kit's delay, which keeps the notice on
+// the LCD); then the title area comes back and, with drawSymbol, the error symbol.
 void DT_NotifyErr(int kind, std::uint32_t ms, std::uint8_t drawSymbol);
 // The notice of an error row as the error table shows it (GUI command 110).
 void DT_DispErrMessage(int row);

@@ -216,10 +216,10 @@ void _OnMainKey(int key) {
   switch (key) {
     case keys::kUnitMega:
       _Toggle(kAttOutputState);
-      return;
+      break;
     case keys::kSync:
       _Toggle(kAttSyncState);
-      return;
+      break;
     case keys::kManualTrigger:
       if (Main_SlaveMessage(0, nullptr) != 0) {
         // The request's value carries nothing; 1 is sent.
@@ -229,10 +229,12 @@ void _OnMainKey(int key) {
         trigger.SetValue(std::uint8_t{1});
         HW_SetValue(kAttManualTrigger, &trigger);
       }
-      return;
+      break;
     default:
       return;
   }
+  // The status bar shows what the key changed (the sync state among it).
+  _RefreshStatusBar(SB_REFRESH_BASE | SB_REFRESH_SYNC);
 }
 
 WM_HWIN _CreateFactoryDefaultsBox(WM_HWIN parent) {

@@ -245,7 +245,8 @@ char* EDITEX__Text(EDITEX_Obj* r) { return static_cast<char*>(GUI_MemPtr(r->text
 void EDITEX__StoreText(EDITEX_Obj* r, const char* text) {
   char* t = EDITEX__Text(r);
   if (t == nullptr) return;
-  const std::size_t n = std::min(std::strlen(text), static_cast<std::size_t>(std::max<int>(r->maxLen, 0)));
+  const std::size_t n =
+      std::min(std::strlen(text), static_cast<std::size_t>(EDITEX__TextBytes(std::max<int>(r->maxLen, 0)) - 1));
   std::memcpy(t, text, n);
   t[n] = '\0';
 }

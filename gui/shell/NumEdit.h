@@ -5,19 +5,21 @@
 // against the value's type and the field's options and hands it to the setter; only a
 // value the setter accepts becomes the field's value, formatted by the formatter, which
 // also answers where the cursor goes. GUI thread only.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
 #include "firmware/foundation/CEXE_CMD.h"
 #include "firmware/scpi/S_GenAtt.h"
+#include "gui/shell/NumFormat.h"
 #include "gui/shell/WidgetFrame.h"
 
 // The record in the field window's extra bytes, after the kit's widget header.
 struct EDITEX_Obj {
   WIDGET widget;
   std::int16_t label;    // STATIC mirroring the text; 0 none
-  GUI_HMEM text;         // maximum length + 1 bytes on the kit's allocator
-  std::int16_t maxLen;   // characters the text holds
+  GUI_HMEM text;         // EDITEX__TextBytes(maxLen) bytes on the kit's allocator
+  std::int16_t maxLen;   // maximum length: maxLen - 1 characters typed, maxLen kept by EDITEX_SetText
   std::int32_t lower;    // bounds of the check without a setter
   std::int32_t upper;
   int cursor;            // index in the text of the marked character
@@ -52,7 +54,11 @@ inline constexpr int kEditCompleteMilli = 32;  // 'm'
 
 // The field's text (never null for a live record).
 char* EDITEX__Text(EDITEX_Obj* r);
-// Writes a formatter's text, cut to the maximum length, into the field's text.
+// Bytes of a field's text: the maximum length and its terminator, and never fewer than a
+// formatter writes (kNumTextSize), so that every field holds its formatted value whole,
+// unit included, whatever its maximum length.
+constexpr int EDITEX__TextBytes(int maxLen) { return std::max(maxLen + 1, kNumTextSize); }
+// Writes a text, cut to the room of the field's buffer, into the field's text.
 void EDITEX__StoreText(EDITEX_Obj* r, const char* text);
 // Calls the formatter for `value` with cursor exponent c through a scratch buffer of the
 // formatters' bound and stores the text; answers the formatter's cursor index (0 and

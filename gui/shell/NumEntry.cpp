@@ -322,7 +322,7 @@ void EDITEX__Callback(WM_MESSAGE* msg) {
 WM_HWIN EDITEX_CreateAsChild(int x0, int y0, int xsize, int ysize, short hParent, int id, int flags, int maxLen) {
   if (maxLen <= 0) maxLen = kDefaultMaxLen;
   maxLen = std::min(maxLen, 0x7FFF);
-  const GUI_HMEM text = GUI_MemAlloc(maxLen + 1);
+  const GUI_HMEM text = GUI_MemAlloc(EDITEX__TextBytes(maxLen));
   EDITEX_Obj d{};
   d.text = text;
   d.maxLen = static_cast<std::int16_t>(maxLen);
@@ -378,7 +378,7 @@ void EDITEX_SetStaticHandle(short h, short label) { widgets::store(h, obj(h), &E
 void EDITEX_SetMaxLen(short h, int n) {
   EDITEX_Obj* r = obj(h);
   if (r == nullptr || n <= 0 || n > 0x7FFF) return;
-  const GUI_HMEM text = GUI_MemAlloc(n + 1);
+  const GUI_HMEM text = GUI_MemAlloc(EDITEX__TextBytes(n));
   if (text == 0) return;
   if ((r = obj(h)) == nullptr) return;
   GUI_MemFree(r->text);
@@ -392,7 +392,9 @@ void EDITEX_SetMaxLen(short h, int n) {
 void EDITEX_SetText(short h, const char* text) {
   EDITEX_Obj* r = obj(h);
   if (r == nullptr) return;
-  EDITEX__StoreText(r, text == nullptr ? "" : text);
+  // At most the maximum length of a caller's text; the formatters' texts go in whole.
+  const std::string kept = text == nullptr ? std::string() : std::string(text).substr(0, std::max<int>(r->maxLen, 0));
+  EDITEX__StoreText(r, kept.c_str());
   const int len = static_cast<int>(std::strlen(EDITEX__Text(r)));
   r->cursor = len == r->maxLen && len > 0 ? len - 1 : len;
   WM_InvalidateWindow(h);

@@ -26,7 +26,8 @@ inline constexpr std::uint16_t EDITEX_MASK_PARENT_KEYS = 0x0800;   // non-editin
 inline constexpr std::uint16_t EDITEX_MASK_BINARY = 0x1000;        // typed integers in base 2
 inline constexpr std::uint16_t EDITEX_MASK_HEX = 0x2000;           // typed integers in base 16
 
-// Creation. maxLen: characters the text holds (10 for 0). 0 when the window or its
+// Creation. maxLen (10 for 0): at most maxLen - 1 characters can be typed; the buffer
+// also holds the formatter's whole text, however long maxLen is. 0 when the window or its
 // text buffer cannot be had.
 WM_HWIN EDITEX_CreateAsChild(int x0, int y0, int xsize, int ysize, short hParent, int id, int flags, int maxLen);
 WM_HWIN EDITEX_Create(int x0, int y0, int xsize, int ysize, int id, int maxLen, int flags);
@@ -47,10 +48,11 @@ void EDITEX_SetFont(short h, const GUI_FONT* font);
 void EDITEX_SetTextAlign(short h, int align);
 // A label (STATIC) that mirrors the text after keys.
 void EDITEX_SetStaticHandle(short h, short label);
-// A new, empty text buffer of n + 1 bytes; on a failed allocation nothing changes.
+// A new maximum length n with a new, empty text buffer (room for n characters and for
+// the formatter's whole text); on a failed allocation nothing changes.
 void EDITEX_SetMaxLen(short h, int n);
 // Copies at most the maximum length of characters; the cursor goes after the text (on
-// its last character when the text fills the buffer). The value stays.
+// its last character when the text is the maximum length long). The value stays.
 void EDITEX_SetText(short h, const char* text);
 void EDITEX_GetText(short h, char* buffer, int size);
 // a the upper, b the lower bound: the check when no setter is bound.

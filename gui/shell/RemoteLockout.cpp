@@ -21,6 +21,33 @@ void _SetLocked(bool locked) {
   if (fw != nullptr && fw->LockRemoteIntf != nullptr) fw->LockRemoteIntf(locked ? 1 : 0);
 }
 
+// Back to local: the screen of the function mode (or the open setup screen) again.
+void _ReactivateScreens() {
+  MainWindowState& s = _MainState();
+  const long mode = _ReadFunctionMode();
+  if (mode == kAseqMode && s.remoteSetupOpen != 0) _SendData(s.setupScreen, msgs::kReactivate);
+
+  // The pattern mode keeps the pulse screen open.
+  const int target = _ModeToScreenId(mode);
+  if (s.modeId != target && !(target == screen_id::kPatternGen && s.modeId == screen_id::kPulse)) {
+    _SwitchScreen(target, s.setupScreen != 0 ? msgs::kReactivate : msgs::kAttrChanged);
+    if (s.setupScreen == 0) {
+      // Nothing opened over an empty work area: the main client paints it again.
+      if (s.modeScreen == 0) WM_InvalidateWindow(s.client);
+      return;
+    }
+  }
+  if (s.setupScreen != 0) {
+    _SendData(s.setupScreen, msgs::kReactivate);
+  } else if (s.modeScreen != 0) {
+    _SendData(s.modeScreen, _SendData(s.modeScreen, msgs::kAskReactivate) != 0 ? msgs::kReactivate : msgs::kTakeFocus);
+  } else {
+    // No screen to reactivate: the main client paints the empty work area over the
+    // lockout picture.
+    WM_InvalidateWindow(s.client);
+  }
+}
+
 }  // namespace
 
 int _OnGuiLock() {
@@ -39,28 +66,9 @@ int _OnGuiUnlock() {
     return 0;
   }
   _SetLocked(false);
-  MainWindowState& s = _MainState();
-  const long mode = _ReadFunctionMode();
-  if (mode == kAseqMode && s.remoteSetupOpen != 0) _SendData(s.setupScreen, msgs::kReactivate);
-
-  // The pattern mode keeps the pulse screen open.
-  const int target = _ModeToScreenId(mode);
-  if (s.modeId != target && !(target == screen_id::kPatternGen && s.modeId == screen_id::kPulse)) {
-    _SwitchScreen(target, s.setupScreen != 0 ? msgs::kReactivate : msgs::kAttrChanged);
-    if (s.setupScreen == 0) {
-      // Nothing opened over an empty work area: the main client paints it again.
-      if (s.modeScreen == 0) WM_InvalidateWindow(s.client);
-      return 0;
-    }
-  }
-  if (s.setupScreen != 0) {
-    _SendData(s.setupScreen, msgs::kReactivate);
-  } else if (s.modeScreen != 0) {
-    _SendData(s.modeScreen, _SendData(s.modeScreen, msgs::kAskReactivate) != 0 ? msgs::kReactivate : msgs::kTakeFocus);
-  } else {
-    // No screen to reactivate: the main client paints the empty work area over the
-    // lockout picture.
-    WM_InvalidateWindow(s.client);
-  }
+  _ReactivateScreens();
+  // The remote session may have changed anything the status bar shows (coupling, run
+  // mode, sync, the trigger group): it reads all of it again before the panel is used.
+  _SendData(_MainState().statusBar, msgs::kAttrChanged, SB_REFRESH_BASE | SB_REFRESH_SYNC);
   return 0;
 }

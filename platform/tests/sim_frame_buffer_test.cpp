@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "firmware/foundation/tests/found3/TempTree.h"
@@ -48,6 +49,8 @@ struct Picture {
   std::vector<std::uint8_t> indexes;
   std::vector<std::uint8_t> palette;  // RGB triples
 };
+
+std::string picturePathOf() { return platform::instrumentPath("/sim/lcd.png"); }
 
 Picture readPicture(const std::string& path) {
   Picture p;
@@ -203,6 +206,80 @@ TEST_F(SimFrameBufferTest, APictureReadWhileWritesGoOnAlwaysDecodes) {
   EXPECT_EQ(fb.pictureWrites(), 61u);
   EXPECT_EQ(bad.load(), 0) << "of " << reads.load();
   close(memory);
+}
+
+// A clock that notes, at the start of every sleep, how long after the drawing the picture
+// first showed the change (the drawing puts index 7 at pixel 0).
+class WatchingClock final : public platform::IClock {
+ public:
+  explicit WatchingClock(const platform::SimFrameBuffer& fb) : fb_(fb) {}
+  std::uint64_t nowMs() const override { return now_; }
+  void sleepMs(std::uint32_t ms) override {
+    look();
+    now_ += ms;
+  }
+  void look() {
+    if (!shownAt && fb_.pictureWrites() > writesAtDrawing) {
+      const Picture p = readPicture(platform::instrumentPath("/sim/lcd.png"));
+      if (p.ok && p.indexes[0] == 7) shownAt = now_ - drawnAt;
+    }
+  }
+  std::uint64_t now_ = 10000;
+  std::uint64_t drawnAt = 0;
+  std::uint64_t writesAtDrawing = 0;
+  std::optional<std::uint64_t> shownAt;
+
+ private:
+  const platform::SimFrameBuffer& fb_;
+};
+
+TEST(SimFrameBufferWaits, WhatWasDrawnBeforeAWaitIsInThePictureWhileItLasts) {
+  struct Case {
+    const char* name;
+    std::uint64_t sinceLastWrite;  // ms from the last picture to the drawing
+    bool showNow;                  // showNow() instead of sleepShowing(waitMs)
+    std::uint32_t waitMs;
+    std::optional<std::uint64_t> shownAfter;  // ms after the drawing; none: not during the wait
+    std::uint64_t waited;                     // ms the call took
+  };
+  const Case cases[] = {
+      {"a notice long after the last picture", 500, false, 2000, 0, 2000},
+      {"a notice 30 ms after the last picture", 30, false, 2000, 70, 2000},
+      {"a wait that ends with the gap", 30, false, 70, 70, 70},
+      {"a wait shorter than the rest of the gap", 30, false, 50, std::nullopt, 50},
+      {"a slow call long after the last picture", 500, true, 0, 0, 0},
+      {"a slow call 30 ms after the last picture", 30, true, 0, 70, 70},
+  };
+  for (const Case& c : cases) {
+    found3::ScopedRoot root;
+    platform::SimFrameBuffer fb;
+    WatchingClock clock(fb);
+    platform::ScopedClock clockScope(clock);
+    const int fd = fb.openDevice();
+    auto* memory = static_cast<std::uint8_t*>(fb.map(fd, 76800));
+    ASSERT_NE(memory, MAP_FAILED);
+    fb.flush();  // the last picture before the drawing
+    clock.now_ += c.sinceLastWrite;
+    memory[0] = 7;
+    clock.drawnAt = clock.now_;
+    clock.writesAtDrawing = fb.pictureWrites();
+    if (c.showNow)
+      fb.showNow();
+    else
+      fb.sleepShowing(c.waitMs);
+    clock.look();  // the moment the call returns
+    EXPECT_EQ(clock.now_ - clock.drawnAt, c.waited) << c.name;
+    EXPECT_EQ(clock.shownAt, c.shownAfter) << c.name;
+    // A change held back goes out with the next flush the gap allows.
+    clock.now_ += 100;
+    fb.flush();
+    EXPECT_EQ(readPicture(picturePathOf()).indexes[0], 7) << c.name;
+    const std::uint64_t writes = fb.pictureWrites();
+    fb.sleepShowing(1000);  // nothing changed: nothing written
+    EXPECT_EQ(fb.pictureWrites(), writes) << c.name;
+    EXPECT_EQ(fb.unmap(memory, 76800), 0);
+    EXPECT_EQ(fb.closeDevice(fd), 0);
+  }
 }
 
 TEST_F(SimFrameBufferTest, FailingRequestsForTests) {

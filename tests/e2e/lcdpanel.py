@@ -106,9 +106,10 @@ def _match_at(colours, x, y, ink, blank):
 
 
 def find_text(picture, text, font="6x9", rect=None):
-    """Every place where `text` stands in the picture drawn in `font` ("6x9", "6x13B"), in
-    any one colour on any one other, with all its cells inside `rect` (x0, y0, x1, y1,
-    inclusive; the whole picture when None): TextMatch records, top to bottom."""
+    """Every place where `text` stands in the picture drawn in `font` ("6x9", "6x13B",
+    "ter16b"), in any one colour on any one other, with all its cells inside `rect` (x0,
+    y0, x1, y1, inclusive; the whole picture when None): TextMatch records, top to
+    bottom."""
     if not text:
         raise ValueError("no text to find")
     width, height, ink, blank = _layout(text, font)

@@ -12,6 +12,7 @@ FONT_DIRS = ("/usr/share/fonts/X11/misc",)
 FONT_FILES = {
     "6x9": "6x9-ISO8859-1.pcf.gz",
     "6x13B": "6x13B-ISO8859-1.pcf.gz",
+    "ter16b": "ter-u16b_iso-8859-1.pcf.gz",  # the numeric editors' font (Terminus bold 8x16)
 }
 
 PCF_MAGIC = b"\x01fcp"

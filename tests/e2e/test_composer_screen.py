@@ -1,9 +1,10 @@
 """The wave composer of a running arbmain (ARB_FPGA_TRACE recording its register
 accesses), driven by panel keys through `hwsim keys` and read back from the LCD picture:
 a segment and the composer's points set over SCPI, then the keys alone open the composer
-from the arbitrary-waveform screen and compose the default sine into the segment. hwsim
-shows the composed segment in the simulated memory, checked with numpy. Cancel with the
-composer's shape list focused leaves the composer for the arbitrary-waveform screen."""
+from the arbitrary-waveform screen and compose the default sine into the segment, after
+which the composer shows its fields with their captions again. hwsim shows the composed
+segment in the simulated memory, checked with numpy. Cancel with the composer's shape list
+focused leaves the composer for the arbitrary-waveform screen."""
 import os
 import unittest
 
@@ -67,6 +68,9 @@ class ComposerScreenTest(paneltest.PanelTest):
             lcdpanel.send_keys(self.root, [SOFT2], self.hwsim, change_timeout=5, must_change=False)
             pic = lcdpanel.wait_lcd_showing(self.root, shows_composer, timeout=30)
             self.assertIsNotNone(lcdpanel.text_at(pic, "Cycles:", 103, 99, font="6x13B"), "the parameters are not back")
+            # The level fields' captions are back with the fields.
+            self.assertIsNotNone(lcdpanel.text_at(pic, "Low:", 103, 155, font="6x13B"), "no Low: after the update")
+            self.assertIsNotNone(lcdpanel.text_at(pic, "High:", 208, 155, font="6x13B"), "no High: after the update")
             self.assertEqual(arb.stop(), 0)
             units, bursts = arbproc.read_memory(trace, [(0, SEGMENT_1, POINTS // 16 + 1)])
         # One burst from the lead-in unit over the whole segment (32 words a unit).

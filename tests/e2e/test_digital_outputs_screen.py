@@ -3,7 +3,7 @@ by panel keys through `hwsim keys` and read back from the LCD picture by the gly
 reader: the output state switched on from the State list reaches the pods; with both
 ports the bit editor's 20 makes row 18 current, its Enable cell toggled and applied
 reaches the instrument's line 18, and a delay of 2001 ps typed into it leaves the row's
-delay as it was."""
+delay as it was; the Sclk field shows its text with the unit whole."""
 import subprocess
 import tempfile
 
@@ -18,6 +18,7 @@ SOFT1, SOFT2, SOFT3 = 32, 33, 34
 MARKERS = 136
 STATE_LIST = (100, 42, 141, 56)
 BIT_COLUMN = (89, 50, 115, 177)
+SCLK_FRAME = (162, 27, 311, 57)
 
 
 def shows_digital_outputs(picture):
@@ -86,6 +87,13 @@ class DigitalOutputsScreenTest(paneltest.PanelTest):
             self.assertNotEqual(state_after, state_before, (before, after))
             self.assertEqual(delay_after, delay_before, (before, after))
 
+
+    def test_the_sample_clock_field_shows_its_unit_whole(self):
+        with self.arbmain() as arb:
+            self.start(arb)
+            pic = self.open_screen()
+            found = lcdpanel.find_text(pic, "000,00GSa/s", "6x13B", SCLK_FRAME)
+            self.assertEqual(len(found), 1, "the Sclk field does not end in 000,00GSa/s")
 
 if __name__ == "__main__":
     arbproc.main()

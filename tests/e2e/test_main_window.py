@@ -1,12 +1,14 @@
 """The main window of arbmain's front panel from the outside: the LCD picture "/sim/lcd.png"
 after start-up, keys through "/sim/keys" that select the channel and switch its output, the
 remote lockout while a VISA session is open (LOCAL ends it, the next message brings it
-back, the end of the session ends it again), and the orderly shutdown that follows."""
+back, the end of the session ends it again), and the orderly shutdown that follows; the
+status bar after a session and after the SYNC key."""
 import signal
 import unittest
 
 import arbproc
 import lcdpanel
+import paneltest
 
 CHANNEL_BOX = [(x, y) for y in range(0, 20) for x in range(276, 320)]
 
@@ -65,6 +67,33 @@ class MainWindowTest(unittest.TestCase):
 
             self.assertEqual(arb.stop(signal.SIGUSR1, timeout=120), 0, arb.output())
             self.assertEqual(lcdpanel.panel_record(root)["system_state"], "1 2")
+
+
+SYNC = 0
+STATUS_BAR = (0, 187, 319, 239)
+
+
+def status_shows(*texts):
+    """Whether the status bar shows each of the texts (6x9)."""
+    return lambda picture: all(lcdpanel.find_text(picture, t, "6x9", STATUS_BAR) for t in texts)
+
+
+class StatusBarTest(paneltest.PanelTest):
+    def test_the_status_bar_after_a_session_and_the_sync_key(self):
+        with arbproc.ArbMain() as arb:
+            self.start(arb)
+            lcdpanel.wait_lcd_showing(self.root, status_shows("COUPLE:", "DC", "RUN:", "CONT", "OFF"), timeout=30)
+            # A session changes the run mode and the coupling, then closes: back to
+            # local, the bar shows them.
+            self.scpi(arb, ":INIT:CONT OFF;:OUTP:COUP HV")
+            pic = lcdpanel.wait_lcd_showing(self.root, status_shows("HV", "TRIG"), timeout=30)
+            self.assertTrue(lcdpanel.find_text(pic, "TRIGGERED", "6x9", STATUS_BAR), "the trigger group is not rebuilt")
+            self.assertFalse(lcdpanel.find_text(pic, "CONT", "6x9", STATUS_BAR))
+            # The SYNC key switches the sync output on: the bar's STATE follows.
+            pic = self.keys(SYNC)
+            self.assertTrue(status_shows("ON")(pic), "the sync state is not ON")
+            (sync,) = self.scpi(arb, ":OUTP:SYNC?")
+            self.assertEqual(sync, "ON")
 
 
 if __name__ == "__main__":

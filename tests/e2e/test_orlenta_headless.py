@@ -1,8 +1,8 @@
 """orlenta-headless, the PC control with its live panel, against a real arbmain: the
 link's run states as the control's window sees them, the front-panel GUI on the link's
 worker thread (its LCD and mode LEDs in the panel picture, decoded with lcdpanel.py),
-keys that change the instrument (read back with pyvisa-py), and a link whose peer never
-answers."""
+keys that change the instrument (read back with pyvisa-py), a notice of the front panel
+on the control's LCD while it stands, and a link whose peer never answers."""
 import os
 import socket
 import subprocess
@@ -154,6 +154,21 @@ class HeadlessOnInstrumentTest(OnInstrument, unittest.TestCase):
             self.assertFalse(led_lit(image, STANDARD_LED))
         self.inst.query("*RST; *OPC?")
 
+
+    def test_a_notice_stands_on_the_lcd_for_its_time(self):
+        self.inst.query("*RST; *OPC?")
+        with tempfile.TemporaryDirectory(prefix="orlenta_headless_") as folder:
+            during, after = os.path.join(folder, "during.png"), os.path.join(folder, "after.png")
+            # ARB, "Active Segment", 99999 typed and X: no 16-bit segment number, the
+            # panel's own notice for 2 s.
+            self.run_on("--settle", "200", "--key", "ARB", "--settle", "300", "--key", "SOFT4", "--settle", "300",
+                        *["--key", "9"] * 5, "--settle", "300", "--key", "X", "--wait-ms", "500", "--lcd-png", during,
+                        "--wait-ms", "2500", "--lcd-png", after)
+            title = (0, 0, 241, 19)
+            notice = [m for m in lcdpanel.find_text(picture(during), "DATA", "6x9", title) if m.background == 0xFF0000]
+            self.assertTrue(notice, "no notice on the LCD half a second after the key")
+            self.assertEqual(lcdpanel.find_text(picture(after), "DATA", "6x9", title), [], "the notice stayed")
+        self.inst.query("*RST; *OPC?")
 
 if __name__ == "__main__":
     arbproc.main()

@@ -29,8 +29,12 @@ def digital_root():
 
 class PatternEditorScreenTest(paneltest.PanelTest):
     def open_editor(self):
+        """MARKERS, "Pattern\nData": without a segment the notice stands on the header for
+        its 2 s first, then the editor opens."""
         self.quiet_key(CANCEL)
-        return self.keys(MARKERS, SOFT4)
+        self.keys(MARKERS, SOFT4)
+        return lcdpanel.wait_lcd_showing(
+            self.root, lambda p: lcdpanel.text_at(p, "Pt:", 164, 3, HEADER_FONT) is not None, timeout=30)
 
     def burst(self, *codes):
         """Keys written into the key FIFO at once; the picture once it has settled."""
@@ -53,7 +57,11 @@ class PatternEditorScreenTest(paneltest.PanelTest):
             with arbproc.ArbMain(root=root) as arb:
                 self.start(arb)
                 self.open_editor()
-                pic = self.keys(SOFT3, *b"1000", ENTER, ENTER)
+                self.keys(SOFT3, *b"1000", ENTER, ENTER)
+                # No data at point 1000: the notice stands on the header for its 2 s, then
+                # the header shows the new point.
+                pic = lcdpanel.wait_lcd_showing(
+                    self.root, lambda p: lcdpanel.text_at(p, "Pt: 1000", 164, 3, HEADER_FONT) is not None, timeout=30)
                 point = lcdpanel.text_at(pic, "Pt: 1000", 164, 3, HEADER_FONT)
                 self.assertIsNotNone(point, "no 'Pt: 1000' in the header strip")
                 # Black on the header strip's blue (the palette's nearest entry to 0xFF8020).

@@ -2,9 +2,11 @@
 `hwsim keys` and read back from the LCD picture by the glyph reader: DHCP switched on in
 the LAN page's list reaches the instrument's stored setting; the selection page follows
 the Ethernet cable of the simulated network; the four pages of a fresh instrument with
-the LAN up look as their golden pictures."""
+the LAN up look as their golden pictures; choosing another interface shows its "Please
+wait..." text while the interfaces restart."""
 import os
 import tempfile
+import time
 import unittest
 
 import arbproc
@@ -14,7 +16,7 @@ from test_flash_fields import hwsim
 
 LOCAL = 8
 ENTER = 13
-KNOB_UP = 23
+KNOB_DOWN, KNOB_UP = 22, 23
 SOFT1, SOFT2, SOFT3, SOFT4 = 32, 33, 34, 35
 UTILITY = 135
 DHCP_LIST = (199, 70, 243, 84)
@@ -88,6 +90,34 @@ class RemoteSetupScreenTest(funcgen_e2e.FuncGenScreenTest):
                     self.assertTrue(lcdpanel.same_picture(data, os.path.join(GOLDEN, "arbmain_" + name + ".png")),
                                     "the LCD differs from golden/arbmain_%s.png (see the .actual.png beside it)" % name)
 
+
+    def test_please_wait_while_the_interfaces_restart(self):
+        with self.lan_instrument() as arb:
+            self.start(arb)
+            self.open_selection_page()
+            self.keys(KNOB_DOWN)
+            self.keys(KNOB_DOWN)  # from LAN over USB to GPIB
+            with open(lcdpanel.lcd_path(self.root), "rb") as f:
+                last = f.read()
+            lcdpanel.press(self.root, ENTER)
+            texts = []  # the status area's text of each new picture: "wait", "result" or ""
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and "result" not in texts:
+                with open(lcdpanel.lcd_path(self.root), "rb") as f:
+                    data = f.read()
+                if data != last:
+                    last = data
+                    pic = lcdpanel.decode_png(data)
+                    texts.append("wait" if status_shows("Please wait...")(pic) else
+                                 "result" if status_shows("Done.")(pic) or status_shows("Error.")(pic) else "")
+                    if texts[-1] == "wait":
+                        waiting = pic
+                time.sleep(0.003)
+            # The text that stands while the interfaces restart is in a picture before
+            # the result ("Done.", or "Error." where the simulation has no GPIB board) is.
+            self.assertIn("result", texts)
+            self.assertIn("wait", texts[:texts.index("result")])
+            self.assertTrue(status_shows("Initializing the GPIB interface.")(waiting))
 
 if __name__ == "__main__":
     arbproc.main()

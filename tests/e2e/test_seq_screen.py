@@ -1,6 +1,7 @@
 """The sequence screen of a running arbmain, driven by panel keys through `hwsim keys` and
 read back from the LCD picture by the glyph reader: advance mode Once chosen on the
-Config level reaches the sequencer of the active sequence type."""
+Config level reaches the sequencer of the active sequence type; the sample-clock editor
+shows its text with the unit whole."""
 
 import arbproc
 import lcdpanel
@@ -71,6 +72,14 @@ class SeqScreenTest(paneltest.PanelTest):
             self.assertEqual(mode, "ASEQ")
             self.assertEqual(adv, "ONCE")
 
+
+    def test_the_sample_clock_editor_shows_its_unit_whole(self):
+        with arbproc.ArbMain() as arb:
+            self.start(arb)
+            self.keys(SEQ)
+            pic = self.keys(SOFT3)  # "Sample Clock"
+            found = lcdpanel.find_text(pic, "000,000,00GSa/s", "ter16b", (80, 19, 319, 186))
+            self.assertEqual(len(found), 1, "the sample-clock editor does not end in 000,000,00GSa/s")
 
 if __name__ == "__main__":
     arbproc.main()

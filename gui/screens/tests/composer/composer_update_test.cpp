@@ -3,7 +3,9 @@
 // at 95 % whatever ended the loop; each text is painted once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -98,10 +100,21 @@ TEST(ComposerUpdateOnTheInstrument, OneChunkComposesTheSegment) {
   useComposer(rig);
   rig.scpi(":TRAC:DEF 1,1024;:TRAC:SEL 1;:COMP:POINT 1024");
   openComposer(rig);
+  // The pixels of the level fields' captions "Low:" and "High:".
+  const auto captions = [&rig] {
+    std::vector<int> px;
+    for (int y = 155; y < 168; ++y)
+      for (const auto& [x0, x1] : {std::pair{103, 127}, std::pair{208, 238}})
+        for (int x = x0; x < x1; ++x) px.push_back(rig.pixel(x, y));
+    return px;
+  };
+  const std::vector<int> before = captions();
+  ASSERT_NE(std::count(before.begin(), before.end(), before.front()), static_cast<long>(before.size()));
   rig.clearCalls();
   rig.clearTexts();
   rig.keys({kSoft2});
   rig.runUntilIdle();
+  EXPECT_EQ(captions(), before);  // back with the fields after the update
   EXPECT_EQ(written(rig, kUpdate), std::vector<double>{0});
   EXPECT_EQ(drawnTexts(rig, "Updating:"), (std::vector<std::string>{"Updating: 5%...", "Updating: 95%..."}));
   EXPECT_EQ(rig.scpi(":COMP:UPD?;:SYST:ERR?"), "4294967295;0, No error");

@@ -4,6 +4,7 @@
 // "Reset\nTable".
 #include "gui/screens/tests/digout/digout_probe.h"
 
+#include <numeric>
 #include <string>
 
 #include "platform/clock.h"
@@ -32,7 +33,8 @@ void editBit(ScreenRig& rig, const std::string& bit) {
 }
 
 // A clock that notes each wait of the header's notices with a pixel of the title strip
-// drawn meanwhile (the GUI waits on the rig's clock while a notice shows).
+// drawn meanwhile (the GUI waits on the rig's clock while a notice shows; the wait may
+// come in two parts when the LCD's picture waits out its gap between writes first).
 class NoticeWatch final : public platform::IClock {
  public:
   explicit NoticeWatch(ScreenRig& rig) : rig_(rig) { platform::setClock(this); }
@@ -43,6 +45,7 @@ class NoticeWatch final : public platform::IClock {
     strip.push_back(rig_.pixel(150, 10));
     rig_.clock().sleepMs(ms);
   }
+  std::uint32_t waited() const { return std::accumulate(waits.begin(), waits.end(), 0u); }
   std::vector<std::uint32_t> waits;
   std::vector<int> strip;
 
@@ -181,9 +184,9 @@ TEST(DigoutTable, CellRangesAndTheRefusalNotice) {
     if (c.taken) {
       EXPECT_TRUE(watch.waits.empty());
     } else {
-      EXPECT_EQ(watch.waits, (std::vector<std::uint32_t>{2000}));
-      ASSERT_EQ(watch.strip.size(), 1u);
-      EXPECT_NE(watch.strip[0], strip) << "the notice is drawn over the title";
+      EXPECT_EQ(watch.waited(), 2000u);
+      ASSERT_FALSE(watch.strip.empty());
+      for (const int during : watch.strip) EXPECT_NE(during, strip) << "the notice is drawn over the title";
       EXPECT_EQ(s->pixel(150, 10), strip) << "and the title is back after it";
     }
   }
@@ -204,7 +207,7 @@ TEST(DigoutTable, TypedDelayOutOfRangeIsRefused) {
   s->type("2001");
   s->keys({13, 13});
   s->runUntilIdle();
-  EXPECT_EQ(watch.waits, (std::vector<std::uint32_t>{2000}));
+  EXPECT_EQ(watch.waited(), 2000u);
   EXPECT_EQ(modelNumber(kIdDelayPs), 0);
   s->keys({32});
   s->runUntilIdle();

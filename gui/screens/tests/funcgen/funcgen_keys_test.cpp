@@ -158,8 +158,9 @@ std::string fullFrequencyText() {
   return text;
 }
 
-// A field made anew shows the full frequency; a refresh shows two digits fewer.
-TEST_P(FuncGenScreen, FrequencyTextFullWhenMadeTwoDigitsFewerAfterARefresh) {
+// The frequency field shows two digits fewer than the full text (which is wider than the
+// field), after a refresh and when the field is made anew alike.
+TEST_P(FuncGenScreen, FrequencyTextTwoDigitsFewerWhenMadeAndAfterARefresh) {
   rig.start();
   const std::string full = fullFrequencyText();
   std::string reduced = full;
@@ -171,7 +172,7 @@ TEST_P(FuncGenScreen, FrequencyTextFullWhenMadeTwoDigitsFewerAfterARefresh) {
 
   sendToScreen(rig, 205);  // reload: everything made anew, no refresh
   rig.runUntilIdle();
-  EXPECT_EQ(screenWidget(rig, 529)->text, full);
+  EXPECT_EQ(screenWidget(rig, 529)->text, reduced);
 
   rig.keys({33, 13});  // the editor opened and closed by Enter refreshes it
   EXPECT_FALSE(screenWidget(rig, kEditorId));

@@ -10,12 +10,18 @@
 
 #include "gui/shell/BootBitmaps.h"
 #include "gui/shell/GuiPort.h"
+#include "gui/shell/GuiState.h"
+#include "gui/shell/Header.h"
+#include "gui/shell/HeaderBitmaps.h"
 #include "gui/shell/LcdHalApi.h"
 #include "gui/shell/panel/CGUICtrl.h"
+#include "gui/shell/panel/DevHwApi.h"
 #include "gui/shell/panel/tests/PanelFixture.h"
 #include "platform/guikit/WM.h"
 #include "platform/guikit/WindowTree.h"
+#include "platform/instrument_paths.h"
 #include "platform/main_wake.h"
+#include "platform/png_reader.h"
 
 namespace {
 
@@ -173,6 +179,64 @@ TEST_F(GuiCtrlTest, ErrorStripAndShutdownNote) {
   EXPECT_EQ(at(297, 84), 9);
   EXPECT_EQ(at(276, 85), 9);
   EXPECT_EQ(at(44, 42), 9);
+}
+
+// The header's notices and a text before a slow call are drawn while the GUI thread
+// waits; the simulated LCD's picture has them while they stand, not only after the GUI
+// step that drew them.
+class GuiWaitTest : public GuiCtrlTest {
+ protected:
+  void SetUp() override {
+    CGUICtrl::init();
+    GUI_SetCallbackTables(nullptr, dev_GetHwApi());
+    DT_SetEnable(1);
+  }
+  void TearDown() override {
+    DT_SetEnable(0);
+    GUI_SetCallbackTables(nullptr, nullptr);
+    GuiCtrlTest::TearDown();
+  }
+  // The pixel of the picture on disk.
+  static int pictured(int x, int y) {
+    const auto p = platform::readIndexedPng(platform::instrumentPath("/sim/lcd.png"));
+    return p ? p->pixels[static_cast<std::size_t>(y) * 320 + x] : -1;
+  }
+};
+
+TEST_F(GuiWaitTest, ANoticeIsInThePictureBeforeItsTimeEnds) {
+  fbdev_fill_rect(0, 0, 320, 240, 9);
+  CGUICtrl::init()->poll();  // the picture of the screen before the notice
+  ASSERT_EQ(pictured(100, 10), 9);
+  const std::uint64_t writes = fb.pictureWrites();
+  const std::uint64_t start = clock.nowMs();
+  clock.advanceMs(30);  // a key handled right after the last picture
+  DT_NotifyErr(1, 2000, 0);
+  EXPECT_EQ(clock.nowMs() - start, 2030u);
+  // The notice went out during its 2 s (the gap of 100 ms between pictures waited out):
+  // the frame has the title back, the picture still the red strip and its words.
+  EXPECT_EQ(fb.pictureWrites(), writes + 1);
+  EXPECT_EQ(at(100, 10), 9);
+  EXPECT_EQ(pictured(100, 10), 5);
+  const auto picture = platform::readIndexedPng(platform::instrumentPath("/sim/lcd.png"));
+  ASSERT_TRUE(picture.has_value());
+  int same = 0;
+  for (int i = 0; i < bmError_1.xSize * bmError_1.ySize; ++i)
+    same += picture->pixels[static_cast<std::size_t>(7 + i / bmError_1.xSize) * 320 + 7 + i % bmError_1.xSize] ==
+                    bmError_1.data[i]
+                ? 1
+                : 0;
+  EXPECT_EQ(same, bmError_1.xSize * bmError_1.ySize);  // "DATA OUT OF RANGE !!!"
+  CGUICtrl::init()->poll();
+  EXPECT_EQ(pictured(100, 10), 9);  // the next GUI step shows the title again
+}
+
+TEST_F(GuiWaitTest, ATextBeforeASlowCallIsInThePictureFirst) {
+  CGUICtrl::init()->poll();
+  clock.advanceMs(40);
+  fbdev_fill_rect(98, 114, 100, 13, 9);  // "Please wait..." in the remote setup's status area
+  GUI_X_ShowFrame();
+  EXPECT_EQ(pictured(120, 120), 9);
+  EXPECT_EQ(clock.nowMs(), 100u);  // the rest of the gap between pictures waited out
 }
 
 // A command handler that records each command with the thread that ran it.

@@ -413,6 +413,28 @@ TEST_F(MainWindowTest, SlaveMessageAllowsOnlyChannelTwoWithoutCouplingOnASlave) 
   EXPECT_TRUE(gui.matchesGolden(kPictures + "/main_window_slave_notice.png"));
 }
 
+// The keys the main window acts on itself change what the status bar shows (the sync
+// state among it): each is followed by a refresh of the coupling, run-mode and sync
+// fields, whether the key came straight (SYNC, output) or from a screen.
+TEST_F(MainWindowTest, ItsOwnKeysRefreshTheStatusBar) {
+  start(false);
+  recordStatusBar();
+  for (const int key : {keys::kSync, keys::kUnitMega, keys::kManualTrigger}) {
+    SCOPED_TRACE(key);
+    if (key != keys::kManualTrigger) {
+      g_seen.clear();
+      gui.press({key});
+      EXPECT_EQ(g_seen, std::vector<Seen>{(Seen{0, msgs::kAttrChanged, SB_REFRESH_BASE | SB_REFRESH_SYNC})});
+    }
+    g_seen.clear();
+    send(msgs::kMainKey, key);
+    EXPECT_EQ(g_seen, std::vector<Seen>{(Seen{0, msgs::kAttrChanged, SB_REFRESH_BASE | SB_REFRESH_SYNC})});
+  }
+  g_seen.clear();
+  send(msgs::kMainKey, keys::kEnter);  // not one of them: no refresh
+  EXPECT_TRUE(g_seen.empty());
+}
+
 TEST_F(MainWindowTest, ManualTriggerIsRequestedUnlessTheInstrumentIsASlave) {
   start();
   send(msgs::kMainKey, keys::kManualTrigger);
@@ -500,6 +522,34 @@ TEST_F(MainWindowTest, LockRebuildsTheTriggerGroupUnlessItsLastRefreshDidSo) {
   recordStatusBar();
   command(kGuiCmdLock);
   EXPECT_EQ(g_seen, std::vector<Seen>{(Seen{0, msgs::kAttrChanged, 16})});
+}
+
+// A remote session may have changed anything the status bar shows: back to local, it
+// reads its coupling, run-mode and sync fields (and so the trigger group) again, after
+// the screens are back, whatever screen comes back.
+TEST_F(MainWindowTest, UnlockRefreshesTheStatusBarAfterTheScreens) {
+  struct Case {
+    const char* name;
+    long remoteMode;  // the function mode after the session
+    bool setupOpen;
+  };
+  const Case cases[] = {{"same mode", 0, false}, {"another mode", 1, false}, {"a setup screen open", 1, true}};
+  start();
+  recordStatusBar();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.setupOpen) send(msgs::kOpenScreen, screen_id::kOutputs);
+    command(kGuiCmdLock);
+    g_answers[1060] = c.remoteMode;
+    g_seen.clear();
+    command(kGuiCmdUnlock);
+    ASSERT_GE(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen.back(), (Seen{0, msgs::kAttrChanged, SB_REFRESH_BASE | SB_REFRESH_SYNC}));
+    EXPECT_NE(g_seen.front().screen, 0);  // the screens first
+    g_seen.clear();
+    command(kGuiCmdUnlock);  // no longer locked: the bar stays as it is
+    EXPECT_TRUE(g_seen.empty());
+  }
 }
 
 TEST_F(MainWindowTest, UnlockReactivatesTheModeScreenAsItsReplyAsks) {

@@ -53,12 +53,12 @@ class NumEntryOnTheInstrument : public guikit::testing::PanelScreenTest {
 
 TEST_F(NumEntryOnTheInstrument, TypedSampleClocksRefusedValuesAndCancel) {
   const WM_HWIN h = sampleClockField(0);
-  // The formatter's text is 21 characters; the field holds its maximum length of 20.
-  EXPECT_EQ(text(h), std::string("1.000,000,000,00GSa/s").substr(0, 20));
+  // The formatter's text is 21 characters: the field of maximum length 20 holds it whole.
+  EXPECT_EQ(text(h), "1.000,000,000,00GSa/s");
 
   press({'1', '2', '0', '0', keys::kUnitMega});
   EXPECT_EQ(gui.scpi(":FREQ:RAST?"), "1.20000000000e+09");
-  EXPECT_EQ(text(h), std::string("1.200,000,000,00GSa/s").substr(0, 20));
+  EXPECT_EQ(text(h), "1.200,000,000,00GSa/s");
   // The refresh after the completion puts the cursor back on the leading digit.
   EXPECT_EQ(state(h).cursor, 0);
   EXPECT_EQ(state(h).exponent, 9);
@@ -72,7 +72,7 @@ TEST_F(NumEntryOnTheInstrument, TypedSampleClocksRefusedValuesAndCancel) {
   press({'1', keys::kUnitMega});
   EXPECT_EQ(gui.clock().nowMs() - before, 2000u);
   EXPECT_EQ(gui.scpi(":FREQ:RAST?"), "1.20000000000e+09");
-  EXPECT_EQ(text(h), std::string("1.200,000,000,00GSa/s").substr(0, 20));
+  EXPECT_EQ(text(h), "1.200,000,000,00GSa/s");
   EXPECT_EQ(state(h).refused, 0);
   EXPECT_EQ(state(h).typed, 0);
 
@@ -82,7 +82,7 @@ TEST_F(NumEntryOnTheInstrument, TypedSampleClocksRefusedValuesAndCancel) {
   // Cancel writes back the value from when the field got the focus.
   press({keys::kCancel});
   EXPECT_EQ(gui.scpi(":FREQ:RAST?"), "1.00000000000e+09");
-  EXPECT_EQ(text(h), std::string("1.000,000,000,00GSa/s").substr(0, 20));
+  EXPECT_EQ(text(h), "1.000,000,000,00GSa/s");
 }
 
 TEST_F(NumEntryOnTheInstrument, AFieldOfTheFullLengthShowsTheWholeText) {
@@ -90,6 +90,53 @@ TEST_F(NumEntryOnTheInstrument, AFieldOfTheFullLengthShowsTheWholeText) {
   EXPECT_EQ(text(h), "1.000,000,000,00GSa/s");
   press({'1', '2', '0', '0', keys::kUnitMega});
   EXPECT_EQ(text(h), "1.200,000,000,00GSa/s");
+}
+
+// The formatter's longest texts per unit, each in the narrowest field the screens show
+// it in (width, font, border and maximum length as the screens make it): the field holds
+// the whole text, unit included, and the text fits the field's inside.
+TEST_F(NumEntryOnTheInstrument, TheLongestTextOfEachUnitIsShownWholeInItsField) {
+  struct Row {
+    const char* field;
+    const char* setting;  // the instrument value with the longest text
+    std::uint16_t attribute;
+    const char* text;
+    int width;
+    int maxLen;
+    bool setupFont;  // GUI_Font13B_ASCII and border 1, else the default font and border 2
+  };
+  const Row rows[] = {
+      {"sample clock editor", ":FREQ:RAST MIN", 1055, "75.000,000,000,0MSa/s", 176, 20, false},
+      {"digital outputs' Sclk", ":FREQ:RAST MAX", 1055, "2.300,000,000,00GSa/s", 139, 20, true},
+      {"external sample clock", ":FREQ:RAST:EXT:FREQ MAX", 1058, "1.000,000,0GSa/s", 105, 17, true},
+      {"frequency editor", ":FREQ MIN", 1054, "10.000,000,000,0kHz", 176, 20, false},
+      {"modulation frequency", ":SWE:FREQ:STAR MIN", 1130, "10.000,000,0kHz", 140, 20, false},
+      {"FM deviation", ":FM:DEV MAX", 1126, "500.000,000MHz", 140, 20, false},
+      {"pattern baud rate", ":PATT:PRED:BAUD MAX", 1251, "500.000,00Mb/s", 140, 20, false},
+      {"QAM symbol rate", ":QAM:BAUD MAX", 1175, "250.000MS/s", 140, 20, false},
+      {"hop dwell time", ":FHOP:DWEL:TIME MAX", 1156, "10.0000000s", 140, 20, false},
+      {"sync position", ":OUTP:SYNC:POS:POIN MAX", 1051, "16000000 Pts", 85, 13, true},
+      {"pair offset", ":INST:COUP:OFFS MIN", 1004, "-16000000Pts", 85, 13, true},
+      {"offset editor", ":VOLT:OFFS MIN", 1074, "-1.000Vdc", 140, 20, false},
+      {"LDC amplitude editor", ":VOLT:AMPL:LDC MAX", 1070, "250.0mVpp", 140, 20, false},
+      {"AM depth", ":AM:DEPT MAX", 1125, "200.0%", 140, 20, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.field);
+    gui.scpi("*RST");
+    gui.scpi(r.setting);
+    const WM_HWIN h = EDITEX_CreateAsChild(10, 40, r.width, 23, screen, 256, WM_CF_SHOW, r.maxLen);
+    if (r.setupFont) {
+      EDITEX_SetFont(h, &GUI_Font13B_ASCII);
+      EDITEX_SetBorderSize(h, 1);
+    }
+    EDITEX_SetExternCtrl(h, r.attribute, HW_SetValue, HW_SCPItostr);
+    EXPECT_EQ(text(h), r.text);
+    GUI_SetFont(r.setupFont ? &GUI_Font13B_ASCII : EDITEX_GetDefaultFont());
+    EXPECT_LE(GUI_GetStringWidth(r.text), r.width - 2 * (r.setupFont ? 1 : 2));
+    WM_DeleteWindow(h);
+    gui.step();
+  }
 }
 
 TEST_F(NumEntryOnTheInstrument, EditModeFieldSendsItsMessagesAndForwardsNavigation) {
@@ -148,7 +195,8 @@ TEST_F(NumEntryOnTheInstrument, KnobAndArrowStepsOfTheSampleClock) {
 
 // A screen of fields bound to the sample clock in each state, with their labels: not
 // focused, focused with the cursor on the second digit, the marked look of a whole-value
-// field, an edit-mode field open and closed, typing, disabled. Only one window has the
+// field, an edit-mode field open and closed, typing, disabled, and a field whose maximum
+// length (8) is shorter than the text it shows whole. Only one window has the
 // focus at a time, so each focused field is painted and then removed without repainting
 // what it covered.
 void panelBackground(WM_MESSAGE* msg) {
@@ -178,13 +226,13 @@ TEST(NumEntryPictures, FieldsInEachColourStateMatchTheGoldenPicture) {
       {"Edit closed", EDITEX_MASK_EDIT_MODE, true, {}, false},
       {"Typing", 0, true, {'1', '2', '.', '5'}, false},
       {"Disabled", 0, false, {}, true},
-      {"Short text", 0, true, {keys::kRight}, false},
+      {"Max length 8", 0, true, {keys::kRight}, false},
   };
   gui.step();
   int y = 6;
   for (const Row& row : rows) {
     STATIC_CreateAsChild(row.caption, GUI_TA_LEFT | GUI_TA_VCENTER, 4, y + 3, 100, 17, panel, 0, WM_CF_SHOW);
-    const bool shortText = std::string(row.caption) == "Short text";
+    const bool shortText = std::string(row.caption) == "Max length 8";
     const WM_HWIN h = EDITEX_CreateAsChild(119, y, 176, 23, panel, 256, WM_CF_SHOW, shortText ? 8 : 21);
     EDITEX_SetTextColor(h, 0, 0xFFFFFF);
     EDITEX_SetTextColor(h, 2, 0xFFFFFF);

@@ -586,13 +586,18 @@ TEST_F(NumEntryTest, CreationDefaultsAndFailures) {
   EXPECT_FALSE(EDITEX__GetState(parent, nullptr));
 }
 
-TEST_F(NumEntryTest, AShortFieldShowsTheStartOfALongText) {
-  // A 4-character field bound to a 21-character sample clock text: the formatter writes
-  // into a buffer of its own and only the first four characters reach the field.
+TEST_F(NumEntryTest, AShortFieldHoldsTheWholeTextAndLimitsOnlyTyping) {
+  // A field of maximum length 4 bound to a 21-character sample clock text: the text is
+  // whole, unit included; at most three characters can be typed.
   const WM_HWIN h = field(kSampleClock, genAtt(kGenAttDouble, 1.2e9), 0, 4);
-  EXPECT_EQ(text(h), "1.20");
-  press({'5', kUnitMega});
-  EXPECT_EQ(text(h), "5.00");
+  EXPECT_EQ(text(h), "1.200,000,000,00GSa/s");
+  press({'5', '0', '0', '1'});
+  EXPECT_EQ(text(h), "500");
+  press({kUnitMega});
+  EXPECT_EQ(text(h), "500.000,000,000MSa/s");
+  EDITEX_SetText(h, "123456");  // a caller's text keeps the maximum length
+  EXPECT_EQ(text(h), "1234");
+  EXPECT_EQ(state(h).cursor, 3);
   GUI_Exec();
 }
 
