@@ -21,6 +21,7 @@
 #include "pc/control/CLCDCtrl.h"
 #include "pc/control/NullGuiCtrlEx.h"
 #include "pc/control/tests/LinkFixture.h"
+#include "pc/control/tests/RefusedPort.h"
 
 namespace pctest {
 
@@ -148,32 +149,6 @@ struct NetParams final : pc::INetworkParams {
   const char* GetPortNumber() override { return port.c_str(); }
   std::string ip;
   std::string port;
-};
-
-// Binds a TCP socket to a free port of 127.0.0.1: the address (with the port).
-inline sockaddr_in bindLoopback(int fd) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  return a;
-}
-
-// A port on 127.0.0.1 that refuses connections: bound, never listening, held while the
-// object lives.
-class RefusedPort {
- public:
-  RefusedPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) { m_port = ntohs(bindLoopback(m_fd).sin_port); }
-  ~RefusedPort() { ::close(m_fd); }
-  RefusedPort(const RefusedPort&) = delete;
-  RefusedPort& operator=(const RefusedPort&) = delete;
-  int port() const { return m_port; }
-
- private:
-  int m_fd;
-  int m_port = 0;
 };
 
 // A manager bound to the recording GUI control and sink, the LCD and the parameters

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/control/programs/headless/HeadlessTool.h"
+#include "pc/control/tests/RefusedPort.h"
 
 namespace {
 
@@ -73,28 +74,7 @@ TEST(HeadlessInput, UsageAndActionsWithTheLinkOff) {
 
 namespace {
 
-// A port bound on 127.0.0.1 where nothing listens: a connection is refused at once.
-class RefusedPort {
- public:
-  RefusedPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-      m_port = ntohs(a.sin_port);
-    }
-  }
-  ~RefusedPort() { ::close(m_fd); }
-  RefusedPort(const RefusedPort&) = delete;
-  RefusedPort& operator=(const RefusedPort&) = delete;
-  int port() const { return m_port; }
-
- private:
-  int m_fd;
-  int m_port = 0;
-};
+using pctest::RefusedPort;
 
 TEST(HeadlessWait, ALinkThatWentOffAfterItsStartEndsTheWait) {
   RefusedPort refused;
