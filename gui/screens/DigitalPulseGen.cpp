@@ -143,10 +143,11 @@ bool _AfterEdit(std::uint16_t attr);
 void _OnChannelChanged();
 void _OnLeaving();
 
+// A channel of another function: the mode key, then the status bar.
 const ScreenDesc kDescPulse = {screen_id::kPulse, _cbDigitalPulseGen, {80, 19, 320, 152}, _AfterEdit, nullptr,
-                               _OnChannelChanged, _OnLeaving};
+                               _OnChannelChanged, _OnLeaving, false, false, true};
 const ScreenDesc kDescPattern = {screen_id::kPatternGen, _cbDigitalPulseGen, {80, 19, 320, 152}, _AfterEdit, nullptr,
-                                 _OnChannelChanged, _OnLeaving};
+                                 _OnChannelChanged, _OnLeaving, false, false, true};
 
 
 
@@ -561,12 +562,7 @@ void _ChannelKey(int channel) {
   const long mode = HW_GetWholeValue(att::kFunctionMode);
   if (HW_GetWholeValue(att::kCoupleState) == 0 && mode != rowOf(pulseDesc()).functionMode) {
     DT_DeleteLastMenuLevel();
-    WM_SetFocus(s.core.parent);
-    WM_HideWindow(s.core.frame);
-    s.core.active = 0;
-    setLeds(0);
-    sendToMain(s.core, msgs::kModeKey, modeKeyOfMode(static_cast<int>(mode)).value_or(keys::kStd));
-    refreshStatusBar(s.core, kStatusOtherMode);
+    leaveForChannelMode(s.core, pulseDesc(), modeKeyOfMode(static_cast<int>(mode)).value_or(keys::kStd));
     return;
   }
   _OnChannelChanged();

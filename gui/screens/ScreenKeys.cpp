@@ -56,17 +56,7 @@ void channelKey(ScreenCore& s, const ScreenDesc& desc, int channel) {
   const long coupled = HW_GetWholeValue(att::kCoupleState);
   const int modeKey = modeKeyOfMode(static_cast<int>(HW_GetWholeValue(att::kFunctionMode))).value_or(keys::kStd);
   if (coupled == 0 && modeKey != ownModeKey(desc)) {
-    WM_SetFocus(s.parent);
-    WM_HideWindow(s.frame);
-    s.active = 0;
-    setLeds(0);
-    if (desc.modeKeyBeforeStatus) {
-      sendToMain(s, msgs::kModeKey, modeKey);
-      refreshStatusBar(s, kStatusOtherMode);
-    } else {
-      refreshStatusBar(s, kStatusOtherMode);
-      sendToMain(s, msgs::kModeKey, modeKey);
-    }
+    leaveForChannelMode(s, desc, modeKey);
     return;
   }
   // The fields the open editor mirrors are about to be rebuilt.
@@ -87,6 +77,20 @@ void setupKey(ScreenCore& s, const ScreenDesc& desc, int screen) {
 }
 
 }  // namespace
+
+void leaveForChannelMode(ScreenCore& s, const ScreenDesc& desc, int modeKey) {
+  WM_SetFocus(s.parent);
+  WM_HideWindow(s.frame);
+  s.active = 0;
+  setLeds(0);
+  if (desc.modeKeyBeforeStatus) {
+    sendToMain(s, msgs::kModeKey, modeKey);
+    refreshStatusBar(s, kStatusOtherMode);
+  } else {
+    refreshStatusBar(s, kStatusOtherMode);
+    sendToMain(s, msgs::kModeKey, modeKey);
+  }
+}
 
 void openQuestionBox(ScreenCore& s, const MBDATA* box) {
   s.messageBox = MESSAGEBOX_CreateAsChild(box, kQuestionX, kQuestionY, kQuestionW, kQuestionH, s.client, WM_CF_SHOW);

@@ -27,6 +27,10 @@ bool handleKey(ScreenCore& s, const ScreenDesc& desc, WM_MESSAGE* msg);
 // A mode key without the screen's questions: key 138 first writes 1249 with 1; then the
 // slave check, and the screen leaves for the key's screen (LEDs off) unless refused.
 void leaveForModeKey(ScreenCore& s, const ScreenDesc& desc, int key);
+// After a channel key selected a channel of another function (coupling off): the main
+// window gets the focus, the screen is hidden and inactive, the LEDs go off, and the main
+// window gets the mode key and the status-bar refresh, in the screen's order.
+void leaveForChannelMode(ScreenCore& s, const ScreenDesc& desc, int modeKey);
 // A question box of the screen at (112, 57), 180 x 64, its selected button orange, focused.
 void openQuestionBox(ScreenCore& s, const MBDATA* box);
 // Passes a soft key from the open editor on to the MENU, which chooses its item (141).
