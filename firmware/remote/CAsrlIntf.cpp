@@ -73,6 +73,7 @@ int32_t CAsrlIntf::Init() {
   m_payloadCount = 0;
   m_blockSize = 0;
   m_state = kWaitHash;
+  m_frameStartMs = 0;
   m_rawCount = 0;
   resetHeader();
   if (m_wake != nullptr && m_watch.start(fd, m_wake) != 0) {
@@ -106,11 +107,15 @@ uint32_t CAsrlIntf::GetState() {
 }
 
 int CAsrlIntf::doRead() {
+  // Whether the port was read and held nothing: only then does an incomplete block count
+  // as abandoned. Bytes read late (the main loop was busy) may have come in time.
+  bool silent = false;
   if (m_rawCount < kBufferSize) {
     std::lock_guard<std::mutex> lock(m_portMutex);
     if (m_port >= 0) {
       const ssize_t n = ::read(m_port, m_raw + m_rawCount, kBufferSize - m_rawCount);
       if (n > 0) m_rawCount += static_cast<unsigned long>(n);
+      else silent = true;
     }
   }
   m_watch.acknowledge();
@@ -126,7 +131,27 @@ int CAsrlIntf::doRead() {
     std::memmove(m_raw, m_raw + used, m_rawCount - used);
     m_rawCount -= used;
   }
+  // Bytes left in the raw buffer wait for room in the queue: the block is held here, not
+  // by its sender.
+  if (silent && m_rawCount == 0 && m_state != kWaitHash) {
+    const std::uint64_t now = platform::nowMs();
+    if (now > m_frameStartMs && now - m_frameStartMs > kFrameTimeMs) dropIncompleteFrame(now - m_frameStartMs);
+  }
   return 0;
+}
+
+void CAsrlIntf::dropIncompleteFrame(std::uint64_t elapsedMs) {
+  if (m_state == kPayload) {
+    LOG_ERR("CAsrlIntf::%s() (line=%d): a received block of %ld bytes is dropped: %lu bytes came in %llu ms.\n",
+            __func__, __LINE__, m_blockSize, m_payloadCount, static_cast<unsigned long long>(elapsedMs));
+  } else {
+    LOG_ERR("CAsrlIntf::%s() (line=%d): an incomplete block header '%s' is dropped after %llu ms.\n", __func__,
+            __LINE__, getHeaderSuffix(), static_cast<unsigned long long>(elapsedMs));
+  }
+  resetHeader();
+  m_payloadCount = 0;
+  m_blockSize = 0;
+  m_state = kWaitHash;
 }
 
 void CAsrlIntf::store(unsigned char byte, int& state) {
@@ -136,13 +161,26 @@ void CAsrlIntf::store(unsigned char byte, int& state) {
       if (byte == '#') {
         setHeaderSuffixAt('#');
         state = kHeader;
+        m_frameStartMs = platform::nowMs();
       }
       break;
     case kHeader: {
       const int r = setHeaderSuffixAt(static_cast<char>(byte));
+      if (byte == '#') m_frameStartMs = platform::nowMs();  // a new header begins
       if (r == BBF_HDR_DETECTED) {
         m_blockSize = hdrtol(getHeaderSuffix());
         m_payloadCount = 0;
+        if (static_cast<unsigned long>(m_blockSize) > kBufferSize) {
+          // No such block could be delivered, and waiting for its bytes would take the
+          // following blocks as its payload: refused here, the next "#" begins again.
+          LOG_ERR("CAsrlIntf::%s() (line=%d): a block header '%s' is refused: %ld bytes are more than the receive "
+                  "buffer holds (%lu).\n",
+                  "store", __LINE__, getHeaderSuffix(), m_blockSize, kBufferSize);
+          resetHeader();
+          m_blockSize = 0;
+          state = kWaitHash;
+          break;
+        }
         // A block of length 0 is complete at once and carries nothing.
         state = m_blockSize > 0 ? kPayload : kWaitHash;
       } else if (r == BBF_HDR_FAILED) {

@@ -9,6 +9,11 @@
 //
 // A received payload is never dropped for a full queue: while the queue is full the
 // bytes stay on the port (and in the raw buffer) until the reader has taken a message.
+//
+// A broken partner cannot hold the link: a header announcing more bytes than the receive
+// buffer holds is refused as soon as it is complete, and a block that has not completed
+// kFrameTimeMs after its "#" came is dropped once the line is found silent; both are
+// logged, and reception goes on at the next "#".
 // With a wake-up function set, a small watcher thread raises it whenever the port has
 // input, so a main loop sleeping when idle comes at once.
 #include <atomic>
@@ -30,6 +35,14 @@ class CAsrlIntf final : public CIntf, public COSThread, public CBinaryBlockForma
   static constexpr unsigned long kMaxWrite = 1023;
   // Receive states.
   enum : int { kWaitHash = 0, kHeader = 1, kPayload = 2 };
+  // The time a block may take from its "#" to its last byte. At 57600 baud a byte takes
+  // 10 bit times (start, 8 data, stop), 0.17 ms: a 68-byte record with its 4-byte header
+  // crosses the line in 12.5 ms, the longest block taken (a 256-byte payload, 261 bytes
+  // with the header) in 45 ms, and the longest frame any instrument writes (1023 bytes,
+  // 1029 with the header) in 179 ms. A sender writes a whole frame at once, so a block
+  // still incomplete after 500 ms, ten times the longest block, has been abandoned by its
+  // sender; the margin covers a partner that is slow to hand its frame to the line.
+  static constexpr std::uint64_t kFrameTimeMs = 500;
 
   CAsrlIntf();
   ~CAsrlIntf() override;
@@ -58,8 +71,11 @@ class CAsrlIntf final : public CIntf, public COSThread, public CBinaryBlockForma
   void ThreadMain() override;
 
  private:
-  // Port to raw buffer to reassembly. 0.
+  // Port to raw buffer to reassembly, then the time bound of an incomplete block. 0.
   int doRead();
+  // The block begun kFrameTimeMs ago or earlier is not complete and the line is silent:
+  // it is dropped, with a log line.
+  void dropIncompleteFrame(std::uint64_t elapsedMs);
   // One received byte into the reassembly with the receive state `state`.
   void store(unsigned char byte, int& state);
   // The payload is complete: queued when it fits, else dropped and logged.
@@ -76,6 +92,8 @@ class CAsrlIntf final : public CIntf, public COSThread, public CBinaryBlockForma
   unsigned char m_payload[kBufferSize] = {};
   unsigned long m_payloadCount = 0;
   int m_state = kWaitHash;
+  // When the "#" of the block being received was read (the clock's milliseconds).
+  std::uint64_t m_frameStartMs = 0;
   unsigned char m_raw[kBufferSize] = {};
   unsigned long m_rawCount = 0;
   platform::PortReadyWatch::tWakeFn m_wake = nullptr;

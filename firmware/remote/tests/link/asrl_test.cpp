@@ -2,13 +2,16 @@
 // sent blocks, the raw port, and the wake-up of a sleeping reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "firmware/remote/CAsrlIntf.h"
 #include "firmware/remote/tests/PtyPair.h"
 #include "firmware/remote/tests/RemoteFakes.h"
+#include "platform/clock.h"
 
 namespace remote_test {
 namespace {
@@ -50,14 +53,32 @@ class AsrlTest : public ::testing::Test {
     }
     return got;
   }
+  // Bytes from the partner, then a pause of the line's time before the next step. During
+  // the pause the reader looks at the silent port, unless it is busy elsewhere.
+  struct Step {
+    std::string bytes;
+    std::uint64_t pauseMs = 0;
+    bool readerBusy = false;
+  };
   // Sends the pieces one at a time (each read before the next comes), then a sentinel
   // block; returns what was queued before the sentinel.
   std::vector<std::string> feed(const std::vector<std::string>& pieces) {
+    std::vector<Step> steps;
+    for (const std::string& piece : pieces) steps.push_back({piece});
+    return feed(steps);
+  }
+  // The same with pauses, which pass on `pause` (the clock in force).
+  std::vector<std::string> feed(const std::vector<Step>& steps, platform::VirtualClock* pause = nullptr) {
     std::vector<std::string> got;
-    for (const std::string& piece : pieces) {
-      pty.send(piece);
+    for (const Step& step : steps) {
+      pty.send(step.bytes);
       pump();
       for (std::string& m : takeAll()) got.push_back(std::move(m));
+      if (step.pauseMs == 0) continue;
+      if (pause != nullptr) pause->advanceMs(step.pauseMs);
+      if (!step.readerBusy) {
+        for (std::string& m : takeAll()) got.push_back(std::move(m));
+      }
     }
     pty.send(Frame(kSentinel));
     EXPECT_TRUE(WaitUntil([&] {
@@ -97,6 +118,72 @@ TEST_F(AsrlTest, ReassemblesBlocksSplitAnywhere) {
       ASSERT_EQ(feed({c.stream.substr(0, at), c.stream.substr(at)}), c.payloads) << c.name << ", split at " << at;
     }
   }
+}
+
+// A partner that stops in the middle of a block, or announces more than a block can
+// carry, holds the link no longer than the time a block may take: the bad block is dropped
+// with one log line and the next one is taken.
+class AsrlBrokenPartnerTest : public AsrlTest {
+ protected:
+  platform::VirtualClock clock;
+  platform::ScopedClock useClock{clock};
+};
+
+TEST_F(AsrlBrokenPartnerTest, BadBlocksAreDroppedAndTheNextIsTaken) {
+  const std::string rec = Payload(68);
+  const std::string tail = rec.substr(30);  // no "#" in it
+  const std::uint64_t bound = CAsrlIntf::kFrameTimeMs;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> payloads;
+    const char* log;  // what the one log line says, or null for none
+  };
+  const std::vector<Case> cases = {
+      {"stale header, then a record", {{"#268", 2000}, {Frame(rec)}}, {rec}, "dropped"},
+      {"stale half record, then a record", {{"#268" + rec.substr(0, 30), bound + 1}, {Frame(rec)}}, {rec}, "dropped"},
+      {"stale half record, its rest and a record", {{"#268" + rec.substr(0, 30), bound + 1}, {tail + Frame(rec)}},
+       {rec}, "dropped"},
+      {"stale header digits, then a record", {{"#2", bound + 1}, {Frame(rec)}}, {rec}, "dropped"},
+      {"huge length, then a record", {{"#9999999999" + std::string("\0\xff" "ABCDEFGH", 10)}, {Frame(rec)}}, {rec},
+       "refused"},
+      {"huge length and a record at once", {{"#9999999999" + std::string("\0\xff" "ABCDEFGH", 10) + Frame(rec)}},
+       {rec}, "refused"},
+      {"one byte more than the buffer", {{"#3257" + std::string(257, 'x') + Frame(rec)}}, {rec}, "refused"},
+      {"header split within the bound", {{"#2", bound - 1}, {"68" + rec}}, {rec}, nullptr},
+      {"record split within the bound", {{"#268" + rec.substr(0, 30), bound}, {tail}}, {rec}, nullptr},
+      // Bytes read late may have come in time: only a silent line counts.
+      {"reader busy past the bound", {{"#268" + rec.substr(0, 30), 2000, true}, {tail}}, {rec}, nullptr},
+      {"well-formed records", {{Frame(rec), 2000}, {Frame("ab")}}, {rec, "ab"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(feed(c.steps, &clock), c.payloads) << c.name;
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    if (c.log == nullptr) {
+      EXPECT_EQ(log, "") << c.name;
+    } else {
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.name << ": " << log;
+      EXPECT_NE(log.find(c.log), std::string::npos) << c.name << ": " << log;
+    }
+  }
+}
+
+TEST_F(AsrlBrokenPartnerTest, ABlockWaitingForRoomInTheQueueIsNotDropped) {
+  std::string stream;
+  std::vector<std::string> sent;
+  for (int i = 0; i <= CAsrlIntf::kQueueSize; ++i) {
+    sent.push_back("block " + std::to_string(i));
+    stream += Frame(sent.back());
+  }
+  ::testing::internal::CaptureStderr();
+  pty.send(stream);
+  pump();
+  ASSERT_EQ(intf.queuedCount(), CAsrlIntf::kQueueSize);
+  clock.advanceMs(10 * CAsrlIntf::kFrameTimeMs);
+  intf.GetState();
+  EXPECT_EQ(takeAll(), sent);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(AsrlTest, FullQueueLeavesTheRestOnThePort) {
