@@ -42,7 +42,7 @@ std::optional<std::string> lanCheckFields(FormPairs& form, const std::string& de
   // The radio pair posts one of its two values; another would be set as it stands while
   // the reconfiguration takes it for OFF.
   if (FormPair* f = field(form, "autoTcpIp"); f != nullptr && f->value != "OFF" && f->value != "ON") {
-    return "Auto TCP IP: " + f->value + " is neither OFF nor ON.";
+    return std::string("Auto TCP IP: the value must be OFF or ON.");
   }
   struct Ip {
     const char* name;
