@@ -27,6 +27,15 @@ bool constantTimeEqual(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
+// A byte below 0x20 or 0x7F: it would end or split a line of the file, or (NUL) end the
+// text that crypt sees.
+bool hasControlCharacter(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const std::string& defaultLoginPassword() {
@@ -76,11 +85,13 @@ LoginReadStatus readLoginFile(LoginFile& out, std::string* why) {
 }
 
 int writeLoginFile(const std::string& user, const std::string& passwordHash) {
+  if (hasControlCharacter(user) || hasControlCharacter(passwordHash)) return EINVAL;
   const std::string path = instrumentPathForWrite(kLoginFilePath);
   return replaceFileAtomically(path, "usr=" + user + "\npwd=" + passwordHash + "\n", 0600) ? 0 : (errno != 0 ? errno : EIO);
 }
 
 std::string hashPassword(const std::string& password) {
+  if (password.find('\0') != std::string::npos) return {};
   char salt[CRYPT_GENSALT_OUTPUT_SIZE];
   if (crypt_gensalt_rn("$6$", 0, nullptr, 0, salt, sizeof salt) == nullptr) return {};
   crypt_data data{};
@@ -92,7 +103,8 @@ std::string hashPassword(const std::string& password) {
 bool isCryptHash(const std::string& value) { return value.rfind("$6$", 0) == 0 || value.rfind("$y$", 0) == 0; }
 
 bool verifyPassword(const std::string& password, const std::string& hash) {
-  if (!isCryptHash(hash)) return false;
+  // crypt takes the password up to its first NUL: a longer text is never its match.
+  if (!isCryptHash(hash) || password.find('\0') != std::string::npos) return false;
   crypt_data data{};
   const char* computed = crypt_r(password.c_str(), hash.c_str(), &data);
   if (computed == nullptr || computed[0] == '*') return false;

@@ -30,14 +30,17 @@ enum class LoginReadStatus { Ok, Missing, Unreadable };
 // Reads the file; `why` receives the reason of a failure (never a password).
 LoginReadStatus readLoginFile(LoginFile& out, std::string* why = nullptr);
 
-// Writes "usr=<user>\npwd=<hash>\n" atomically with mode 0600. 0, or errno.
+// Writes "usr=<user>\npwd=<hash>\n" atomically with mode 0600. 0, or errno (EINVAL,
+// nothing written, when either holds a control character).
 int writeLoginFile(const std::string& user, const std::string& passwordHash);
 
-// A SHA-512 ("$6$") crypt hash of the password with a random salt; empty on failure.
+// A SHA-512 ("$6$") crypt hash of the password with a random salt; empty on failure and
+// for a password holding NUL.
 std::string hashPassword(const std::string& password);
 // True for a "$6$" or "$y$" crypt hash.
 bool isCryptHash(const std::string& value);
-// The password matches the hash (compared by crypt, in constant time).
+// The password matches the hash (compared by crypt, in constant time); never one that
+// holds NUL.
 bool verifyPassword(const std::string& password, const std::string& hash);
 
 // Writes the default login: user "admin" and the hash of the default password. 0, or 1

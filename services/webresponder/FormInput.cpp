@@ -1,6 +1,7 @@
 #include "services/webresponder/FormInput.h"
 
 #include <cstdlib>
+#include <set>
 
 #include "services/webresponder/IWebRequest.h"
 
@@ -69,8 +70,26 @@ std::optional<std::string> fcgi_read_std_input(IWebRequest& request) {
 }
 
 const std::string* formValue(const FormPairs& pairs, std::string_view name) {
+  const std::string* found = nullptr;
   for (const auto& p : pairs) {
-    if (p.name == name) return &p.value;
+    if (p.name != name) continue;
+    if (found != nullptr) return nullptr;
+    found = &p.value;
   }
-  return nullptr;
+  return found;
+}
+
+bool hasRepeatedName(const FormPairs& pairs) {
+  std::set<std::string_view> names;
+  for (const auto& p : pairs) {
+    if (!names.insert(p.name).second) return true;
+  }
+  return false;
+}
+
+bool hasControlCharacter(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
 }

@@ -28,5 +28,13 @@ FormPairs decodeForm(std::string_view body);
 // the input ends early. Nothing when the length is above kMaxFormBody.
 std::optional<std::string> fcgi_read_std_input(IWebRequest& request);
 
-// The value of the first pair with this name.
+// The value of the pair with this name; nothing when no pair has it, or more than one
+// does: a field named twice is never checked in one copy and applied in another.
 const std::string* formValue(const FormPairs& pairs, std::string_view name);
+
+// A name (as decoded) that two pairs of the form carry. The pages' forms name each field
+// once; a form that repeats one is refused as a whole.
+bool hasRepeatedName(const FormPairs& pairs);
+
+// A byte below 0x20 or 0x7F, NUL among them: never part of a login or a command line.
+bool hasControlCharacter(std::string_view text);

@@ -166,6 +166,8 @@ int fcgi_lan_config_parser(FormPairs form, LanPending& pending) {
   for (const auto& p : form) {
     if (!p.hasEquals) return -1;
   }
+  // Each field is checked and applied once: a form that names one twice is not taken apart.
+  if (hasRepeatedName(form)) return -1;
   const std::string serial = rowValue(info_table[1].data.c_str());
   if (auto message = lanCheckFields(form, serial, "KE AWG RV5730D " + serial)) {
     mod_error_msg = *message;

@@ -17,7 +17,8 @@ struct LanPending {
   std::string gateway;
 };
 
-// -1 when a pair has no '=' (nothing applied: the parser-status page); 1 when a check
+// -1 when a pair has no '=' or a field is named twice (nothing applied: the
+// parser-status page); 1 when a check
 // failed (its message in mod_error_msg, nothing applied); otherwise 0, each applied field
 // that makes a network change adding it to `pending` (a refused setting or a taken
 // address leaves its message in mod_error_msg and makes no change).

@@ -39,6 +39,11 @@ bool checkIp(std::string& value) {
 
 std::optional<std::string> lanCheckFields(FormPairs& form, const std::string& defaultHostName,
                                           const std::string& defaultDescription) {
+  // The radio pair posts one of its two values; another would be set as it stands while
+  // the reconfiguration takes it for OFF.
+  if (FormPair* f = field(form, "autoTcpIp"); f != nullptr && f->value != "OFF" && f->value != "ON") {
+    return std::string("Auto TCP IP: the value must be OFF or ON.");
+  }
   struct Ip {
     const char* name;
     const char* prefix;
@@ -64,7 +69,11 @@ std::optional<std::string> lanCheckFields(FormPairs& form, const std::string& de
       return "Hostname: " + f->value + ": Two adjacent hyphens are not valid.";
     }
   }
-  if (FormPair* f = field(form, "description"); f != nullptr && f->value.empty()) f->value = defaultDescription;
+  if (FormPair* f = field(form, "description")) {
+    // The description is one line of its file and goes into the service files.
+    if (hasControlCharacter(f->value)) return std::string("Description: the text holds a control character.");
+    if (f->value.empty()) f->value = defaultDescription;
+  }
   if (FormPair* f = field(form, "userName")) {
     f->value = trim(f->value);
     if (auto m = checkUserName(f->value)) return m;

@@ -1,7 +1,8 @@
 #pragma once
 // The checks of the LAN editor's form script, run again on the server in the script's
 // order and with its messages: the four addresses, the host name, the login fields, the
-// domain and the keepalive time. Values are trimmed where the script trims them, the
+// domain and the keepalive time. Besides them the server refuses an "Auto TCP IP" other
+// than the radio pair's OFF and ON, and a description holding a control character. Values are trimmed where the script trims them, the
 // addresses rewritten from their four numbers, and an empty host name or description
 // takes its default, as the script does before it posts.
 #include <optional>

@@ -46,9 +46,12 @@ StoredLogin fcgi_get_login_data() {
 }
 
 bool fcgi_check_password(const FormPairs& input) {
+  if (hasRepeatedName(input)) return false;
   const std::string* user = formValue(input, "userName");
   const std::string* password = formValue(input, "password");
   if (user == nullptr || password == nullptr) return false;
+  // No login holds a control character; a NUL would end the password crypt sees early.
+  if (hasControlCharacter(*user) || hasControlCharacter(*password)) return false;
   const StoredLogin stored = fcgi_get_login_data();
   if (!stored.usable) return false;
   const bool userOk = sameSecret(*user, stored.user);

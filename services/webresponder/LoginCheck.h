@@ -17,5 +17,6 @@ struct StoredLogin {
 // failure goes to the operation log, without any password.
 StoredLogin fcgi_get_login_data();
 
-// Both fields "userName" and "password" present and matching the stored login.
+// Both fields "userName" and "password" present once each, free of control characters,
+// and matching the stored login; a form that names any field twice fails.
 bool fcgi_check_password(const FormPairs& input);

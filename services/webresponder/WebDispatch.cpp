@@ -79,16 +79,19 @@ WebResponse applet(IWebRequest& r) {
 }
 
 // Runs the command fields of a posted command form: "scpiCmd" runs, the page's own
-// hidden fields and the token are passed over, any other name ends the parsing. A
-// command holding a control character is refused: the page sends one command.
+// hidden fields and the token are passed over, any other name ends the parsing. The page
+// sends one command: a form that names a field twice runs nothing, and a command holding
+// a control character is refused.
 int fcgi_scpi_cmd_parser(const FormPairs& form, std::string& cmdResponse) {
+  if (hasRepeatedName(form)) {
+    cmdResponse = "Refused: the form names a field twice.";
+    return -1;
+  }
   for (const auto& pair : form) {
     if (!pair.hasEquals) return -1;
     if (pair.name == "scpiCmd") {
       cmdResponse.clear();
-      bool control = false;
-      for (const char c : pair.value) control = control || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-      if (control) {
+      if (hasControlCharacter(pair.value)) {
         cmdResponse = "Refused: the command holds a control character.";
         continue;
       }

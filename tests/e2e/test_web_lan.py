@@ -179,6 +179,55 @@ class LanWithFakeInstrumentTest(unittest.TestCase):
         self.assertIn("Modify Network Configuration", fresh2.log_in("new-pass2"))
 
 
+class RepeatedFieldTest(unittest.TestCase):
+    """A LAN form that names a field twice, each on its own fresh root: the form is refused
+    and nothing of it is applied."""
+
+    CASES = (
+        ("password", "password=goodpw1&password=x"),
+        ("user name", "userName=admin&userName=a%24(id)%3C%3E+b"),
+        ("domain", "domain=lab&domain=lan%0Anameserver+6.6.6.6"),
+        ("name server", "domainNameServer=127.0.0.9&domainNameServer=6.6.6.6"),
+    )
+
+    def test_form_naming_a_field_twice_is_refused(self):
+        for name, body in self.CASES:
+            with self.subTest(name):
+                self.check_refused(body)
+
+    def check_refused(self, body):
+        with tempfile.TemporaryDirectory(prefix="webroot_") as root:
+            os.makedirs(os.path.join(root, "etc"))
+            with open(os.path.join(root, "etc", "resolv.conf"), "w") as f:
+                f.write("search lan\nnameserver 127.0.0.53\n")
+            set_login(root)
+            fake = fakescpi.FakeScpi(lan_answers())
+            try:
+                with webfixture.WebServer(root, fake.port) as web:
+                    c = Curl(web, os.path.join(web.dir.name, "jar"))
+                    page = c.log_in()
+                    self.assertIn("Modify Network Configuration", page)
+                    files = ("etc/resolv.conf", "opt/kavor/userData.txt")
+                    before = {rel: self.read(root, rel) for rel in files}
+                    code, page = c.run("lan_config.fcgi", "-d", body + "&token=" + c.token(page))
+                    for rel in files:
+                        self.assertEqual(self.read(root, rel), before[rel], rel)
+                    self.assertEqual(code, 200)
+                    self.assertIn("A PARSER found wrong things!!!", page)
+                    # The old password still logs in, neither posted one does.
+                    for password, heading in ((PASSWORD, "Modify Network Configuration"), ("goodpw1", "User Login"),
+                                              ("x", "User Login")):
+                        other = Curl(web, os.path.join(web.dir.name, "jar-" + password))
+                        self.assertIn(heading, other.log_in(password), password)
+            finally:
+                fake.close()
+
+    @staticmethod
+    def read(root, rel):
+        with open(os.path.join(root, rel), "rb") as f:
+            return f.read()
+
+
 class LanWithArbmainTest(unittest.TestCase):
     def test_form_applies_through_arbmain(self):
         with arbproc.ArbMain(serial=4711) as arb:

@@ -6,6 +6,7 @@ import stat
 import subprocess
 import tempfile
 import unittest
+import urllib.parse
 
 import arbproc
 import browser
@@ -124,6 +125,36 @@ class TypedCommandTest(unittest.TestCase):
                 b.fill("input[name=scpiCmd]", ':SYST:IP:HOST "a+b c"')
                 b.click("input[name=Apply]")
                 self.assertIn(b':SYST:IP:HOST "a+b c"\nSYST:ERR?\n', fake.log())
+        finally:
+            fake.close()
+            root.cleanup()
+
+
+class NulInPasswordTest(unittest.TestCase):
+    def test_password_with_nul_is_refused(self):
+        """The default password followed by NUL and more text, posted by curl on a fresh root."""
+        root = tempfile.TemporaryDirectory(prefix="webroot_")
+        fake = fakescpi.FakeScpi(fakescpi.instrument_answers())
+        try:
+            default = default_password()
+            with webfixture.WebServer(root.name, fake.port) as web:
+                jar = os.path.join(web.dir.name, "jar")
+
+                def post(password):
+                    page = subprocess.run(["curl", "-s", "-b", jar, "-c", jar, web.url + "login_remote_com.fcgi"],
+                                          capture_output=True, text=True, timeout=30).stdout
+                    token = re.search(r'name="token" value="([0-9a-f]{32})"', page).group(1)
+                    return subprocess.run(["curl", "-s", "-b", jar, "-c", jar, "-d",
+                                           "userName=admin&password=%s&token=%s" % (password, token),
+                                           web.url + "set_remote_prog.fcgi"],
+                                          capture_output=True, text=True, timeout=30).stdout
+
+                default = urllib.parse.quote(default, safe="")
+                for password in (default + "%00anything", default + "%00", default + "%0A"):
+                    page = post(password)
+                    self.assertIn("The Username/Password you entered is incorrect please try again!", page, password)
+                    self.assertNotIn("Command Editor", page, password)
+                self.assertIn("Command Editor", post(default))
         finally:
             fake.close()
             root.cleanup()

@@ -174,6 +174,75 @@ TEST_F(LanTest, EachFieldChangedAndUnchanged) {
   EXPECT_TRUE(settings().empty());
 }
 
+// Each field of the form posted once with a good value, twice (a good value, then a bad
+// one) and with a NUL: the parser's result and what reached the instrument and the files.
+TEST_F(LanTest, EachFieldOnceTwiceAndWithNul) {
+  struct Case {
+    const char* field;
+    const char* good;
+    const char* bad;
+    std::vector<std::string> applied;  // of the good value alone
+  };
+  const Case cases[] = {
+      {"autoTcpIp", "ON", "1", {"SYST:IP:BOOTP ON"}},
+      {"ipAddress", "10.0.0.6", "1.2.3.4;reboot", {"SYST:IP:ADDR 10.0.0.6"}},
+      {"subnetMask", "255.255.0.0", "255.255.0", {"SYST:IP:MASK 255.255.0.0"}},
+      {"defaultGateway", "10.0.0.2", "10.0.0.300", {"SYST:IP:GAT 10.0.0.2"}},
+      {"domainNameServer", "10.0.0.8", "x", {"etc/resolv.conf: search lan\nnameserver 10.0.0.8\n"}},
+      {"hostname", "bench2", "a;b", {"SYST:IP:HOST \"bench2\""}},
+      {"domain", "lab", "lan%0Anameserver+6.6.6.6", {"etc/resolv.conf: search lab\nnameserver 10.0.0.9\n"}},
+      {"keepaliveTimeout", "300", "50", {"SYST:IP:KEEP:TIME 300"}},
+      {"description", "Bench+2", "a%0Ab", {"opt/kavor/devDescr.txt: Bench 2\n"}},
+      {"userName", "operator", "a%24(id)%3C%3E+b", {"login user: operator"}},
+      {"password", "goodpw1", "x", {"login password: goodpw1"}},
+  };
+  const std::string resolv = "search lan\nnameserver 10.0.0.9\n";
+  const std::string userData = readFile(root.tree().path("opt/kavor/userData.txt"));
+  // Posts the form (the browser's, with `field` replaced and `extra` pairs before the
+  // hidden fields) on a baseline; what it applied.
+  auto post = [&](const Case& c, const std::string& value, const std::string& extra, int& result) {
+    root.tree().write("etc/resolv.conf", resolv);
+    root.tree().write("opt/kavor/userData.txt", userData);
+    std::filesystem::remove(root.tree().path("opt/kavor/devDescr.txt"));
+    fcgi_configure_tables(2);
+    server.clearReceived();
+    std::string body = form({{c.field, value}});
+    body.insert(body.find("ContinueOn="), extra);
+    LanPending pending;
+    mod_error_msg.clear();
+    result = fcgi_lan_config_parser(decodeForm(body), pending);
+    std::vector<std::string> applied = settings();
+    for (const char* f : {"etc/resolv.conf", "opt/kavor/devDescr.txt"}) {
+      const std::string now = readFile(root.tree().path(f));
+      if (now != (f[0] == 'e' ? resolv : "")) applied.push_back(std::string(f) + ": " + now);
+    }
+    platform::LoginFile login;
+    platform::readLoginFile(login);
+    if (login.user != "admin") applied.push_back("login user: " + login.user);
+    bool known = false;
+    for (const std::string pw : {"secret1", "goodpw1", "x"}) {
+      if (!platform::verifyPassword(pw, login.password)) continue;
+      known = true;
+      if (pw != "secret1") applied.push_back("login password: " + pw);
+    }
+    if (!known) applied.push_back("login password: unknown");
+    return applied;
+  };
+  for (const auto& c : cases) {
+    int result = 0;
+    EXPECT_EQ(post(c, c.good, "", result), c.applied) << c.field;
+    EXPECT_EQ(result, 0) << c.field << ": " << mod_error_msg;
+
+    EXPECT_EQ(post(c, c.good, std::string(c.field) + "=" + c.bad + "&", result), std::vector<std::string>{})
+        << c.field << " twice";
+    EXPECT_EQ(result, -1) << c.field << " twice";
+
+    EXPECT_EQ(post(c, std::string(c.good) + "%00x", "", result), std::vector<std::string>{}) << c.field << " NUL";
+    EXPECT_EQ(result, 1) << c.field << " NUL";
+    EXPECT_FALSE(mod_error_msg.empty()) << c.field << " NUL";
+  }
+}
+
 TEST_F(LanTest, RefusedSettingMakesNoChangeAndSaysWhy) {
   server.answer("SYST:ERR?", "-891, not implemented\n");
   const LanPending p = apply({{"ipAddress", "10.0.0.6"}});

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "firmware/foundation/TextPattern.h"
@@ -82,6 +83,14 @@ TEST_F(LoginTest, LoginFormChecks) {
       {"userName=admim&password=secret1&token=TOKEN", false},
       {"userName=&password=&token=TOKEN", false},
       {"userName=admin&password=secret1", false},
+      // A field named twice, whichever copy matches; NUL or another control character.
+      {"userName=admin&password=secret1&password=x&token=TOKEN", false},
+      {"userName=admin&password=x&password=secret1&token=TOKEN", false},
+      {"userName=admin&userName=other&password=secret1&token=TOKEN", false},
+      {"userName=admin&password=secret1&token=TOKEN&token=TOKEN", false},
+      {"userName=admin&password=secret1%00anything&token=TOKEN", false},
+      {"userName=admin%00x&password=secret1&token=TOKEN", false},
+      {"userName=admin&password=secret1%0A&token=TOKEN", false},
   };
   for (const auto& c : cases) {
     endAllLogins();
@@ -136,6 +145,21 @@ TEST_F(LoginTest, LoginFileStates) {
       EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
     }
   }
+}
+
+TEST_F(LoginTest, LoginFileTakesNoControlCharacter) {
+  const std::string hash = platform::hashPassword("secret1");
+  const std::string withNul("secret1\0anything", 16);
+  EXPECT_TRUE(platform::verifyPassword("secret1", hash));
+  EXPECT_FALSE(platform::verifyPassword(withNul, hash));
+  EXPECT_EQ(platform::hashPassword(withNul), "");
+  writeFile("usr=admin\npwd=" + hash + "\n");
+  const std::string before = found3::readFile(loginFile());
+  for (const std::string& user : {std::string("admin\npwd=x"), std::string("a\rb"), std::string("a\0b", 3)}) {
+    EXPECT_EQ(platform::writeLoginFile(user, hash), EINVAL);
+  }
+  EXPECT_EQ(platform::writeLoginFile("admin", hash + "\nusr=x"), EINVAL);
+  EXPECT_EQ(found3::readFile(loginFile()), before);
 }
 
 TEST_F(LoginTest, UnreadableLoginFileLetsNobodyIn) {
@@ -214,6 +238,7 @@ TEST_F(CommandPageTest, RunsOneCommandAndShowsItsReply) {
   EXPECT_EQ(response("QUOTE%3F"), "a&quot;b&lt;c");
   server.clearReceived();
   EXPECT_EQ(response("*RST%0A*IDN%3F"), "Refused: the command holds a control character.");
+  EXPECT_EQ(response("*IDN%3F&scpiCmd=*RST"), "Refused: the form names a field twice.");
   EXPECT_EQ(response("SILENT%3F"), "");
   EXPECT_EQ(server.received().find("*RST"), std::string::npos);
 }
@@ -272,7 +297,8 @@ TEST_F(LoginTest, SetLoginChecksAndWritesAtomically) {
     std::string password;
   };
   for (const Case& c : {Case{"abc", "secret1"}, Case{"operator", "abcde"}, Case{"operator", std::string(33, 'a')},
-                       Case{"operator", "ab--cd12"}, Case{"op--er", "secret12"}}) {
+                       Case{"operator", "ab--cd12"}, Case{"op--er", "secret12"},
+                       Case{"operator", std::string("secret12\0x", 10)}, Case{"oper\tator", "secret12"}}) {
     EXPECT_EQ(setLogin(root.tree().dir(), c.user, c.password), 2) << c.user << " " << c.password.size();
     EXPECT_EQ(found3::readFile(loginFile()), before);
   }

@@ -37,6 +37,31 @@ TEST(FormInput, DecodesPairsAfterSplittingThem) {
   EXPECT_FALSE(decodeForm("a")[0].hasEquals);
 }
 
+TEST(FormInput, AFieldNamedTwiceHasNoValue) {
+  struct Case {
+    const char* body;
+    const char* password;  // null: no value
+    bool repeated;
+  };
+  const Case cases[] = {
+      {"userName=admin&password=goodpw1&token=t", "goodpw1", false},
+      {"password=goodpw1&password=x&token=t", nullptr, true},
+      {"password=goodpw1&pass%77ord=x", nullptr, true},
+      {"password=goodpw1&password", nullptr, true},
+      {"token=t&token=t&password=goodpw1", "goodpw1", true},
+      {"userName=admin", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    const FormPairs form = decodeForm(c.body);
+    const std::string* value = formValue(form, "password");
+    EXPECT_EQ(value == nullptr ? "(none)" : *value, c.password == nullptr ? "(none)" : c.password) << c.body;
+    EXPECT_EQ(hasRepeatedName(form), c.repeated) << c.body;
+  }
+  EXPECT_TRUE(hasControlCharacter(std::string("goodpw1\0x", 9)));
+  EXPECT_TRUE(hasControlCharacter("a\x7f"));
+  EXPECT_FALSE(hasControlCharacter("a b-\xe9"));
+}
+
 TEST(FormInput, ReadsContentLengthBytesAndRefusesLargeBodies) {
   TestRequest shortBody("/x", "POST", "a=1");
   shortBody.params["CONTENT_LENGTH"] = "10";
