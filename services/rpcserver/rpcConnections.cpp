@@ -61,7 +61,8 @@ bool sameClientHost(const SVCXPRT* a, const SVCXPRT* b) {
   if (a == nullptr || b == nullptr) return a == b;
   const netbuf& na = a->xp_rtaddr;
   const netbuf& nb = b->xp_rtaddr;
-  if (na.buf == nullptr || nb.buf == nullptr || na.len < sizeof(sa_family_t) || nb.len < sizeof(sa_family_t)) {
+  if (na.buf == nullptr || nb.buf == nullptr || na.len < sizeof(sa_family_t) ||
+      nb.len < sizeof(sa_family_t)) {
     return false;
   }
   sockaddr_storage sa{};

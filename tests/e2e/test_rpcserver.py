@@ -1,5 +1,7 @@
 """rpcserver with real VXI-11 clients (pyvisa-py INSTR, lxi-tools, rpcinfo) in front of a
-real arbmain, and in front of a byte sink for a large block; tools/run-all.sh."""
+real arbmain, and in front of a byte sink for a large block; tools/run-all.sh. Clients on
+connections of their own (rpcfixture.VxiConnection) show whose link answers whom, that a
+link ends with its connection and that an unfinished call holds up no one."""
 import os
 import re
 import signal
@@ -185,14 +187,14 @@ class LinkOwnershipTest(FreshServerTest):
             self.assertEqual(b.create_link(lock=True)[0], 0)
 
     def test_interrupt_channel_calls_end_only_the_callers_link(self):
-        rows = [  # caller, the link still open afterwards
-            ("own", False),
-            ("other connection", True),
-            ("other host", True),
+        rows = [  # caller, its address, the link still open afterwards
+            ("own", "127.0.0.1", False),
+            ("other connection", "127.0.0.1", True),
+            ("other host", "127.0.0.2", True),
         ]
-        for caller, stays in rows:
+        for caller, source, stays in rows:
             with self.subTest(caller):
-                with self.connect() as a, self.connect(source="127.0.0.2" if caller == "other host" else "127.0.0.1") as b:
+                with self.connect() as a, self.connect(source=source) as b:
                     _, lid = a.create_link(lock=True)
                     c = a if caller == "own" else b
                     self.assertEqual(c.create_intr_chan(), 8)
