@@ -40,6 +40,7 @@ void vxiResetLinks() {
   l.linkId = 0;
   l.linkTimeMs = -1;
   l.locked = false;
+  l.owner = nullptr;
 }
 
 void setAbortPortLookup(AbortPortLookup lookup) { abortLookup() = std::move(lookup); }

@@ -1,6 +1,9 @@
 #pragma once
-// The state of the VXI-11 server between calls: the one link, its lock, the replies
-// waiting for device_read, and where the abort channel's port comes from.
+// The state of the VXI-11 server between calls: the one link, the connection it belongs
+// to, its lock, the replies waiting for device_read, and where the abort channel's port
+// comes from.
+#include <rpc/rpc.h>
+
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -17,6 +20,7 @@ struct VxiLinkState {
   std::uint16_t linkId = 0;          // id of the last link created
   std::int64_t linkTimeMs = -1;      // last activity of the open link (clock seam), -1 none
   bool locked = false;               // the open link holds the device lock
+  SVCXPRT* owner = nullptr;          // the connection that created the open link
 };
 
 VxiLinkState& vxiLink();
@@ -24,6 +28,9 @@ CRpcReplyStore& vxiReplies();
 
 // Link state to "no link", ids from 0 again, the lock released.
 void vxiResetLinks();
+
+// The connection is closing: a link it owns ends as destroy_link would end it.
+void vxiConnectionClosed(const SVCXPRT* connection);
 
 // The port of the abort channel (DEVICE_ASYNC over TCP), 0 when unknown. The default
 // asks the portmapper on 127.0.0.1; tests replace it (null restores the default).

@@ -1,5 +1,7 @@
 """rpcserver with real VXI-11 clients (pyvisa-py INSTR, lxi-tools, rpcinfo) in front of a
-real arbmain, and in front of a byte sink for a large block; tools/run-all.sh."""
+real arbmain, and in front of a byte sink for a large block; tools/run-all.sh. Clients on
+connections of their own (rpcfixture.VxiConnection) show whose link answers whom, that a
+link ends with its connection and that an unfinished call holds up no one."""
 import os
 import re
 import signal
@@ -97,6 +99,166 @@ class VxiTest(unittest.TestCase):
             self.assertEqual(inst.query("*IDN?"), IDN)
         finally:
             inst.close()
+
+
+class FreshServerTest(unittest.TestCase):
+    """Each test on its own fresh root: arbmain and rpcserver started for it alone."""
+
+    def setUp(self):
+        self.arb = arbproc.ArbMain(serial=4711).__enter__()
+        self.addCleanup(self.arb.__exit__, None, None, None)
+        self.arb.wait_port(self.arb.scpi_port)
+        self.arb.drain()
+        self.rpc = rpcfixture.RpcServer(self.arb.root.name, self.arb.scpi_port).__enter__()
+        self.addCleanup(self.rpc.__exit__, None, None, None)
+
+    def connect(self, source="127.0.0.1"):
+        conn = rpcfixture.VxiConnection(source=source)
+        self.addCleanup(conn.close)
+        return conn
+
+    def assert_answered_within_1s(self, call, expected):
+        start = time.monotonic()
+        self.assertEqual(call(), expected)
+        self.assertLess(time.monotonic() - start, 1.0)
+
+    def assert_link_works(self, conn, lid):
+        self.assertEqual(conn.query(lid, b"*IDN?\n"), (IDN + "\n").encode())
+
+
+# The procedures that name a link: how each is called, and its answer on the caller's own
+# (locked) link.
+LINK_PROCEDURES = [
+    ("device_write", lambda c, lid: c.write(lid, b"*ESE 8\n"), 0),
+    ("device_read", lambda c, lid: c.read(lid)[0], 15),
+    ("device_readstb", lambda c, lid: c.generic(13, lid), 8),
+    ("device_trigger", lambda c, lid: c.generic(14, lid), 8),
+    ("device_clear", lambda c, lid: c.generic(15, lid), 0),
+    ("device_remote", lambda c, lid: c.generic(16, lid), 8),
+    ("device_local", lambda c, lid: c.generic(17, lid), 8),
+    ("device_lock", lambda c, lid: c.lock(lid), 0),
+    ("device_unlock", lambda c, lid: c.unlock(lid), 0),
+    ("device_enable_srq", lambda c, lid: c.enable_srq(lid), 8),
+    ("device_docmd", lambda c, lid: c.docmd(lid), 8),
+    ("destroy_link", lambda c, lid: c.destroy_link(lid), 0),
+    ("device_abort", lambda c, lid: c.abort(lid), 8),
+]
+
+
+class LinkOwnershipTest(FreshServerTest):
+    """A link belongs to the connection that created it."""
+
+    def test_procedures_on_own_other_destroyed_and_no_link(self):
+        for name, call, own_answer in LINK_PROCEDURES:
+            with self.subTest(name, link="own"):
+                with self.connect() as a:
+                    error, lid = a.create_link(lock=True)
+                    self.assertEqual(error, 0)
+                    self.assertEqual(call(a, lid), own_answer)
+            with self.subTest(name, link="other connection's"):
+                with self.connect() as a, self.connect(source="127.0.0.2") as b:
+                    error, lid = a.create_link(lock=True)
+                    self.assertEqual(error, 0)
+                    self.assertEqual(call(b, lid), 4)
+                    self.assertEqual(b.create_link(lock=True), (11, 0))
+                    self.assertEqual(b.create_link(), (29, 0))
+                    self.assert_link_works(a, lid)
+                    self.assertEqual(a.destroy_link(lid), 0)
+            with self.subTest(name, link="destroyed"):
+                with self.connect() as a:
+                    error, lid = a.create_link(lock=True)
+                    self.assertEqual(a.destroy_link(lid), 0)
+                    self.assertEqual(call(a, lid), 4)
+            with self.subTest(name, link="none"):
+                with self.connect() as c:
+                    self.assertEqual(call(c, 1), 4)
+                    self.assertEqual(call(c, 0), 4)
+
+    def test_other_connection_on_the_same_host_is_refused_all_but_the_abort(self):
+        # The abort channel is a connection of its own from the link's host.
+        with self.connect() as a, self.connect() as b:
+            _, lid = a.create_link(lock=True)
+            for name, call, _own in LINK_PROCEDURES[:-1]:
+                with self.subTest(name):
+                    self.assertEqual(call(b, lid), 4)
+            self.assert_link_works(a, lid)
+            self.assertEqual(b.abort(lid), 8)
+            self.assertEqual(a.write(lid, b"*IDN?\n"), 4)
+            self.assertEqual(b.create_link(lock=True)[0], 0)
+
+    def test_interrupt_channel_calls_end_only_the_callers_link(self):
+        rows = [  # caller, its address, the link still open afterwards
+            ("own", "127.0.0.1", False),
+            ("other connection", "127.0.0.1", True),
+            ("other host", "127.0.0.2", True),
+        ]
+        for caller, source, stays in rows:
+            with self.subTest(caller):
+                with self.connect() as a, self.connect(source=source) as b:
+                    _, lid = a.create_link(lock=True)
+                    c = a if caller == "own" else b
+                    self.assertEqual(c.create_intr_chan(), 8)
+                    self.assertEqual(c.destroy_intr_chan(), 8)
+                    if stays:
+                        self.assert_link_works(a, lid)
+                        self.assertEqual(a.destroy_link(lid), 0)
+                    else:
+                        self.assertEqual(a.write(lid, b"*IDN?\n"), 4)
+        with self.connect() as c:  # no link at all
+            self.assertEqual(c.destroy_intr_chan(), 8)
+            self.assertEqual(c.create_link()[0], 0)
+
+
+class LinkEndsWithItsConnectionTest(FreshServerTest):
+    def test_next_client_gets_a_link_at_once(self):
+        for lock in (True, False):
+            with self.subTest(lock=lock):
+                a = self.connect()
+                error, old = a.create_link(lock=lock)
+                self.assertEqual(error, 0)
+                a.write(old, b"*ESE 8\n")
+                a.close()
+                b = self.connect()
+                start = time.monotonic()
+                error, lid = b.create_link(lock=lock)
+                self.assertEqual(error, 0)
+                self.assertLess(time.monotonic() - start, 1.0)
+                self.assertNotEqual(lid, old)
+                self.assert_link_works(b, lid)
+                self.assertEqual(b.write(old, b"*IDN?\n"), 4)
+                b.close()
+
+
+class StalledClientTest(FreshServerTest):
+    """A connection in the middle of a record holds up no one."""
+
+    def test_others_are_served_while_a_record_is_incomplete(self):
+        record = rpcfixture.call_record(77, rpcfixture.DEVICE_CORE, 10,
+                                        rpcfixture.u32(1, 0, 0) + rpcfixture.opaque(b"inst0"))
+        for cut in (1, 4, 20, len(record) - 1):  # in the header, after it, in the body
+            with self.subTest(sent=cut):
+                stalled = self.connect()
+                stalled.send_raw(record[:cut])
+                with self.connect() as other:
+                    error, lid = other.create_link()
+                    self.assertEqual(error, 0)
+                    self.assert_answered_within_1s(lambda: other.write(lid, b"*IDN?\n"), 0)
+                    self.assert_answered_within_1s(lambda: other.read(lid), (0, (IDN + "\n").encode()))
+                    self.assertEqual(other.destroy_link(lid), 0)
+                # Completed, the record is served: the link this connection asks for.
+                stalled.send_raw(record[cut:])
+                body = stalled.reply(77)
+                self.assertEqual(rpcfixture.VxiConnection.error(body), 0)
+                stalled.close()
+
+    def test_a_record_above_the_limit_closes_only_its_connection(self):
+        big = self.connect()
+        big.send_raw(rpcfixture.u32(0x80000000 | (4 << 20)) + bytes(1000))
+        self.assertTrue(big.closed_by_server())
+        with self.connect() as other:
+            error, lid = other.create_link()
+            self.assertEqual(error, 0)
+            self.assert_link_works(other, lid)
 
 
 class BlockToSinkTest(unittest.TestCase):

@@ -1,7 +1,12 @@
 // The VXI-11 procedures called directly (no portmapper), with the fake SCPI server and
-// the virtual clock.
+// the virtual clock. Calls without a request come from one in-process connection; a
+// FakeConnection stands for a client's TCP connection as libtirpc hands it over.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <chrono>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +17,46 @@
 #include "services/scpilib/tests/fake/ScpiFixture.h"
 
 namespace {
+
+// A transport as libtirpc makes one for an accepted connection: a peer address and an
+// operations table whose destroy is counted. close() is what libtirpc does when the
+// peer has closed the connection.
+class FakeConnection {
+ public:
+  explicit FakeConnection(const char* peer) {
+    addr_.sin_family = AF_INET;
+    addr_.sin_port = htons(40000);
+    ::inet_pton(AF_INET, peer, &addr_.sin_addr);
+    xprt_.xp_ops = &ops();
+    xprt_.xp_rtaddr.buf = &addr_;
+    xprt_.xp_rtaddr.len = xprt_.xp_rtaddr.maxlen = sizeof addr_;
+    req_.rq_xprt = &xprt_;
+  }
+  FakeConnection(const FakeConnection&) = delete;
+  FakeConnection& operator=(const FakeConnection&) = delete;
+
+  svc_req* req() { return &req_; }
+  void close() { SVC_DESTROY(&xprt_); }
+  static int& destroyed() {
+    static int count = 0;
+    return count;
+  }
+
+ private:
+  using XpOps = std::remove_const_t<std::remove_pointer_t<decltype(SVCXPRT::xp_ops)>>;
+  static const XpOps& ops() {
+    static const XpOps table = [] {
+      XpOps t{};
+      t.xp_destroy = [](SVCXPRT*) { ++destroyed(); };
+      return t;
+    }();
+    return table;
+  }
+
+  sockaddr_in addr_{};
+  SVCXPRT xprt_{};
+  svc_req req_{};
+};
 
 class HandlersTest : public scpitest::ScpiFixture {
  protected:
@@ -28,21 +73,22 @@ class HandlersTest : public scpitest::ScpiFixture {
     ScpiFixture::TearDown();
   }
 
-  Create_LinkResp link(bool lock = false) {
+  Create_LinkResp link(bool lock = false, svc_req* from = nullptr) {
     Create_LinkParms p{};
     p.lockDevice = lock;
     p.device = const_cast<char*>("inst0");
-    return *create_link_1_svc(&p, nullptr);
+    return *create_link_1_svc(&p, from);
   }
 
-  Device_WriteResp write(Device_Link lid, const std::string& data, long flags = 0, unsigned long ioTimeout = 300) {
+  Device_WriteResp write(Device_Link lid, const std::string& data, long flags = 0, unsigned long ioTimeout = 300,
+                         svc_req* from = nullptr) {
     Device_WriteParms p{};
     p.lid = lid;
     p.io_timeout = ioTimeout;
     p.flags = flags;
     p.data.data_len = static_cast<u_int>(data.size());
     p.data.data_val = const_cast<char*>(data.data());
-    return *device_write_1_svc(&p, nullptr);
+    return *device_write_1_svc(&p, from);
   }
 
   struct Read {
@@ -50,18 +96,18 @@ class HandlersTest : public scpitest::ScpiFixture {
     long reason;
     std::string data;
   };
-  Read read(Device_Link lid, unsigned long size = 1000) {
+  Read read(Device_Link lid, unsigned long size = 1000, svc_req* from = nullptr) {
     Device_ReadParms p{};
     p.lid = lid;
     p.requestSize = size;
-    const Device_ReadResp* r = device_read_1_svc(&p, nullptr);
+    const Device_ReadResp* r = device_read_1_svc(&p, from);
     return {r->error, r->reason, std::string(r->data.data_val == nullptr ? "" : r->data.data_val, r->data.data_len)};
   }
 
-  long clear(Device_Link lid) {
+  long clear(Device_Link lid, svc_req* from = nullptr) {
     Device_GenericParms p{};
     p.lid = lid;
-    return device_clear_1_svc(&p, nullptr)->error;
+    return device_clear_1_svc(&p, from)->error;
   }
 
   platform::VirtualClock clock;
@@ -224,6 +270,71 @@ TEST_F(HandlersTest, ClearEmptiesTheRepliesAndDropsTheConnection) {
   write(a.lid, "*IDN?\n");
   EXPECT_EQ(read(a.lid).data, "ID\n");
   EXPECT_EQ(server.connections(), 2);
+}
+
+TEST_F(HandlersTest, OtherConnectionsCallsOnTheLinkAreRefusedWithoutTrafficOrStamp) {
+  server.answer("*IDN?", "ID\n");
+  FakeConnection a("10.0.0.1");
+  FakeConnection b("10.0.0.2");
+  Device_Link lid = link(false, a.req()).lid;
+  clock.advanceMs(10000);
+  EXPECT_EQ(write(lid, "*IDN?\n", 8, 300, b.req()).error, 4);
+  EXPECT_EQ(read(lid, 1000, b.req()).error, 4);
+  EXPECT_EQ(clear(lid, b.req()), 4);
+  Device_LockParms lp{};
+  lp.lid = lid;
+  EXPECT_EQ(device_lock_1_svc(&lp, b.req())->error, 4);
+  EXPECT_EQ(device_unlock_1_svc(&lid, b.req())->error, 4);
+  EXPECT_EQ(device_abort_1_svc(&lid, b.req())->error, 4);
+  EXPECT_EQ(destroy_link_1_svc(&lid, b.req())->error, 4);
+  EXPECT_EQ(create_intr_chan_1_svc(nullptr, b.req())->error, 8);
+  EXPECT_EQ(destroy_intr_chan_1_svc(nullptr, b.req())->error, 8);
+  EXPECT_EQ(link(false, b.req()).error, 29);
+  EXPECT_EQ(server.receivedCount(), 0u);
+  clock.advanceMs(5000);
+  EXPECT_EQ(link(false, b.req()).error, 0);  // the idle time was not renewed by the refused calls
+  EXPECT_EQ(write(lid, "*IDN?\n", 8, 300, a.req()).error, 4);
+}
+
+TEST_F(HandlersTest, ClosingTheOwnersConnectionEndsItsLinkAndLock) {
+  server.answer("*IDN?", "ID\n");
+  FakeConnection a("10.0.0.1");
+  FakeConnection b("10.0.0.2");
+  Device_Link lid = link(true, a.req()).lid;
+  ASSERT_EQ(destroy_link_1_svc(&lid, a.req())->error, 0);
+  lid = link(true, a.req()).lid;  // watched a second time
+  write(lid, "*IDN?\n", 8, 300, a.req());
+  EXPECT_EQ(link(true, b.req()).error, 11);
+  const int before = FakeConnection::destroyed();
+  a.close();
+  EXPECT_EQ(FakeConnection::destroyed(), before + 1);  // libtirpc's own destroy ran, once
+  EXPECT_EQ(m_connCtx.sock, -1);
+  const auto next = link(true, b.req());
+  EXPECT_EQ(next.error, 0);
+  EXPECT_EQ(read(next.lid, 1000, b.req()).error, 15);  // the old link's replies are gone
+}
+
+TEST_F(HandlersTest, AConnectionWhoseLinkWasTakenOverClosesWithoutEndingTheNewOne) {
+  FakeConnection a("10.0.0.1");
+  FakeConnection b("10.0.0.2");
+  ASSERT_EQ(link(false, a.req()).error, 0);
+  clock.advanceMs(15000);
+  const auto taken = link(false, b.req());
+  ASSERT_EQ(taken.error, 0);
+  a.close();
+  EXPECT_EQ(write(taken.lid, "X\n", 8, 300, b.req()).error, 0);
+}
+
+TEST_F(HandlersTest, AbortIsTakenFromTheLinksHostOnly) {
+  FakeConnection a("10.0.0.1");
+  FakeConnection abortChannel("10.0.0.1");
+  FakeConnection stranger("10.0.0.2");
+  Device_Link lid = link(true, a.req()).lid;
+  EXPECT_EQ(device_abort_1_svc(&lid, stranger.req())->error, 4);
+  EXPECT_EQ(write(lid, "X\n", 8, 300, a.req()).error, 0);
+  EXPECT_EQ(device_abort_1_svc(&lid, abortChannel.req())->error, 8);
+  EXPECT_EQ(write(lid, "X\n", 8, 300, a.req()).error, 4);
+  EXPECT_EQ(link(true, stranger.req()).error, 0);
 }
 
 }  // namespace
