@@ -152,4 +152,18 @@ TEST_F(PskPhaseExecTest, EverySymbolHoldsItsPhaseAgainstOneContinuousCarrier) {
   }
 }
 
+TEST_F(PskPhaseExecTest, ADesignThatCannotBeMadeIsRefusedWithItsError) {
+  query("*RST;:FUNC:MODE MOD;:MOD:TYPE PSK;:PSK:TYPE PSK;:MOD:CARR 5.3e6;:PSK:PHAS 37;:PSK:PHAS:SHIF 161;"
+        ":PSK:BAUD 4.1e5");
+  sendSymbols({0, 1, 1, 0, 1, 0, 0, 0, 1, 1});
+  ASSERT_EQ(query(":SYST:ERR?"), "0, No error");
+  const std::vector<double> before = segmentCodes();
+  ASSERT_FALSE(before.empty());
+  // A 1 GHz carrier leaves cycles of two samples at most, too short to lay these phases
+  // out: the settings conflict is reported and the segment that was there stays.
+  query(":MOD:CARR 1e9");
+  EXPECT_EQ(query(":SYST:ERR?"), "-725, modulations settings conflict");
+  EXPECT_EQ(segmentCodes(), before);
+}
+
 }  // namespace
