@@ -225,23 +225,12 @@ uint32_t CAPHop::DoBuildScript() {
       minCwLen = static_cast<uint64_t>(std::ceil(cc.MinSclk() / cwFreq_));
     }
 
-    // 2. The run of the last phase, which the buffer's end must leave at a whole cycle.
-    bool sameEdgePhase = true;
-    double lstPhaseTm = requiredTime_;
-    if (phaseTbl_.size() >= 2 && numHopSects_ >= 2) {
-      const uint32_t lastPhase = hopSecs_[numHopSects_ - 1].iPhase;
-      sameEdgePhase = hopSecs_[0].iPhase == lastPhase;
-      lstPhaseTm = 0.0;
-      uint32_t i = numHopSects_;
-      while (i > 0 && hopSecs_[i - 1].iPhase == lastPhase) {
-        lstPhaseTm += dwTmTbl_[hopSecs_[i - 1].iDwTime];
-        --i;
-      }
-      // The whole list in one phase is the whole required time (a sum taken backwards
-      // may differ from it in the last bit).
-      if (i == 0) lstPhaseTm = requiredTime_;
-      LibAssert(lstPhaseTm <= requiredTime_, "lstPhaseTm <= requiredTime_");
-    }
+    // 2. Every phase, a new one included, is the phase against one carrier that runs
+    // from the buffer's first sample (the division), and the buffer is played over and
+    // over: only a buffer of whole carrier cycles lets that carrier go on through the
+    // repetition. So every build takes the whole-cycle search, whatever its phases.
+    const bool sameEdgePhase = true;
+    const double lstPhaseTm = requiredTime_;
 
     // 3. The phase grid and the address alignment it allows.
     const uint32_t minOptCwLen = CalcMinOptCwLen();

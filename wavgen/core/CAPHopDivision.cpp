@@ -144,11 +144,21 @@ uint32_t CAPHop::GroupSubIntervals(std::vector<SubInterval>* pSbIntvals, const s
       if (it.IsEmpty()) continue;
       LibAssert(0 == it.srcLen % Q || 1 == it.nRepeats, "0 == it->srcLen % Q || 1 == it->nRepeats");
       auto ok = [&it, Q, minSeg]() { return it.srcLen >= minSeg && 0 == it.srcLen % Q; };
+      // A repeated chunk that gave a repetition to a group is shared by the two; once its
+      // own last repetition joins `it`, the group beyond it no longer ends where `it`
+      // begins and cannot be merged (one run would hold the chunk twice): a walk ends at
+      // a neighbour whose chunks do not join those of `it`.
+      auto joinsBefore = [&it](const SubInterval& s) {
+        return s.IsEmpty() || static_cast<uint64_t>(s.iChunk) + s.nChunks == it.iChunk;
+      };
+      auto joinsAfter = [&it](const SubInterval& s) {
+        return s.IsEmpty() || static_cast<uint64_t>(it.iChunk) + it.nChunks == s.iChunk;
+      };
       if (!ok()) {
         LibAssert(1 == it.nRepeats, "1 == it->nRepeats");
         // a. backwards over unrepeated neighbours
         std::ptrdiff_t r = i - 1;
-        for (; r >= 0 && v[r].nRepeats < 2 && !ok(); --r) {
+        for (; r >= 0 && v[r].nRepeats < 2 && joinsBefore(v[r]) && !ok(); --r) {
           SubInterval& rIt = v[r];
           if (rIt.IsEmpty()) continue;
           const uint64_t iBegin = rIt.iChunk;
@@ -163,7 +173,7 @@ uint32_t CAPHop::GroupSubIntervals(std::vector<SubInterval>* pSbIntvals, const s
         }
         // b. forwards over unrepeated neighbours
         std::ptrdiff_t f = i + 1;
-        for (; f < n && v[f].nRepeats < 2 && !ok(); ++f) {
+        for (; f < n && v[f].nRepeats < 2 && joinsAfter(v[f]) && !ok(); ++f) {
           SubInterval& fIt = v[f];
           if (fIt.IsEmpty()) continue;
           const uint64_t iBegin = it.iChunk;
@@ -176,7 +186,7 @@ uint32_t CAPHop::GroupSubIntervals(std::vector<SubInterval>* pSbIntvals, const s
           emptyIt(fIt);
         }
         // c. the first repetition of a repeated chunk after it
-        if (!ok() && f < n && !v[f].IsEmpty()) {
+        if (!ok() && f < n && !v[f].IsEmpty() && joinsAfter(v[f])) {
           SubInterval& fIt = v[f];
           LibAssert(fIt.nRepeats > 1 && 1 == fIt.nChunks, "fIt->nRepeats > 1 && 1 == fIt->nChunks");
           const uint64_t iBegin = it.iChunk;
@@ -189,7 +199,7 @@ uint32_t CAPHop::GroupSubIntervals(std::vector<SubInterval>* pSbIntvals, const s
           fIt.nRepeats -= 1;
         }
         // d. the last repetition of a repeated chunk before it
-        if (!ok() && r >= 0 && !v[r].IsEmpty()) {
+        if (!ok() && r >= 0 && !v[r].IsEmpty() && joinsBefore(v[r])) {
           SubInterval& rIt = v[r];
           LibAssert(rIt.nRepeats > 1 && 1 == rIt.nChunks, "rIt->nRepeats > 1 && 1 == rIt->nChunks");
           const uint64_t iBegin = rIt.iChunk;
@@ -301,7 +311,11 @@ uint32_t CAPHop::FindVBuffDivision(double sclk, uint32_t cwLen, const HopSec* ho
         const uint32_t elapsed = static_cast<uint32_t>((static_cast<uint64_t>(sl.cwOffset) + cwLen - runOffset) % cwLen);
         sl.phase = NormalizeAngle(runPhase + elapsed * (360.0 / cwLen));
       } else {
-        sl.phase = phaseTbl_[hop.iPhase];
+        // A new phase is the phase against the one carrier that runs from the buffer's
+        // first sample: the carrier's own phase where the slice starts plus the table's.
+        // Restarting the cycle at the table phase would shift every later symbol by the
+        // fraction of a cycle the slices before it left over.
+        sl.phase = NormalizeAngle(phaseTbl_[hop.iPhase] + static_cast<double>(sl.start % cwLen) * (360.0 / cwLen));
         sl.cwOffset = CalcCwOffset(sl.phase, cwLen);
         runPhase = sl.phase;
         runOffset = sl.cwOffset;

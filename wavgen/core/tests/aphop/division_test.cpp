@@ -3,6 +3,7 @@
 // amplitude-only hops continue sample-exactly.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -143,6 +144,25 @@ TEST_F(Division, GroupingMergesNeighbours) {
   chunks_ = {{16000000, 0, 0, 0.0}};
   subs_ = {{0, 1, 1, 16000000}};
   EXPECT_EQ(CAPHop::GroupSubIntervals(&subs_, &chunks_, &f_.consts, nullptr), RetCode::ERR_OUTOFMEMORY);
+}
+
+TEST_F(Division, GroupingStopsAtAGroupThatSharesTheChunk) {
+  // 96 samples take the first of two repetitions of a 192-sample run (288); the ragged 40
+  // after the run takes its last one (232) and cannot grow back into the 288, which holds
+  // the run's chunk already: it grows forwards over the 8 instead (240).
+  chunks_ = {{96, 0, 0, 0.0}, {192, 0, 1, 0.0}, {40, 0, 0, 0.0}, {8, 0, 1, 0.0}};
+  subs_ = {{0, 1, 1, 96}, {1, 1, 2, 192}, {2, 1, 1, 40}, {3, 1, 1, 8}};
+  EXPECT_EQ(CAPHop::GroupSubIntervals(&subs_, &chunks_, &f_.consts, nullptr), RetCode::RES_OK);
+  const std::vector<std::array<uint64_t, 4>> want = {{0, 2, 1, 288}, {0, 0, 0, 0}, {1, 3, 1, 240}, {0, 0, 0, 0}};
+  ASSERT_EQ(subs_.size(), want.size());
+  for (size_t k = 0; k < want.size(); ++k) {
+    const SubInterval& x = subs_[k];
+    if (want[k][1] == 0) {
+      EXPECT_TRUE(x.IsEmpty()) << k;
+      continue;
+    }
+    EXPECT_EQ((std::array<uint64_t, 4>{x.iChunk, x.nChunks, x.nRepeats, x.srcLen}), want[k]) << k;
+  }
 }
 
 // Amplitude-only hops continue the carrier: the played stream is one sine of the design's

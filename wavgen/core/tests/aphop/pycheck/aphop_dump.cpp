@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
       {"psk180_other_ends", "psk", 0.0, 180.0, 3.3e6, 2.2e5, 2.0, Symbols(100, 12, 0, 1)},
       {"psk90", "psk", 0.0, 90.0, 1e6, 1e5, 2.0, Symbols(100, 13, 1, 1)},
       {"psk90_fast", "psk", 45.0, 135.0, 20e6, 3.1e6, 2.0, Symbols(100, 14, -1, -1)},
+      // Symbols of 12.93 carrier cycles: every phase hop starts inside a cycle.
+      {"psk_37_161_long", "psk", 37.0, 161.0, 5.3e6, 4.1e5, 2.0, Symbols(256, 17, -1, -1)},
       {"ask_negative", "ask", 1.0, -0.4, 2e6, 1.5e5, 2.0, Symbols(100, 15, 1, 1)},
       {"ask_levels", "ask", 0.25, 1.0, 5e6, 4e5, 2.0, Symbols(100, 16, 0, 1)},
       // Lists shorter than a segment: several copies in the buffer.

@@ -10,9 +10,11 @@ here from the design's inputs and the script's figures alone:
 - slices: consecutive equal symbols merge; the first slice covers floor(d x sclk)
   samples, every later one ends by the end rule (x = end time x sclk; the sample before
   x when x is whole, else floor(x)); the last slice reaches the end of the block;
-- carrier: trunc(mid + maxAmpl x a x sin(2 pi (n - n0) / cwLen + phi)), where a phase hop
-  restarts the carrier at the table phase at the slice's first sample n0 and an
-  amplitude-only hop continues the carrier of the slice before.
+- carrier: trunc(mid + maxAmpl x a x sin(2 pi n / cwLen + phi)): one carrier that runs
+  from the block's first sample, every slice at its own phase phi against it (an
+  amplitude-only hop goes on with the carrier, a phase hop shifts it by the difference of
+  the phases, wherever in a cycle the slice starts); the block is whole carrier cycles, so
+  the carrier goes on through its repetition.
 
 Per slice a least-squares fit of a sin + b cos + c recovers amplitude and phase: the
 amplitude within 2 codes, the phase within 2 / A rad + 0.0005 degrees (A in codes), the
@@ -97,10 +99,7 @@ def layout(meta):
         slices.append(cur)
         nxt = {"tStart": cur["tStart"] + cur["dur"], "dur": d, "start": cur["start"] + cur["length"],
                "a": a, "phi": phi}
-        if phi == cur["phi"]:
-            nxt["runStart"], nxt["runPhi"] = cur["runStart"], cur["runPhi"]
-        else:
-            nxt["runStart"], nxt["runPhi"] = nxt["start"], phi
+        nxt["runStart"], nxt["runPhi"] = 0, phi  # the one carrier of the block
         end_rule(nxt)
         cur = nxt
     if cur["start"] + cur["length"] < vlen:
@@ -132,6 +131,9 @@ def check(meta, samples):
         if meta["outMask"] != 1 or abs(meta["outAmpl"] - ref) > 1e-6 * max(ref, 1.0):
             faults.append("output settings mask %d amplitude %g, expected mask 1 amplitude %g"
                           % (meta["outMask"], meta["outAmpl"], ref))
+    if vlen % cw != 0:
+        faults.append("a block of %d samples is not whole carrier cycles of %d: its repetition breaks the carrier"
+                      % (vlen, cw))
     if sum(s["length"] for s in slices) != vlen:
         faults.append("slices cover %d of %d samples" % (sum(s["length"] for s in slices), vlen))
 
