@@ -78,6 +78,7 @@ class TableLinesTest(unittest.TestCase):
             # 64 words, on that grid or off it, up to the segment's last point.
             for offset in (1000, 1008, 2047):
                 text = i.query(":DIG:OFFS %d;:TABL:LINE:READ 7,0?" % offset)
+                self.assertEqual(len(text), 344, "offset %d: %r" % (offset, text))
                 self.assertEqual(base64.b64decode(text, validate=True), bytes(256), "offset %d" % offset)
                 self.assertEqual(i.query("*ESR?"), "0", "offset %d" % offset)
             self.assertEqual(i.error(), "0, No error")
