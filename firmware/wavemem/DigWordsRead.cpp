@@ -14,7 +14,8 @@ std::uint16_t ReadDigWords(std::uint32_t length, std::uint32_t offset, std::uint
   const std::uint64_t end = std::uint64_t{offset} + std::min(count, length - offset);
   // The rows that hold points offset .. end - 1, as far as the memory holds whole rows.
   const std::uint64_t first = offset / kRowPoints * kRowPoints;
-  const std::uint64_t last = std::min((end + kRowPoints - 1) / kRowPoints * kRowPoints, length / kRowPoints * kRowPoints);
+  const std::uint64_t last =
+      std::min((end + kRowPoints - 1) / kRowPoints * kRowPoints, length / kRowPoints * kRowPoints);
   if (last <= first) return 0;
   std::vector<std::uint16_t> halves(2 * (last - first));
   const std::uint16_t row =
