@@ -238,10 +238,10 @@ class CInstrument : public IDwlArbMem {
   std::uint16_t ReadTableData(std::uint16_t type, std::uint16_t channel, E_DatSrc source, void* buffer,
                               std::uint32_t size, std::uint32_t* count, std::uint32_t* itemSize);
   std::uint16_t ReadTableData(S_TblRdArgs* args);
-  // `count` words of the active digital segment from the front panel's read offset,
-  // zeros beyond; 121 when the segment is not defined, the memory read's row (123 for an
-  // offset or a remaining length that is not a multiple of 16 points) when it refuses,
-  // all words zero then.
+  // `count` words of the active digital segment from the front panel's read offset (any
+  // point: the memory's rows of 16 points that hold it are read), zeros beyond; 121 when
+  // the segment is not defined, the memory read's row when it refuses, all words zero
+  // then.
   std::uint16_t ReadDigDatChunk(std::uint32_t* words, std::uint32_t count);
 
   // ---- files of the USB drive ---------------------------------------------------------------

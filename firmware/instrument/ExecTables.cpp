@@ -15,6 +15,7 @@
 #include "firmware/instrument/DevApi.h"
 #include "firmware/instrument/S_TblArgs.h"
 #include "firmware/wavemem/DWL_SEQ_TBL_INF.h"
+#include "firmware/wavemem/DigWordsRead.h"
 
 namespace {
 
@@ -298,20 +299,15 @@ std::uint16_t CInstrument::ReadDigDatChunk(std::uint32_t* words, std::uint32_t c
     const CRAMSegEntry* entry = table.GetRamSegEntry(seg);
     if (entry != nullptr && entry->isDefined()) {
       row = 0;
-      const std::uint32_t offset = GetDPodGuiRdOffset();
-      const std::uint32_t length = entry->getLength();
-      if (length > offset && count != 0) {
-        const std::uint32_t n = std::min(count, length - offset);
-        // Each 32-bit word of the digital data is two 16-bit halves, low half first.
-        std::vector<std::uint16_t> halves(2 * static_cast<std::size_t>(n));
-        // The memory is read in rows of 16 points: a start or count off that grid is
-        // refused, and the refusal goes to the caller rather than a chunk of zeros.
-        row = m_image->m_dwlAdapter.ReadArbMemory(2, seg, offset, n, halves.data());
-        if (row == 0) {
-          read = n;
-          for (std::uint32_t i = 0; i < read; ++i) words[i] = halves[2 * i] | (std::uint32_t{halves[2 * i + 1]} << 16);
-        }
-      }
+      // Any point of the segment: the rows of 16 points that hold the wanted ones are
+      // read. A read the memory refuses reports its row.
+      CDwlAdapter& adapter = m_image->m_dwlAdapter;
+      row = ReadDigWords(
+          entry->getLength(), GetDPodGuiRdOffset(), count,
+          [&](std::uint32_t start, std::uint32_t n, std::uint16_t* halves) {
+            return adapter.ReadArbMemory(2, seg, start, n, halves);
+          },
+          words, read);
     }
   } catch (const std::exception& e) {
     LOG_ERR("CImageInstr::%s() (line %d): %s.\n", __func__, __LINE__, e.what());

@@ -160,7 +160,30 @@ int CRemIntf::add(CIntf* intf, const std::function<bool()>& giveUp) {
   }
 }
 
-int CRemIntf::addLocked(CIntf* intf) {
+int CRemIntf::addOrWait(CIntf* intf, const std::function<bool()>& giveUp, bool waiting) {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (lock.owns_lock()) {
+      int ending = 0;
+      const int r = addLocked(intf, &ending);
+      // Each ending session's slot is for one waiting session: the others are refused.
+      if (r != 0 && ending > m_slotWaiters.load() - (waiting ? 1 : 0)) {
+        if (!waiting) ++m_slotWaiters;
+        return 1;
+      }
+      if (waiting) --m_slotWaiters;
+      return r;
+    }
+    if (giveUp()) {
+      if (waiting) --m_slotWaiters;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+int CRemIntf::addLocked(CIntf* intf, int* ending) {
+  if (ending != nullptr) *ending = 0;
   for (auto& slot : m_slots) {
     if (slot == nullptr) {
       slot = intf;
@@ -175,6 +198,11 @@ int CRemIntf::addLocked(CIntf* intf) {
       delete closed;
       return 0;
     }
+  }
+  if (ending != nullptr) {
+    *ending = static_cast<int>(std::count_if(std::begin(m_slots), std::end(m_slots), [](CIntf* slot) {
+      return slot->GetType() == IFC_TYPE_TCPIP && slot->IsEnding();
+    }));
   }
   return -1;
 }

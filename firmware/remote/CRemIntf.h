@@ -124,6 +124,13 @@ class CRemIntf {
   // turn may be stopping that very thread (a LAN restart inside a poll turn). -1 also
   // once `giveUp` says so.
   int add(CIntf* intf, const std::function<bool()>& giveUp);
+  // As add(intf, giveUp), for a new network session that may wait in line for the slot of
+  // a session on its way out (CIntf::IsEnding), which comes free within moments: 0 it is
+  // registered; -1 refused; 1 every slot is taken, but more sessions are ending than
+  // sessions wait: the caller waits and asks again with `waiting` true (or gives up with
+  // endSlotWait). A waiting session that gets 0 or -1 waits no more.
+  int addOrWait(CIntf* intf, const std::function<bool()>& giveUp, bool waiting);
+  void endSlotWait() { --m_slotWaiters; }
   // The first registered interface whose type equals `type`, or null.
   CIntf* find(CIntf* from, int type);
   // Slots not in use.
@@ -197,10 +204,14 @@ class CRemIntf {
   // Waits up to `ms` for an event after `seq`.
   void waitEventAfter(uint64_t seq, uint32_t ms);
 
-  int addLocked(CIntf* intf);
+  // `ending` (unless null) receives, when every slot is taken, the number of network
+  // sessions on their way out.
+  int addLocked(CIntf* intf, int* ending = nullptr);
   static CRemIntf* m_pRemIntf;
 
   CIntf* m_slots[kNumSlots] = {};
+  // New network sessions waiting for the slot of an ending one (addOrWait).
+  std::atomic<int> m_slotWaiters{0};
   CBuffer** m_buffers;
   CBuffer* m_pIoBuffer = nullptr;
   bool m_ioBufferPrepared = false;  // PrepareBuffer ran on the active buffer

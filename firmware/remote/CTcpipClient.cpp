@@ -229,10 +229,18 @@ int32_t CTcpipClient::Close() {
 }
 
 void CTcpipClient::closeSocket() {
+  std::lock_guard<std::mutex> lock(m_stateMutex);
   if (m_socket >= 0) {
     ::close(m_socket);
     m_socket = -1;
   }
+}
+
+bool CTcpipClient::IsEnding() {
+  std::lock_guard<std::mutex> lock(m_stateMutex);
+  if (m_closed || m_socket < 0) return true;
+  pollfd p{m_socket, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 int32_t CTcpipClient::SetBuffer(unsigned long size) {

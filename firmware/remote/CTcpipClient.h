@@ -67,6 +67,9 @@ class CTcpipClient final : public CIntf, public COSThread, public CBinaryBlockFo
   int32_t SetBuffer(unsigned long size) override;
   int32_t CancelBinDatMode(int seconds) override;
   void SignalTimeToExit() override;
+  // The peer has closed or reset the connection (whether or not the session's thread has
+  // seen it yet), or the session has ended.
+  bool IsEnding() override;
 
   bool isPromptEnabled() const { return m_promptEnabled; }
   int getId() const { return m_id; }
@@ -122,7 +125,7 @@ class CTcpipClient final : public CIntf, public COSThread, public CBinaryBlockFo
   // messages, so an error lands in the error queue in the order of the byte stream.
   std::vector<std::pair<int, int32_t>> m_pendingErrors;
 
-  std::mutex m_stateMutex;
+  std::mutex m_stateMutex;  // also guards closing m_socket against IsEnding
   bool m_closed = false;
 
   std::mutex m_binMutex;

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <thread>
 
 #include "firmware/foundation/Log.h"
 #include "firmware/remote/CRemIntf.h"
@@ -258,6 +257,11 @@ void CTcpipServer::Wake() {
   }
 }
 
+namespace {
+// How often connections waiting for a slot look again.
+constexpr int kRetryMs = 5;
+}  // namespace
+
 void CTcpipServer::ThreadMain() {
   m_failed = false;
   OnStartThreadRoutine(getThreadDispName());
@@ -265,7 +269,7 @@ void CTcpipServer::ThreadMain() {
   try {
     while (!IsTimeToExit()) {
       pollfd fds[2] = {{m_listenSocket, POLLIN | POLLPRI, 0}, {m_wakeFd, POLLIN, 0}};
-      const int pr = ::poll(fds, 2, -1);
+      const int pr = ::poll(fds, 2, m_waiting.empty() ? -1 : kRetryMs);
       if (pr < 0) {
         const int err = errno;
         if (err == EINTR) continue;
@@ -285,6 +289,7 @@ void CTcpipServer::ThreadMain() {
         uint64_t drained;
         while (::read(m_wakeFd, &drained, sizeof drained) > 0) {}
       }
+      retryWaiting();
       if ((fds[0].revents & (POLLIN | POLLPRI)) != 0) acceptOne();
     }
   } catch (const std::exception& e) {
@@ -294,6 +299,9 @@ void CTcpipServer::ThreadMain() {
     m_failed = true;
     LOG_ERR("CTcpipServer::%s() (line %d): exception.\n", __func__, __LINE__);
   }
+  // Connections still waiting for a slot are closed with the server.
+  for (std::size_t i = 0; i < m_waiting.size(); ++i) m_pManager->endSlotWait();
+  m_waiting.clear();
 }
 
 void CTcpipServer::acceptOne() {
@@ -318,18 +326,42 @@ void CTcpipServer::acceptOne() {
   auto session = std::make_unique<CTcpipClient>(
       sock, prompt ? m_manufacturer->c_str() : nullptr, prompt ? m_model->c_str() : nullptr,
       prompt ? m_serial->c_str() : nullptr, &m_keepalive, m_pManager);
-  const auto giveUp = [this] { return IsTimeToExit(); };
-  const auto deadline = std::chrono::steady_clock::now() + m_slotWait.load();
-  for (;;) {
-    if (m_pManager->add(session.get(), giveUp) == 0) {
-      session.release();  // the manager owns it now
-      return;
-    }
-    if (IsTimeToExit() || std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const int r = m_pManager->addOrWait(session.get(), [this] { return IsTimeToExit(); }, false);
+  if (r == 0) {
+    session.release();  // the manager owns it now
+  } else if (r > 0) {
+    // Every slot is taken, but a session on its way out frees one soon.
+    m_waiting.push_back(Waiting{std::move(session), std::chrono::steady_clock::now() + m_slotWait.load()});
+  } else {
+    refuse(std::move(session));
   }
+}
+
+void CTcpipServer::retryWaiting() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+    int r = -1;
+    if (IsTimeToExit() || now >= it->deadline) {
+      m_pManager->endSlotWait();
+    } else {
+      r = m_pManager->addOrWait(it->session.get(), [this] { return IsTimeToExit(); }, true);
+    }
+    if (r > 0) {
+      ++it;
+      continue;
+    }
+    if (r == 0) {
+      it->session.release();  // the manager owns it now
+    } else {
+      refuse(std::move(it->session));
+    }
+    it = m_waiting.erase(it);
+  }
+}
+
+void CTcpipServer::refuse(std::unique_ptr<CTcpipClient> session) {
   LOG_WRN("CTcpipServer::%s() (line=%d, port=%d): no free interface slot, connection refused.\n", __func__,
           __LINE__, m_port);
-  if (prompt) session->Write(kFullMessage, std::strlen(kFullMessage));
+  if (m_manufacturer && m_model && m_serial) session->Write(kFullMessage, std::strlen(kFullMessage));
   session.reset();  // closes the connection
 }

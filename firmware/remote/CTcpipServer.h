@@ -2,11 +2,15 @@
 // The listening side of the SCPI sockets: the raw socket (no identification texts) and
 // the prompt session (manufacturer, model and serial given). Its thread waits in poll()
 // for connections, creates a session for each and registers it with the interface
-// manager; when the manager has no free slot the connection is refused (a prompt
-// session is told so first).
+// manager; when the manager has no free slot the connection is refused at once (a prompt
+// session is told so first). Only where a session on its way out is about to free a
+// slot does a new connection wait for it, a moment at most, while the thread goes on
+// accepting (and refusing) the connections behind it.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -63,15 +67,26 @@ class CTcpipServer final : public COSThread {
 
   void SignalTimeToExit();
 
-  // How long a connection that finds every slot taken waits for one before it is refused.
+  // How long a connection that finds every slot taken waits for one that an ending
+  // session is releasing before it is refused.
   void setSlotWait(std::chrono::milliseconds wait) { m_slotWait = wait; }
 
  protected:
   void ThreadMain() override;
 
  private:
+  // A connection waiting for the slot of an ending session.
+  struct Waiting {
+    std::unique_ptr<CTcpipClient> session;
+    std::chrono::steady_clock::time_point deadline;
+  };
+
   void Wake();
   void acceptOne();
+  // Registers the waiting connections whose slots came free; refuses those whose time is
+  // up or that no ending session is left for.
+  void retryWaiting();
+  void refuse(std::unique_ptr<CTcpipClient> session);
   void closeListenSocket();
 
   int m_listenSocket = -1;
@@ -88,6 +103,9 @@ class CTcpipServer final : public COSThread {
   int m_wakeFd = -1;
   platform::INetIf* m_netIf;
   // A session whose peer has just left keeps its slot until its reader thread has seen the
-  // end (then a new session may take it): a busy machine may need a moment for that.
+  // end and its last messages are served (then a new session may take it): a busy
+  // machine may need a moment for that.
   std::atomic<std::chrono::milliseconds> m_slotWait{std::chrono::milliseconds(1000)};
+  // Server thread only: connections waiting for such a slot, oldest first.
+  std::deque<Waiting> m_waiting;
 };

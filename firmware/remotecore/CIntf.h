@@ -3,7 +3,7 @@
 // manager, the TCP SCPI sessions, the GPIB and USB-TMC device interfaces and the serial
 // link of the coupling. A concrete interface derives from CIntf first and from COSThread.
 //
-// Threads: the manager calls GetType, GetState and SignalTimeToExit while it holds its own
+// Threads: the manager calls GetType, GetState, IsEnding and SignalTimeToExit while it holds its own
 // mutex, so they must not wait for anything the manager's callers could hold. Read,
 // Write, SetBuffer and CancelBinDatMode run on the main thread.
 #include <cstdint>
@@ -42,4 +42,8 @@ class CIntf {
   virtual int32_t CancelBinDatMode(int seconds) = 0;
   // Tells the worker thread(s) to end at their next check, without waiting.
   virtual void SignalTimeToExit() = 0;
+  // True while the interface is on its way out (a network session whose peer has left):
+  // it reports IFC_CLOSED once its last messages are served, and its slot comes free.
+  // Called with the manager's mutex held, like GetState.
+  virtual bool IsEnding() { return false; }
 };

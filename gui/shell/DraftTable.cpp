@@ -189,8 +189,8 @@ ReadResult _ReadLinPattern() {
 }
 
 // The digital output data: the chunk of 64 words at the panel's read offset. When the
-// instrument refuses the read (no digital segment, an offset the memory cannot be read
-// from) the draft holds no rows and the refusal is returned.
+// instrument refuses the read (no digital segment, a read the memory refuses) the draft
+// holds no rows and the refusal is returned.
 ReadResult _ReadDigitalOut() {
   std::memset(g_draft.data, 0, kDigOutBytes);
   g_draft.type = DDT_DIG_OUT_DATA;

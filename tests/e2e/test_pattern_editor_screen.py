@@ -3,10 +3,12 @@ screen's "Pattern\\nData" key through `hwsim keys` and read back from the LCD pi
 the glyph reader: "Go To\\nPattern" moves the instrument's digital read offset; with
 digital data written over SCPI the editor shows the chunk's first word as bits and in
 hexadecimal, widens its view 16 -> 32 -> 64 points with Right and reads the next chunk
-past point 63."""
+past point 63; "Go To\\nPattern" on a point off the memory's 16-point rows shows that point
+without a notice."""
 import base64
 import subprocess
 import tempfile
+import time
 
 import arbproc
 import lcdpanel
@@ -18,6 +20,7 @@ RIGHT = 18
 SOFT3, SOFT4 = 34, 35
 MARKERS = 136
 HEADER_FONT = "6x13B"
+TITLE_AREA = (0, 0, 241, 19)  # where the header's notices stand
 
 
 def digital_root():
@@ -67,6 +70,49 @@ class PatternEditorScreenTest(paneltest.PanelTest):
                 # Black on the header strip's blue (the palette's nearest entry to 0xFF8020).
                 self.assertEqual((point.ink, point.background), (0x000000, 0x2492FF))
                 self.assertEqual(self.scpi(arb, ":DIG:OFFS?"), ["1000"])
+        finally:
+            root.cleanup()
+
+    def shows_notice(self, picture):
+        """The red strip of "DATA OUT OF RANGE !!!" over the title."""
+        return any(m.background == 0xFF0000 for m in lcdpanel.find_text(picture, "DATA", "6x9", TITLE_AREA))
+
+    def test_go_to_a_point_off_the_memory_rows(self):
+        root = digital_root()
+        try:
+            with arbproc.ArbMain(root=root) as arb:
+                self.start(arb)
+                rm, inst = arbproc.open_visa(arb.scpi_port, timeout=30000)
+                try:
+                    inst.write(":TRAC:DEF 1,2048;:TRAC:SEL 1")
+                    inst.write_binary_values(":DIG:DATA ", list(range(2048)), datatype="I")
+                    self.assertEqual(inst.query("*OPC?").strip(), "1")
+                    self.assertEqual(inst.query(":SYST:ERR?").strip(), "0, No error")
+                finally:
+                    inst.close()
+                    rm.close()
+                self.local()
+                self.assertFalse(self.shows_notice(self.open_editor()))
+                with open(lcdpanel.lcd_path(self.root), "rb") as f:
+                    last = f.read()
+                # Point 100 lies inside the segment, off the rows of 16 points: every picture
+                # for 3 s after the keys (a notice would stand 2 s) is free of the notice.
+                lcdpanel.press(self.root, SOFT3, *b"100", ENTER, ENTER)
+                pictures = []
+                start = time.monotonic()
+                while time.monotonic() - start < 3.0:
+                    with open(lcdpanel.lcd_path(self.root), "rb") as f:
+                        data = f.read()
+                    if data != last:
+                        pictures.append(lcdpanel.decode_png(data))
+                        last = data
+                    time.sleep(0.003)
+                self.assertTrue(pictures, "no picture after the keys")
+                for k, pic in enumerate(pictures):
+                    self.assertFalse(self.shows_notice(pic), "a notice in picture %d after the keys" % k)
+                self.assert_point(pictures[-1], 100)
+                self.assert_view(pictures[-1], 100, 115)
+                self.assertEqual(self.scpi(arb, ":DIG:OFFS?"), ["100"])
         finally:
             root.cleanup()
 

@@ -1,6 +1,7 @@
 """The SCPI socket and the prompt session of arbmain with real clients: pyvisa over the
 pyvisa-py backend, lxi-tools in raw-socket mode and plain sockets."""
 import re
+import selectors
 import socket
 import subprocess
 import threading
@@ -193,6 +194,82 @@ class RemoteTest(unittest.TestCase):
             s.sendall(b"*CLS\n" + b"A" * 300 + b"\n")
             self.assertEqual(self.query(s, ":SYST:ERR?"), "-234, remote-interface err")
             self.assertEqual(self.query(s, ":SYST:ERR?"), "0, No error")
+
+
+class SessionLimitTest(unittest.TestCase):
+    """Connections over the session limit, on an instrument of their own: the LAN, GPIB and
+    USB interfaces and three sessions take the manager's six slots."""
+
+    WARNING = b"WARNING: The connection is broken because reached to max users amount!"
+
+    def held_session(self, arb):
+        """A raw session that the instrument serves (the probe connection that found the
+        port open may still hold its slot for a moment)."""
+        for _ in range(100):
+            s = socket.create_connection(("127.0.0.1", arb.scpi_port), timeout=10)
+            try:
+                s.sendall(b"*OPC?\n")
+                if recv_until(s, b"\n") == b"1\n":
+                    return s
+            except (OSError, AssertionError):
+                pass
+            s.close()
+            time.sleep(0.05)
+        self.fail("no session slot became free")
+
+    def test_connections_over_the_limit_are_refused_at_once(self):
+        with arbproc.ArbMain(serial=4711) as arb:
+            arb.wait_port(arb.scpi_port)
+            arb.drain()
+            arb.wait_port(arb.telnet_port)
+            held = [self.held_session(arb) for _ in range(3)]
+            try:
+                # 16 further connections at once, on both ports: each is closed within
+                # 0.5 s of its connect, the prompt port's with its warning.
+                ports = [arb.scpi_port if k % 2 == 0 else arb.telnet_port for k in range(16)]
+                extra = []
+                for port in ports:
+                    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+                    s.setblocking(False)
+                    extra.append((s, time.monotonic()))
+                received = [b""] * len(extra)
+                closed_after = [None] * len(extra)
+                with selectors.DefaultSelector() as sel:
+                    for k, (s, _) in enumerate(extra):
+                        sel.register(s, selectors.EVENT_READ, k)
+                    deadline = time.monotonic() + 20
+                    while sel.get_map() and time.monotonic() < deadline:
+                        for key, _ in sel.select(timeout=0.1):
+                            k = key.data
+                            try:
+                                chunk = extra[k][0].recv(4096)
+                            except ConnectionResetError:
+                                chunk = b""
+                            if chunk:
+                                received[k] += chunk
+                            else:
+                                closed_after[k] = time.monotonic() - extra[k][1]
+                                sel.unregister(extra[k][0])
+                for k, (s, _) in enumerate(extra):
+                    s.close()
+                    self.assertIsNotNone(closed_after[k], "connection %d was not closed" % k)
+                    self.assertLess(closed_after[k], 0.5, "connection %d closed after %.3f s" % (k, closed_after[k]))
+                    if ports[k] == arb.telnet_port:
+                        self.assertIn(self.WARNING, received[k], "connection %d" % k)
+                    else:
+                        self.assertEqual(received[k], b"", "connection %d" % k)
+                # A held session closes: a new client is served at once.
+                held.pop().close()
+                closed = time.monotonic()
+                with socket.create_connection(("127.0.0.1", arb.scpi_port), timeout=10) as s:
+                    s.sendall(b"*IDN?\n")
+                    answer = recv_until(s, b"\n").decode().rstrip("\n")
+                    answered_after = time.monotonic() - closed
+                self.assertRegex(answer, IDN)
+                self.assertLess(answered_after, 1.0)
+            finally:
+                for s in held:
+                    s.close()
 
 
 if __name__ == "__main__":

@@ -74,12 +74,14 @@ class TableLinesTest(unittest.TestCase):
             i.inst.write_binary_values(":DIG:DATA ", list(range(2048)), datatype="I")
             self.assertEqual(i.query("*OPC?"), "1")
             self.assertEqual(i.error(), "0, No error")
-            # The memory is read in rows of 16 points: offset 1000 is refused (N/A and
-            # the query error), not answered with a chunk of zeros.
-            self.assertEqual(i.query(":DIG:OFFS 1000;:TABL:LINE:READ 7,0?"), "N/A")
-            self.assertEqual(i.query("*ESR?"), "4")
-            self.assertEqual(len(i.query(":DIG:OFFS 1008;:TABL:LINE:READ 7,0?")), 344)
-            self.assertEqual(i.query("*ESR?"), "0")
+            # The memory is read in rows of 16 points; any point of the segment reads its
+            # 64 words, on that grid or off it, up to the segment's last point.
+            for offset in (1000, 1008, 2047):
+                text = i.query(":DIG:OFFS %d;:TABL:LINE:READ 7,0?" % offset)
+                self.assertEqual(len(text), 344, "offset %d: %r" % (offset, text))
+                self.assertEqual(base64.b64decode(text, validate=True), bytes(256), "offset %d" % offset)
+                self.assertEqual(i.query("*ESR?"), "0", "offset %d" % offset)
+            self.assertEqual(i.error(), "0, No error")
 
     def test_sequence_lines(self):
         with Instrument(timeout=30000) as i:

@@ -10,8 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "firmware/foundation/GccWarnings.h"
 #include "firmware/remote/CRemIntf.h"
@@ -73,7 +75,10 @@ class ServerTest : public ::testing::Test {
     ASSERT_EQ(prompt.Init(), IF_SUCCESS);
     mainLoop = std::thread([this] {
       while (!stop) {
-        mgr.poll();
+        {
+          std::lock_guard<std::mutex> lock(turn);
+          if (!paused) mgr.poll();
+        }
         mgr.waitForEvent(20);
       }
     });
@@ -87,6 +92,22 @@ class ServerTest : public ::testing::Test {
   }
   int rawPort() { return raw.getBoundPort(); }
   int promptPort() { return prompt.getBoundPort(); }
+  // The main loop stops serving the sessions (a turn under way ends first), or serves them
+  // again.
+  void pause(bool on) {
+    std::lock_guard<std::mutex> lock(turn);
+    paused = on;
+  }
+  // Every slot taken by a raw session that is served.
+  std::vector<std::unique_ptr<Client>> fill() {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < CRemIntf::kNumSlots; ++i) {
+      clients.push_back(std::make_unique<Client>(rawPort()));
+      clients.back()->send("*OPC?\n");
+      EXPECT_EQ(clients.back()->receive(10), "ANS:*OPC?\n");
+    }
+    return clients;
+  }
 
   FakeBuffer memBuffer;
   FakeBuffer tableBuffer;
@@ -96,6 +117,8 @@ class ServerTest : public ::testing::Test {
   CTcpipServer raw{0, nullptr, nullptr, nullptr, htonl(INADDR_LOOPBACK), &mgr};
   CTcpipServer prompt{0, "Kavor Electronics", "RV5730D", "0000001234", htonl(INADDR_LOOPBACK), &mgr};
   std::atomic<bool> stop{false};
+  std::mutex turn;
+  bool paused = false;
   std::thread mainLoop;
 };
 
@@ -124,49 +147,70 @@ TEST_F(ServerTest, PromptSessionBannerAndPrompts) {
   EXPECT_EQ(c.receive(expected.size()), expected);
 }
 
-TEST_F(ServerTest, FullManagerRefusesWithAWarningOnThePromptPort) {
-  std::vector<std::unique_ptr<Client>> clients;
-  for (int i = 0; i < CRemIntf::kNumSlots; ++i) {
-    clients.push_back(std::make_unique<Client>(rawPort()));
-    clients.back()->send("*OPC?\n");
-    EXPECT_EQ(clients.back()->receive(10), "ANS:*OPC?\n");
-  }
-  Client refused(promptPort());
-  const std::string expected =
-      kBanner + "WARNING: The connection is broken because reached to max users amount!\r\n>>";
-  EXPECT_EQ(refused.receive(expected.size() + 1), expected);
-  EXPECT_TRUE(refused.peerClosed);
-  Client rawRefused(rawPort());
-  EXPECT_EQ(rawRefused.receive(1), "");
-  EXPECT_TRUE(rawRefused.peerClosed);
-  // A place frees up once a client leaves.
-  clients.front()->close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  for (int tries = 0; tries < 2000 && mgr.freeSlots() == 0; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  Client next(rawPort());
-  next.send("*OPC?\n");
-  EXPECT_EQ(next.receive(10), "ANS:*OPC?\n");
-}
+const std::string kRefusal = kBanner + "WARNING: The connection is broken because reached to max users amount!\r\n>>";
 
-// A connection that finds every slot taken waits a moment: a client leaving meanwhile
-// gives it the slot instead of a refusal.
-TEST_F(ServerTest, AConnectionFindingEverySlotTakenGetsOneFreedMeanwhile) {
-  raw.setSlotWait(std::chrono::seconds(10));
-  std::vector<std::unique_ptr<Client>> clients;
-  for (int i = 0; i < CRemIntf::kNumSlots; ++i) {
-    clients.push_back(std::make_unique<Client>(rawPort()));
-    clients.back()->send("*OPC?\n");
-    EXPECT_EQ(clients.back()->receive(10), "ANS:*OPC?\n");
+// With every slot held by a session that stays, further connections are refused at once,
+// however long a connection may wait for a slot that is being freed.
+TEST_F(ServerTest, FullManagerRefusesAtOnceWithAWarningOnThePromptPort) {
+  raw.setSlotWait(std::chrono::seconds(60));
+  prompt.setSlotWait(std::chrono::seconds(60));
+  std::vector<std::unique_ptr<Client>> clients = fill();
+  std::vector<std::unique_ptr<Client>> refused;
+  for (int i = 0; i < 8; ++i) refused.push_back(std::make_unique<Client>(i % 2 == 0 ? promptPort() : rawPort()));
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(refused[i]->connected);
+    EXPECT_EQ(refused[i]->receive(kRefusal.size() + 1), i % 2 == 0 ? kRefusal : "");
+    EXPECT_TRUE(refused[i]->peerClosed);
   }
-  Client next(rawPort());
-  ASSERT_TRUE(next.connected);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the server meets the full manager
+  // A client that leaves frees its place for the next one, which may come at once.
   clients.front()->close();
+  Client next(rawPort());
   next.send("*OPC?\n");
   EXPECT_EQ(next.receive(10), "ANS:*OPC?\n");
   EXPECT_FALSE(next.peerClosed);
+}
+
+// A session whose peer has left keeps its slot until its last message is served. One
+// connection waits for that slot; those behind it are refused at once.
+TEST_F(ServerTest, OneConnectionWaitsForTheSlotOfALeavingSessionTheOthersAreRefused) {
+  raw.setSlotWait(std::chrono::seconds(60));
+  prompt.setSlotWait(std::chrono::seconds(60));
+  std::vector<std::unique_ptr<Client>> clients = fill();
+  pause(true);
+  clients.front()->send("*OPC?\n");
+  clients.front()->close();
+  Client waiting(promptPort());
+  EXPECT_EQ(waiting.receive(kBanner.size()), kBanner);
+  Client second(promptPort());
+  Client third(promptPort());
+  for (Client* c : {&second, &third}) {
+    EXPECT_EQ(c->receive(kRefusal.size() + 1), kRefusal);
+    EXPECT_TRUE(c->peerClosed);
+  }
+  Client onTheOtherPort(rawPort());
+  EXPECT_EQ(onTheOtherPort.receive(1), "");
+  EXPECT_TRUE(onTheOtherPort.peerClosed);
+  EXPECT_FALSE(waiting.peerClosed);
+  // The leaving session's message served, its slot goes to the waiting connection.
+  pause(false);
+  waiting.send("*OPC?\n");
+  const std::string answer = "ANS:*OPC?\r\n>>";
+  EXPECT_EQ(waiting.receive(answer.size()), answer);
+  EXPECT_FALSE(waiting.peerClosed);
+}
+
+// A slot that is not freed in time: the waiting connection is refused.
+TEST_F(ServerTest, AWaitForASlotRunsOutIntoARefusal) {
+  prompt.setSlotWait(std::chrono::milliseconds(200));
+  std::vector<std::unique_ptr<Client>> clients = fill();
+  pause(true);
+  clients.front()->send("*OPC?\n");
+  clients.front()->close();
+  Client waiting(promptPort());
+  EXPECT_EQ(waiting.receive(kRefusal.size() + 1), kRefusal);
+  EXPECT_TRUE(waiting.peerClosed);
+  pause(false);
 }
 
 TEST_F(ServerTest, ClientLeavingMidBlockLeavesTheInstrumentServingTheNext) {

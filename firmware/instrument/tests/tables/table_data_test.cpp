@@ -236,23 +236,23 @@ TEST_F(TableDataTest, DigitalDataWithTheOption) {
   EXPECT_EQ(std::vector<std::uint32_t>(words.begin(), words.begin() + 64), std::vector<std::uint32_t>(64, 0));
   EXPECT_EQ(std::vector<std::uint32_t>(words.begin() + 64, words.end()), std::vector<std::uint32_t>(6, 7));
   EXPECT_TRUE(errors().empty());
-  // The memory is read in rows of 16 points: an offset off that grid inside a longer
-  // segment is refused with the read's row, not answered with zeros.
+  // Any point of a longer segment, on or off the memory's rows of 16 points, up to its
+  // last point: 64 words, no error. Past its end: zeros, no error either.
   ASSERT_EQ(img().m_segInf[0].defineEntry(3, 2048), 0);
-  instr->SetDPodGuiRdOffset(1000);
-  words.assign(70, 7);
-  EXPECT_EQ(instr->ReadTableData(DDT_DIG_OUT_DATA, 1, DAT_SRC_PC, words.data(), 4 * 70, &count, &itemSize), 123);
-  EXPECT_EQ(count, 0u);
-  EXPECT_EQ(words, std::vector<std::uint32_t>(70, 7));
-  EXPECT_EQ(errors(), codes({123}));
-  std::array<std::uint32_t, 64> chunk{};
-  chunk.fill(9);
-  EXPECT_EQ(instr->ReadDigDatChunk(chunk.data(), 64), 123);
-  EXPECT_EQ(chunk, decltype(chunk){});
-  instr->SetDPodGuiRdOffset(1008);
-  EXPECT_EQ(instr->ReadTableData(DDT_DIG_OUT_DATA, 1, DAT_SRC_PC, words.data(), 4 * 70, &count, &itemSize), 0);
-  EXPECT_EQ(count, 64u);
-  EXPECT_TRUE(errors().empty());
+  for (std::uint32_t offset : {1000u, 1008u, 1u, 2040u, 2047u, 2048u, 100000u}) {
+    SCOPED_TRACE(offset);
+    instr->SetDPodGuiRdOffset(offset);
+    words.assign(70, 7);
+    count = 5;
+    EXPECT_EQ(instr->ReadTableData(DDT_DIG_OUT_DATA, 1, DAT_SRC_PC, words.data(), 4 * 70, &count, &itemSize), 0);
+    EXPECT_EQ(count, 64u);
+    EXPECT_EQ(std::vector<std::uint32_t>(words.begin(), words.begin() + 64), std::vector<std::uint32_t>(64, 0));
+    EXPECT_TRUE(errors().empty());
+    std::array<std::uint32_t, 64> chunk{};
+    chunk.fill(9);
+    EXPECT_EQ(instr->ReadDigDatChunk(chunk.data(), 64), 0);
+    EXPECT_EQ(chunk, decltype(chunk){});
+  }
 }
 
 TEST_F(TableDataTest, PodTablesOfOneOrBothPods) {
