@@ -113,6 +113,7 @@ int32_t CGpibIntf::Init() {
   }
   m_cache.clear();
   m_discardLeft = 0;
+  m_readEnd = true;
   m_mode.store(RECV_ASCII);
   resetHeader();
   const long started = StartThread(kOSThreadPriorityNormal, 10000);
@@ -314,6 +315,7 @@ int CGpibIntf::WaitForEvent(char* buf, long size, int& mode) {
     if (r.failed() && r.err != gpib::EABO) {
       LOG_ERR("CGpibIntf::%s() (line %d): ibrd() err: %s\n", __func__, __LINE__, iberrToStr(r.err));
     }
+    if (r.count > 0) m_readEnd = (r.sta & gpib::END) != 0;  // an empty read continues nothing
     if (r.count > 0 && receive(buf, r.count, mode) != 0) {
       LOG_ERR("CGpibIntf::%s() (line %d): failed to parse block (mode=%u, error=0x%02lx).\n", __func__, __LINE__,
               static_cast<unsigned>(mode), 1UL);
@@ -358,6 +360,7 @@ void CGpibIntf::deviceClear(int& mode) {
   m_cache.clear();
   resetHeader();
   m_discardLeft = 0;
+  m_readEnd = true;
   {
     std::lock_guard<std::mutex> lock(m_binMutex);
     m_binState = 0;
@@ -380,9 +383,11 @@ void CGpibIntf::takeCancelRequest(int& mode) {
   }
   m_binCv.notify_all();
   if (mode == RECV_BBF_DATA) {
+    // The block has ended without its bytes (the manager's time-out): what the controller
+    // sends next is a new message. The rest of a message still being sent is dropped.
     LOG_WRN("CGpibIntf::%s() (line=%d): Canceling Binary-Data Mode.\n", __func__, __LINE__);
-    m_discardLeft = getBinaryBlockSize() - getReceivedCount();
-    mode = m_discardLeft > 0 ? kRecvDiscard : RECV_ASCII;
+    m_discardLeft = 0;
+    mode = m_readEnd ? RECV_ASCII : kRecvDropMessage;
   } else if (mode == RECV_BBF_HEADER) {
     mode = RECV_ASCII;
   }
@@ -396,8 +401,17 @@ int CGpibIntf::receive(const char* data, long len, int& mode) {
     case RECV_BBF_HEADER: return receivingBinaryBlockHeader(data, len, mode);
     case RECV_BBF_DATA: return receivingBinaryStream(data, len, mode);
     case kRecvDiscard: return discardBlock(data, len, mode);
+    case kRecvDropMessage:
+      if (m_readEnd) mode = RECV_ASCII;  // the refused message ends with this read
+      return 0;
     default: return receivingAsciiStream(data, len, mode);
   }
+}
+
+void CGpibIntf::refuseMessage(int& mode) {
+  m_cache.clear();
+  resetHeader();
+  mode = m_readEnd ? RECV_ASCII : kRecvDropMessage;
 }
 
 int CGpibIntf::receivingAsciiStream(const char* data, long len, int& mode) {
@@ -408,9 +422,9 @@ int CGpibIntf::receivingAsciiStream(const char* data, long len, int& mode) {
   const long text = hash == std::string_view::npos ? len : static_cast<long>(hash);
   if (m_cache.size() + static_cast<std::size_t>(text) >= kCacheMax) {
     LOG_ERR("CGpibIntf::%s() (line %d): CACHE Buffer overflow!\n", __func__, __LINE__);
-    m_cache.clear();
     reportError(IF_ERROR_INV_LENGTH);
-    return -1;  // the rest of the read belongs to the dropped message
+    refuseMessage(mode);  // nothing of it runs, the reads up to its END included
+    return -1;
   }
   m_cache.append(data, static_cast<std::size_t>(text));
   if (hash != std::string_view::npos) {
@@ -418,7 +432,8 @@ int CGpibIntf::receivingAsciiStream(const char* data, long len, int& mode) {
     mode = RECV_BBF_HEADER;
     return receivingBinaryBlockHeader(data + hash, len - text, mode);
   }
-  return queueCache();
+  // The message is complete with END; without it the next read goes on with it.
+  return m_readEnd ? queueCache() : 0;
 }
 
 int CGpibIntf::queueCache() {
@@ -452,9 +467,7 @@ int CGpibIntf::receivingBinaryBlockHeader(const char* data, long len, int& mode)
 }
 
 int CGpibIntf::badHeader(int& mode) {
-  m_cache.clear();
-  resetHeader();
-  mode = RECV_ASCII;
+  refuseMessage(mode);
   reportError(IF_ERROR_INV_BIN_HEADER_FORMAT);
   return -1;
 }
@@ -528,7 +541,14 @@ int CGpibIntf::startDiscard(long left, const char* rest, long len, int& mode) {
 int CGpibIntf::discardBlock(const char* data, long len, int& mode) {
   const long take = std::min(len, m_discardLeft);
   m_discardLeft -= take;
-  if (m_discardLeft > 0) return 0;
+  if (m_discardLeft > 0) {
+    // The controller's message ends before the block's count: so does the block.
+    if (len > 0 && terminatedAt(data + len - 1)) {
+      m_discardLeft = 0;
+      mode = RECV_ASCII;
+    }
+    return 0;
+  }
   mode = RECV_ASCII;
   return take < len ? receivingAsciiStream(data + take, len - take, mode) : 0;
 }
@@ -543,7 +563,13 @@ int CGpibIntf::receivingBinaryStream(const char* data, long len, int& mode) {
                                                   static_cast<unsigned long>(take));
     if (r != 0) reportError(static_cast<int32_t>(r));
   }
-  if (getReceivedCount() < getBinaryBlockSize()) return 0;
+  if (getReceivedCount() < getBinaryBlockSize()) {
+    // A block may come in several writes of the controller; a line feed with END is its
+    // message terminator, and the block ends short there (the manager reports it).
+    if (!terminatedAt(data + len - 1)) return 0;
+    LOG_WRN("CGpibIntf::%s() (line %d): the message ended after %ld of %ld block bytes.\n", __func__, __LINE__,
+            getReceivedCount(), getBinaryBlockSize());
+  }
   {
     std::lock_guard<std::mutex> lock(m_binMutex);
     m_binState = 0;

@@ -4,9 +4,14 @@
 //
 // The worker thread "GpibIntf" waits for the board's device events and does all bus
 // traffic: addressed to listen it reads what the controller sends (one GPIB message ends
-// with the end of a read, a trailing line feed stays in it) and queues it; a message that
-// carries a definite-length block is queued with its header, and once the main thread has
-// prepared the manager's buffer (SetBuffer) the block's bytes are streamed into it;
+// with the read that carries END, a trailing line feed stays in it; a long message comes
+// in several reads) and queues it; a message the interface refuses (too long) is dropped
+// whole, up to its END. A message that carries a definite-length block is queued with its
+// header, and once the main thread has prepared the manager's buffer (SetBuffer) the
+// block's bytes are streamed into it. A block may come in several writes of the
+// controller; a line feed with END (the controller's message terminator) before the
+// block's count ends the block short, and so does the manager's no-progress time-out: the
+// manager reports it, and what the controller sends next is a new message;
 // addressed to talk it sends the pending answer; a device clear drops the pending answer,
 // the queued messages and a block in progress. The main thread takes the messages through
 // the manager and places answers with Write, which raises the message-available bit of the
@@ -71,9 +76,11 @@ class CGpibIntf final : public CIntf, public CBinaryBlockFormat, public COSThrea
   void ThreadMain() override;
 
  private:
-  // Receive mode beyond the header state machine's: the bytes of a block that cannot be
-  // received are consumed and dropped, never read as text.
+  // Receive modes beyond the header state machine's: the bytes of a block that cannot be
+  // received are consumed and dropped, never read as text; the rest of a refused message
+  // is dropped up to its END.
   static constexpr int kRecvDiscard = 4;
+  static constexpr int kRecvDropMessage = 5;
 
   // One poll step: 0, or -1 while the board is closed.
   int WaitForEvent(char* buf, long size, int& mode);
@@ -85,8 +92,12 @@ class CGpibIntf final : public CIntf, public CBinaryBlockFormat, public COSThrea
   int discardBlock(const char* data, long len, int& mode);
   // The header is complete: queue the header message, wait for SetBuffer, stream `rest`.
   int headerComplete(const char* rest, long len, int& mode);
-  // A malformed header: reported once, the rest of the read dropped, text mode.
+  // A malformed header: reported once, the rest of the message dropped.
   int badHeader(int& mode);
+  // The message being received is refused: what is left of it, up to its END, is dropped.
+  void refuseMessage(int& mode);
+  // The read ends the controller's message with a line feed and END (`last` is its last byte).
+  bool terminatedAt(const char* last) const { return m_readEnd && *last == '\n'; }
   // From now on the block's `left` bytes are dropped.
   int startDiscard(long left, const char* rest, long len, int& mode);
   // Queues the cache as one message; 0 or -1.
@@ -126,5 +137,6 @@ class CGpibIntf final : public CIntf, public CBinaryBlockFormat, public COSThrea
   // Worker thread only.
   std::string m_cache;
   long m_discardLeft = 0;
+  bool m_readEnd = true;  // the current read carried END with its last byte
   std::atomic<int> m_mode{RECV_ASCII};
 };

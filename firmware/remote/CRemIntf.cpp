@@ -246,30 +246,63 @@ std::ostream& operator<<(std::ostream& os, CRemIntf& remIntf) {
 
 // ---- start, stop, restart ------------------------------------------------------------
 
+int32_t CRemIntf::initInterface(CIntf* intf) {
+  int32_t r = IF_SUCCESS;
+  try {
+    r = intf->Init();
+    if (r != IF_SUCCESS) {
+      LOG_WRN("CRemIntf::%s() (line=%d): %s initialization error %s.\n", "doStartup", __LINE__, intf->GetName(),
+              GetIntfErrDesc(r));
+    }
+  } catch (const std::exception& e) {
+    LOG_ERR("CRemIntf::%s() (line=%d): %s.\n", "doStartup", __LINE__, e.what());
+    r = IF_FAILED;
+  } catch (...) {
+    LOG_ERR("CRemIntf::%s() (line=%d): unknown exception.\n", "doStartup", __LINE__);
+    r = IF_FAILED;
+  }
+  return r;
+}
+
 int32_t CRemIntf::doStartup() {
   int32_t first = IF_SUCCESS;
   for (CIntf* slot : m_slots) {
     if (slot == nullptr || (slot->GetType() & m_selected) == 0) continue;
-    int32_t r = IF_SUCCESS;
-    try {
-      r = slot->Init();
-      if (r != IF_SUCCESS) {
-        LOG_WRN("CRemIntf::%s() (line=%d): %s initialization error %s.\n", __func__, __LINE__,
-                slot->GetName(), GetIntfErrDesc(r));
-      }
-    } catch (const std::exception& e) {
-      LOG_ERR("CRemIntf::%s() (line=%d): %s.\n", __func__, __LINE__, e.what());
-      r = IF_FAILED;
-    } catch (...) {
-      LOG_ERR("CRemIntf::%s() (line=%d): unknown exception.\n", __func__, __LINE__);
-      r = IF_FAILED;
-    }
+    const int32_t r = initInterface(slot);
     if (first == IF_SUCCESS) first = r;
   }
   return first;
 }
 
+void CRemIntf::requestRestartOf(CIntf* intf) {
+  if (intf == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (std::find(m_restarts.begin(), m_restarts.end(), intf) == m_restarts.end()) m_restarts.push_back(intf);
+  }
+  signalEvent();
+}
+
+void CRemIntf::restartRequested() {
+  std::vector<CIntf*> restarts;
+  restarts.swap(m_restarts);
+  for (CIntf* intf : restarts) {
+    // A session may have ended since it was noted.
+    if (std::find(std::begin(m_slots), std::end(m_slots), intf) == std::end(m_slots)) continue;
+    m_turnHadWork = true;
+    if (intf->GetType() == IFC_TYPE_TCPIP) {
+      intf->SignalTimeToExit();  // a session is not started again: it ends
+      continue;
+    }
+    LOG_INF_AT("CRemIntf::", "restarting the interface %s.\n", intf->GetName());
+    intf->SignalTimeToExit();
+    intf->Close();
+    if ((intf->GetType() & m_selected) != 0) initInterface(intf);
+  }
+}
+
 int32_t CRemIntf::doShutdown() {
+  m_restarts.clear();  // every interface starts again, or none
   for (CIntf* slot : m_slots) {
     if (slot != nullptr) slot->SignalTimeToExit();
   }
@@ -424,7 +457,7 @@ long CRemIntf::pollTurn(long& result) {
     }
     if ((state & IFC_NEED_RESTART) != 0) {
       LOG_WRN_AT("CRemIntf::", "interface %s needs restart.\n", NameOf(current));
-      Restart(true);
+      requestRestartOf(current);
     } else if ((state & (IFC_RECV_MSG | IFC_RECV_MSG2)) != 0 && current != nullptr) {
       result = processFifoCmd(current);
       if (result == IF_SUCCESS_RECV_FIRMWARE || result == IF_SUCCESS_FPGA_UPDATED) {
@@ -449,8 +482,9 @@ long CRemIntf::pollTurn(long& result) {
     doShutdown();
     doStartup();
     m_ctlFlags.store(0);
-  } else if (release == 1) {
-    unlockSystem();
+  } else {
+    restartRequested();
+    if (release == 1) unlockSystem();
   }
   return result;
 }
@@ -590,8 +624,9 @@ long CRemIntf::receiveBinDat(CIntf* intf, unsigned long length) {
       // A block that ends as its session goes may show its end before the session's
       // close: look once more, so a closed session leaves no report behind.
       if (status == 0 && (state & IFC_CLOSED) == 0) state |= intf->GetState() & IFC_CLOSED;
-      if (status == 0 && (state & (IFC_CLOSED | IFC_NEED_RESTART)) == 0 && getIOBuffStatus() == 0) {
-        // A block that ended short; the client learns of it once.
+      if (status == 0 && (state & (IFC_CLOSED | IFC_NEED_RESTART)) == 0) {
+        // A block that ended short; the client learns of it once, also when its target
+        // had refused it (that refusal is the target's own row).
         LOG_WRN_AT("CRemIntf::", "%s block ended after %lu of %lu bytes.\n", intf->GetName(), received,
                    length);
         status = IF_ERROR_INV_LENGTH;
@@ -603,7 +638,7 @@ long CRemIntf::receiveBinDat(CIntf* intf, unsigned long length) {
       if (type == IFC_TYPE_TCPIP) {
         intf->SignalTimeToExit();  // only that session ends
       } else {
-        Restart(true);
+        requestRestartOf(intf);  // only that interface starts again
       }
       LOG_WRN_AT("CRemIntf::", "interface %s needs restart.\n", intf->GetName());
     }

@@ -12,6 +12,11 @@
 // executes or a block is received. Restart and stop requests made while a poll turn runs
 // are carried out at the end of the turn.
 //
+// Restarts: Restart() and a switch of the selected interfaces stop and start every
+// interface. An interface that needs a restart itself (its worker thread ended, it could
+// not leave binary-data mode) is restarted alone at the end of the turn, so the others,
+// the open TCP sessions among them, go on being served.
+//
 // Events: every change a waiter may care about (a queued message, a closed session, a
 // block's progress or end, a restart request) raises the manager's event. The main loop
 // may sleep in waitForEvent() when a turn found no work, and the block wait sleeps on it
@@ -24,6 +29,7 @@
 #include <iosfwd>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "firmware/instrument/CBuffer.h"
 #include "firmware/remotecore/CIntf.h"
@@ -199,6 +205,13 @@ class CRemIntf {
  private:
   int32_t doStartup();
   int32_t doShutdown();
+  // Notes that `intf` needs a restart of its own (any thread but the manager's holder).
+  void requestRestartOf(CIntf* intf);
+  // Restarts the interfaces noted since the last turn (manager mutex held): a TCP session
+  // is ended, any other interface closed and started again.
+  void restartRequested();
+  // The initialisation of one interface, logged like the start-up's.
+  int32_t initInterface(CIntf* intf);
   long pollTurn(long& result);
   uint64_t eventSeq() const;
   // Waits up to `ms` for an event after `seq`.
@@ -231,6 +244,7 @@ class CRemIntf {
   std::atomic<uint32_t> m_ctlFlags{0};
   bool m_turnHadWork = false;
   CIntf* m_processing = nullptr;  // the session a poll turn serves outside the lock
+  std::vector<CIntf*> m_restarts;  // interfaces that need a restart of their own (m_mutex)
 
   mutable std::mutex m_eventMutex;
   std::condition_variable m_eventCv;

@@ -138,12 +138,16 @@ class Model {
   }
   void resetReadable() { m_readable = false; }
 
-  // Splits a host message into text and block bytes.
+  // Splits a send into text and block bytes. A send whose last byte is a line feed ends
+  // the host's message: a block, or the dropped rest of one, ends with it even when it
+  // falls short of its count.
   void take(std::string_view bytes) {
+    const bool endOfMessage = !bytes.empty() && bytes.back() == '\n';
     if (discard > 0) {
       const std::size_t n = std::min(discard, bytes.size());
       discard -= n;
       bytes.remove_prefix(n);
+      if (endOfMessage && bytes.empty()) discard = 0;
     }
     if (!input.empty() && input.back().block && input.back().arriving > 0) {
       Segment& b = input.back();
@@ -151,6 +155,7 @@ class Model {
       b.bytes.append(bytes.substr(0, n));
       b.arriving -= n;
       bytes.remove_prefix(n);
+      if (endOfMessage && bytes.empty()) b.arriving = 0;
     }
     if (bytes.empty()) return;
     std::string joined;
@@ -190,10 +195,13 @@ class Model {
       b.block = true;
       const std::size_t n = std::min(length, rest.size());
       b.bytes.swap(m_spare);
-      b.bytes.reserve(length);
+      // Room for what is announced, but never more than what came plus a window: the
+      // count is the host's word only.
+      b.bytes.reserve(std::min(length, n + kWindowSize));
       b.bytes.assign(rest.substr(0, n));
       b.arriving = length - n;
       rest.remove_prefix(n);
+      if (endOfMessage && rest.empty()) b.arriving = 0;
       input.push_back(std::move(b));
     }
   }

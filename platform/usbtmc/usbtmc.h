@@ -15,9 +15,12 @@
 // block's bytes are handed out in slices placed at the start of the window (request 6
 // bit 0, size from request 7, bit 0x10 with the block's last slice); request 5 with 1
 // frees the window for the next slice, 5 with 0x11 or request 8 ends the block (8
-// drops what is left of it); what follows the block is text again. A text read never
-// reaches past a block header: the text after a block is readable once the block has
-// ended. Slices hold at most the slice size (the window's size by default,
+// drops what is left of it); what follows the block is text again. A block may come in
+// several sends; a send whose last byte is a line feed ends the host's message (its end
+// of message), and a block that it leaves short ends with it: its last slice shows the
+// end of the block, and the rest of a block being dropped is not looked for further. A
+// text read never reaches past a block header: the text after a block is readable once
+// the block has ended. Slices hold at most the slice size (the window's size by default,
 // kWindowSize).
 #include <sys/types.h>
 
@@ -89,8 +92,8 @@ class Host {
   // The place in the open sequence that failNext can also make fail: the mapping.
   static constexpr unsigned long kMapStep = 0x1000;
 
-  // One bulk-out message. Waits up to timeoutMs for the device to be connected; false
-  // when it is not.
+  // One bulk-out transfer (the end of the host's message when its last byte is a line
+  // feed). Waits up to timeoutMs for the device to be connected; false when it is not.
   bool send(std::string_view bytes, int timeoutMs = 2000);
   // The next answer the device wrote; nullopt when none comes within timeoutMs.
   std::optional<std::string> receive(int timeoutMs = 2000);

@@ -133,6 +133,48 @@ TEST_F(GpibTest, ReadsBecomeMessagesBlocksAndErrors) {
   }
 }
 
+// A GPIB message ends with the read that carries END, and may take several reads (one
+// read holds at most 32768 bytes): it is queued whole, or refused whole up to its END. A
+// block ends short at a line feed with END. Each case is one controller write.
+TEST_F(GpibTest, MessageEndsWithEnd) {
+  struct Case {
+    const char* name;
+    std::string write;
+    std::vector<std::string> ran;
+    std::string block;
+    Errors errors;
+  };
+  const long read = CGpibIntf::kReadSize;
+  const std::string header = ":TRAC:DATA #5" + std::to_string(read - 20);
+  const std::string data(static_cast<std::size_t>(read - 20), 'd');
+  const Case cases[] = {
+      // The read ends inside "*OPC?": the text goes on in the next read.
+      {"text split by the read size", header + data + "*OPC?\n", {"*OPC?\n"}, data, {}},
+      {"a refused message and its tail", std::string(static_cast<std::size_t>(read), 'A') + ";TAIL?\n", {}, "",
+       {{IFC_TYPE_GPIB, IF_ERROR_INV_LENGTH}}},
+      {"a malformed header and the rest of its message",
+       ":TRAC:DATA #4A" + std::string(static_cast<std::size_t>(read), 'B') + ";TAIL?\n", {}, "",
+       {{IFC_TYPE_GPIB, IF_ERROR_INV_BIN_HEADER_FORMAT}}},
+      {"a block cut short by its message", ":TRAC:DATA #210AB\n", {}, "AB\n", {{IFC_TYPE_GPIB, IF_ERROR_INV_LENGTH}}},
+  };
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallbackLog::texts().clear();
+    DevLog::errors().clear();
+    memBuffer.Clear();
+    ASSERT_TRUE(bus->write(kPad, c.write));
+    ASSERT_TRUE(bus->write(kPad, "NEXT"));
+    sync();
+    std::vector<std::string> ran = c.ran;
+    ran.push_back("NEXT");
+    EXPECT_EQ(executed(), ran);
+    EXPECT_EQ(memBuffer.bytes, c.block);
+    EXPECT_EQ(DevLog::errors(), c.errors);
+    EXPECT_EQ(intf->GetReceiveMode(), CBinaryBlockFormat::RECV_ASCII);
+  }
+}
+
 TEST_F(GpibTest, AnswerRaisesTheStatusByteUntilItIsRead) {
   start();
   ASSERT_TRUE(bus->write(kPad, "*IDN?\n"));

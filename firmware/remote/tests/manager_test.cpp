@@ -353,6 +353,53 @@ TEST_F(ManagerTest, DeferredRestartRunsAtTheEndOfTheNextTurnWithoutServing) {
   EXPECT_EQ(mgr.getCtlFlags(), 0u);
 }
 
+// An interface that needs a restart of its own is closed and started again alone at the
+// end of the turn: the other device and the session are served on, the session stays.
+TEST_F(ManagerTest, InterfaceThatNeedsARestartIsRestartedAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeIntf&)> fail;
+  };
+  const Case cases[] = {
+      {"its worker thread ended", [](FakeIntf& d) { d.extraState = IFC_NEED_RESTART; }},
+      {"it cannot leave a stalled block",
+       [](FakeIntf& d) {
+         d.messages = {":TRAC #14"};
+         d.blockData = "ABCD";
+         d.deliverBytes = 2;
+         d.stayInBlock = true;
+         d.cancelResult = -2;
+       }},
+  };
+  platform::VirtualClock clock;
+  platform::ScopedClock scoped(clock);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeIntf failing(nullptr, IFC_TYPE_GPIB, "GPIB");  // these outlive the manager of the case
+    FakeIntf other(nullptr, IFC_TYPE_USB, "USB");
+    bool deleted = false;
+    CRemIntf manager(&CallbackLog::Callback, buffers);
+    failing.manager = other.manager = &manager;
+    ASSERT_EQ(manager.add(&failing), 0);
+    ASSERT_EQ(manager.add(&other), 0);
+    auto* session = new FakeIntf(&manager, IFC_TYPE_TCPIP, "TCPIP");
+    session->deleted = &deleted;
+    ASSERT_EQ(manager.add(session), 0);
+    session->messages = {"*IDN?"};
+    other.messages = {"*OPC?"};
+    c.fail(failing);
+    failing.onGetState = [&] { clock.advanceMs(1000); };
+    manager.poll();
+    EXPECT_EQ(failing.closes, 1);
+    EXPECT_EQ(failing.inits, 1);
+    EXPECT_EQ(other.closes + other.inits, 0);
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(session->written, std::vector<std::string>{"ANS:*IDN?"});
+    EXPECT_EQ(other.written, std::vector<std::string>{"ANS:*OPC?"});
+    EXPECT_EQ(manager.getCtlFlags(), 0u);
+  }
+}
+
 TEST_F(ManagerTest, ImmediateRestartAndShutdown) {
   FakeIntf* dev = addDevice();
   EXPECT_EQ(mgr.Restart(false), 0);

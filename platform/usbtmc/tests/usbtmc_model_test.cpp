@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/usbtmc/usbtmc.h"
 
@@ -112,6 +113,39 @@ TEST_F(UsbtmcModelTest, ResetDropsTheRestOfTheBlock) {
   ASSERT_TRUE(host->send("efghij:NEXT\n"));
   EXPECT_EQ(text(), ":NEXT\n");
   EXPECT_EQ(slices(), "");
+}
+
+// A send whose last byte is a line feed ends the host's message: a block it leaves short
+// ends with it, and so does the dropping of an abandoned block's rest; the next send is
+// text again.
+TEST_F(UsbtmcModelTest, EndOfMessageEndsAShortBlock) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> sends;
+    bool reset;  // the device abandons the block after the first send
+    std::string slices;
+  };
+  const Case cases[] = {
+      {"short in one message", {"#41024abc\n"}, false, "abc\n"},
+      {"short across two", {"#41024abc", "de\n"}, false, "abcde\n"},
+      {"abandoned, its rest dropped up to the end", {"#41024abc", "de\n"}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(host->send(c.sends[0]));
+    EXPECT_EQ(text(), "#41024");
+    if (c.reset) ASSERT_EQ(usb::ioctl(fd, usb::kResetBinaryBlockMech, nullptr), 0);
+    for (std::size_t i = 1; i < c.sends.size(); ++i) ASSERT_TRUE(host->send(c.sends[i]));
+    bool eob = false;
+    EXPECT_EQ(slices(&eob), c.slices);
+    EXPECT_EQ(eob, !c.slices.empty());
+    if (!c.reset) {
+      std::uint32_t ack = usb::kBlockReceived;
+      ASSERT_EQ(usb::ioctl(fd, usb::kSetRecvSliceStatus, &ack), 0);
+    }
+    ASSERT_TRUE(host->send("*IDN?\n"));
+    EXPECT_EQ(text(), "*IDN?\n");
+  }
 }
 
 TEST_F(UsbtmcModelTest, NodeAndErrors) {
