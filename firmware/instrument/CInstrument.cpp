@@ -46,7 +46,8 @@ void CInstrument::init(bool rebuildStdWaves) {
       SetStdWaveUpdateFlags();
       raiseBoth(UPD_DUMMY_WAVE);
     }
-    m_image->m_storeManag.PwrUpRecall();
+    // A power-up setup that could not be recalled is reported after the start.
+    if (const std::uint16_t row = m_image->m_storeManag.PwrUpRecall(); row != 0) AddError(row);
     updateHw();
   } catch (const std::exception& e) {
     LOG_ERR_AT("CInstrument::", "%s.\n", e.what());

@@ -56,7 +56,8 @@ constexpr std::uint16_t kCalibrationDateWord = 8;
 constexpr std::uint32_t kErased = 0xFFFFFFFFu;
 
 // A serial number text as atol reads it (blanks, a sign, digits; none gives 0), refused
-// when the number does not fit an unsigned 32-bit word.
+// when the number does not fit an unsigned 32-bit word or is the word of an erased
+// EEPROM (all ones), which reads back as no serial number.
 std::optional<std::uint32_t> parseSerial(const char* text) {
   const char* p = text != nullptr ? text : "";
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
@@ -70,6 +71,7 @@ std::optional<std::uint32_t> parseSerial(const char* text) {
     if (v > kErased) return std::nullopt;
   }
   if (negative && digits && v != 0) return std::nullopt;
+  if (v == kErased) return std::nullopt;
   return static_cast<std::uint32_t>(v);
 }
 

@@ -61,6 +61,7 @@ int CEpromData::setSerialNum(const char* text) {
     value = value * 10 + static_cast<std::uint64_t>(*p - '0');
     if (value > 0xFFFFFFFFull) return -1;  // more than 32 bits
   }
+  if (value == 0xFFFFFFFFull) return -1;  // the erased word: it reads back as no serial number
   return writeDWord(kSerialWord, static_cast<std::uint32_t>(value));
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "firmware/foundation/ErrorTable.h"
 #include "firmware/foundation/Log.h"
@@ -200,14 +201,30 @@ std::uint16_t CStoreManag::PwrUpRecall() {
   m_target = 0;
   if (m_pImage == nullptr) return kRowAssertion;
   std::uint16_t row = 0;
+  const std::string cell = std::string(kInternalPath) + "SETUP0";
   try {
-    if (GetArchiveStatus(0, 0) == kKindEmpty) return 0;
-    LOG_INF("Beginning of CStoreManag::%s() (line=%d).\n", "PwrUpRecall", __LINE__);
-    row = m_storeRecall.Restore(*m_pImage, 3, kInternalPath, 0, nullptr);
-    LOG_INF("End of CStoreManag::%s() (line=%d): %s\n", "PwrUpRecall", __LINE__, GetErrMsgStr(row));
+    SetupArchiveInfo info;
+    if (m_storeRecall.ReadSetupArchiveInfo(kInternalPath, 0, info, nullptr) != 0) {
+      // No power-up archive, or one whose info file cannot be read: that one is reported.
+      struct stat st {};
+      if (::lstat(platform::instrumentPath(cell).c_str(), &st) != 0) return 0;
+      row = kRowNotFound;
+    } else if (info.dataType == 0) {
+      return 0;  // an archive of nothing
+    } else {
+      LOG_INF("Beginning of CStoreManag::%s() (line=%d).\n", "PwrUpRecall", __LINE__);
+      row = m_storeRecall.Restore(*m_pImage, 3, kInternalPath, 0, nullptr);
+      LOG_INF("End of CStoreManag::%s() (line=%d): %s\n", "PwrUpRecall", __LINE__, GetErrMsgStr(row));
+    }
   } catch (const std::exception& e) {
     if (row == 0) row = kRowUndefined;
     LOG_ERR("CStoreManag::%s() (line=%d): %s.\n", "PwrUpRecall", __LINE__, e.what());
+  }
+  // A power-up setup that is not recalled, or not whole, stays where it is: a damaged one
+  // is refused before anything changes, and a recall that failed later has put it back.
+  if (row != 0) {
+    LOG_ERR("CStoreManag::%s() (line=%d): the power-up setup '%s' was not recalled (%s); it is kept.\n",
+            "PwrUpRecall", __LINE__, cell.c_str(), GetErrMsgStr(row));
   }
   return row;
 }

@@ -3,11 +3,14 @@
 // CStoreRecallInfo.cpp; the content: CStoreRecallContent.cpp.
 #include "firmware/storage/CStoreRecall.h"
 
+#include <sys/stat.h>
 #include <sys/statfs.h>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "firmware/foundation/CError.h"
 #include "firmware/foundation/ErrorTable.h"
@@ -52,6 +55,28 @@ CStoreRecall::StatfsFn g_statfs = nullptr;
 std::string CellName(unsigned short cell) { return "SETUP" + std::to_string(cell); }
 
 bool IsHostDir(const std::string& host) { return CPathUtils::GetFileState(host, CPathUtils::FS_DIR) != 0; }
+
+// An archive moved away for a recall, moved back unless the recall succeeded (and only
+// when nothing has taken its place meanwhile).
+class PutBack {
+ public:
+  void arm(std::string from, std::string to) {
+    m_from = std::move(from);
+    m_to = std::move(to);
+  }
+  void disarm() { m_from.clear(); }
+  ~PutBack() {
+    struct stat st {};
+    if (m_from.empty() || ::lstat(m_to.c_str(), &st) == 0) return;
+    if (std::rename(m_from.c_str(), m_to.c_str()) == 0) {
+      LOG_WRN("CStoreRecall::%s() (line %d): the archive is kept: '%s'.\n", "Restore", __LINE__, m_to.c_str());
+    }
+  }
+
+ private:
+  std::string m_from;
+  std::string m_to;
+};
 
 }  // namespace
 
@@ -144,6 +169,7 @@ std::uint16_t CStoreRecall::StoreContent(CImageInstr& image, strcOpt_t option, c
 std::uint16_t CStoreRecall::Restore(CImageInstr& image, strcOpt_t option, const char* path, unsigned short cell,
                                     IProgressMonitor* monitor) {
   return Frame("Restore", kRowRestoreFailed, monitor, [&](LanAccess& lan) -> std::uint16_t {
+    PutBack putBack;
     ReportOprStart(1, option, cell);
     ReportOprSubProc(0, 10);
     lan.take(kStoreLanMs);
@@ -152,18 +178,24 @@ std::uint16_t CStoreRecall::Restore(CImageInstr& image, strcOpt_t option, const 
     const bool powerUp = cell == 0 && IsInInternUsb(path);
     if (powerUp) {
       if (const std::uint16_t r = ValidateArchivDir(path); r != 0) Fail(r, __LINE__);
-      RecoverCells(hostTarget);
-      if (const std::uint16_t r = CreateTempDir(GetTempDirPath(), true); r != 0) Fail(r, __LINE__);
-      // The power-up archive is consumed: moved away before anything is read.
-      const std::string moved = m_workDir + name;
-      std::rename((hostTarget + name).c_str(), moved.c_str());
-      m_workDir = moved;
-    } else {
-      RecoverCells(hostTarget);
-      m_workDir = hostTarget + name;
     }
+    RecoverCells(hostTarget);
+    m_workDir = hostTarget + name;
     if (!IsHostDir(m_workDir)) Fail(kRowInvalidPath, __LINE__);
-    if (const std::uint16_t r = ReadArchiveInfo(m_archiveInfo); r != 0) Fail(r, __LINE__);
+    InfoFileSeen seen;
+    if (const std::uint16_t r = ReadArchiveInfo(m_archiveInfo, &seen); r != 0) Fail(r, __LINE__);
+    // A damaged archive is refused where it is, before anything changes.
+    if (const std::uint16_t r = CheckRecallable(option, seen, name); r != 0) Fail(r, __LINE__);
+    if (powerUp) {
+      if (const std::uint16_t r = CreateTempDir(GetTempDirPath(), true); r != 0) Fail(r, __LINE__);
+      // The power-up archive is consumed: moved away before its content is read (a
+      // recall that ends the program does not run again at the next start). A recall
+      // that fails puts it back.
+      const std::string moved = m_workDir + name;
+      if (std::rename((hostTarget + name).c_str(), moved.c_str()) == 0) putBack.arm(moved, hostTarget + name);
+      m_workDir = moved;
+      if (!IsHostDir(m_workDir)) Fail(kRowInvalidPath, __LINE__);
+    }
     SetUsrSampleFormat(static_cast<std::uint8_t>(m_archiveInfo.sampleFormat));
     ReportSubProcProg(20);
     if (option == 2 || option == 3) m_waveBytesTotal = CalcWaveLenToRecall(image);
@@ -185,6 +217,7 @@ std::uint16_t CStoreRecall::Restore(CImageInstr& image, strcOpt_t option, const 
     }
     if (row == 0 && IsCanceled()) row = kRowAborted;
     if (row != 0) Fail(row, __LINE__);
+    putBack.disarm();
     if (powerUp) ClearInternTempDir(false);
     ReportOprSubProc(90, 100);
     LOG_INF("End of CStoreRecall::%s() (line %d): %s.\n", "Restore", __LINE__, GetErrMsgStr(0));

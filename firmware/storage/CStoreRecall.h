@@ -80,7 +80,14 @@ class CStoreRecall : private CWavSampConv {
   std::uint16_t ExtractSetupArchive(const char* srcDir, const char* name, const char* dstDir, std::string& found);
 
   std::uint16_t WriteArchiveInfo(const SetupArchiveInfo& info, const char* name, const char* date);
-  std::uint16_t ReadArchiveInfo(SetupArchiveInfo& info);
+  // What the reading of the info file found: whether a file was read, and which of the
+  // two lines that every store writes (the content and the sample format) it held.
+  struct InfoFileSeen {
+    bool file = false;
+    bool dataType = false;
+    bool waveFormat = false;
+  };
+  std::uint16_t ReadArchiveInfo(SetupArchiveInfo& info, InfoFileSeen* seen = nullptr);
 
   // Finishes a cell change that a store left half done, below the target's host folder:
   // "TEMP/SETUP<n>.old" whose "SETUP<n>" is missing goes back.
@@ -164,9 +171,26 @@ class CStoreRecall : private CWavSampConv {
                                    const unsigned short* ids, unsigned long count);
   std::uint16_t WriteDigPodSetupScpiCmds(std::FILE* file, CDigitalPodManag& pods);
   std::uint16_t RecallSetupScript();
+  // The files whose lines are replayed. A file is outside input (a cell on a USB stick
+  // can be edited anywhere): its lines run only when they hold the settings that a store
+  // writes into a file of its kind.
+  enum class ReplayedFile { SetupScript, SequenceFile };
+  static bool IsStoredSetting(ReplayedFile file, std::uint16_t id);
+  static bool IsSetupScriptSetting(std::uint16_t id);
+  static bool IsSequenceFileSetting(std::uint16_t id);
   // Translates one line and runs its commands without hardware update: the row of the
-  // last command that failed to parse or to set.
-  std::uint16_t ParseAndRecallScpiCmd(const std::string& line);
+  // last command that failed to set. A line that does not parse, or holds anything but
+  // settings that a store writes into `file`, is skipped whole: the row of its parse
+  // error, or 91 for a command that the file cannot hold. A step line of a sequence file
+  // carries the step's 0-based index and defines the step of that index plus one.
+  std::uint16_t ParseAndRecallScpiCmd(const std::string& line, ReplayedFile file = ReplayedFile::SetupScript);
+  // Whether the archive in the working folder can be recalled with `option`, checked
+  // before anything changes: an info file that is present is a file that names the
+  // content and the sample format; the setup script of a configuration is a complete
+  // script (it ends with the channel selection after the common parameters), and is
+  // present when the info file names a configuration. 0, or row 43 with a log line
+  // naming the cell, the file and what is wrong with it.
+  std::uint16_t CheckRecallable(strcOpt_t option, const InfoFileSeen& seen, const std::string& cellName);
   std::uint16_t StoreSeqTables(unsigned short part, const CseqInf& seq, const CadvSeqInf& advSeq,
                                const std::string& date);
   std::uint16_t RecallSeqTables(unsigned short part);
@@ -245,7 +269,10 @@ class CStoreRecall : private CWavSampConv {
   // case): its host path, empty when there is none; `count` the number found.
   std::string NewestWorkFile(const char* pattern, std::size_t& count);
   // Replays the lines of an open script: the row of the last failing line.
-  std::uint16_t ReplayLines(std::FILE* file);
+  std::uint16_t ReplayLines(std::FILE* file, ReplayedFile kind);
+  // The newest entry of the working folder, file or folder, whose whole name matches
+  // `pattern` (any letter case): its host path, empty when there is none.
+  std::string NewestWorkEntry(const char* pattern);
   // The short header of a command id ("" for an unknown id).
   std::string ShortHeader(unsigned short id) const;
   // The table drivers over one descriptor array.

@@ -44,18 +44,35 @@ std::uint16_t CStoreRecall::WriteArchiveInfo(const SetupArchiveInfo& info, const
   return row;
 }
 
-std::uint16_t CStoreRecall::ReadArchiveInfo(SetupArchiveInfo& info) {
+namespace {
+
+// The key of an info line that parsed ("DATA_TYPE" of " data_type : All").
+std::string InfoKey(const std::string& line) {
+  std::string key = line.substr(0, line.find(':'));
+  StringUtils::Trim(key);
+  StringUtils::ToUpper(key);
+  return key;
+}
+
+}  // namespace
+
+std::uint16_t CStoreRecall::ReadArchiveInfo(SetupArchiveInfo& info, InfoFileSeen* seen) {
   info.SetDefault();
+  InfoFileSeen found;
   std::uint16_t row = kRowRestoreFailed;
   try {
     std::vector<std::string> files;
     if (const std::uint16_t r = CPathUtils::ListFilesInDir(m_workDir, "INFO\\.TXT", true, false, &files); r != 0) {
       throw CError(r, __LINE__, "failed to list files in directory.");
     }
-    if (files.empty()) return 0;
+    if (files.empty()) {
+      if (seen != nullptr) *seen = found;
+      return 0;
+    }
     SortFilesByTime(m_workDir, files);
     std::ifstream in(StringUtils::MakeDirPath(m_workDir) + files.front());
     if (!in.is_open() || (in.fail() && !in.eof())) throw CError(kRowOpen, __LINE__, std::strerror(errno));
+    found.file = true;
     bool bigEndian = false;
     std::string line;
     while (std::getline(in, line)) {
@@ -63,10 +80,15 @@ std::uint16_t CStoreRecall::ReadArchiveInfo(SetupArchiveInfo& info) {
       if (IsEmptyOrComment(line)) continue;
       if (!info.ParseLine(line, bigEndian)) {
         LOG_WRN("CStoreRecall::%s() (line=%d) failed to parse: \"%s\".\n", "ReadArchiveInfo", __LINE__, line.c_str());
+        continue;
       }
+      const std::string key = InfoKey(line);
+      if (key == "DATA_TYPE") found.dataType = true;
+      if (key == "WAVE_DATA_FORMAT") found.waveFormat = true;
     }
     if (in.bad()) throw CError(kRowReadFile, __LINE__, std::strerror(errno));
     if (bigEndian) info.sampleFormat |= SetupArchiveInfo::kBigEndianBit;
+    if (seen != nullptr) *seen = found;
     row = 0;
   } catch (const CError& e) {
     row = e.ErrNum() != 0 ? static_cast<std::uint16_t>(e.ErrNum()) : kRowRestoreFailed;

@@ -1,12 +1,17 @@
 // The configuration of a setup: the setup script "SETUP.TXT", written from the answers of
 // the device API's queries and replayed through the SCPI translator without hardware
 // updates; the configuration store and recall around it.
+#include <sys/types.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "firmware/foundation/ErrorTable.h"
@@ -33,6 +38,9 @@ namespace {
 constexpr std::size_t kAnswerSize = 64;
 constexpr std::uint16_t kIdSelectChannel = 1002;
 constexpr std::uint16_t kIdPodPort = 1197;
+constexpr std::uint16_t kIdPowerUpMode = 1286;  // the first of the common parameters
+constexpr std::uint16_t kIdStepDefine = 1098;
+constexpr std::uint16_t kIdAdvStepDefine = 1113;
 
 // The parts with their two user channels.
 constexpr std::array<std::array<std::uint16_t, 3>, 2> kParts{{{0, 1, 2}, {1, 3, 4}}};
@@ -95,7 +103,68 @@ std::uint16_t CloseFile(File& file) {
   return std::fclose(f) != 0 ? kRowSave : 0;
 }
 
+bool ListsId(std::span<const unsigned short> ids, std::uint16_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The settings of one translated line that parsed (queries, parse errors and other
+// records left out), in their order.
+std::vector<CEXE_CMD> ParsedSettings(const std::string& line) {
+  TCQUEUEOF<CEXE_CMD> queue;
+  CTRANSLATE_COMMAND::TranslateManager(std::string_view(line), &queue);
+  std::vector<CEXE_CMD> settings;
+  while (queue.GetSize() != 0) {
+    const CEXE_CMD cmd = queue.ReadData();
+    queue.Delete();
+    if (ValidateParserCode(cmd.id) == 0 && !cmd.IsQuery()) settings.push_back(cmd);
+  }
+  return settings;
+}
+
+// What a setup script holds before it is replayed.
+enum class ScriptShape { Empty, Cut, Complete };
+
+// A script the store wrote ends with its trailer, the channel selection after the common
+// parameters (whose first line is the power-up mode): a script without it was cut, or is
+// no setup script. Lines after the trailer do not count.
+ScriptShape ReadScriptShape(std::FILE* file) {
+  char* raw = nullptr;
+  std::size_t capacity = 0;
+  const std::unique_ptr<char*, void (*)(char**)> release(&raw, [](char** p) { std::free(*p); });
+  bool anyText = false;
+  bool commonSeen = false;
+  for (;;) {
+    const ssize_t got = ::getline(&raw, &capacity, file);
+    if (got < 0) {
+      if (std::ferror(file) != 0) Fail(kRowReadFile, __LINE__);
+      break;
+    }
+    const std::string bytes(raw, static_cast<std::size_t>(got));
+    if (bytes.find_first_not_of(" \t\r\n\v\f") != std::string::npos) anyText = true;
+    std::string line(raw);
+    StringUtils::Trim(line);
+    if (CStoreRecall::IsEmptyOrComment(line)) continue;
+    for (const CEXE_CMD& cmd : ParsedSettings(line)) {
+      if (cmd.id == kIdPowerUpMode) commonSeen = true;
+      if (cmd.id == kIdSelectChannel && commonSeen) return ScriptShape::Complete;
+    }
+  }
+  return anyText ? ScriptShape::Cut : ScriptShape::Empty;
+}
+
 }  // namespace
+
+bool CStoreRecall::IsSetupScriptSetting(std::uint16_t id) {
+  if (id == kIdSelectChannel) return true;
+  for (const Section& s : kChannelSections) {
+    if (ListsId(s.ids, id)) return true;
+  }
+  return ListsId(kCommon, id) || ListsId(kPodPort, id) || ListsId(kPodBit, id) || ListsId(kPodSelect, id);
+}
+
+bool CStoreRecall::IsStoredSetting(ReplayedFile file, std::uint16_t id) {
+  return file == ReplayedFile::SequenceFile ? IsSequenceFileSetting(id) : IsSetupScriptSetting(id);
+}
 
 std::string CStoreRecall::ShortHeader(unsigned short id) const {
   char header[kAnswerSize] = {};
@@ -289,7 +358,46 @@ std::string CStoreRecall::NewestWorkFile(const char* pattern, std::size_t& count
   return StringUtils::MakeDirPath(m_workDir) + files.front();
 }
 
-std::uint16_t CStoreRecall::ReplayLines(std::FILE* file) {
+std::string CStoreRecall::NewestWorkEntry(const char* pattern) {
+  std::vector<std::string> entries;
+  if (const std::uint16_t r = CPathUtils::ListFilesInDir(m_workDir, pattern, false, false, &entries); r != 0) {
+    Fail(r, __LINE__, "failed to list files in directory.");
+  }
+  if (entries.empty()) return {};
+  SortFilesByTime(m_workDir, entries);
+  return StringUtils::MakeDirPath(m_workDir) + entries.front();
+}
+
+std::uint16_t CStoreRecall::CheckRecallable(strcOpt_t option, const InfoFileSeen& seen, const std::string& cellName) {
+  const auto refuse = [&](const char* file, const char* why) -> std::uint16_t {
+    LOG_ERR("CStoreRecall::%s() (line %d): %s of %s %s: the cell is not recalled.\n", "CheckRecallable", __LINE__,
+            file, cellName.c_str(), why);
+    return kRowNotFound;
+  };
+  return store_recall::Guarded("CheckRecallable", kRowRestoreFailed, [&]() -> std::uint16_t {
+    // The info file: none at all gives the defaults; one that is there names what the
+    // store wrote.
+    if (!seen.file && !NewestWorkEntry("INFO\\.TXT").empty()) return refuse("INFO.TXT", "is no file");
+    if (seen.file && !seen.dataType) return refuse("INFO.TXT", "names no DATA_TYPE");
+    if (seen.file && !seen.waveFormat) return refuse("INFO.TXT", "names no WAVE_DATA_FORMAT");
+    if ((option & 1) == 0) return 0;
+    const std::string script = NewestWorkEntry("SETUP\\.TXT");
+    if (script.empty()) {
+      return seen.file && (m_archiveInfo.dataType & 1) != 0 ? refuse("SETUP.TXT", "is missing") : 0;
+    }
+    if (CPathUtils::GetFileState(script, CPathUtils::FS_FILE) == 0) return refuse("SETUP.TXT", "is no file");
+    File file(std::fopen(script.c_str(), "r"));
+    if (!file) Fail(kRowOpen, __LINE__, script.c_str());
+    switch (ReadScriptShape(file.get())) {
+      case ScriptShape::Empty: return refuse("SETUP.TXT", "is empty");
+      case ScriptShape::Cut: return refuse("SETUP.TXT", "ends before its closing channel selection");
+      case ScriptShape::Complete: return 0;
+    }
+    return 0;
+  });
+}
+
+std::uint16_t CStoreRecall::ReplayLines(std::FILE* file, ReplayedFile kind) {
   std::uint16_t result = 0;
   char* raw = nullptr;
   std::size_t capacity = 0;
@@ -302,7 +410,7 @@ std::uint16_t CStoreRecall::ReplayLines(std::FILE* file) {
     std::string line(raw);
     StringUtils::Trim(line);
     if (IsEmptyOrComment(line)) continue;
-    if (const std::uint16_t r = ParseAndRecallScpiCmd(line); r != 0) result = r;
+    if (const std::uint16_t r = ParseAndRecallScpiCmd(line, kind); r != 0) result = r;
   }
   return result;
 }
@@ -315,40 +423,50 @@ std::uint16_t CStoreRecall::RecallSetupScript() {
     if (path.empty()) return 0;
     file.reset(std::fopen(path.c_str(), "r"));
     if (!file) Fail(kRowOpen, __LINE__);
-    const std::uint16_t result = ReplayLines(file.get());
+    const std::uint16_t result = ReplayLines(file.get(), ReplayedFile::SetupScript);
     file.reset();
     return result;
   });
 }
 
-std::uint16_t CStoreRecall::ParseAndRecallScpiCmd(const std::string& line) {
+std::uint16_t CStoreRecall::ParseAndRecallScpiCmd(const std::string& line, ReplayedFile file) {
   const sender_t sender = dev_GetCurrCmdSender();
-  std::uint16_t last = 0;
   TCQUEUEOF<CEXE_CMD> queue;
   CTRANSLATE_COMMAND::TranslateManager(std::string_view(line), &queue);
+  std::vector<CEXE_CMD> settings;
+  std::uint16_t skipped = 0;
   while (queue.GetSize() != 0) {
-    const CEXE_CMD cmd = queue.ReadData();
+    CEXE_CMD cmd = queue.ReadData();
     queue.Delete();
-    if (const std::uint16_t r = ValidateParserCode(cmd.id); r != 0) {
+    std::uint16_t r = ValidateParserCode(cmd.id);
+    // Only the settings that a store writes into this kind of file are run: a query, or
+    // any other command (identity data, the network, a store of its own), skips the line.
+    if (r == 0 && (cmd.IsQuery() || !IsStoredSetting(file, cmd.id))) r = kRowRestoreFailed;
+    if (r != 0) {
       LOG_ERR("CStoreRecall::%s() (line %d) failed to parse: \"%s\": %s\n", "ParseAndRecallScpiCmd", __LINE__,
               line.c_str(), GetErrMsgStr(r));
+      skipped = r;
+      continue;
+    }
+    // The step lines carry 0-based indices: index i is step i + 1.
+    if (file == ReplayedFile::SequenceFile && (cmd.id == kIdStepDefine || cmd.id == kIdAdvStepDefine) &&
+        cmd.arg[0].usVal != 0xFFFF) {
+      ++cmd.arg[0].usVal;
+    }
+    settings.push_back(std::move(cmd));
+  }
+  if (skipped != 0) return skipped;
+  std::uint16_t last = 0;
+  for (const CEXE_CMD& cmd : settings) {
+    S_SetAttArgs setting;
+    setting.cmdId = cmd.id;
+    setting.sender = sender;
+    setting.values = cmd.arg.data();
+    setting.count = CEXE_CMD::kMaxArgs;
+    if (const std::uint16_t r = dev_SetAttributeEx(&setting, false); r != 0) {
+      LOG_ERR("CStoreRecall::%s() (line %d) failed to set attribute: \"%s\": %s\n", "ParseAndRecallScpiCmd", __LINE__,
+              line.c_str(), GetErrMsgStr(r));
       last = r;
-    } else if (cmd.IsQuery()) {
-      S_GetAttArgs query;
-      query.cmdId = cmd.id;
-      query.sender = sender;
-      dev_GetAttribute(&query);  // the answer is dropped, its row not counted
-    } else {
-      S_SetAttArgs setting;
-      setting.cmdId = cmd.id;
-      setting.sender = sender;
-      setting.values = cmd.arg.data();
-      setting.count = CEXE_CMD::kMaxArgs;
-      if (const std::uint16_t r = dev_SetAttributeEx(&setting, false); r != 0) {
-        LOG_ERR("CStoreRecall::%s() (line %d) failed to set attribute: \"%s\": %s\n", "ParseAndRecallScpiCmd",
-                __LINE__, line.c_str(), GetErrMsgStr(r));
-        last = r;
-      }
     }
   }
   return last;

@@ -1,8 +1,10 @@
 // The sequence files of a setup: "SEQ<part + 1>.TXT" holds the 1000 user sequences of a
 // part, its sequencer parameters, the advanced-sequence table and its parameters as SCPI
 // lines, replayed on the part's first channel.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,30 @@ constexpr unsigned short kAdvParams[] = {1111, 1116, 1117};
 
 std::uint16_t FirstChannel(unsigned short part) { return part == 0 ? 1 : 3; }
 
+bool InIds(std::span<const unsigned short> ids, std::uint16_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The index each step of a list is written with: the 0-based index of its step number
+// (number less one), which the replay defines again. A list that numbers a step 0 (a
+// downloaded table numbers its steps from 0) has no such index for it: its steps are
+// written by their place, and come back numbered from 1.
+std::vector<std::uint32_t> StepIndices(const SeqStepList& list) {
+  std::vector<std::uint32_t> indices;
+  std::uint32_t previous = 0;
+  bool byNumber = true;
+  for (const SeqStepList::NODE* node = list.getHeadPtr(); node != nullptr; node = node->next) {
+    const std::uint32_t step = node->data.getStep();
+    if (step <= previous) byNumber = false;  // step 0, or not ascending
+    previous = step;
+    indices.push_back(step - 1);
+  }
+  if (!byNumber) {
+    for (std::uint32_t i = 0; i < indices.size(); ++i) indices[i] = i;
+  }
+  return indices;
+}
+
 std::string SeqPattern(unsigned short part) { return "SEQ" + std::to_string(part + 1) + "\\.TXT"; }
 
 // The steps of one table, read twice (count and record size first, then the records);
@@ -65,6 +91,11 @@ std::uint32_t ReadSteps(std::vector<DWL_SEQ_TBL_INF>& buffer, const char* what, 
 }
 
 }  // namespace
+
+bool CStoreRecall::IsSequenceFileSetting(std::uint16_t id) {
+  return id == kIdChannelSelect || id == kIdSeqSelect || id == kIdSeqDeleteAll || id == kIdSeqDefine ||
+         id == kIdAdvDelete || id == kIdAdvDefine || InIds(kSeqParams, id) || InIds(kAdvParams, id);
+}
 
 std::uint16_t CStoreRecall::StoreSeqTables(unsigned short part, const CseqInf& seq, const CadvSeqInf& advSeq,
                                            const std::string& date) {
@@ -100,9 +131,11 @@ std::uint16_t CStoreRecall::StoreSeqTables(unsigned short part, const CseqInf& s
       WriteOrFail(f, __LINE__, "# Sequence no. %u (length: %lu).\n\n", unsigned{n}, static_cast<unsigned long>(count));
       WriteOrFail(f, __LINE__, "%s %u\n", seqSelect.c_str(), unsigned{n});
       if (n == 1) WriteOrFail(f, __LINE__, "%s \n\n", ShortHeader(kIdSeqDeleteAll).c_str());
+      const std::vector<std::uint32_t> indices = StepIndices(seq.getSeqList(static_cast<std::uint16_t>(n - 1)));
+      if (indices.size() != count) Fail(kRowAssertion, __LINE__, "ReadSeqTable() failed");
       for (std::uint32_t i = 0; i < count; ++i) {
         const DWL_SEQ_TBL_INF& step = buffer[i];
-        WriteOrFail(f, __LINE__, "%s %lu, %u, %lu, %u\n", seqDefine.c_str(), static_cast<unsigned long>(i),
+        WriteOrFail(f, __LINE__, "%s %lu, %u, %lu, %u\n", seqDefine.c_str(), static_cast<unsigned long>(indices[i]),
                     unsigned{step.segment()}, static_cast<unsigned long>(step.repeatCount()), unsigned{step.jump()});
       }
     }
@@ -122,9 +155,11 @@ std::uint16_t CStoreRecall::StoreSeqTables(unsigned short part, const CseqInf& s
                     return advSeq.ReadAdvSeqTable(buf, bytes, c, s);
                   });
     const std::string advDefine = ShortHeader(kIdAdvDefine);
+    const std::vector<std::uint32_t> advIndices = StepIndices(advSeq.getList());
+    if (advIndices.size() != advCount) Fail(kRowAssertion, __LINE__, "ReadAdvSeqTable() failed");
     for (std::uint32_t i = 0; i < advCount; ++i) {
       const DWL_SEQ_TBL_INF& step = buffer[i];
-      WriteOrFail(f, __LINE__, "%s %lu, %u, %lu, %u\n", advDefine.c_str(), static_cast<unsigned long>(i),
+      WriteOrFail(f, __LINE__, "%s %lu, %u, %lu, %u\n", advDefine.c_str(), static_cast<unsigned long>(advIndices[i]),
                   unsigned{step.segment()}, static_cast<unsigned long>(step.repeatCount()), unsigned{step.jump()});
     }
     if (const std::uint16_t r = WriteSetupScpiCmds(f, "Set advanced sequencer parameters", FirstChannel(part),
@@ -163,7 +198,7 @@ std::uint16_t CStoreRecall::RecallSeqTables(unsigned short part) {
         Fail(r, __LINE__, "SelectActiveChannel() failed.");
       }
     }
-    const std::uint16_t row = ReplayLines(file.get());
+    const std::uint16_t row = ReplayLines(file.get(), ReplayedFile::SequenceFile);
     file.reset();
     if (row != 0) Fail(row, __LINE__);
     return 0;

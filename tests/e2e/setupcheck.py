@@ -146,12 +146,16 @@ def read_setup_script(text):
 
 
 def _steps(r, header):
+    """The step lines of one table: 0-based step indices in ascending order (0, 1, 2 ...
+    for steps numbered from 1 without a gap)."""
     steps = []
+    previous = -1
     while True:
         m = STEP.match(r.peek() or "")
         if not m or m.group(1) != header:
             return steps
-        _expect(int(m.group(2)) == len(steps), "steps not numbered from 0", r.lines, r.at)
+        _expect(int(m.group(2)) > previous, "step indices not ascending", r.lines, r.at)
+        previous = int(m.group(2))
         steps.append(tuple(int(g) for g in m.group(3, 4, 5)))
         r.at += 1
 

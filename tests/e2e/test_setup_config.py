@@ -55,9 +55,9 @@ def configure(inst, test, variant=0):
         inst.inst.write(":INST:SEL %d;%s" % (first, SEGMENTS))
         for number, steps in sequences:
             inst.inst.write(":SEQ:SEL %d" % number)
-            for i, (segment, repeats, jump) in enumerate(steps):
+            for i, (segment, repeats, jump) in enumerate(steps, 1):
                 inst.inst.write(":SEQ:DEF %d,%d,%d,%d" % (i, segment, repeats + variant, jump))
-        for i, (sequence, repeats, jump) in enumerate(ADVANCED[first]):
+        for i, (sequence, repeats, jump) in enumerate(ADVANCED[first], 1):
             inst.inst.write(":ASEQ:DEF %d,%d,%d,%d" % (i, sequence, repeats, jump))
         test.assertEqual(inst.error().strip(), "0, No error", "sequences of channel %d" % first)
         inst.inst.write(":INST:SEL %d;%s" % (first, PART_SETTINGS[first]))
@@ -97,8 +97,10 @@ def read_back(inst, channels, common):
         answers[(0, header)] = inst.query(header + "?").strip()
     for first, sequences in SEQUENCES.items():
         for number, steps in sequences:
-            for i in range(len(steps) + 1):
+            for i in range(len(steps) + 2):
                 answers[(first, number, i)] = inst.query(":INST:SEL %d;:SEQ:SEL %d;:SEQ:DEF %d?" % (first, number, i))
+        for i in range(len(ADVANCED[first]) + 2):
+            answers[(first, "advanced", i)] = inst.query(":INST:SEL %d;:ASEQ:DEF %d?" % (first, i))
     inst.inst.write(":INST:SEL 2")
     return answers
 
@@ -330,7 +332,7 @@ class SetupConfigTest(unittest.TestCase):
             # A's sequences, or none (B defines no sequence).
             steps = final[3][0].get(1, [])
             self.assertEqual(inst.query(":INST:SEL 1;:SEQ:SEL 1;:SEQ:DEF 1?").strip(),
-                             "1,%d,%d,%d" % steps[1] if steps else "N/A")
+                             "1,%d,%d,%d" % steps[0] if steps else "N/A")
         finally:
             inst.__exit__(None, None, None)
         self.assertGreater(outcomes["B"], 0)

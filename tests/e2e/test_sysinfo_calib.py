@@ -97,6 +97,9 @@ class SysInfoTest(unittest.TestCase):
             # Identity fields.
             self.assertEqual(s.query(":SYST:INF:CAL 05-MAR-2019;:SYST:INF:CAL?"), "05-MAR-2019")
             self.assertEqual(s.query(":SYST:INF:SER 99;:SYST:INF:SER?"), "0000000099")
+            # All ones is the word of an erased EEPROM, which reads back as no serial number.
+            self.assertEqual(s.query(":SYST:INF:SER 4294967295;:SYST:ERR?"), "-222, Data out of range")
+            self.assertEqual(s.query(":SYST:INF:SER?"), "0000000099")
             self.assertIn("0000000099", s.query("*IDN?"))
             self.assertEqual(s.query(":SYST:INF:HARD C;:SYST:INF:HARD?"), "C")
             self.assertEqual(s.query(":SYST:INF:HARD TBX;:SYST:ERR?"), "-224, Illegal parameter value")

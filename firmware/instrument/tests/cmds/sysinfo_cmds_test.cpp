@@ -76,9 +76,10 @@ TEST_F(SysInfoTest, CalibrationDateAndSerialNumberInTheEeprom) {
     const char* answer;
     int error;
   } serials[] = {{"99", "0000000099", 0},           {"0099abc", "0000000099", 0},
-                 {"abc", "0000000000", 0},          {"4294967295", "0000000000", 0},  // the erased word: no serial
-                 {"1234", "0000001234", 0},         {"4294967296", "0000001234", -222},
-                 {"-1", "0000001234", -222}};
+                 {"abc", "0000000000", 0},          {"1234", "0000001234", 0},
+                 {"4294967295", "0000001234", -222},  // the erased word would read back as no serial
+                 {"4294967294", "4294967294", 0},
+                 {"4294967296", "4294967294", -222}, {"-1", "4294967294", -222}};
   for (const auto& c : serials) {
     send("*CLS");
     EXPECT_EQ(send(std::string(":SYST:INF:SER \"") + c.text + "\";:SYST:INF:SER?"), c.answer) << c.text;

@@ -121,7 +121,7 @@ TEST_F(EpromFieldsTest, WritersStoreCheckedTexts) {
       {'T', "3", 0, 6, 0xFFFC},      {'T', "0x10000", -1, 6, 0xFFFF}, {'T', "010", 0, 6, 0xFFF7},
       {'T', "-1", -1, 6, 0xFFFF},    {'T', "xyz", -1, 6, 0xFFFF},
       {'S', "12ab", 0, 0, 12},       {'S', "ab", 0, 0, 0},        {'S', "4294967296", -1, 0, 0xFFFF},
-      {'S', "-1", -1, 0, 0xFFFF},    {'S', "4294967295", 0, 0, 0xFFFF},
+      {'S', "-1", -1, 0, 0xFFFF},    {'S', "4294967295", -1, 0, 0xFFFF},
       {'C', "05-MAR-2019", 0, 8, 2019},
   };
   for (const auto& c : cases) {

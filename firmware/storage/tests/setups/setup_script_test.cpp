@@ -2,6 +2,7 @@
 // replayed through the translator, the sequence files of both parts.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,12 +43,16 @@ class SetupScriptTest : public SetupsTest {
     err = testing::internal::GetCapturedStderr();
     return row;
   }
-  // A configuration archive for cell 5 holding `script` as its setup script.
+  // A configuration archive for cell 5 holding `script` as its setup script, after the
+  // closing lines of a stored script (the common parameters' power-up mode, then the
+  // channel selection): a script without them is refused as cut.
   std::uint16_t replay(const std::string& script, const std::string& name = "SETUP.TXT") {
-    writeFile(backup("SETUP5/INFO.TXT"), "DATA_TYPE: Config\n");
-    writeFile(backup("SETUP5/" + name), script);
+    writeFile(backup("SETUP5/INFO.TXT"), kConfigInfo);
+    writeFile(backup("SETUP5/" + name), kClosingLines + script);
     return restore(5);
   }
+  static constexpr const char* kConfigInfo = "DATA_TYPE: Config\nWAVE_DATA_FORMAT: U14\n";
+  static constexpr const char* kClosingLines = ":SYST:POW DEF\n:INST:SEL 1\n";
   std::uint16_t restore(std::uint16_t cell) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -184,7 +189,9 @@ TEST_F(SetupScriptTest, EachPartKeepsItsSkew) {
   EXPECT_EQ(send(":INST:SEL 4;:INST:SKEW?"), part1);
 }
 
-// One table row per script form: what the replay sets and what it returns.
+// One table row per script form: what the replay sets and what it returns. A line runs
+// only when it holds nothing but settings that a store writes into a setup script; any
+// other line is skipped whole, with the parse-error log line naming it.
 TEST_F(SetupScriptTest, ReplayedLines) {
   struct Case {
     const char* name;
@@ -192,45 +199,58 @@ TEST_F(SetupScriptTest, ReplayedLines) {
     std::uint16_t row;
     const char* query;
     const char* answer;
+    const char* skipped;  // the line logged as skipped, or none
   };
+  constexpr std::uint16_t kCommandError = 1;
+  constexpr std::uint16_t kNotStored = 91;
   const Case cases[] = {
-      {"several commands in a line", ":INST:SEL 2;:SOUR:SQU:DCYC 30\n", 0, ":INST:SEL 2;:SOUR:SQU:DCYC?", "30.000"},
+      {"several commands in a line", ":INST:SEL 2;:SOUR:SQU:DCYC 30\n", 0, ":INST:SEL 2;:SOUR:SQU:DCYC?", "30.000",
+       nullptr},
       {"CR LF ends and blanks", "  :INST:SEL 2 \r\n\r\n   \r\n:SOUR:SQU:DCYC 35\r\n", 0, ":INST:SEL 2;:SOUR:SQU:DCYC?",
-       "35.000"},
-      {"comments skipped", "# :INST:SEL 3\n  // :INST:SEL 3\n:SOUR:SQU:DCYC 40\n", 0, ":INST:SEL?", "1"},
-      {"a single slash is replayed", "/SOUR:SQU:DCYC 45\n", 0, ":SOUR:SQU:DCYC?", "45.000"},
-      {"a query line is run, its answer dropped", ":SOUR:SQU:DCYC?\n:SOUR:SQU:DCYC 41\n", 0, ":SOUR:SQU:DCYC?",
-       "41.000"},
-      {"the last failing command's row", ":NO:SUCH 1;:SOUR:SQU:DCYC 42;:SOUR:SQU:DCYC 200\n", 17, ":SOUR:SQU:DCYC?",
-       "42.000"},
-      {"a parse error is the line's row", ":SOUR:SQU:DCYC 43\n:NO:SUCH:HEADER 1\n", 0, ":SOUR:SQU:DCYC?", "43.000"},
+       "35.000", nullptr},
+      {"comments skipped", "# :INST:SEL 3\n  // :INST:SEL 3\n:SOUR:SQU:DCYC 40\n", 0, ":INST:SEL?", "1", nullptr},
+      {"a single slash is replayed", "/SOUR:SQU:DCYC 45\n", 0, ":SOUR:SQU:DCYC?", "45.000", nullptr},
+      {"long forms of stored settings", ":SOURce:SQUare:DCYCle 46\n", 0, ":SOUR:SQU:DCYC?", "46.000", nullptr},
+      {"the last failing setting's row", ":SOUR:SQU:DCYC 42;:SOUR:SQU:DCYC 200\n", 17, ":SOUR:SQU:DCYC?", "42.000",
+       nullptr},
+      {"a parse error skips its line", ":SOUR:SQU:DCYC 43\n:SOUR:SQU:DCYC 44;:NO:SUCH:HEADER 1\n", kCommandError,
+       ":SOUR:SQU:DCYC?", "43.000", ":SOUR:SQU:DCYC 44;:NO:SUCH:HEADER 1"},
+      {"a query is skipped", ":SOUR:SQU:DCYC 41\n:SOUR:SQU:DCYC?\n", kNotStored, ":SOUR:SQU:DCYC?", "41.000",
+       ":SOUR:SQU:DCYC?"},
+      {"the serial number is no setting of a script", ":SYST:INF:SER 99\n:SOUR:SQU:DCYC 47\n", kNotStored,
+       ":SYST:INF:SER?", "0000000000", ":SYST:INF:SER 99"},
+      {"nor the calibration date", ":SYST:INF:CAL 01-JAN-2000\n", kNotStored, ":SYST:INF:CAL?", "01-JAN-1900",
+       ":SYST:INF:CAL 01-JAN-2000"},
+      {"nor the host name", ":SYST:IP:HOST \"x\"\n", kNotStored, ":SYST:ERR?", "0, No error", ":SYST:IP:HOST \"x\""},
+      {"a stored setting beside another skips the line", ":SOUR:SQU:DCYC 48;*RST\n", kNotStored, ":SOUR:SQU:DCYC?",
+       "50.000", ":SOUR:SQU:DCYC 48;*RST"},
+      {"a sequence step belongs to the sequence file", ":SOUR:SEQ:DEF 1, 1, 1, 0\n", kNotStored, ":SEQ:DEF 1?", "N/A",
+       ":SOUR:SEQ:DEF 1, 1, 1, 0"},
   };
+  const std::string hostBefore = send(":SYST:IP:HOST?");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(send("*RST;:INST:SEL 1"), "");
     errors();
-    const std::uint16_t row = replay(c.script);
-    if (std::string(c.name) == "a parse error is the line's row") {
-      EXPECT_NE(row, 0);
+    EXPECT_EQ(replay(c.script), c.row) << err;
+    if (c.skipped != nullptr) {
       EXPECT_NE(err.find("ERR: CStoreRecall::ParseAndRecallScpiCmd() (line "), std::string::npos) << err;
-      EXPECT_NE(err.find("failed to parse: \":NO:SUCH:HEADER 1\""), std::string::npos) << err;
-    } else if (c.row != 0) {
-      EXPECT_NE(row, 0);
-    } else {
-      EXPECT_EQ(row, 0) << err;
+      EXPECT_NE(err.find(std::string("failed to parse: \"") + c.skipped + "\""), std::string::npos) << err;
     }
     EXPECT_EQ(send(c.query), c.answer);
     errors();
   }
+  EXPECT_EQ(send(":SYST:IP:HOST?"), hostBefore);
 }
 
 TEST_F(SetupScriptTest, NewestOfTwoScriptsAndNoScript) {
   ASSERT_EQ(send(":SOUR:SQU:DCYC 20"), "");
-  // No script: nothing replayed, the restore succeeds.
-  writeFile(backup("SETUP6/INFO.TXT"), "DATA_TYPE: Config\n");
+  // No info file and no script (an archive written without an info file): nothing
+  // replayed, the restore succeeds.
+  fs::create_directories(backup("SETUP6"));
   EXPECT_EQ(restore(6), 0) << err;
   EXPECT_EQ(send(":SOUR:SQU:DCYC?"), "50.000");  // the restore reset the image
-  writeFile(backup("SETUP5/setup.txt"), ":SOUR:SQU:DCYC 60\n");
+  writeFile(backup("SETUP5/setup.txt"), std::string(kClosingLines) + ":SOUR:SQU:DCYC 60\n");
   fs::last_write_time(backup("SETUP5/setup.txt"), fs::file_time_type::clock::now() - std::chrono::hours(1));
   EXPECT_EQ(replay(":SOUR:SQU:DCYC 70\n"), 0) << err;
   EXPECT_EQ(send(":SOUR:SQU:DCYC?"), "70.000");
@@ -270,6 +290,76 @@ TEST_F(SetupScriptTest, SequenceFileOfAnEmptyPart) {
   }
 }
 
+// Every step answer of the sequences and of the advanced table of both parts.
+std::vector<std::string> stepAnswers(const std::function<std::string(const std::string&)>& ask) {
+  std::vector<std::string> answers;
+  for (const int channel : {1, 3}) {
+    for (const int sequence : {1, 2, 5}) {
+      const std::string select = ":INST:SEL " + std::to_string(channel) + ";:SEQ:SEL " + std::to_string(sequence);
+      answers.push_back(ask(select + ";:SEQ:LENG?"));
+      for (int n = 0; n <= 8; ++n) answers.push_back(ask(select + ";:SEQ:DEF " + std::to_string(n) + "?"));
+    }
+    answers.push_back(ask(":INST:SEL " + std::to_string(channel) + ";:ASEQ:LENG?"));
+    for (int n = 0; n <= 8; ++n) answers.push_back(ask(":ASEQ:DEF " + std::to_string(n) + "?"));
+  }
+  return answers;
+}
+
+// The sequence files keep 0-based step indices, and the recall defines the step each
+// index stands for: every step query answers after the recall what it answered before
+// the store.
+TEST_F(SetupScriptTest, SequenceStepsComeBackUnderTheirNumbers) {
+  struct Case {
+    const char* name;
+    const char* commands;
+  };
+  const Case cases[] = {
+      {"steps 1 to n", ":INST:SEL 1;:SEQ:SEL 1;:SEQ:DEF 1,2,3,0;:SEQ:DEF 2,3,5,0;:SEQ:DEF 3,1,1,1;:SEQ:SEL 2;"
+                       ":SEQ:DEF 1,3,7,0;:ASEQ:DEF 1,1,2,0;:ASEQ:DEF 2,2,1,1;:ASEQ:DEF 3,1,4,0;"
+                       ":INST:SEL 3;:SEQ:SEL 1;:SEQ:DEF 1,1,9,0;:SEQ:DEF 2,2,8,1;:ASEQ:DEF 1,1,6,0"},
+      {"a step deleted from the middle", ":INST:SEL 1;:SEQ:SEL 1;:SEQ:DEF 1,2,3,0;:SEQ:DEF 2,3,5,0;:SEQ:DEF 3,1,1,1;"
+                                         ":SEQ:DEL 2;:ASEQ:DEF 1,1,2,0;:ASEQ:DEF 4,1,3,0"},
+      {"steps far apart", ":INST:SEL 3;:SEQ:SEL 5;:SEQ:DEF 2,1,1,0;:SEQ:DEF 7,2,2,0;:ASEQ:DEF 3,5,1,0;:ASEQ:DEF 6,5,2,1"},
+  };
+  const auto ask = [this](const std::string& q) { return send(q); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(send("*RST"), "");
+    ASSERT_EQ(send(c.commands), "");
+    ASSERT_EQ(errors(), std::vector<int>{});
+    const std::vector<std::string> before = stepAnswers(ask);
+    ASSERT_EQ(store(3), 0) << err;
+    ASSERT_EQ(send("*RST"), "");
+    ASSERT_NE(stepAnswers(ask), before);
+    EXPECT_EQ(restore(3), 0) << err;
+    EXPECT_EQ(stepAnswers(ask), before);
+    EXPECT_EQ(errors(), std::vector<int>{});
+  }
+  // A step defined again after the recall replaces the one of that number.
+  ASSERT_EQ(send("*RST;" + std::string(cases[0].commands)), "");
+  ASSERT_EQ(store(3), 0) << err;
+  ASSERT_EQ(restore(3), 0) << err;
+  EXPECT_EQ(send(":INST:SEL 1;:SEQ:SEL 1;:SEQ:DEF 2,3,7,0;:SEQ:LENG?;:SEQ:DEF 2?"), "3;2,3,7,0");
+}
+
+// A sequence file that the instrument wrote earlier (0-based step lines) recalls into the
+// steps numbered from 1.
+TEST_F(SetupScriptTest, SequenceFileOfAnEarlierStore) {
+  ASSERT_EQ(store(3), 0) << err;
+  writeFile(backup("SETUP3/SEQ1.TXT"),
+            "# Select channel 1\n:INST:SEL 1\n\n# Sequence no. 1 (length: 2).\n\n:SOUR:SEQ:SEL 1\n:SOUR:SEQ:DEL:ALL \n\n"
+            ":SOUR:SEQ:DEF 0, 2, 3, 0\n:SOUR:SEQ:DEF 1, 3, 5, 0\n# Sequence no. 2 (length: 1).\n\n:SOUR:SEQ:SEL 2\n"
+            ":SOUR:SEQ:DEF 0, 1, 1, 1\n\n# Active sequencer and it's parameters\n:SOUR:SEQ:SEL 1\n"
+            "# Delete the advanced-sequence table:\n:SOUR:ASEQ:DEL \n\n:SOUR:ASEQ:DEF 0, 1, 2, 0\n"
+            ":SOUR:ASEQ:DEF 1, 2, 1, 1\n:SOUR:ASEQ:DEF 2, 1, 4, 0\n\n");
+  ASSERT_EQ(send("*RST"), "");
+  EXPECT_EQ(restore(3), 0) << err;
+  EXPECT_EQ(send(":INST:SEL 1;:SEQ:SEL 1;:SEQ:LENG?;:SEQ:DEF 0?;:SEQ:DEF 1?;:SEQ:DEF 2?;:SEQ:DEF 3?"),
+            "2;N/A;1,2,3,0;2,3,5,0;N/A");
+  EXPECT_EQ(send(":SEQ:SEL 2;:SEQ:DEF 1?"), "1,1,1,1");
+  EXPECT_EQ(send(":ASEQ:LENG?;:ASEQ:DEF 1?;:ASEQ:DEF 2?;:ASEQ:DEF 3?;:ASEQ:DEF 4?"), "3;1,1,2,0;2,2,1,1;3,1,4,0;N/A");
+}
+
 TEST_F(SetupScriptTest, SequenceStepsAreWrittenZeroBased) {
   for (std::uint16_t p = 0; p < 2; ++p) {
     ASSERT_EQ(img().m_segInf[p].defineEntry(3, 192), 0);
@@ -285,6 +375,12 @@ TEST_F(SetupScriptTest, SequenceStepsAreWrittenZeroBased) {
             std::string::npos)
       << text.substr(0, 600);
   EXPECT_EQ(readFile(backup("SETUP3/SEQ2.TXT")).find(":SOUR:SEQ:DEF"), std::string::npos);
+  // A downloaded table numbers its steps from 0, which no 0-based index stands for: its
+  // steps are written by their place and come back in their order, numbered from 1.
+  ASSERT_EQ(send("*RST"), "");
+  EXPECT_EQ(restore(3), 0) << err;
+  EXPECT_EQ(send(":INST:SEL 1;:SEQ:SEL 7;:SEQ:LENG?;:SEQ:DEF 0?;:SEQ:DEF 1?;:SEQ:DEF 2?;:SEQ:DEF 3?"),
+            "3;N/A;1,1,5,0;2,2,1,1;3,1,7,0");
 }
 
 }  // namespace

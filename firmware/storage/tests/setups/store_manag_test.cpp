@@ -1,4 +1,8 @@
 // The store/recall manager's selections and execute operations.
+#include <map>
+#include <random>
+#include <string>
+
 #include "firmware/instrument/AppState.h"
 #include "firmware/storage/tests/setups/SetupsFixture.h"
 #include "firmware/storage/CUsbFlashDrive.h"
@@ -82,11 +86,96 @@ TEST_F(StoreManagTest, RecallOfAnEmptyCellAndThePowerCycle) {
   EXPECT_FALSE(fs::exists(backup("SETUP0")));
 
   // A power-up archive is consumed by its recall.
-  writeFile(backup("SETUP0/INFO.TXT"), "DATA_TYPE: Wave\n");
+  writeFile(backup("SETUP0/INFO.TXT"), "DATA_TYPE: Wave\nWAVE_DATA_FORMAT: U12\n");
   testing::internal::CaptureStdout();
   EXPECT_EQ(s.PwrUpRecall(), 0);  // no script or sequence file in it: nothing to replay
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(fs::exists(backup("SETUP0")));
+}
+
+// Every entry below a folder with its kind, size and bytes.
+std::map<std::string, std::string> treeOf(const std::string& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string rel = fs::relative(e.path(), dir).string();
+    tree[rel] = e.is_directory() ? "folder" : found3::readFile(e.path().string());
+  }
+  return tree;
+}
+
+// A cell whose setup script or info file is damaged is refused before anything changes
+// (row 43, as an empty cell), and nothing of it is deleted or moved; the power-up setup
+// too, which the start-up then reports.
+TEST_F(StoreManagTest, DamagedCellsAreRefusedAndKept) {
+  CStoreManag& s = store();
+  const auto damage = [](const std::string& file, const std::string& how) {
+    const std::string text = found3::readFile(file);
+    if (how == "empty") {
+      writeFile(file, "");
+    } else if (how == "cut") {
+      writeFile(file, text.substr(0, text.size() / 2));
+    } else if (how == "folder") {
+      fs::remove(file);
+      fs::create_directories(file);
+    } else {
+      std::mt19937 bytes(7);
+      std::string noise(4000, '\0');
+      for (char& b : noise) b = static_cast<char>(bytes() & 0xFF);
+      writeFile(file, noise);
+    }
+  };
+  for (const int cell : {5, 0}) {
+    for (const char* file : {"SETUP.TXT", "INFO.TXT"}) {
+      for (const char* how : {"empty", "cut", "folder", "random bytes"}) {
+        const std::string name = "SETUP" + std::to_string(cell);
+        SCOPED_TRACE(name + "/" + file + " " + how);
+        fs::remove_all(backup(name));
+        ASSERT_EQ(send("*RST;:INST:SEL 1;:SOUR:SQU:DCYC 33;:FREQ:RAST 1.1e9"), "");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(s.storeRecall().Store(img(), 3, "/media/storage/BACKUP/", static_cast<unsigned short>(cell), nullptr),
+                  0);
+        damage(backup(name + "/" + file), how);
+        ASSERT_EQ(send(":SOUR:SQU:DCYC 66;:FREQ:RAST 1.3e9"), "");
+        const auto before = treeOf(backup(""));
+        std::uint16_t row = 0;
+        if (cell == 0) {
+          row = s.PwrUpRecall();
+        } else {
+          ASSERT_NE(s.SetRecallNum(cell), 2);
+          row = s.Recall(0);
+        }
+        const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(row, 43) << log;
+        EXPECT_EQ(send(":SOUR:SQU:DCYC?;:FREQ:RAST?"), "66.000;1.30000000000e+09");
+        EXPECT_EQ(treeOf(backup("")), before);
+        EXPECT_NE(log.find(std::string("of ") + name + " "), std::string::npos) << log;
+        if (cell == 0) {
+          EXPECT_NE(log.find("the power-up setup '/media/storage/BACKUP/SETUP0' was not recalled"), std::string::npos)
+              << log;
+        }
+      }
+    }
+  }
+}
+
+// A power-up setup that fails later in its recall (a line that no store writes) is put
+// back where it was; the settings it holds are recalled.
+TEST_F(StoreManagTest, PowerUpSetupThatFailsLaterIsPutBack) {
+  CStoreManag& s = store();
+  ASSERT_EQ(send(":SOUR:SQU:DCYC 33"), "");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(s.storeRecall().Store(img(), 3, "/media/storage/BACKUP/", 0, nullptr), 0);
+  writeFile(backup("SETUP0/SETUP.TXT"), found3::readFile(backup("SETUP0/SETUP.TXT")) + ":SYST:INF:SER 99\n");
+  const auto before = treeOf(backup("SETUP0"));
+  ASSERT_EQ(send("*RST"), "");
+  EXPECT_EQ(s.PwrUpRecall(), 91);
+  const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_EQ(send(":SOUR:SQU:DCYC?;:SYST:INF:SER?"), "33.000;0000000000");
+  ASSERT_TRUE(fs::exists(backup("SETUP0")));
+  EXPECT_EQ(treeOf(backup("SETUP0")), before);
+  EXPECT_NE(log.find("failed to parse: \":SYST:INF:SER 99\""), std::string::npos) << log;
 }
 
 }  // namespace
