@@ -4,40 +4,12 @@ never comes, and a header announcing more bytes than a block can carry. Each is 
 with one log line and nothing of it runs; the next record A forwards is executed; B's
 SCPI socket answers at once throughout."""
 import os
-import select
-import threading
 import time
 import tty
 import unittest
 
 import arbproc
 from test_two_instruments import Instrument, Relay
-
-
-class InjectingRelay(Relay):
-    """The relay between the two links, which can also put bytes of its own on the line
-    towards one side, never in the middle of a relayed chunk."""
-
-    def __init__(self, a, b):
-        super().__init__(a, b)
-        self.lock = threading.Lock()
-
-    def run(self):
-        peer = {self.a: self.b, self.b: self.a}
-        while not self.stopped:
-            ready, _, _ = select.select([self.a, self.b], [], [], 0.05)
-            for fd in ready:
-                with self.lock:
-                    try:
-                        data = os.read(fd, 4096)
-                    except OSError:
-                        continue
-                    if data:
-                        os.write(peer[fd], data)
-
-    def inject(self, fd, data):
-        with self.lock:
-            os.write(fd, data)
 
 
 class CouplingLinkResyncTest(unittest.TestCase):
@@ -49,7 +21,7 @@ class CouplingLinkResyncTest(unittest.TestCase):
             cls.addClassCleanup(os.close, fd)
         for fd in (cls.ma, cls.mb):
             tty.setraw(fd)
-        cls.relay = InjectingRelay(cls.ma, cls.mb)
+        cls.relay = Relay(cls.ma, cls.mb)
         cls.relay.thread.start()
         cls.addClassCleanup(cls.relay.thread.join, 2)
         cls.addClassCleanup(setattr, cls.relay, "stopped", True)

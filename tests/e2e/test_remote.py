@@ -14,6 +14,24 @@ from arbproc import recv_until
 IDN = re.compile(r"^Kavor Electronics,RV5730D,\d{10},2\.25$")
 
 
+def served_session(arb):
+    """A raw session that the instrument serves. The manager's slots hold the LAN, GPIB and
+    USB interfaces and three sessions; a session that an earlier test closed frees its slot
+    at the manager's next turn (and the probe connection that found the port open may still
+    hold one for a moment), so a refused session is opened again."""
+    for _ in range(200):
+        s = socket.create_connection(("127.0.0.1", arb.scpi_port), timeout=10)
+        try:
+            s.sendall(b"*OPC?\n")
+            if recv_until(s, b"\n") == b"1\n":
+                return s
+        except (OSError, AssertionError):
+            pass
+        s.close()
+        time.sleep(0.05)
+    raise AssertionError("no session slot became free")
+
+
 class RemoteTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -28,23 +46,7 @@ class RemoteTest(unittest.TestCase):
         cls.arb.__exit__(None, None, None)
 
     def raw(self):
-        return self.served_session()
-
-    def served_session(self):
-        """A raw session that the instrument serves. The manager's slots hold the LAN, GPIB
-        and USB interfaces and three sessions; a session that an earlier test closed frees
-        its slot at the manager's next turn, so a refused session is opened again."""
-        for _ in range(200):
-            s = self.arb.connect(self.arb.scpi_port)
-            try:
-                s.sendall(b"*OPC?\n")
-                if recv_until(s, b"\n") == b"1\n":
-                    return s
-            except (OSError, AssertionError):
-                pass
-            s.close()
-            time.sleep(0.05)
-        self.fail("no session slot became free")
+        return served_session(self.arb)
 
     def query(self, sock, text):
         sock.sendall(text.encode() + b"\n")
@@ -202,27 +204,12 @@ class SessionLimitTest(unittest.TestCase):
 
     WARNING = b"WARNING: The connection is broken because reached to max users amount!"
 
-    def held_session(self, arb):
-        """A raw session that the instrument serves (the probe connection that found the
-        port open may still hold its slot for a moment)."""
-        for _ in range(100):
-            s = socket.create_connection(("127.0.0.1", arb.scpi_port), timeout=10)
-            try:
-                s.sendall(b"*OPC?\n")
-                if recv_until(s, b"\n") == b"1\n":
-                    return s
-            except (OSError, AssertionError):
-                pass
-            s.close()
-            time.sleep(0.05)
-        self.fail("no session slot became free")
-
     def test_connections_over_the_limit_are_refused_at_once(self):
         with arbproc.ArbMain(serial=4711) as arb:
             arb.wait_port(arb.scpi_port)
             arb.drain()
             arb.wait_port(arb.telnet_port)
-            held = [self.held_session(arb) for _ in range(3)]
+            held = [served_session(arb) for _ in range(3)]
             try:
                 # 16 further connections at once, on both ports: each is closed within
                 # 0.5 s of its connect, the prompt port's with its warning.

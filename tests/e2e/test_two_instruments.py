@@ -19,11 +19,14 @@ FILTER_WIDTH = "1434"  # low half of part 0's trigger filter count
 
 
 class Relay:
-    """Copies the bytes of two pseudo-terminal masters to each other until stopped."""
+    """Copies the bytes of two pseudo-terminal masters to each other until stopped, and can
+    put bytes of its own on the line towards one side, never in the middle of a relayed
+    chunk."""
 
     def __init__(self, a, b):
         self.a, self.b = a, b
         self.stopped = False
+        self.lock = threading.Lock()
         self.thread = threading.Thread(target=self.run, daemon=True)
 
     def run(self):
@@ -31,12 +34,17 @@ class Relay:
         while not self.stopped:
             ready, _, _ = select.select([self.a, self.b], [], [], 0.05)
             for fd in ready:
-                try:
-                    data = os.read(fd, 4096)
-                except OSError:
-                    continue
-                if data:
-                    os.write(peer[fd], data)
+                with self.lock:
+                    try:
+                        data = os.read(fd, 4096)
+                    except OSError:
+                        continue
+                    if data:
+                        os.write(peer[fd], data)
+
+    def inject(self, fd, data):
+        with self.lock:
+            os.write(fd, data)
 
 
 class Instrument(arbproc.VisaInstrument):
