@@ -154,6 +154,21 @@ class HeadlessOnInstrumentTest(OnInstrument, unittest.TestCase):
             self.assertFalse(led_lit(image, STANDARD_LED))
         self.inst.query("*RST; *OPC?")
 
+    def test_a_key_right_after_the_link_is_on_opens_its_editor(self):
+        # A soft key given as soon as --wait-on has seen the link on reaches the screen
+        # (the screens take a menu choice only once painted): the frequency editor, its
+        # value in the large font over the preview, every time.
+        self.inst.query("*RST; *OPC?")
+        for attempt in range(3):
+            with self.subTest(attempt=attempt), tempfile.TemporaryDirectory(prefix="orlenta_headless_") as folder:
+                lcd = os.path.join(folder, "lcd.png")
+                out = headless("--ip", "127.0.0.1", "--port", self.port, "--wait-on", "15000", "--key", "SOFT2",
+                               "--settle", "300", "--lcd-png", lcd)
+                self.assertEqual(out.returncode, 0, out.stderr)
+                self.assertEqual(states(out.stdout), ["state CMR_STARTUP", "state CMR_ON", "state CMR_SHUTDWN",
+                                                      "state CMR_OFF"])
+                found = lcdpanel.find_text(picture(lcd), "MHz", "ter16b")
+                self.assertEqual([(m.x, m.y) for m in found], [(268, 73)], "no frequency editor")
 
     def test_a_notice_stands_on_the_lcd_for_its_time(self):
         self.inst.query("*RST; *OPC?")
