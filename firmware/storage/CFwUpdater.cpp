@@ -128,8 +128,13 @@ void CFwUpdater::FwUpdateChildProcFunc(int fd) {
   }
   if (::chdir(folder.c_str()) != 0) failChild(fd, "the unpack folder cannot be entered", std::strerror(errno), "");
   if (::setenv(kRootVariable, root.c_str(), 1) != 0) failChild(fd, "the root cannot be passed", std::strerror(errno), "");
+  // The pipe goes to the script as a small descriptor: a shell redirects only to
+  // descriptors 0-9 (dash: "Bad fd number"), and the pipe's own number depends on how
+  // many files the program holds open.
+  int progress = fd;
+  if (fd != kScriptProgressFd && ::dup2(fd, kScriptProgressFd) == kScriptProgressFd) progress = kScriptProgressFd;
   std::fflush(nullptr);
-  execShell(folder + "/firmware/install.sh", std::to_string(fd).c_str());
+  execShell(folder + "/firmware/install.sh", std::to_string(progress).c_str());
 }
 
 pid_t CFwUpdater::RunFwWatchdogProc() {

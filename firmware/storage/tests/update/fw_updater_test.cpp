@@ -115,7 +115,7 @@ TEST_F(InstallerTest, ShellGetsAnArgumentVector) {
   const std::string argv = readAll(g_execRecord);
   const std::string prefix = "/bin/sh|/bin/sh|" + (dirs[0] / "firmware/install.sh").string() + "|";
   ASSERT_EQ(argv.rfind(prefix, 0), 0u) << argv;
-  EXPECT_GT(std::stoi(argv.substr(prefix.size())), 2);  // the pipe's write descriptor
+  EXPECT_EQ(argv.substr(prefix.size()), "3");  // the pipe's write descriptor, one a shell can redirect to
 }
 
 TEST_F(InstallerTest, RefusedPackageReportsMinusOneAndUnpacksNothing) {
