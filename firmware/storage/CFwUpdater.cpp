@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "firmware/foundation/Log.h"
@@ -115,8 +116,25 @@ void CFwUpdater::FwUpdateChildProcFunc(int fd) {
     if (::fstat(progFd, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(progFd, (st.st_mode & 07777) | S_IXUSR);
     ::close(progFd);
   }
+  // The script starts in its unpack folder with the root in its environment: relative
+  // names stay inside the package's folder, instrument paths are "$ARB_ROOT/...".
+  std::string root;
+  std::string folder;
+  try {
+    root = std::filesystem::absolute(platform::instrumentRoot()).lexically_normal().string();
+    folder = std::filesystem::absolute(unpacked.directory).lexically_normal().string();
+  } catch (const std::exception& e) {
+    failChild(fd, "no instrument root", e.what(), "");
+  }
+  if (::chdir(folder.c_str()) != 0) failChild(fd, "the unpack folder cannot be entered", std::strerror(errno), "");
+  if (::setenv(kRootVariable, root.c_str(), 1) != 0) failChild(fd, "the root cannot be passed", std::strerror(errno), "");
+  // The pipe goes to the script as a small descriptor: a shell redirects only to
+  // descriptors 0-9 (dash: "Bad fd number"), and the pipe's own number depends on how
+  // many files the program holds open.
+  int progress = fd;
+  if (fd != kScriptProgressFd && ::dup2(fd, kScriptProgressFd) == kScriptProgressFd) progress = kScriptProgressFd;
   std::fflush(nullptr);
-  execShell(unpacked.directory + "/firmware/install.sh", std::to_string(fd).c_str());
+  execShell(folder + "/firmware/install.sh", std::to_string(progress).c_str());
 }
 
 pid_t CFwUpdater::RunFwWatchdogProc() {

@@ -3,9 +3,12 @@
 // checks the staged package "/tmp/firmware.bin" again from the descriptor it then
 // unpacks, unpacks it into a fresh private directory below the root's "/tmp/", and
 // replaces itself with "/bin/sh" running the package's "firmware/install.sh" with the
-// progress pipe's write descriptor as its only argument. Progress values go through the
-// pipe as decimal text with a terminating zero byte ("20" at the start, "30" after
-// unpacking; "-1" when the package is refused). No state: everything is static.
+// progress pipe's write descriptor (kScriptProgressFd) as its only argument, in the
+// unpack folder (the script's own folder is "firmware/" there) and with the instrument
+// root's absolute path in the environment variable ARB_ROOT ("/" on the instrument).
+// Progress values go through the pipe as decimal text with a terminating zero byte ("20"
+// at the start, "30" after unpacking; "-1" when the package is refused). No state:
+// everything is static.
 #include <sys/types.h>
 
 class CFwUpdater {
@@ -15,6 +18,10 @@ class CFwUpdater {
   static constexpr const char* kWatchdogScript = "/opt/kavor/watchdog.sh";
   static constexpr const char* kInstallLog = "/log/install_log.txt";
   static constexpr const char* kShell = "/bin/sh";
+  // The descriptor of the progress pipe in the install script.
+  static constexpr int kScriptProgressFd = 3;
+  // The install script's environment variable that holds the instrument root.
+  static constexpr const char* kRootVariable = "ARB_ROOT";
 
   CFwUpdater() = delete;
 

@@ -214,6 +214,10 @@ void CCtrlManager::mainLoop() {
   }
   if (!SetStateUnlessStopping(CMR_ON)) return;
   write_trace("INF: CCtrlManager::%s() (line %d): Entering the main loop.\n", "WorkerThreadProc", __LINE__);
+  // The first GUI step paints the screens the startup opened, before any key is taken:
+  // until a screen has been painted its menu takes no choice (a soft key only clears the
+  // selection), so a key posted as soon as the link is on waits in the ring for it.
+  GuiTick();
   // The ticks keep their 100 ms beat (a tick's own time does not stretch it), so the
   // kit runs ten times a second; one that is late is not made up twice.
   auto nextTick = std::chrono::steady_clock::now() + kGuiTick;

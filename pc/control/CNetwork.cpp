@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,15 +29,26 @@ const char* errText(int err) {
   return text != nullptr ? text : "??";
 }
 
-// Waits for a non-blocking connect to finish or for the cancel descriptor; 0 connected,
-// else -1 with errno.
-int finishConnect(int fd, int cancelFd) {
+// Waits for a non-blocking connect to finish, for the cancel descriptor or until
+// timeoutMs (0: no limit of its own) has passed; 0 connected, else -1 with errno
+// (ETIMEDOUT at the limit).
+int finishConnect(int fd, int cancelFd, std::uint32_t timeoutMs) {
   pollfd p[2] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
   const nfds_t n = cancelFd >= 0 ? 2 : 1;
+  const scpilib::Deadline deadline = scpilib::deadlineIn(timeoutMs);
   for (;;) {
-    const int rc = ::poll(p, n, -1);
+    int wait = -1;
+    if (timeoutMs != 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - scpilib::Clock::now()).count();
+      wait = static_cast<int>(std::max<std::int64_t>(left, 0));
+    }
+    const int rc = ::poll(p, n, wait);
     if (rc < 0 && errno == EINTR) continue;
     if (rc < 0) return -1;
+    if (rc == 0) {
+      errno = ETIMEDOUT;
+      return -1;
+    }
     break;
   }
   if (n == 2 && (p[1].revents & POLLIN) != 0) {
@@ -95,7 +107,8 @@ int init_ip_addr(const char* host, sockaddr_in* address, const char* port) {
   return 0;
 }
 
-CNetwork::CNetwork(const char* ip, const char* port, int cancelFd) : m_cancelFd(cancelFd) {
+CNetwork::CNetwork(const char* ip, const char* port, int cancelFd, std::uint32_t connectTimeoutMs)
+    : m_cancelFd(cancelFd), m_connectTimeoutMs(connectTimeoutMs) {
   write_trace("INF: %s(ip_addr, port) (%d): beginning.\n", "CNetwork::CNetwork", __LINE__);
   m_socket = Open(ip, port);
   if (m_socket < 0) {
@@ -112,6 +125,7 @@ CNetwork::~CNetwork() {
 
 int CNetwork::Open(const char* ip, const char* port) {
   static constexpr const char* kFunc = "CNetwork::Open";
+  m_connectError = EINVAL;
   if (ip == nullptr || *ip == '\0') {
     write_trace("ERR: %s() (line %d): The IP address is empty.\n", kFunc, __LINE__);
     return -1;
@@ -127,18 +141,22 @@ int CNetwork::Open(const char* ip, const char* port) {
     write_trace("ERR: %s() (line %d): init_ip_addr() failed.\n", kFunc, __LINE__);
   } else if ((fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) < 0) {
     const int err = errno;
+    m_connectError = err;
     write_trace("ERR: %s() (line %d): socket() failed, errno=%d (%s).\n", kFunc, __LINE__, err, errText(err));
   } else {
     const int flags = ::fcntl(fd, F_GETFL, 0);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (rc != 0 && errno == EINPROGRESS) rc = finishConnect(fd, m_cancelFd);
+    if (rc != 0 && errno == EINPROGRESS) rc = finishConnect(fd, m_cancelFd, m_connectTimeoutMs);
     if (rc != 0) {
       const int err = errno;
+      m_connectError = err;
       write_trace("ERR: %s() (line %d): connect() failed, errno=%d (%s).\n", kFunc, __LINE__, err, errText(err));
       ::close(fd);
       fd = -1;
     } else {
+      m_connectError = 0;
+      m_failure = Failure::None;
       ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
       // Every write is a whole message: without this a command followed by its
       // read-back query waits for a delayed acknowledgement.
@@ -185,6 +203,7 @@ int CNetwork::SendBytes(const char* data, std::size_t length, bool more) {
   write_trace("ERR: %s() (%d): send failed, errno=%d (%s).\n", "CNetwork::SendBytes", __LINE__, err, errText(err));
   // Part of a message may have gone out: nothing later on this connection could be trusted.
   Close();
+  if (m_failure == Failure::None) m_failure = err == EPIPE || err == ECONNRESET ? Failure::PeerClosed : Failure::Failed;
   return -1;
 }
 
@@ -280,6 +299,11 @@ std::int32_t CNetwork::Query(const char* text, std::uint32_t length, char* reply
                 : r == scpilib::kReplyClosed ? "the peer closed the connection"
                                              : "waiting for the reply failed");
     Close();
+    if (m_failure == Failure::None) {
+      m_failure = r == scpilib::kReplyTimeout  ? Failure::NoReply
+                  : r == scpilib::kReplyClosed ? Failure::PeerClosed
+                                               : Failure::Failed;
+    }
     if (r == scpilib::kReplyTimeout) return kQueryNoReply;
     return r == scpilib::kReplyClosed ? -1 : kQueryWaitFailed;
   }

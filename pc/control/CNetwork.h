@@ -27,9 +27,14 @@ class CNetwork : public CCommunicator {
   static constexpr std::uint32_t kBlockPieceSize = 32000;
   static constexpr std::uint32_t kDefaultTimeoutMs = 4000;
 
+  // Why the connection was lost: nothing yet, no reply within the deadline, the peer
+  // closed it, or a send or wait failed.
+  enum class Failure { None, NoReply, PeerClosed, Failed };
+
   // Connects at once; IsClosed tells whether that succeeded. A readable cancelFd (an
-  // eventfd, may be -1) ends a pending connect.
-  CNetwork(const char* ip, const char* port, int cancelFd = -1);
+  // eventfd, may be -1) ends a pending connect; connectTimeoutMs (0: the system's own
+  // limit) bounds it.
+  CNetwork(const char* ip, const char* port, int cancelFd = -1, std::uint32_t connectTimeoutMs = 0);
   ~CNetwork() override;
   CNetwork(const CNetwork&) = delete;
   CNetwork& operator=(const CNetwork&) = delete;
@@ -49,6 +54,11 @@ class CNetwork : public CCommunicator {
 
   // The connect routine: the connected socket or -1.
   int Open(const char* ip, const char* port);
+  // The error number of a connect that failed (ETIMEDOUT after connectTimeoutMs), 0 when
+  // connected.
+  int ConnectError() const { return m_connectError; }
+  // What ended the connection after it was made; None while it holds.
+  Failure LastFailure() const { return m_failure; }
 
   // How long a query waits for its reply and a send for progress (default 4000 ms).
   void SetTimeoutMs(std::uint32_t ms);
@@ -73,6 +83,9 @@ class CNetwork : public CCommunicator {
   std::mutex m_closeLock;
   std::unique_ptr<char[]> m_sendBuf;
   int m_cancelFd = -1;
+  std::uint32_t m_connectTimeoutMs = 0;
+  int m_connectError = 0;
+  Failure m_failure = Failure::None;
   std::uint32_t m_timeoutMs = kDefaultTimeoutMs;
   bool m_noDelay = true;
   // Something went out since the last query that the peer may answer: a line holding a

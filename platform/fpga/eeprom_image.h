@@ -44,4 +44,33 @@ bool saveEepromFile(const std::string& hostPath, const EepromWords& words);
 // on standard error) instead of being overwritten, so no identity or calibration is lost.
 EepromWords loadOrCreateEepromFile(const std::string& hostPath, const EepromWords& fresh);
 
+// A program's hold on an EEPROM file: an advisory lock on "<file>.lock" beside it (the
+// image itself is replaced whole at every write, so it cannot carry a lock). An
+// instrument holds it shared for as long as its simulated FPGA lives, so that a writer
+// from outside can tell that the file is in use: the instrument keeps the content in
+// memory and writes all of it back at its next change, over anything written meanwhile.
+// The system drops the lock when the process ends, in whatever way.
+class EepromFileLock {
+ public:
+  enum class Kind {
+    Instrument,  // shared; waits while a writer holds the file (a writer's hold is short)
+    Writer,      // exclusive; refused at once while an instrument holds the file
+  };
+
+  EepromFileLock(const std::string& eepromFile, Kind kind);
+  ~EepromFileLock();
+  EepromFileLock(const EepromFileLock&) = delete;
+  EepromFileLock& operator=(const EepromFileLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+  // Why it is not held: EWOULDBLOCK while an instrument holds the file, else the error
+  // of the lock file's open or lock; 0 when held.
+  int error() const { return error_; }
+  static std::string lockPath(const std::string& eepromFile) { return eepromFile + ".lock"; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
 }  // namespace platform::fpga

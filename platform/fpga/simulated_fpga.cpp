@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace platform::fpga {
 
@@ -21,6 +22,13 @@ SimulatedFpga::SimulatedFpga(SimulatedFpgaConfig config)
   if (config_.eepromFile.empty()) {
     eeprom_.setWords(config_.newEeprom);
   } else {
+    // Held before the file is read: a writer from outside either finished before or waits
+    // for this FPGA to end.
+    eepromLock_ = std::make_unique<EepromFileLock>(config_.eepromFile, EepromFileLock::Kind::Instrument);
+    if (!eepromLock_->held()) {
+      std::fprintf(stderr, "WRN: simulated EEPROM: cannot lock %s (%s); hwsim cannot tell that it is in use.\n",
+                   EepromFileLock::lockPath(config_.eepromFile).c_str(), std::strerror(eepromLock_->error()));
+    }
     eeprom_.setWords(loadOrCreateEepromFile(config_.eepromFile, config_.newEeprom));
     eeprom_.onCommit([path = config_.eepromFile](const EepromWords& w) {
       // The chip keeps the value either way; without the file it is lost at the next start.

@@ -150,6 +150,8 @@ class SimulatedFpga {
   std::array<DataPort, 3> ports_{DataPort(32), DataPort(32), DataPort(16)};
   TemperatureSensor temperature_;
   MicrowireEeprom eeprom_;
+  // The hold on the EEPROM file while this FPGA keeps its content (none without a file).
+  std::unique_ptr<EepromFileLock> eepromLock_;
   std::uint32_t smcConfig_ = 0;
   SpiConfigFlash& spi(int bank);
   // -1 unless the slot is a controller register of bank 0 or 1.

@@ -11,9 +11,11 @@
 //   hwsim net --root DIR [show | KEY=VALUE ...]
 //   hwsim lcd --root DIR [--out FILE]
 //   hwsim keys --root DIR KEY...
+//   hwsim --help (also after a command)
 //
 // "eeprom" writes or shows the EEPROM file of an instrument root, so a new instrument
-// gets an identity (serial number, board revision, options). "trace" replays a trace
+// gets an identity (serial number, board revision, options); a write is refused while an
+// instrument holds the file (EepromFileLock), as it would write its own copy over it. "trace" replays a trace
 // recorded with ARB_FPGA_TRACE=FILE and prints what the FPGA saw: decoded trains,
 // table-port records, written memory ranges with their bursts, the temperature-sensor
 // reads, the reloads of the configuration flashes (bank, bytes, checksum) and the write log; "--events" prints the writes one event per line as the
@@ -60,24 +62,57 @@ using namespace platform::fpga;
 
 namespace {
 
-int usage() {
-  std::fputs(
-      "usage: hwsim eeprom [--root DIR | --file PATH] show | blank |\n"
-      "                    --serial N [--hw-version V] [--memory-option 0|1|2] [--digital-option 0|1]\n"
-      "                    [--device-options N] [--calibration-date D-M-YYYY]\n"
-      "       hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature] [--reloads]\n"
-      "                        [--dump BANK UNIT COUNT]\n"
-      "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n"
-      "       hwsim usb [--root DIR] plug stick | unplug\n"
-      "       hwsim net --root DIR [show | mac=XX:XX:XX:XX:XX:XX | cable=0|1 | dhcp=ADDR/MASK|none |\n"
-      "                             lease=SECONDS | stations=ADDR,... | rx_packets=N | rx_errors=N |\n"
-      "                             multicast=N | tx_packets=N | tx_errors=N]...\n"
-      "       hwsim lcd --root DIR [--out FILE]\n"
-      "       hwsim keys --root DIR KEY...   (KEY: a name such as enter, std, knob-up, soft1; one of\n"
-      "                                       0-9 . M k m X $; or a code 10-255 or 0x00-0xFF)\n",
-      stderr);
+constexpr const char* kUsage =
+    "usage: hwsim eeprom [--root DIR | --file PATH] show | blank |\n"
+    "                    --serial N [--hw-version V] [--memory-option 0|1|2] [--digital-option 0|1]\n"
+    "                    [--device-options N] [--calibration-date D-M-YYYY]\n"
+    "       hwsim trace FILE [--log] [--events] [--trains] [--tables] [--memory] [--temperature] [--reloads]\n"
+    "                        [--dump BANK UNIT COUNT]...\n"
+    "       hwsim flash [--root DIR | --file PATH] show | blank | set ID TEXT [ID TEXT ...]\n"
+    "       hwsim usb [--root DIR] plug stick | unplug\n"
+    "       hwsim net --root DIR [show | mac=XX:XX:XX:XX:XX:XX | cable=0|1 | dhcp=ADDR/MASK|none |\n"
+    "                             lease=SECONDS | stations=ADDR,... | rx_packets=N | rx_errors=N |\n"
+    "                             multicast=N | tx_packets=N | tx_errors=N]...\n"
+    "       hwsim lcd --root DIR [--out FILE]\n"
+    "       hwsim keys --root DIR KEY...   (KEY: a name such as enter, std, knob-up, soft1; one of\n"
+    "                                       0-9 . M k m X $; or a code 10-255 or 0x00-0xFF)\n"
+    "       hwsim --help\n";
+
+constexpr const char* kHelp =
+    "The simulated instrument's devices from the outside. --root DIR is the instrument's root\n"
+    "(default: $ARB_ROOT or the build's state folder); --file PATH names the file itself.\n"
+    "  eeprom   shows the EEPROM image (/sim/eeprom.bin), writes a blank one or one with an identity:\n"
+    "           --serial N (0-4294967294), --hw-version V (one or two letters or digits, default C),\n"
+    "           --memory-option 0|1|2 (16M, 32M, 64M points), --digital-option 0|1, --device-options N\n"
+    "           (the option bits, 0-65535), --calibration-date D-M-YYYY. A write is refused while an\n"
+    "           arbmain runs on the root (it keeps the EEPROM in memory and would write its own content\n"
+    "           over the file at its next change): stop it first.\n"
+    "  trace    replays a trace recorded with ARB_FPGA_TRACE=FILE: the register write log, the writes\n"
+    "           one event per line, decoded serial trains, table-port records, memory ranges and\n"
+    "           bursts, temperature readings, configuration flash reloads (all but --log and\n"
+    "           --events when none is named), and --dump BANK(0-2) UNIT COUNT(1-4096) memory units.\n"
+    "  flash    shows, blanks or appends records (ID a field letter, TEXT at most 30 characters) of\n"
+    "           the flash parameter partition (/sim/mtd3.bin).\n"
+    "  usb      plugs a memory stick into the USB host port (its folder /media/disk) or unplugs it.\n"
+    "  net      shows the simulated Ethernet link (/sim/net.conf) and interface, or changes keys.\n"
+    "  lcd      prints where the LCD picture (/sim/lcd.png) lies, or copies it to FILE.\n"
+    "  keys     presses front-panel keys through the keypad FIFO (/sim/keys) of a running arbmain.\n"
+    "Exit status: 0, 1 when a file cannot be read or written (or the EEPROM is in use), 2 for bad\n"
+    "usage.\n";
+
+// Bad usage: the reason and the usage on standard error, exit status 2.
+int usage(const std::string& why) {
+  std::fprintf(stderr, "hwsim: %s\n%s", why.c_str(), kUsage);
   return 2;
 }
+
+int help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(kHelp, stdout);
+  return 0;
+}
+
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 bool parseNumber(const char* text, unsigned long long limit, unsigned long long* out) {
   if (text == nullptr || *text == '\0' || *text == '-') return false;
@@ -118,46 +153,56 @@ int eepromCommand(int argc, char** argv) {
   FactoryIdentity id;
   bool haveSerial = false;
   std::string action;
+  bool identity = false;  // an identity option was given
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
-    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-    unsigned long long n = 0;
+    if (isHelp(a)) return help();
     if (a == "show" || a == "blank") {
+      if (!action.empty()) return usage("eeprom: give one of show, blank or an identity");
       action = a;
-    } else if (a == "--root" && v) {
+      continue;
+    }
+    if (!a.starts_with("--")) return usage("eeprom: unknown word \"" + a + "\"");
+    if (i + 1 >= argc) return usage("eeprom: " + a + " needs a value");
+    const char* v = argv[++i];
+    const auto bad = [&](const char* what) { return usage("eeprom: " + a + " needs " + what + ", not \"" + v + "\""); };
+    unsigned long long n = 0;
+    identity = identity || (a != "--root" && a != "--file");
+    if (a == "--root") {
       platform::setInstrumentRoot(v);
-      ++i;
-    } else if (a == "--file" && v) {
+    } else if (a == "--file") {
       file = v;
-      ++i;
-    } else if (a == "--serial" && v && parseNumber(v, 0xFFFFFFFEull, &n)) {
+    } else if (a == "--serial") {
+      if (!parseNumber(v, 0xFFFFFFFEull, &n)) return bad("a number from 0 to 4294967294");
       id.serialNumber = static_cast<std::uint32_t>(n);
       haveSerial = true;
-      ++i;
-    } else if (a == "--hw-version" && v) {
+    } else if (a == "--hw-version") {
       id.hwVersion = v;
-      ++i;
-    } else if (a == "--memory-option" && v && std::strlen(v) == 1) {
+    } else if (a == "--memory-option") {
+      if (std::strlen(v) != 1) return bad("0, 1 or 2");
       id.memoryOption = v[0];
-      ++i;
-    } else if (a == "--digital-option" && v && std::strlen(v) == 1) {
+    } else if (a == "--digital-option") {
+      if (std::strlen(v) != 1) return bad("0 or 1");
       id.digitalOption = v[0];
-      ++i;
-    } else if (a == "--device-options" && v && parseNumber(v, 0xFFFF, &n)) {
+    } else if (a == "--device-options") {
+      if (!parseNumber(v, 0xFFFF, &n)) return bad("a number from 0 to 65535");
       id.deviceOptions = static_cast<std::uint16_t>(n);
-      ++i;
-    } else if (a == "--calibration-date" && v) {
+    } else if (a == "--calibration-date") {
       unsigned d = 0, m = 0, y = 0;
       char tail = 0;
       // Checked before narrowing: a day of 65537 must not pass as day 1.
-      if (std::sscanf(v, "%u-%u-%u%c", &d, &m, &y, &tail) != 3 || d > 31 || m > 12 || y > 0xFFFF) return usage();
+      if (std::sscanf(v, "%u-%u-%u%c", &d, &m, &y, &tail) != 3 || d > 31 || m > 12 || y > 0xFFFF)
+        return bad("a date D-M-YYYY");
       id.calibrationDate = std::array<std::uint16_t, 3>{static_cast<std::uint16_t>(d),
                                                          static_cast<std::uint16_t>(m),
                                                          static_cast<std::uint16_t>(y)};
-      ++i;
     } else {
-      return usage();
+      return usage("eeprom: unknown option \"" + a + "\"");
     }
+  }
+  if (!action.empty() && identity) return usage("eeprom: give one of show, blank or an identity");
+  if (action.empty() && !haveSerial) {
+    return usage(identity ? "eeprom: an identity needs --serial" : "eeprom: nothing to do (show, blank or --serial N)");
   }
   if (file.empty()) file = platform::instrumentPathForWrite(kEepromInstrumentPath);
   if (action == "show") {
@@ -172,15 +217,26 @@ int eepromCommand(int argc, char** argv) {
   EepromWords words;
   if (action == "blank") {
     words = blankEeprom();
-  } else if (haveSerial) {
+  } else {
     try {
       words = factoryEeprom(id);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "hwsim: %s\n", e.what());
       return 2;
     }
-  } else {
-    return usage();
+  }
+  // A running instrument keeps the EEPROM in memory and writes all of it back at its next
+  // change: what is written here would be lost then, the calibration block with it.
+  const EepromFileLock lock(file, EepromFileLock::Kind::Writer);
+  if (!lock.held()) {
+    if (lock.error() == EWOULDBLOCK) {
+      std::fprintf(stderr, "hwsim: %s is in use by a running arbmain: stop it first (nothing was written)\n",
+                   file.c_str());
+    } else {
+      std::fprintf(stderr, "hwsim: cannot lock %s: %s\n", EepromFileLock::lockPath(file).c_str(),
+                   std::strerror(lock.error()));
+    }
+    return 1;
   }
   if (!saveEepromFile(file, words)) {
     std::fprintf(stderr, "hwsim: cannot write %s\n", file.c_str());
@@ -212,26 +268,33 @@ int flashCommand(int argc, char** argv) {
   std::vector<std::pair<char, std::string>> records;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--root" && i + 1 < argc) {
+    if (isHelp(a)) return help();
+    if ((a == "--root" || a == "--file") && i + 1 >= argc) return usage("flash: " + a + " needs a value");
+    if (a == "--root") {
       platform::setInstrumentRoot(argv[++i]);
-    } else if (a == "--file" && i + 1 < argc) {
+    } else if (a == "--file") {
       file = argv[++i];
-    } else if ((a == "show" || a == "blank") && action.empty()) {
+    } else if ((a == "show" || a == "blank" || a == "set") && !action.empty()) {
+      return usage("flash: give one of show, blank or set");
+    } else if (a == "show" || a == "blank") {
       action = a;
-    } else if (a == "set" && action.empty()) {
+    } else if (a == "set") {
       action = a;
       // ID TEXT pairs up to the end or the next option.
       while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
-        if (i + 2 >= argc || std::strlen(argv[i + 1]) != 1) return usage();
+        if (std::strlen(argv[i + 1]) != 1) {
+          return usage("flash: set needs a field letter as ID, not \"" + std::string(argv[i + 1]) + "\"");
+        }
+        if (i + 2 >= argc) return usage("flash: set " + std::string(argv[i + 1]) + " needs a TEXT");
         records.emplace_back(argv[i + 1][0], argv[i + 2]);
         i += 2;
       }
-      if (records.empty()) return usage();
+      if (records.empty()) return usage("flash: set needs ID TEXT");
     } else {
-      return usage();
+      return usage("flash: unknown word \"" + a + "\"");
     }
   }
-  if (action.empty()) return usage();
+  if (action.empty()) return usage("flash: nothing to do (show, blank or set)");
   if (file.empty()) file = platform::instrumentPathForWrite(platform::NorFlashSim::kInstrumentPath);
   if (action == "blank" || (action == "set" && !platform::readFlashFile(file))) {
     if (!platform::blankFlashFile(file, platform::NorFlashSim::kSize)) {
@@ -265,7 +328,8 @@ int flashCommand(int argc, char** argv) {
 }
 
 int traceCommand(int argc, char** argv) {
-  if (argc < 1) return usage();
+  if (argc >= 1 && isHelp(argv[0])) return help();
+  if (argc < 1) return usage("trace: needs the trace FILE");
   bool log = false, events = false, trains = false, tables = false, memory = false, temperature = false,
        reloads = false;
   struct Dump {
@@ -276,9 +340,13 @@ int traceCommand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     unsigned long long bank = 0, unit = 0, count = 0;
-    if (a == "--dump" && i + 3 < argc && parseNumber(argv[i + 1], 2, &bank) &&
-        parseNumber(argv[i + 2], kUnitCount - 1, &unit) && parseNumber(argv[i + 3], 4096, &count) &&
-        count > 0) {
+    if (isHelp(a)) return help();
+    if (a == "--dump") {
+      if (i + 3 >= argc || !parseNumber(argv[i + 1], 2, &bank) || !parseNumber(argv[i + 2], kUnitCount - 1, &unit) ||
+          !parseNumber(argv[i + 3], 4096, &count) || count == 0) {
+        return usage("trace: --dump needs BANK (0-2), UNIT (0-" + std::to_string(kUnitCount - 1) +
+                     ") and COUNT (1-4096)");
+      }
       dumps.push_back({static_cast<int>(bank), static_cast<std::uint32_t>(unit), static_cast<std::uint32_t>(count)});
       i += 3;
     }
@@ -289,7 +357,7 @@ int traceCommand(int argc, char** argv) {
     else if (a == "--memory") memory = true;
     else if (a == "--temperature") temperature = true;
     else if (a == "--reloads") reloads = true;
-    else return usage();
+    else return usage("trace: unknown option \"" + a + "\"");
   }
   if (!log && !events && !trains && !tables && !memory && !temperature && !reloads && dumps.empty()) {
     trains = tables = memory = temperature = reloads = true;
@@ -405,6 +473,7 @@ int netCommand(int argc, char** argv) {
   bool show = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (isHelp(arg)) return help();
     if (arg == "--root" && i + 1 < argc) {
       root = argv[++i];
     } else if (arg == "show") {
@@ -412,10 +481,10 @@ int netCommand(int argc, char** argv) {
     } else if (const auto eq = arg.find('='); eq != std::string::npos) {
       settings.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
     } else {
-      return usage();
+      return usage(arg == "--root" ? "net: --root needs a value" : "net: unknown word \"" + arg + "\"");
     }
   }
-  if (root.empty()) return usage();
+  if (root.empty()) return usage("net: needs --root DIR");
   platform::setInstrumentRoot(root);
   if (!settings.empty()) {
     if (const auto error = platform::SimNetwork::writeSettings(settings)) {
@@ -433,6 +502,7 @@ int usbCommand(int argc, char** argv) {
   std::string action;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
+    if (isHelp(a)) return help();
     if (a == "--root" && i + 1 < argc) {
       platform::setInstrumentRoot(argv[++i]);
     } else if (a == "plug" && action.empty() && i + 1 < argc && std::string(argv[i + 1]) == "stick") {
@@ -441,10 +511,10 @@ int usbCommand(int argc, char** argv) {
     } else if (a == "unplug" && action.empty()) {
       action = a;
     } else {
-      return usage();
+      return usage(a == "plug" ? "usb: plug needs the device: stick" : "usb: unexpected \"" + a + "\"");
     }
   }
-  if (action.empty()) return usage();
+  if (action.empty()) return usage("usb: nothing to do (plug stick or unplug)");
   std::string error;
   const bool ok = action == "plug" ? platform::usb_port::plugUsbStick(&error) : platform::usb_port::unplugUsbDevice(&error);
   if (!ok) {
@@ -458,15 +528,16 @@ int lcdCommand(int argc, char** argv) {
   std::string root, out;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
+    if (isHelp(a)) return help();
     if (a == "--root" && i + 1 < argc) {
       root = argv[++i];
     } else if (a == "--out" && i + 1 < argc) {
       out = argv[++i];
     } else {
-      return usage();
+      return usage(a == "--root" || a == "--out" ? "lcd: " + a + " needs a value" : "lcd: unknown word \"" + a + "\"");
     }
   }
-  if (root.empty()) return usage();
+  if (root.empty()) return usage("lcd: needs --root DIR");
   platform::setInstrumentRoot(root);
   const std::string picture = platform::instrumentPath(platform::SimFrameBuffer::kPicturePath);
   // One read of the file: the picture is replaced whole, never rewritten in place.
@@ -491,16 +562,17 @@ int keysCommand(int argc, char** argv) {
   std::vector<std::uint8_t> codes;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
+    if (isHelp(a)) return help();
     if (a == "--root" && i + 1 < argc) {
       root = argv[++i];
     } else if (const auto code = platform::parsePanelKey(a)) {
       codes.push_back(*code);
     } else {
-      std::fprintf(stderr, "hwsim keys: no such key: '%s'\n", a.c_str());
-      return usage();
+      return usage("keys: no such key: '" + a + "'");
     }
   }
-  if (root.empty() || codes.empty()) return usage();
+  if (root.empty()) return usage("keys: needs --root DIR");
+  if (codes.empty()) return usage("keys: needs a KEY");
   platform::setInstrumentRoot(root);
   std::string error;
   if (!platform::sendPanelKeys(codes, &error)) {
@@ -511,8 +583,9 @@ int keysCommand(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
+  if (argc < 2) return usage("needs a command");
   const std::string cmd = argv[1];
+  if (isHelp(cmd) || cmd == "help") return help();
   if (cmd == "eeprom") return eepromCommand(argc - 2, argv + 2);
   if (cmd == "flash") return flashCommand(argc - 2, argv + 2);
   if (cmd == "trace") return traceCommand(argc - 2, argv + 2);
@@ -520,5 +593,5 @@ int main(int argc, char** argv) {
   if (cmd == "net") return netCommand(argc - 2, argv + 2);
   if (cmd == "lcd") return lcdCommand(argc - 2, argv + 2);
   if (cmd == "keys") return keysCommand(argc - 2, argv + 2);
-  return usage();
+  return usage("unknown command \"" + cmd + "\"");
 }

@@ -17,17 +17,16 @@ void clearReply(char* reply) {
   if (reply != nullptr) std::memset(reply, 0, kScpiPerCallBufSize);
 }
 
-int sendLine(int sock, const std::string& line) {
-  return scpilib::sendAll(sock, line.data(), line.size(), 0, kScpiPerCallTimeoutMs);
+int sendLine(int sock, const std::string& line, std::uint32_t timeoutMs = kScpiPerCallTimeoutMs) {
+  return scpilib::sendAll(sock, line.data(), line.size(), 0, timeoutMs);
 }
 
-// One whole reply within the per-call time-out; up to 255 bytes kept. The count kept,
-// or -1 (nothing kept).
-int readReply(int sock, char* reply) {
+// One whole reply within the time-out; up to 255 bytes kept. The count kept, or -1
+// (nothing kept).
+int readReply(int sock, char* reply, std::uint32_t timeoutMs = kScpiPerCallTimeoutMs) {
   clearReply(reply);
   std::string text;
-  const auto rc = scpilib::receiveReply(sock, text, kScpiPerCallBufSize - 1,
-                                        scpilib::deadlineIn(kScpiPerCallTimeoutMs));
+  const auto rc = scpilib::receiveReply(sock, text, kScpiPerCallBufSize - 1, scpilib::deadlineIn(timeoutMs));
   if (rc != scpilib::kReplyComplete) return -1;
   std::memcpy(reply, text.data(), text.size());
   return static_cast<int>(text.size());
@@ -46,6 +45,12 @@ void scpi_close(int sock) {
 }
 
 int scpi_setCommand(const char* command, char* reply) {
+  return scpilib::perCallCommand(command, reply, kScpiPerCallTimeoutMs);
+}
+
+namespace scpilib {
+
+int perCallCommand(const char* command, char* reply, std::uint32_t timeoutMs) {
   if (reply == nullptr) return -1;
   clearReply(reply);
   if (command == nullptr || std::strlen(command) >= kScpiPerCallBufSize) return -1;
@@ -55,12 +60,10 @@ int scpi_setCommand(const char* command, char* reply) {
   line += '\n';
   if (line.size() < 2 || line[line.size() - 2] != '?') line += "SYST:ERR?\n";
   int rc = -1;
-  if (sendLine(sock, line) == 0) rc = readReply(sock, reply);
+  if (sendLine(sock, line, timeoutMs) == 0) rc = readReply(sock, reply, timeoutMs);
   scpi_close(sock);
   return rc;
 }
-
-namespace scpilib {
 
 int perCallQuery(const char* header, char* reply, int sock) {
   if (reply == nullptr) return -1;

@@ -1,11 +1,12 @@
 #pragma once
 // The per-call transport: a blocking connection opened for one command or one batch of
 // queries and closed again. Replies are read whole (CScpiReplyFramer) within one second
-// and kept up to 255 bytes in the caller's 256-byte buffer, with their line end.
+// (perCallCommand: within the caller's time) and kept up to 255 bytes in the caller's 256-byte buffer, with their line end.
 //
 // Failures leave the reply buffer empty, send nothing incomplete and give a negative
 // result; the caller goes on with its next request.
 #include <cstddef>
+#include <cstdint>
 
 inline constexpr std::size_t kScpiPerCallBufSize = 256;
 inline constexpr unsigned kScpiPerCallTimeoutMs = 1000;
@@ -21,6 +22,10 @@ void scpi_close(int sock);
 int scpi_setCommand(const char* command, char* reply);
 
 namespace scpilib {
+
+// scpi_setCommand with its own wait: the reply is waited for (and a send for progress)
+// up to timeoutMs instead of the per-call second.
+int perCallCommand(const char* command, char* reply, std::uint32_t timeoutMs);
 
 // A named per-call query on the caller's connection: header + "?\n", one reply; when
 // that read fails, "SYST:ERR?\n" and one more read, and then the connection is shut so

@@ -2,11 +2,14 @@
 "\\n") from a table, stays silent for any other, and keeps every byte it received."""
 import socket
 import threading
+import time
 
 
 class FakeScpi:
-    def __init__(self, answers=None):
+    def __init__(self, answers=None, delays=None):
+        """`delays` holds, for some messages, the seconds to wait before their answer."""
         self.answers = dict(answers or {})
+        self.delays = dict(delays or {})
         self.received = bytearray()
         self.lock = threading.Lock()
         self.sock = socket.socket()
@@ -39,9 +42,14 @@ class FakeScpi:
                 pending += chunk
                 while b"\n" in pending:
                     line, pending = pending.split(b"\n", 1)
-                    reply = self.answers.get(line.decode("latin-1"))
+                    message = line.decode("latin-1")
+                    reply = self.answers.get(message)
                     if reply is not None:
-                        conn.sendall(reply.encode("latin-1"))
+                        time.sleep(self.delays.get(message, 0))
+                        try:
+                            conn.sendall(reply.encode("latin-1"))
+                        except OSError:  # the client left before a late answer
+                            return
 
     def log(self):
         with self.lock:

@@ -20,6 +20,8 @@ SIGN = os.path.normpath(os.path.join(HERE, "..", "..", "tools", "sign-package.sh
 INSTALL_SH = b"""#!/bin/sh
 printf '50\\0' >&"$1"
 touch "$(dirname "$0")/installed.marker"
+touch relative.marker
+pwd -P > "$ARB_ROOT/opt/kavor/installed-from"
 printf '100\\0' >&"$1"
 """
 
@@ -138,6 +140,11 @@ class FirmwareUpdateTest(unittest.TestCase):
             unpack_dir = os.path.dirname(os.path.dirname(found[0]))
             self.assertEqual(os.path.dirname(unpack_dir), os.path.join(arb.root.name, "tmp"))
             self.assertEqual(os.stat(unpack_dir).st_mode & 0o777, 0o700)
+            # The script ran in its unpack folder (a relative name lands there) with the
+            # root in ARB_ROOT.
+            self.assertTrue(os.path.exists(os.path.join(unpack_dir, "relative.marker")))
+            with open(os.path.join(arb.root.name, "opt", "kavor", "installed-from")) as f:
+                self.assertEqual(f.read().strip(), os.path.realpath(unpack_dir))
 
     def test_package_headers_answer_the_query_default(self):
         # No query form: "N/A", logged as not applicable, and no query error in the status.

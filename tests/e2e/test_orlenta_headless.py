@@ -46,7 +46,8 @@ class HeadlessWithoutInstrumentTest(unittest.TestCase):
     def test_no_address_never_starts(self):
         out = headless("--port", str(arbproc.free_port()), "--wait-ms", "1000")
         self.assertEqual(out.returncode, 0, out.stderr)
-        self.assertEqual(states(out.stdout), ["state CMR_SHUTDWN", "state CMR_OFF"])
+        # The link never left its off state: no state line.
+        self.assertEqual(states(out.stdout), [])
 
     def test_bad_usage(self):
         for args in (["--key", "NOKEY"], ["--wait-ms"], ["--wait-ms", "x"], ["--frobnicate"], ["--timeout", "-1"]):
@@ -58,7 +59,7 @@ class HeadlessWithoutInstrumentTest(unittest.TestCase):
     def test_key_before_the_link_is_on_beeps(self):
         out = headless("--port", str(arbproc.free_port()), "--key", "77")
         self.assertEqual(out.returncode, 0, out.stderr)
-        self.assertEqual(out.stdout.splitlines(), ["beep", "state CMR_SHUTDWN", "state CMR_OFF"])
+        self.assertEqual(out.stdout.splitlines(), ["beep"])
 
     def test_refused_address_fails_the_wait(self):
         port = arbproc.free_port()
@@ -70,7 +71,7 @@ class HeadlessWithoutInstrumentTest(unittest.TestCase):
         self.assertEqual(out.returncode, 3, out.stderr)
         self.assertTrue(out.stderr.endswith("orlenta-headless: the link went off\n"), out.stderr)
         self.assertNotIn("beep", out.stdout)
-        self.assertEqual(states(out.stdout)[-2:], ["state CMR_STARTUP", "state CMR_OFF"])
+        self.assertEqual(states(out.stdout), ["state CMR_STARTUP", "state CMR_OFF"])
 
     def test_silent_peer_shows_the_start_screen_and_ends_at_once(self):
         with socket.socket() as listener:
@@ -84,8 +85,8 @@ class HeadlessWithoutInstrumentTest(unittest.TestCase):
                                "--wait-ms", "1000", "--lcd-png", lcd)
                 took = time.monotonic() - began
                 self.assertEqual(out.returncode, 0, out.stderr)
-                self.assertEqual(states(out.stdout), ["state CMR_SHUTDWN", "state CMR_OFF"] * 2 + ["state CMR_STARTUP",
-                                                      "state CMR_SHUTDWN", "state CMR_OFF"], out.stderr)
+                self.assertEqual(states(out.stdout), ["state CMR_STARTUP", "state CMR_SHUTDWN", "state CMR_OFF"],
+                                 out.stderr)
                 # Nothing waited for the 30 s deadline of the query in progress.
                 self.assertLess(took, 15.0)
                 image = picture(lcd)
@@ -117,8 +118,7 @@ class OnInstrument:
                        *actions)
         self.assertEqual(out.returncode, 0, out.stderr)
         lines = states(out.stdout)
-        self.assertIn("state CMR_STARTUP", lines)
-        self.assertIn("state CMR_ON", lines)
+        self.assertEqual(lines[:2], ["state CMR_STARTUP", "state CMR_ON"])
         self.assertEqual(lines[-2:], ["state CMR_SHUTDWN", "state CMR_OFF"])
         return out
 
@@ -154,6 +154,21 @@ class HeadlessOnInstrumentTest(OnInstrument, unittest.TestCase):
             self.assertFalse(led_lit(image, STANDARD_LED))
         self.inst.query("*RST; *OPC?")
 
+    def test_a_key_right_after_the_link_is_on_opens_its_editor(self):
+        # A soft key given as soon as --wait-on has seen the link on reaches the screen
+        # (the screens take a menu choice only once painted): the frequency editor, its
+        # value in the large font over the preview, every time.
+        self.inst.query("*RST; *OPC?")
+        for attempt in range(3):
+            with self.subTest(attempt=attempt), tempfile.TemporaryDirectory(prefix="orlenta_headless_") as folder:
+                lcd = os.path.join(folder, "lcd.png")
+                out = headless("--ip", "127.0.0.1", "--port", self.port, "--wait-on", "15000", "--key", "SOFT2",
+                               "--settle", "300", "--lcd-png", lcd)
+                self.assertEqual(out.returncode, 0, out.stderr)
+                self.assertEqual(states(out.stdout), ["state CMR_STARTUP", "state CMR_ON", "state CMR_SHUTDWN",
+                                                      "state CMR_OFF"])
+                found = lcdpanel.find_text(picture(lcd), "MHz", "ter16b")
+                self.assertEqual([(m.x, m.y) for m in found], [(268, 73)], "no frequency editor")
 
     def test_a_notice_stands_on_the_lcd_for_its_time(self):
         self.inst.query("*RST; *OPC?")

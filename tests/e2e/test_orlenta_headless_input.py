@@ -77,11 +77,11 @@ class HeadlessInputTest(OnInstrument, unittest.TestCase):
                           "--png", off, "--click", POWER_POINT, "--wait-on", "15000", "--settle", "500", "--png", on)
         lines = states(out.stdout)
         first_on = lines.index("state CMR_ON")
-        # The release stops the link; the click starts it again (the start passes through
-        # the off states first); the window's close stops it at the end.
+        # The release stops the link; the click starts it again; the window's close stops it
+        # at the end. Each change is one line: the stop that every start begins with, of a
+        # link that is off, is none.
         between = lines[first_on + 1:-4]
-        self.assertEqual(between[:2], ["state CMR_SHUTDWN", "state CMR_OFF"], out.stdout)
-        self.assertNotIn("state CMR_ON", between)
+        self.assertEqual(between, ["state CMR_SHUTDWN", "state CMR_OFF"], out.stdout)
         self.assertEqual(lines[-4:], ["state CMR_STARTUP", "state CMR_ON", "state CMR_SHUTDWN", "state CMR_OFF"])
         self.assertIn("power-off", out.stderr + out.stdout)
         self.assertIn("power-on", out.stderr + out.stdout)

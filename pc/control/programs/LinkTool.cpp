@@ -1,6 +1,9 @@
 #include "pc/control/programs/LinkTool.h"
 
+#include <netinet/in.h>
+
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "firmware/foundation/ErrorTable.h"
@@ -20,13 +23,58 @@ constexpr int kExitRow = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoConnection = 3;
 
+constexpr const char* kUsage =
+    "usage: orlenta-link [--ip HOST] [--port PORT] [--timeout MS] [-v]... ACTION [--then ACTION]...\n"
+    "  set ID [VALUE...] | get ID [PARAM...] [--results N] | raw TEXT | error\n"
+    "  table-write TYPE FILE | table-read TYPE [--size BYTES] [--offset N]\n"
+    "  flash LETTER | hwversion | hwvers | mac | gpib [ADDRESS] | lan\n";
+
+constexpr const char* kHelp =
+    "Runs front-panel attribute writes and reads through the PC control's instrument link, one\n"
+    "connection per run.\n"
+    "Options:\n"
+    "  --ip HOST       the instrument (default 127.0.0.1)\n"
+    "  --port PORT     its SCPI port: a number 1-65535 or a TCP service name (default 5025)\n"
+    "  --timeout MS    how long connecting and each query may take (default 4000)\n"
+    "  -v              the link's error lines, GUI commands and channel LEDs on standard error;\n"
+    "                  -v -v every log line\n"
+    "  --help          this text\n"
+    "Actions (joined by --then, run in order):\n"
+    "  set ID [VALUE...]           attribute write, values converted by the id's parameters\n"
+    "  get ID [PARAM...] [--results N]\n"
+    "                              attribute read: one \"TAG VALUE\" line per result (N, default 1)\n"
+    "  raw TEXT                    a query when TEXT holds '?' (its reply printed), else a command\n"
+    "  error                       one error read-back: \"ROW MESSAGE\"\n"
+    "  table-write TYPE FILE       the file's bytes as the table's rows, as one block\n"
+    "  table-read TYPE [--size BYTES] [--offset N]\n"
+    "                              \"rows R rowsize S\", then each row in hex (type 7: the digital\n"
+    "                              data chunk at offset N, one line)\n"
+    "  flash LETTER                a field of the flash parameter store\n"
+    "  hwversion | mac             the hardware version, the MAC address\n"
+    "  hwvers                      \"RESULT REVISION\" (the main-board revision: B 0, B1 1, C 2)\n"
+    "  gpib [ADDRESS]              sets the GPIB address, or prints it\n"
+    "  lan                         \"dhcp D ip A mask M gateway G status 0xS\"\n"
+    "Exit status: 0 every action answered row 0; 1 an action answered another row (\"row N:\n"
+    "MESSAGE\" on standard error); 2 bad usage; 3 no connection, a query not answered within\n"
+    "--timeout or the connection lost (the run ends at that action).\n";
+
 int usage(std::ostream& err, const std::string& why) {
-  err << "orlenta-link: " << why << "\n"
-      << "usage: orlenta-link [--ip HOST] [--port PORT] [--timeout MS] [-v] ACTION [--then ACTION]...\n"
-      << "  set ID [VALUE...] | get ID [PARAM...] [--results N] | raw TEXT | error\n"
-      << "  table-write TYPE FILE | table-read TYPE [--size BYTES] [--offset N]\n"
-      << "  flash LETTER | hwversion | hwvers | mac | gpib [ADDRESS] | lan\n";
+  err << "orlenta-link: " << why << "\n" << kUsage;
   return kExitUsage;
+}
+
+// A port text the link can connect to: a number 1-65535 (with the automatic base the
+// channel reads) or a TCP service name.
+bool validPort(const std::string& text) {
+  sockaddr_in address{};
+  return init_ip_addr(nullptr, &address, text.c_str()) == 0 && address.sin_port != 0;
+}
+
+// The action's words, for the messages that name it.
+std::string joined(const Words& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  return text;
 }
 
 // The manager of the tool: one connection, bound once; no panel, no GUI threads.
@@ -73,6 +121,11 @@ class ConsoleManager : public IRemCtrlProc {
   std::uint32_t m_state = CMR_OFF;
 };
 
+struct NamedAction {
+  std::string name;
+  Action run;
+};
+
 struct Options {
   std::string ip = "127.0.0.1";
   std::string port = "5025";
@@ -106,15 +159,25 @@ int RunLinkTool(const std::vector<std::string>& args, std::ostream& out, std::os
     const std::string& a = args[i];
     if (a == "-v") {
       ++opt.verbosity;
-    } else if ((a == "--ip" || a == "--port" || a == "--timeout") && i + 1 < args.size()) {
+    } else if (a == "--help") {
+      out << kUsage << kHelp;
+      return kExitOk;
+    } else if (a == "--ip" || a == "--port" || a == "--timeout") {
+      if (i + 1 == args.size()) return usage(err, a + " needs a value");
       const std::string& value = args[++i];
       if (a == "--ip") {
+        if (value.empty()) return usage(err, "--ip needs a host name or address");
         opt.ip = value;
       } else if (a == "--port") {
+        if (!validPort(value)) {
+          return usage(err, "--port needs a port number from 1 to 65535 or a TCP service name, not \"" + value + "\"");
+        }
         opt.port = value;
       } else {
         const std::optional<long long> ms = integerText(value);
-        if (!ms || *ms < 1 || *ms > 3600000) return usage(err, "--timeout needs milliseconds");
+        if (!ms || *ms < 1 || *ms > 3600000) {
+          return usage(err, "--timeout needs milliseconds from 1 to 3600000, not \"" + value + "\"");
+        }
         opt.timeoutMs = static_cast<std::uint32_t>(*ms);
       }
     } else if (a.starts_with("-")) {
@@ -123,7 +186,7 @@ int RunLinkTool(const std::vector<std::string>& args, std::ostream& out, std::os
       break;
     }
   }
-  std::vector<Action> actions;
+  std::vector<NamedAction> actions;
   while (i < args.size()) {
     std::vector<std::string> words;
     for (; i < args.size() && args[i] != "--then"; ++i) words.push_back(args[i]);
@@ -131,7 +194,7 @@ int RunLinkTool(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string why;
     std::optional<Action> action = parseAction(words, why);
     if (!action) return usage(err, why);
-    actions.push_back(std::move(*action));
+    actions.push_back({joined(words), std::move(*action)});
     if (i < args.size()) ++i;  // --then
     if (i == args.size() && args.back() == "--then") return usage(err, "an action is missing");
   }
@@ -143,24 +206,38 @@ int RunLinkTool(const std::vector<std::string>& args, std::ostream& out, std::os
   scpiLib_SetLogVerbosLevel(opt.verbosity);
   int status = kExitOk;
   {
-    CNetwork channel(opt.ip.c_str(), opt.port.c_str());
+    const std::string where = opt.ip + " port " + opt.port;
+    CNetwork channel(opt.ip.c_str(), opt.port.c_str(), -1, opt.timeoutMs);
     channel.SetTimeoutMs(opt.timeoutMs);
+    // Why the link failed: a query that found no reply in time, or the connection gone.
+    const auto failure = [&] {
+      if (channel.LastFailure() == CNetwork::Failure::NoReply) {
+        return "no reply from " + where + " within " + std::to_string(opt.timeoutMs) + " ms";
+      }
+      return "the connection to " + where + " was lost";
+    };
     if (channel.IsClosed() != 0) {
-      err << "orlenta-link: cannot connect to " << opt.ip << " port " << opt.port << "\n";
+      err << "orlenta-link: cannot connect to " << where;
+      if (channel.ConnectError() != 0) err << ": " << std::strerror(channel.ConnectError());
+      err << "\n";
       status = kExitNoConnection;
     } else {
       Core core;
       ConsoleManager manager(core, err, opt.verbosity > 0);
       manager.SetState(CMR_ON);
       if (core.Attach(&channel, &manager) == kRowCommunication) {
-        err << "orlenta-link: the instrument does not answer at " << opt.ip << " port " << opt.port << "\n";
+        err << "orlenta-link: the instrument does not answer: " << failure() << "\n";
         status = kExitNoConnection;
       } else {
-        for (const Action& action : actions) {
-          const int row = action(core, out);
+        for (const NamedAction& action : actions) {
+          const int row = action.run(core, out);
           if (!core.IsLinkOk()) {
             // Every action after this one would fail the same way: the run ends here.
-            err << "orlenta-link: the connection to " << opt.ip << " port " << opt.port << " was lost\n";
+            if (channel.LastFailure() == CNetwork::Failure::NoReply) {
+              err << "orlenta-link: " << action.name << ": " << failure() << "; the run ends here\n";
+            } else {
+              err << "orlenta-link: " << failure() << "\n";
+            }
             status = kExitNoConnection;
             break;
           }

@@ -19,10 +19,13 @@
 //   gpib [ADDRESS]                     sets the address, or prints it
 //   lan                                "dhcp D ip A mask M gateway G status 0xS"
 // Exit status: 0 every action answered row 0, 1 one answered another row ("row N:
-// MESSAGE" on standard error; an answer of -1 is "no answer (-1)"), 2 bad usage, 3 no
-// connection, or the connection lost during an action (a query not answered within the
-// time-out ends it too): the run stops there with one line on standard error. -v prints the error lines, the GUI commands and channel LEDs the link
-// reports; -v -v every log line.
+// MESSAGE" on standard error; an answer of -1 is "no answer (-1)"), 2 bad usage (the
+// reason and the usage on standard error; --help prints the usage and the options on
+// standard output and exits 0), 3 no connection within the time-out, a query not
+// answered within it ("ACTION: no reply from HOST port PORT within MS ms") or the
+// connection lost ("the connection to HOST port PORT was lost"): the run stops there.
+// -v prints the error lines, the GUI commands and channel LEDs the link reports; -v -v
+// every log line.
 #include <ostream>
 #include <string>
 #include <vector>

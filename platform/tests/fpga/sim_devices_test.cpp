@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +189,22 @@ TEST_F(SimEepromTest, ContentSurvivesARestartOfTheSimulation) {
   EXPECT_EQ(mw.readWord(0).second, 0x04D2);
   EXPECT_EQ(mw.readWord(255).second, 0xA55A);
   EXPECT_EQ(again.eepromWords()[1], 0xFFFF);
+}
+
+// The instrument keeps the EEPROM in memory and writes all of it back at every change: a
+// writer from outside is refused while an FPGA holds the file, and served once it ended.
+TEST_F(SimEepromTest, AWriterIsRefusedWhileAnInstrumentHoldsTheFile) {
+  using platform::fpga::EepromFileLock;
+  {
+    SimulatedFpga fpga(config());
+    SimulatedFpga second(config());  // two holders in one process (tests) do not block each other
+    const EepromFileLock writer(file, EepromFileLock::Kind::Writer);
+    EXPECT_FALSE(writer.held());
+    EXPECT_EQ(writer.error(), EWOULDBLOCK);
+  }
+  const EepromFileLock writer(file, EepromFileLock::Kind::Writer);
+  EXPECT_TRUE(writer.held());
+  EXPECT_EQ(writer.error(), 0);
 }
 
 // A file that is there but is no image (cut short, say) holds what may be the only copy of

@@ -33,6 +33,9 @@ TEST_F(PerCallTest, ReplyAfterTheTimeOutLeavesTheBufferEmpty) {
   EXPECT_LT(scpi_setCommand("SLOW?", reply), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1150));
   EXPECT_STREQ(reply, "");
+  // A caller that gives its own time waits that long; the one-second form is unchanged.
+  EXPECT_EQ(scpilib::perCallCommand("SLOW?", reply, 3000), 5);
+  EXPECT_STREQ(reply, "late\n");
 }
 
 TEST_F(PerCallTest, CommandOf255CharactersGoesOutAndOf256IsRefused) {

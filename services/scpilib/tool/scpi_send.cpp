@@ -1,15 +1,13 @@
 // scpi-send: sends SCPI messages to the instrument through the client library and
-// prints the replies.
-//
-//   scpi-send [--port N] [--timeout MS] [--verbosity N]
-//             [--persistent [--chunk N] [--file PATH]] MESSAGE...
+// prints the replies (the usage text below lists the options).
 //
 // Without --persistent each MESSAGE goes through the per-call transport and its reply
 // (a setting's error-queue entry) is printed without its line end. With --persistent the
 // MESSAGEs, each followed by "\n", and then the bytes of --file go through the scanner in
-// pieces of --chunk bytes, and each reply is printed on a line of its own.
+// pieces of --chunk bytes, and each reply is printed on a line of its own. Both modes
+// wait --timeout for each reply.
 // Exit status: 0 every query got its reply, 1 a reply did not come in time or the
-// connection failed, 2 bad arguments.
+// connection failed, 2 bad arguments (with the reason on standard error).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +20,28 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: scpi-send [--port N] [--timeout MS] [--verbosity N] "
-               "[--persistent [--chunk N] [--file PATH]] MESSAGE...\n");
+constexpr const char* kUsage =
+    "usage: scpi-send [--port N] [--timeout MS] [--verbosity N] [--persistent [--chunk N] [--file PATH]] "
+    "MESSAGE...\n";
+
+constexpr const char* kOptions =
+    "Sends each MESSAGE (at most 255 bytes, as every SCPI line) to the instrument's SCPI port on\n"
+    "127.0.0.1 and prints each reply on a line of its own (without --persistent a setting prints\n"
+    "its error-queue entry).\n"
+    "  --port N        the SCPI port (default 5025)\n"
+    "  --timeout MS    how long each reply is waited for, in both modes (default 2000)\n"
+    "  --verbosity N   the client library's log lines on standard output and error: 0 none (default),\n"
+    "                  1 errors and warnings, 2 information, 3 debug\n"
+    "  --persistent    one connection for everything; without it one connection per MESSAGE\n"
+    "  --chunk N       (--persistent) sends the bytes in pieces of N bytes\n"
+    "  --file PATH     (--persistent) sends the file's bytes after the MESSAGEs as they are\n"
+    "  --help          this text\n"
+    "Exit status: 0 every reply came, 1 a reply did not come within --timeout or the connection\n"
+    "failed, 2 bad arguments.\n";
+
+// Bad arguments: the reason and the usage line on standard error, exit status 2.
+int usage(const std::string& why) {
+  std::fprintf(stderr, "scpi-send: %s\n%s", why.c_str(), kUsage);
   return 2;
 }
 
@@ -38,11 +54,11 @@ bool parseNumber(const char* text, long min, long max, long& out) {
   return true;
 }
 
-int runPerCall(const std::vector<std::string>& messages) {
+int runPerCall(const std::vector<std::string>& messages, std::uint32_t timeoutMs) {
   int status = 0;
   for (const auto& m : messages) {
     char reply[kScpiPerCallBufSize];
-    const int n = scpi_setCommand(m.c_str(), reply);
+    const int n = scpilib::perCallCommand(m.c_str(), reply, timeoutMs);
     if (n <= 0) {
       std::fprintf(stderr, "scpi-send: no reply to \"%s\"\n", m.c_str());
       status = 1;
@@ -103,36 +119,56 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    // An option with a number: the value must be a whole number within its range.
+    const auto number = [&](long min, long max, long& out) {
+      if (next == nullptr) return false;
+      if (!parseNumber(next, min, max, out)) return false;
+      ++i;
+      return true;
+    };
+    const auto bad = [&](long min, long max) {
+      return usage(next == nullptr ? a + " needs a value"
+                                   : a + " takes a whole number from " + std::to_string(min) + " to " +
+                                         std::to_string(max) + ", not \"" + next + "\"");
+    };
     if (a == "--port") {
-      if (!parseNumber(next, 1, 65535, port)) return usage();
-      ++i;
+      if (!number(1, 65535, port)) return bad(1, 65535);
     } else if (a == "--timeout") {
-      if (!parseNumber(next, 1, 3600000, timeout)) return usage();
-      ++i;
+      if (!number(1, 3600000, timeout)) return bad(1, 3600000);
     } else if (a == "--chunk") {
-      if (!parseNumber(next, 1, 1L << 30, chunk)) return usage();
-      ++i;
+      if (!number(1, 1L << 30, chunk)) return bad(1, 1L << 30);
     } else if (a == "--verbosity") {
-      if (!parseNumber(next, 0, 9, verbosity)) return usage();
-      ++i;
+      if (!number(0, 9, verbosity)) return bad(0, 9);
     } else if (a == "--file") {
-      if (next == nullptr) return usage();
+      if (next == nullptr) return usage("--file needs a value");
       file = next;
       ++i;
     } else if (a == "--persistent") {
       persistent = true;
     } else if (a == "--help") {
-      usage();
+      std::fputs(kUsage, stdout);
+      std::fputs(kOptions, stdout);
       return 0;
     } else if (a.starts_with("--")) {
-      return usage();
+      return usage("unknown option \"" + a + "\"");
     } else {
       messages.push_back(a);
     }
   }
-  if ((!persistent && (chunk != 0 || !file.empty())) || (messages.empty() && file.empty())) return usage();
+  if (!persistent && chunk != 0) return usage("--chunk needs --persistent");
+  if (!persistent && !file.empty()) return usage("--file needs --persistent");
+  if (messages.empty() && file.empty()) return usage("no MESSAGE to send");
+  if (!persistent) {
+    for (const auto& m : messages) {
+      if (m.size() >= kScpiPerCallBufSize) {
+        return usage("a MESSAGE of " + std::to_string(m.size()) +
+                     " bytes is longer than an SCPI line may be (at most 255 bytes): split it into several");
+      }
+    }
+  }
   scpiLib_SetLogVerbosLevel(static_cast<int>(verbosity));
   scpiLib_SetScpiPort(static_cast<int>(port));
   scpiLib_SetReplyTimeoutMs(static_cast<std::uint32_t>(timeout));
-  return persistent ? runPersistent(messages, file, static_cast<std::size_t>(chunk)) : runPerCall(messages);
+  return persistent ? runPersistent(messages, file, static_cast<std::size_t>(chunk))
+                    : runPerCall(messages, static_cast<std::uint32_t>(timeout));
 }

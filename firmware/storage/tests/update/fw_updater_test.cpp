@@ -79,6 +79,8 @@ const std::string kInstallScript =
     "printf '50\\0' >&\"$1\"\n"
     "touch \"$(dirname \"$0\")/installed.marker\"\n"
     "printf '%s' \"$0 $#\" > \"$(dirname \"$0\")/args.txt\"\n"
+    "printf '%s' \"$ARB_ROOT\" > firmware/root.txt\n"
+    "pwd > firmware/cwd.txt\n"
     "printf '100\\0' >&\"$1\"\n";
 
 TEST_F(InstallerTest, GoodPackageRunsItsOwnScript) {
@@ -92,8 +94,11 @@ TEST_F(InstallerTest, GoodPackageRunsItsOwnScript) {
   const auto dirs = unpackDirs();
   ASSERT_EQ(dirs.size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(dirs[0] / "firmware/installed.marker"));
-  // The script ran as "sh <dir>/firmware/install.sh <fd>": one argument.
+  // The script ran as "sh <dir>/firmware/install.sh <fd>": one argument; in its unpack
+  // folder (relative names land there), with the root's absolute path in ARB_ROOT.
   EXPECT_EQ(readAll(dirs[0] / "firmware/args.txt"), (dirs[0] / "firmware/install.sh").string() + " 1");
+  EXPECT_EQ(readAll(dirs[0] / "firmware/cwd.txt"), dirs[0].string() + "\n");
+  EXPECT_EQ(readAll(dirs[0] / "firmware/root.txt"), std::filesystem::absolute(root).lexically_normal().string());
   struct stat st {};
   ASSERT_EQ(::stat((dirs[0] / "firmware/Progbar").c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IXUSR, 0u);
@@ -110,7 +115,7 @@ TEST_F(InstallerTest, ShellGetsAnArgumentVector) {
   const std::string argv = readAll(g_execRecord);
   const std::string prefix = "/bin/sh|/bin/sh|" + (dirs[0] / "firmware/install.sh").string() + "|";
   ASSERT_EQ(argv.rfind(prefix, 0), 0u) << argv;
-  EXPECT_GT(std::stoi(argv.substr(prefix.size())), 2);  // the pipe's write descriptor
+  EXPECT_EQ(argv.substr(prefix.size()), "3");  // the pipe's write descriptor, one a shell can redirect to
 }
 
 TEST_F(InstallerTest, RefusedPackageReportsMinusOneAndUnpacksNothing) {

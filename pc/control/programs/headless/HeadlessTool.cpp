@@ -116,7 +116,13 @@ class Headless {
     if (code == kNotifyRunState) {
       m_lastState = value;
       if (value == CMR_STARTUP) m_started = true;
-      m_out << "state " << CtrlMgrRunStateName(value) << "\n" << std::flush;
+      // Every start and every binding stops first: a link that is off passes through the
+      // shut-down state back to off, which changes nothing worth a line.
+      const bool idleStop = value == CMR_SHUTDWN && m_printedState == CMR_OFF;
+      if (!idleStop && value != m_printedState) {
+        m_printedState = value;
+        m_out << "state " << CtrlMgrRunStateName(value) << "\n" << std::flush;
+      }
     } else if (code == kNotifyLcdChanged) {
       m_lastLcd = Clock::now();
     }
@@ -226,17 +232,48 @@ class Headless {
   HeadlessView m_view;
   PanelController m_control;
   std::uint32_t m_lastState = CMR_OFF;
+  std::uint32_t m_printedState = CMR_OFF;  // the state of the last "state" line
   bool m_started = false;  // a start of the link was seen
   Clock::time_point m_lastLcd = Clock::now();
   std::uint64_t m_keysPosted = 0;
 };
 
+constexpr const char* kUsage =
+    "usage: orlenta-headless [--ip HOST] [--port PORT] [--timeout MS] [--wait-on MS] [--wait-ms MS]\n"
+    "         [--settle MS] [--key K] [--set-ip HOST] [--set-port PORT] [--load-parameter]\n"
+    "         [--png FILE] [--lcd-png FILE] [--down X,Y] [--up X,Y] [--click X,Y] [--hwheel DELTA]\n"
+    "         [--pc-key SPEC] [--cursor] [-v|--verbose]...\n";
+
+constexpr const char* kHelp =
+    "The PC control with its live panel, without a window system. Set before the control's window\n"
+    "is created (which starts the link when both texts are set):\n"
+    "  --ip HOST          the IPAddress property (empty by default: the link stays off)\n"
+    "  --port PORT        the PortNumber property (default 5025)\n"
+    "  --timeout MS       how long a query waits for the instrument's reply (default 4000)\n"
+    "  -v, --verbose      the control's trace lines on standard error, \"key CODE accepted\" or\n"
+    "                     \"key CODE refused\" for every key handed to the link\n"
+    "  --help             this text\n"
+    "Then the actions, in the order given:\n"
+    "  --wait-on MS       until the link is on, the panel ready for keys (exit 3 when not within MS)\n"
+    "  --wait-ms MS       handles the window's notifications for MS milliseconds\n"
+    "  --settle MS        every key posted has reached the GUI and a GUI step ended, then no LCD\n"
+    "                     change for MS (at most 30 s in all)\n"
+    "  --key K            a panel key: a code of two or more digits, or a name: FUNC, ARB, SEQ, MOD,\n"
+    "                     DIG, RUNMODE, STORE, UTILITY, MARKERS, OUTPUTS, PATTERN, ENTER, CANCEL,\n"
+    "                     BACK, TOP, LEFT, UP, RIGHT, DOWN, KNOB-, KNOB+, SOFT1-SOFT4, SIGN, DOT,\n"
+    "                     0-9, M, K, X, MS, SYNC, TRIG\n"
+    "  --set-ip HOST, --set-port PORT   a property (taken at the next start)\n"
+    "  --load-parameter   stops the link and starts it when both properties are set\n"
+    "  --png FILE         the panel as the control paints it; --lcd-png FILE the LCD alone\n"
+    "  --down X,Y, --up X,Y, --click X,Y   the left mouse button at a point of the panel picture\n"
+    "  --hwheel DELTA     the horizontal wheel: one knob step per 120 (negative: left)\n"
+    "  --pc-key SPEC      a PC keystroke as for orlenta-render --pc-key (\"ignored\" without a panel key)\n"
+    "  --cursor           prints \"cursor hand\" or \"cursor arrow\"\n"
+    "It prints \"state NAME\" for each change of the link's run state and \"beep\" for a refused key.\n"
+    "Exit status: 0, 1 when a picture cannot be written, 2 for bad usage, 3 for a failed wait.\n";
+
 int usage(std::ostream& err, const std::string& why) {
-  err << "orlenta-headless: " << why << "\n"
-      << "usage: orlenta-headless [--ip HOST] [--port PORT] [--timeout MS] [--wait-on MS] [--wait-ms MS]\n"
-      << "         [--settle MS] [--key K] [--set-ip HOST] [--set-port PORT] [--load-parameter]\n"
-      << "         [--png FILE] [--lcd-png FILE] [--down X,Y] [--up X,Y] [--click X,Y] [--hwheel DELTA]\n"
-      << "         [--pc-key SPEC] [--cursor] [-v|--verbose]...\n";
+  err << "orlenta-headless: " << why << "\n" << kUsage;
   return 2;
 }
 
@@ -268,6 +305,10 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
   bool keyLines = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
+    if (option == "--help") {
+      out << kUsage << kHelp;
+      return 0;
+    }
     if (option == "--load-parameter" || option == "--cursor") {
       actions.push_back({option, ""});
       continue;
@@ -280,7 +321,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     const bool known = option == "--ip" || option == "--port" || option == "--timeout" || option == "--key" ||
                        option == "--hwheel" || option == "--pc-key" || contains(kPointActions, option) ||
                        contains(kMsActions, option) || contains(kTextActions, option);
-    if (!known) return usage(err, "unknown option " + option);
+    if (!known) return usage(err, "unknown option \"" + option + "\"");
     if (i + 1 >= args.size()) return usage(err, option + " needs a value");
     const std::string& value = args[++i];
     if (option == "--ip") {
@@ -289,14 +330,17 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
       port = value;
     } else if (option == "--timeout") {
       const std::optional<long> ms = parseNumber(value, 86400000);
-      if (!ms) return usage(err, "bad time " + value);
+      if (!ms) return usage(err, "--timeout needs milliseconds from 0 to 86400000, not \"" + value + "\"");
       timeoutMs = static_cast<std::uint32_t>(*ms);
     } else {
-      if (contains(kMsActions, option) && !parseNumber(value, 86400000)) return usage(err, "bad time " + value);
-      if (option == "--key" && !ParseHeadlessKey(value)) return usage(err, "unknown key " + value);
-      if (contains(kPointActions, option) && !ParsePanelPoint(value)) return usage(err, "bad point " + value);
-      if (option == "--hwheel" && !parseDelta(value)) return usage(err, "bad wheel delta " + value);
-      if (option == "--pc-key" && !ParsePcKey(value)) return usage(err, "unknown PC key " + value);
+      const std::string quoted = "\"" + value + "\"";
+      if (contains(kMsActions, option) && !parseNumber(value, 86400000))
+        return usage(err, option + " needs milliseconds from 0 to 86400000, not " + quoted);
+      if (option == "--key" && !ParseHeadlessKey(value)) return usage(err, "unknown key " + quoted);
+      if (contains(kPointActions, option) && !ParsePanelPoint(value))
+        return usage(err, option + " needs a point X,Y of the panel picture, not " + quoted);
+      if (option == "--hwheel" && !parseDelta(value)) return usage(err, "--hwheel needs a whole number, not " + quoted);
+      if (option == "--pc-key" && !ParsePcKey(value)) return usage(err, "unknown PC key " + quoted);
       actions.push_back({option, value});
     }
   }

@@ -15,7 +15,8 @@
 // created (which starts the link when both properties are set) and the actions run in
 // the order given:
 //
-//   --wait-on MS       waits until the link is on (exit status 3 when it is not within MS)
+//   --wait-on MS       waits until the link is on, which it is once the GUI has painted
+//                      its screens and takes keys (exit status 3 when not within MS)
 //   --wait-ms MS       handles the window's notifications for MS milliseconds
 //   --settle MS        waits until every key posted so far has reached the GUI and a GUI
 //                      step has ended after it, and then until no LCD notification came
@@ -41,8 +42,9 @@
 //                      vk:0xNN); prints "ignored" when it has no panel key
 //   --cursor           prints "cursor hand" (a key held) or "cursor arrow"
 //
-// Every run-state notification prints "state NAME" as the window thread handles it; a
-// key the link refuses prints "beep". At the end the control's window is closed (the
+// Every change of the run state prints "state NAME" as the window thread handles it (the
+// stop of a link that is off, through which every start and binding passes, is no
+// change); a key the link refuses prints "beep". --help prints the usage and options. At the end the control's window is closed (the
 // link stopped, the threads ended). Exit status 0, 1 when a picture could not be
 // written, 2 for bad usage, 3 for a failed wait.
 #include <optional>

@@ -27,14 +27,39 @@ constexpr int kExitOk = 0;
 constexpr int kExitWrite = 1;
 constexpr int kExitUsage = 2;
 
+constexpr const char* kUsage =
+    "usage: orlenta-render [--hit X,Y] [--press X,Y] [--pc-key SPEC] [--dump-arrow-map]\n"
+    "         [--start-screen] [--start-screen-plain] [--reset-progress] [--progress-steps N]\n"
+    "         [--boot-bar-pos V[,INDEX]] [--store-bar-pos V[,INDEX]] [--boot-bar-border INDEX]\n"
+    "         [--lcd-fill X,Y,W,H,INDEX] [--lcd-pixel X,Y,INDEX] [--lcd-wfm X,MODE,INDEX,V0,V1,...]\n"
+    "         [--mode-leds MASK] [--channel-leds MASK] [--notifications] [--lcd-png FILE] [--png FILE]\n"
+    "  SPEC: [ctrl+][shift+][alt+][caps+][numlock+]KEY, KEY a name (A, 7, F3, Enter, Num8, ...) or vk:0xNN\n";
+
+constexpr const char* kHelp =
+    "The PC control's panel model without a link. The options run in the order given, each\n"
+    "printing at most one line (the arrow map 91); the pictures are written last.\n"
+    "  --hit X,Y             prints \"CODE INDEX\" of the panel key at the point, which is then held\n"
+    "  --press X,Y           holds the key at the point for the picture\n"
+    "  --pc-key SPEC         prints the panel code of a PC keystroke\n"
+    "  --dump-arrow-map      prints the 91 rows of the arrow map (1-4 the arrow buttons)\n"
+    "  --start-screen        draws the LCD's start screen with its progress frame;\n"
+    "  --start-screen-plain  without it\n"
+    "  --reset-progress      empties the start screen's progress bar\n"
+    "  --progress-steps N    steps it N times: \"progress T of N\"\n"
+    "  --boot-bar-pos V[,INDEX], --store-bar-pos V[,INDEX]\n"
+    "                        the boot or store bar at V in colour INDEX (default 30)\n"
+    "  --boot-bar-border INDEX   the boot bar's frame\n"
+    "  --lcd-fill X,Y,W,H,INDEX, --lcd-pixel X,Y,INDEX, --lcd-wfm X,MODE,INDEX,V0,V1,...\n"
+    "                        draw on the LCD through the view kernel\n"
+    "  --mode-leds MASK, --channel-leds MASK   the LED rows (decimal or 0x hexadecimal)\n"
+    "  --notifications       prints \"notifications N\", the LCD's change notifications so far\n"
+    "  --lcd-png FILE        writes the LCD alone (320 x 240)\n"
+    "  --png FILE            writes the panel (1234 x 343) with the LCD, held key and LEDs\n"
+    "  --help                this text\n"
+    "Exit status: 0, 1 when a picture cannot be written, 2 for bad usage.\n";
+
 int usage(std::ostream& err, const std::string& why) {
-  err << "orlenta-render: " << why << "\n"
-      << "usage: orlenta-render [--hit X,Y] [--press X,Y] [--pc-key SPEC] [--dump-arrow-map]\n"
-      << "         [--start-screen] [--start-screen-plain] [--reset-progress] [--progress-steps N]\n"
-      << "         [--boot-bar-pos V[,INDEX]] [--store-bar-pos V[,INDEX]] [--boot-bar-border INDEX]\n"
-      << "         [--lcd-fill X,Y,W,H,INDEX] [--lcd-pixel X,Y,INDEX] [--lcd-wfm X,MODE,INDEX,V0,V1,...]\n"
-      << "         [--mode-leds MASK] [--channel-leds MASK] [--notifications] [--lcd-png FILE] [--png FILE]\n"
-      << "  SPEC: [ctrl+][shift+][alt+][caps+][numlock+]KEY, KEY a name (A, 7, F3, Enter, Num8, ...) or vk:0xNN\n";
+  err << "orlenta-render: " << why << "\n" << kUsage;
   return kExitUsage;
 }
 
@@ -201,6 +226,10 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out, std::
   std::optional<std::string> lcdPng;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
+    if (option == "--help") {
+      out << kUsage << kHelp;
+      return kExitOk;
+    }
     if (!TakesValue(option)) {
       auto action = FlagAction(option);
       if (!action) return usage(err, "unknown option \"" + option + "\"");

@@ -26,8 +26,11 @@
 //   --lcd-png FILE     writes the LCD alone (320 x 240)
 //   --png FILE         writes the panel: the picture, the LCD, the pressed key, the LEDs
 //
+//   --help             prints the usage and the options (exit status 0)
+//
 // The options run in the order given (the pictures last). Exit status 0, 1 when a
-// picture could not be written, 2 for bad usage (nothing is printed then).
+// picture could not be written, 2 for bad usage (nothing is printed on standard output
+// then; the reason and the usage go to standard error).
 #include <ostream>
 #include <string>
 #include <vector>

@@ -138,6 +138,10 @@ TEST_F(LinkToolTest, BadUsageAndNoConnection) {
       {"error", "--then"},
       {"--timeout", "x", "error"},
       {"--bogus", "error"},
+      {"--port", "abc", "error"},
+      {"--port", "0", "error"},
+      {"--port", "70000", "error"},
+      {"--port"},
   };
   for (const auto& args : bad) {
     std::ostringstream o, e;
@@ -153,6 +157,8 @@ TEST_F(LinkToolTest, BadUsageAndNoConnection) {
   }
   std::ostringstream o, e;
   EXPECT_EQ(pc::RunLinkTool({"--port", std::to_string(port), "error"}, o, e), 3);
+  EXPECT_EQ(e.str(), "orlenta-link: cannot connect to 127.0.0.1 port " + std::to_string(port) +
+                         ": Connection refused\n");
 }
 
 TEST_F(LinkToolTest, TablesFromAndIntoFiles) {
@@ -225,8 +231,10 @@ TEST_F(LinkToolTest, ALostConnectionEndsTheRunWithOneLine) {
   EXPECT_EQ(run(args), 3);
   EXPECT_EQ(err.str(), lost);
   EXPECT_EQ(settings(), (std::vector<std::string>{":SOUR:FREQ:CW 5 HZ"}));
+  // A query without a reply is told apart from a connection that went.
   EXPECT_EQ(run({"--timeout", "100", "flash", "T", "--then", "hwversion"}), 3);
-  EXPECT_EQ(err.str(), lost);
+  EXPECT_EQ(err.str(), "orlenta-link: flash T: no reply from 127.0.0.1 port " + std::to_string(server.port()) +
+                           " within 100 ms; the run ends here\n");
   EXPECT_EQ(out.str(), "");
 }
 

@@ -113,10 +113,10 @@ TEST_F(GuiStartTest, ARestartRebuildsTheWindowTreeAndPaintsTheFirstScreenAgain) 
   params.port = std::to_string(server.port());
   manager.Init(&gui(), &sink, &kernel, &params);
   ASSERT_TRUE(log.waitFor("notify 5 CMR_ON"));
+  // The first tick after the start (at once, before any key is taken) paints the window.
   const std::uint64_t ticks = manager.TicksEnded();
-  ASSERT_TRUE(log.waitFor("notify 1", log.count("notify 1") + 1));
-  // The first tick after the start painted the window.
   while (manager.TicksEnded() == ticks) std::this_thread::yield();
+  EXPECT_EQ(kernel.Lcd().Snapshot().At(160, 120), pc::testing::kGreenPixel);
   ASSERT_TRUE(manager.Stop());
   EXPECT_EQ(kernel.Lcd().Snapshot().At(160, 120), pc::testing::kBlackPixel);
 
