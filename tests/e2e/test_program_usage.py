@@ -21,6 +21,8 @@ def program(name):
         "orlenta-render": arbproc.build_path("pc", "control", "programs", "orlenta-render"),
         "orlenta-headless": arbproc.build_path("pc", "control", "programs", "orlenta-headless"),
         "hwsim": arbproc.build_path("platform", "hwsim"),
+        "rpcserver": arbproc.build_path("services", "rpcserver", "rpcserver"),
+        "webresponder": arbproc.build_path("services", "webresponder", "webresponder"),
     }[name]
 
 
@@ -42,6 +44,9 @@ USAGE = [
     ("hwsim", ["eeprom", "--serial", "--hw-version", "--memory-option", "--digital-option", "--device-options",
                "--calibration-date", "trace", "flash", "usb", "net", "lcd", "keys"],
      ["flash", "--frobnicate"], ["eeprom", "--serial", "x"], "--serial"),
+    ("rpcserver", ["--root", "--scpi-port", "--verbosity"], ["--frobnicate"], ["--verbosity", "loud"], "--verbosity"),
+    ("webresponder", ["--root", "--scpi-port", "--set-login"], ["--frobnicate"], ["--scpi-port", "70000"],
+     "--scpi-port"),
 ]
 
 

@@ -19,9 +19,28 @@
 
 namespace {
 
-int usage(FILE* out) {
-  std::fprintf(out, "usage: rpcserver [--root DIR] [--scpi-port N] [--verbosity N]\n");
-  return out == stdout ? 0 : 2;
+constexpr const char* kUsage =
+    "usage: rpcserver [--root DIR] [--scpi-port N] [--verbosity N]\n"
+    "The instrument's VXI-11 server; it registers with rpcbind and passes each link's messages to\n"
+    "arbmain's SCPI port.\n"
+    "  --root DIR       the instrument root of its control files (/var/run/) and log (default:\n"
+    "                   $ARB_ROOT or the build's state folder)\n"
+    "  --scpi-port N    the SCPI port of arbmain (1 to 65535, default 5025)\n"
+    "  --verbosity N    the log level at the start (0 to 9, default 2); /var/run/vxi11.log_level,\n"
+    "                   when present, sets it after that\n"
+    "  --help           this text\n"
+    "Exit status: 0 ended by a signal, 1 the services ended, 2 bad usage; otherwise the\n"
+    "registration's failure.\n";
+
+int help() {
+  std::fputs(kUsage, stdout);
+  return 0;
+}
+
+// Bad usage: the reason and the usage on standard error, exit status 2.
+int usage(const std::string& why) {
+  std::fprintf(stderr, "rpcserver: %s\n%s", why.c_str(), kUsage);
+  return 2;
 }
 
 bool number(const char* text, long min, long max, long& out) {
@@ -46,19 +65,22 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (std::strcmp(a, "--root") == 0 && next != nullptr) {
+    const bool takesValue =
+        std::strcmp(a, "--root") == 0 || std::strcmp(a, "--scpi-port") == 0 || std::strcmp(a, "--verbosity") == 0;
+    if (takesValue && next == nullptr) return usage(std::string(a) + " needs a value");
+    if (std::strcmp(a, "--root") == 0) {
       platform::setInstrumentRoot(next);
       ++i;
     } else if (std::strcmp(a, "--scpi-port") == 0) {
-      if (!number(next, 1, 65535, scpiPort)) return usage(stderr);
+      if (!number(next, 1, 65535, scpiPort)) return usage(std::string("--scpi-port: not a port (1 to 65535): ") + next);
       ++i;
     } else if (std::strcmp(a, "--verbosity") == 0) {
-      if (!number(next, 0, 9, verbosity)) return usage(stderr);
+      if (!number(next, 0, 9, verbosity)) return usage(std::string("--verbosity: not a level (0 to 9): ") + next);
       ++i;
     } else if (std::strcmp(a, "--help") == 0) {
-      return usage(stdout);
+      return help();
     } else {
-      return usage(stderr);
+      return usage(std::string("unknown option: ") + a);
     }
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);

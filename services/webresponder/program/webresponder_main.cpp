@@ -21,10 +21,27 @@
 
 namespace {
 
-int usage(FILE* out) {
-  std::fprintf(out, "usage: webresponder [--root DIR] [--scpi-port N]\n"
-                    "       webresponder [--root DIR] --set-login USER   (password on standard input)\n");
-  return out == stdout ? 0 : 2;
+constexpr const char* kUsage =
+    "usage: webresponder [--root DIR] [--scpi-port N]\n"
+    "       webresponder [--root DIR] --set-login USER   (password on standard input)\n"
+    "The web pages' FastCGI responder: lighttpd starts it with the FastCGI socket as standard input.\n"
+    "  --root DIR         the instrument root of every file the pages read or write (default: $ARB_ROOT\n"
+    "                     or the build's state folder)\n"
+    "  --scpi-port N      the SCPI port of arbmain (1 to 65535, default 5025)\n"
+    "  --set-login USER   writes the web login (user USER, the password read from standard input)\n"
+    "                     and ends\n"
+    "  --help             this text\n"
+    "Exit status: 0, 1 the login file cannot be written, 2 bad usage or a refused login.\n";
+
+int help() {
+  std::fputs(kUsage, stdout);
+  return 0;
+}
+
+// Bad usage: the reason and the usage on standard error, exit status 2.
+int usage(const std::string& why) {
+  std::fprintf(stderr, "webresponder: %s\n%s", why.c_str(), kUsage);
+  return 2;
 }
 
 // Sets the web login from the command line; the password never appears in a message.
@@ -55,22 +72,27 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (std::strcmp(a, "--root") == 0 && next != nullptr) {
+    const bool takesValue =
+        std::strcmp(a, "--root") == 0 || std::strcmp(a, "--scpi-port") == 0 || std::strcmp(a, "--set-login") == 0;
+    if (takesValue && next == nullptr) return usage(std::string(a) + " needs a value");
+    if (std::strcmp(a, "--root") == 0) {
       platform::setInstrumentRoot(next);
       ++i;
-    } else if (std::strcmp(a, "--scpi-port") == 0 && next != nullptr) {
+    } else if (std::strcmp(a, "--scpi-port") == 0) {
       char* end = nullptr;
       const long port = std::strtol(next, &end, 10);
-      if (*end != '\0' || port < 1 || port > 65535) return usage(stderr);
+      if (*next == '\0' || *end != '\0' || port < 1 || port > 65535) {
+        return usage(std::string("--scpi-port: not a port (1 to 65535): ") + next);
+      }
       scpiLib_SetScpiPort(static_cast<int>(port));
       ++i;
-    } else if (std::strcmp(a, "--set-login") == 0 && next != nullptr) {
+    } else if (std::strcmp(a, "--set-login") == 0) {
       loginUser = next;
       ++i;
     } else if (std::strcmp(a, "--help") == 0) {
-      return usage(stdout);
+      return help();
     } else {
-      return usage(stderr);
+      return usage(std::string("unknown option: ") + a);
     }
   }
   if (loginUser != nullptr) return setLogin(loginUser);
