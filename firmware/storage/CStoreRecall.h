@@ -22,6 +22,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,10 @@ class ILogger;
 class CStoreRecall : private CWavSampConv {
  public:
   static constexpr const char* kInternalRoot = "/media/storage/BACKUP/";
+  // A sequence file's step lines carry each step's 0-based index (its number less one).
+  // Behind this comment line, up to the next list, they carry the step numbers themselves:
+  // a list that numbers a step 0 (a downloaded table does) has no index for that step.
+  static constexpr std::string_view kStepsKeepTheirNumbers = "# The steps below keep their numbers.";
 
   CStoreRecall();
   ~CStoreRecall() override;
@@ -178,11 +183,16 @@ class CStoreRecall : private CWavSampConv {
   static bool IsStoredSetting(ReplayedFile file, std::uint16_t id);
   static bool IsSetupScriptSetting(std::uint16_t id);
   static bool IsSequenceFileSetting(std::uint16_t id);
+  // A step line of a sequence file (a sequence's or the advanced table's), and the lines
+  // that begin a list of them (a sequence's selection, the advanced table's deletion).
+  static bool IsStepLine(std::uint16_t id);
+  static bool BeginsStepList(std::uint16_t id);
   // Translates one line and runs its commands without hardware update: the row of the
   // last command that failed to set. A line that does not parse, or holds anything but
   // settings that a store writes into `file`, is skipped whole: the row of its parse
   // error, or 91 for a command that the file cannot hold. A step line of a sequence file
-  // carries the step's 0-based index and defines the step of that index plus one.
+  // carries the step's 0-based index and defines the step of that index plus one, or,
+  // behind `kStepsKeepTheirNumbers`, the step number itself.
   std::uint16_t ParseAndRecallScpiCmd(const std::string& line, ReplayedFile file = ReplayedFile::SetupScript);
   // Whether the archive in the working folder can be recalled with `option`, checked
   // before anything changes: an info file that is present is a file that names the
@@ -292,4 +302,5 @@ class CStoreRecall : private CWavSampConv {
   std::uint32_t m_waveBytesDone = 0;
   ILogger* m_pLogger = nullptr;
   ContentWriterFn m_contentWriter;
+  bool m_stepsKeepTheirNumbers = false;  // while a sequence file is replayed
 };

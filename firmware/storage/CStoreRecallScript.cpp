@@ -39,8 +39,6 @@ constexpr std::size_t kAnswerSize = 64;
 constexpr std::uint16_t kIdSelectChannel = 1002;
 constexpr std::uint16_t kIdPodPort = 1197;
 constexpr std::uint16_t kIdPowerUpMode = 1286;  // the first of the common parameters
-constexpr std::uint16_t kIdStepDefine = 1098;
-constexpr std::uint16_t kIdAdvStepDefine = 1113;
 
 // The parts with their two user channels.
 constexpr std::array<std::array<std::uint16_t, 3>, 2> kParts{{{0, 1, 2}, {1, 3, 4}}};
@@ -399,6 +397,7 @@ std::uint16_t CStoreRecall::CheckRecallable(strcOpt_t option, const InfoFileSeen
 
 std::uint16_t CStoreRecall::ReplayLines(std::FILE* file, ReplayedFile kind) {
   std::uint16_t result = 0;
+  m_stepsKeepTheirNumbers = false;
   char* raw = nullptr;
   std::size_t capacity = 0;
   const std::unique_ptr<char*, void (*)(char**)> release(&raw, [](char** p) { std::free(*p); });
@@ -409,6 +408,10 @@ std::uint16_t CStoreRecall::ReplayLines(std::FILE* file, ReplayedFile kind) {
     }
     std::string line(raw);
     StringUtils::Trim(line);
+    if (kind == ReplayedFile::SequenceFile && line == kStepsKeepTheirNumbers) {
+      m_stepsKeepTheirNumbers = true;
+      continue;
+    }
     if (IsEmptyOrComment(line)) continue;
     if (const std::uint16_t r = ParseAndRecallScpiCmd(line, kind); r != 0) result = r;
   }
@@ -448,10 +451,11 @@ std::uint16_t CStoreRecall::ParseAndRecallScpiCmd(const std::string& line, Repla
       skipped = r;
       continue;
     }
-    // The step lines carry 0-based indices: index i is step i + 1.
-    if (file == ReplayedFile::SequenceFile && (cmd.id == kIdStepDefine || cmd.id == kIdAdvStepDefine) &&
-        cmd.arg[0].usVal != 0xFFFF) {
-      ++cmd.arg[0].usVal;
+    if (file == ReplayedFile::SequenceFile) {
+      if (BeginsStepList(cmd.id)) m_stepsKeepTheirNumbers = false;
+      // The step lines carry 0-based indices (index i is step i + 1), or the numbers
+      // themselves behind the comment that says so.
+      if (IsStepLine(cmd.id) && !m_stepsKeepTheirNumbers && cmd.arg[0].usVal != 0xFFFF) ++cmd.arg[0].usVal;
     }
     settings.push_back(std::move(cmd));
   }

@@ -45,24 +45,42 @@ bool InIds(std::span<const unsigned short> ids, std::uint16_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-// The index each step of a list is written with: the 0-based index of its step number
-// (number less one), which the replay defines again. A list that numbers a step 0 (a
-// downloaded table numbers its steps from 0) has no such index for it: its steps are
-// written by their place, and come back numbered from 1.
-std::vector<std::uint32_t> StepIndices(const SeqStepList& list) {
-  std::vector<std::uint32_t> indices;
-  std::uint32_t previous = 0;
-  bool byNumber = true;
+// What the step lines of a list carry: the 0-based index of each step number (number less
+// one), which the replay defines again as index plus one. A list that numbers a step 0 (a
+// downloaded table numbers its steps from 0) has no such index for that step: its lines
+// carry the numbers themselves, behind the comment that tells the replay so. Steps out of
+// order (no list keeps them so) are written by their place and come back numbered from 1.
+struct StepLines {
+  std::vector<std::uint32_t> values;
+  bool keepNumbers = false;
+};
+
+StepLines StepIndices(const SeqStepList& list) {
+  StepLines lines;
+  bool ascending = true;
   for (const SeqStepList::NODE* node = list.getHeadPtr(); node != nullptr; node = node->next) {
     const std::uint32_t step = node->data.getStep();
-    if (step <= previous) byNumber = false;  // step 0, or not ascending
-    previous = step;
-    indices.push_back(step - 1);
+    if (!lines.values.empty() && step <= lines.values.back()) ascending = false;
+    lines.values.push_back(step);
   }
-  if (!byNumber) {
-    for (std::uint32_t i = 0; i < indices.size(); ++i) indices[i] = i;
+  if (!ascending) {
+    for (std::uint32_t i = 0; i < lines.values.size(); ++i) lines.values[i] = i;
+  } else if (!lines.values.empty() && lines.values.front() == 0) {
+    lines.keepNumbers = true;
+  } else {
+    for (std::uint32_t& value : lines.values) --value;
   }
-  return indices;
+  return lines;
+}
+
+void WriteStepLines(std::FILE* f, const std::string& define, const StepLines& lines,
+                    std::span<const DWL_SEQ_TBL_INF> steps) {
+  if (lines.keepNumbers) WriteOrFail(f, __LINE__, "%s\n", std::string(CStoreRecall::kStepsKeepTheirNumbers).c_str());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const DWL_SEQ_TBL_INF& step = steps[i];
+    WriteOrFail(f, __LINE__, "%s %lu, %u, %lu, %u\n", define.c_str(), static_cast<unsigned long>(lines.values[i]),
+                unsigned{step.segment()}, static_cast<unsigned long>(step.repeatCount()), unsigned{step.jump()});
+  }
 }
 
 std::string SeqPattern(unsigned short part) { return "SEQ" + std::to_string(part + 1) + "\\.TXT"; }
@@ -91,6 +109,10 @@ std::uint32_t ReadSteps(std::vector<DWL_SEQ_TBL_INF>& buffer, const char* what, 
 }
 
 }  // namespace
+
+bool CStoreRecall::IsStepLine(std::uint16_t id) { return id == kIdSeqDefine || id == kIdAdvDefine; }
+
+bool CStoreRecall::BeginsStepList(std::uint16_t id) { return id == kIdSeqSelect || id == kIdAdvDelete; }
 
 bool CStoreRecall::IsSequenceFileSetting(std::uint16_t id) {
   return id == kIdChannelSelect || id == kIdSeqSelect || id == kIdSeqDeleteAll || id == kIdSeqDefine ||
@@ -131,13 +153,9 @@ std::uint16_t CStoreRecall::StoreSeqTables(unsigned short part, const CseqInf& s
       WriteOrFail(f, __LINE__, "# Sequence no. %u (length: %lu).\n\n", unsigned{n}, static_cast<unsigned long>(count));
       WriteOrFail(f, __LINE__, "%s %u\n", seqSelect.c_str(), unsigned{n});
       if (n == 1) WriteOrFail(f, __LINE__, "%s \n\n", ShortHeader(kIdSeqDeleteAll).c_str());
-      const std::vector<std::uint32_t> indices = StepIndices(seq.getSeqList(static_cast<std::uint16_t>(n - 1)));
-      if (indices.size() != count) Fail(kRowAssertion, __LINE__, "ReadSeqTable() failed");
-      for (std::uint32_t i = 0; i < count; ++i) {
-        const DWL_SEQ_TBL_INF& step = buffer[i];
-        WriteOrFail(f, __LINE__, "%s %lu, %u, %lu, %u\n", seqDefine.c_str(), static_cast<unsigned long>(indices[i]),
-                    unsigned{step.segment()}, static_cast<unsigned long>(step.repeatCount()), unsigned{step.jump()});
-      }
+      const StepLines lines = StepIndices(seq.getSeqList(static_cast<std::uint16_t>(n - 1)));
+      if (lines.values.size() != count) Fail(kRowAssertion, __LINE__, "ReadSeqTable() failed");
+      WriteStepLines(f, seqDefine, lines, std::span(buffer.data(), count));
     }
     if (const std::uint16_t r = WriteSetupScpiCmds(f, "Active sequencer and it's parameters", FirstChannel(part),
                                                    kSeqParams, std::size(kSeqParams));
@@ -155,13 +173,9 @@ std::uint16_t CStoreRecall::StoreSeqTables(unsigned short part, const CseqInf& s
                     return advSeq.ReadAdvSeqTable(buf, bytes, c, s);
                   });
     const std::string advDefine = ShortHeader(kIdAdvDefine);
-    const std::vector<std::uint32_t> advIndices = StepIndices(advSeq.getList());
-    if (advIndices.size() != advCount) Fail(kRowAssertion, __LINE__, "ReadAdvSeqTable() failed");
-    for (std::uint32_t i = 0; i < advCount; ++i) {
-      const DWL_SEQ_TBL_INF& step = buffer[i];
-      WriteOrFail(f, __LINE__, "%s %lu, %u, %lu, %u\n", advDefine.c_str(), static_cast<unsigned long>(advIndices[i]),
-                  unsigned{step.segment()}, static_cast<unsigned long>(step.repeatCount()), unsigned{step.jump()});
-    }
+    const StepLines advLines = StepIndices(advSeq.getList());
+    if (advLines.values.size() != advCount) Fail(kRowAssertion, __LINE__, "ReadAdvSeqTable() failed");
+    WriteStepLines(f, advDefine, advLines, std::span(buffer.data(), advCount));
     if (const std::uint16_t r = WriteSetupScpiCmds(f, "Set advanced sequencer parameters", FirstChannel(part),
                                                    kAdvParams, std::size(kAdvParams));
         r != 0) {

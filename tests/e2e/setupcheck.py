@@ -145,11 +145,20 @@ def read_setup_script(text):
     return channels, common, active
 
 
+KEEP_NUMBERS = "# The steps below keep their numbers."
+
+
 def _steps(r, header):
     """The step lines of one table: 0-based step indices in ascending order (0, 1, 2 ...
-    for steps numbered from 1 without a gap)."""
+    for steps numbered from 1 without a gap); behind KEEP_NUMBERS (a table that numbers a
+    step 0, as a download does) the step numbers themselves, from 0."""
     steps = []
     previous = -1
+    if r.peek() == KEEP_NUMBERS:
+        r.at += 1
+        m = STEP.match(r.peek() or "")
+        _expect(m is not None and m.group(1) == header and m.group(2) == "0", "a table behind the numbers comment "
+                "begins at step 0", r.lines, r.at)
     while True:
         m = STEP.match(r.peek() or "")
         if not m or m.group(1) != header:

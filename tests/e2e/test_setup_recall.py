@@ -7,11 +7,13 @@ import os
 import random
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import unittest
 
 import arbproc
+import setupcheck
 
 
 def hwsim_usb(root, *args):
@@ -76,11 +78,19 @@ class SetupRecallTest(unittest.TestCase):
             self.no_error(inst, ":INST:SEL 1;:TRAC:DEF 2,4096;:TRAC:DEF 3,1024;:SEQ:SEL 1;:SEQ:DEF 1,2,3,0;"
                                 ":SEQ:DEF 2,3,5,0;:SEQ:SEL 2;:SEQ:DEF 1,3,1,0;:SEQ:DEF 2,2,1,0;:SEQ:DEF 3,3,4,1;"
                                 ":ASEQ:DEF 1,1,2,0;:ASEQ:DEF 2,2,1,0;:ASEQ:DEF 3,1,1,1;:SEQ:SEL 1")
-            questions = [":SEQ:SEL %d;:SEQ:LENG?;:SEQ:DEF 1?;:SEQ:DEF 2?;:SEQ:DEF 3?" % n for n in (1, 2)]
+            # Sequence 3 downloaded as a table, which numbers its steps from 0.
+            rows = b"".join(struct.pack("<IHBB", n, 2 if n % 2 else 3, 0, 0) for n in (1, 2, 3))
+            inst.inst.write_raw(b":SEQ:SEL 3;:SEQ:DATA #2%d" % len(rows) + rows + b"\n")
+            self.assertEqual(inst.error().strip(), "0, No error")
+            questions = [":SEQ:SEL %d;:SEQ:LENG?;:SEQ:DEF 0?;:SEQ:DEF 1?;:SEQ:DEF 2?;:SEQ:DEF 3?" % n for n in (1, 2, 3)]
             questions.append(":ASEQ:LENG?;:ASEQ:DEF 1?;:ASEQ:DEF 2?;:ASEQ:DEF 3?;:ASEQ:DEF 4?")
             before = [inst.query(q).strip() for q in questions]
-            self.assertEqual(before[0], "2;1,2,3,0;2,3,5,0;N/A")
-            self.no_error(inst, ":SYST:STOR:CELL 3;:SYST:STOR:CONF ALL;:SYST:STOR:UPD")
+            self.assertEqual(before[0], "2;N/A;1,2,3,0;2,3,5,0;N/A")
+            self.assertEqual(before[2], "3;0,2,1,0;1,3,2,0;2,2,3,0;N/A")
+            self.no_error(inst, ":SEQ:SEL 1;:SYST:STOR:CELL 3;:SYST:STOR:CONF ALL;:SYST:STOR:UPD")
+            with open(backup(self.root.name, "SETUP3", "SEQ1.TXT")) as f:
+                sequences = setupcheck.read_seq_file(f.read(), 0)[0]
+            self.assertEqual(sequences[3], [(2, 1, 0), (3, 2, 0), (2, 3, 0)])
             self.no_error(inst, "*RST;:SYST:REC:CELL 3;:SYST:REC:UPD")
             self.assertEqual([inst.query(q).strip() for q in questions], before)
             # A step defined again replaces the one of its number.

@@ -365,22 +365,50 @@ TEST_F(SetupScriptTest, SequenceStepsAreWrittenZeroBased) {
     ASSERT_EQ(img().m_segInf[p].defineEntry(3, 192), 0);
     ASSERT_EQ(img().m_segInf[p].defineEntry(4, 384), 0);
   }
-  const DWL_SEQ_TBL_INF steps[] = {DWL_SEQ_TBL_INF::make(5, 1, 0), DWL_SEQ_TBL_INF::make(1, 2, 1),
-                                   DWL_SEQ_TBL_INF::make(7, 1, 0)};
-  ASSERT_EQ(img().m_seqInf[0].WriteSeqTable(6, steps, 3, 1), 0);
+  ASSERT_EQ(send(":INST:SEL 1;:SEQ:SEL 7;:SEQ:DEF 1,1,5,0;:SEQ:DEF 2,2,1,1;:SEQ:DEF 3,1,7,0"), "");
   ASSERT_EQ(store(3), 0) << err;
   const std::string text = readFile(backup("SETUP3/SEQ1.TXT"));
   EXPECT_NE(text.find("# Sequence no. 7 (length: 3).\n\n:SOUR:SEQ:SEL 7\n:SOUR:SEQ:DEF 0, 1, 5, 0\n"
                       ":SOUR:SEQ:DEF 1, 2, 1, 1\n:SOUR:SEQ:DEF 2, 1, 7, 0\n# Sequence no. 8 (length: 0).\n"),
             std::string::npos)
       << text.substr(0, 600);
+  EXPECT_EQ(text.find(CStoreRecall::kStepsKeepTheirNumbers), std::string::npos);
   EXPECT_EQ(readFile(backup("SETUP3/SEQ2.TXT")).find(":SOUR:SEQ:DEF"), std::string::npos);
-  // A downloaded table numbers its steps from 0, which no 0-based index stands for: its
-  // steps are written by their place and come back in their order, numbered from 1.
+}
+
+// A downloaded table numbers its steps from 0, which no 0-based index stands for: its lines
+// carry the numbers themselves behind the comment that says so, and come back under them.
+// An older firmware, which defines the lines as they stand, reads such a file the same.
+TEST_F(SetupScriptTest, DownloadedTablesComeBackUnderTheirNumbers) {
+  for (std::uint16_t p = 0; p < 2; ++p) {
+    ASSERT_EQ(img().m_segInf[p].defineEntry(3, 192), 0);
+    ASSERT_EQ(img().m_segInf[p].defineEntry(4, 384), 0);
+  }
+  const DWL_SEQ_TBL_INF steps[] = {DWL_SEQ_TBL_INF::make(5, 1, 0), DWL_SEQ_TBL_INF::make(1, 2, 1),
+                                   DWL_SEQ_TBL_INF::make(7, 1, 0)};
+  ASSERT_EQ(img().m_seqInf[0].WriteSeqTable(1, steps, 3, 1), 0);  // sequence 2 of part 1
+  ASSERT_EQ(img().m_seqInf[1].WriteSeqTable(4, steps, 3, 1), 0);  // sequence 5 of part 2
+  ASSERT_EQ(img().m_advSeqInf[0].WriteAdvSeqTable(steps, 3), 0);
+  // Sequence 1 of part 1 numbered from 1 beside them.
+  ASSERT_EQ(send(":INST:SEL 1;:SEQ:SEL 1;:SEQ:DEF 1,3,2,0;:SEQ:DEF 2,4,1,0"), "");
+  const auto ask = [this](const std::string& q) { return send(q); };
+  const std::vector<std::string> before = stepAnswers(ask);
+  ASSERT_EQ(send(":INST:SEL 1;:SEQ:SEL 2;:SEQ:DEF 0?"), "0,1,5,0");
+  ASSERT_EQ(store(3), 0) << err;
+  const std::string text = readFile(backup("SETUP3/SEQ1.TXT"));
+  const std::string marker(CStoreRecall::kStepsKeepTheirNumbers);
+  EXPECT_NE(text.find(":SOUR:SEQ:SEL 2\n" + marker + "\n:SOUR:SEQ:DEF 0, 1, 5, 0\n:SOUR:SEQ:DEF 1, 2, 1, 1\n"
+                      ":SOUR:SEQ:DEF 2, 1, 7, 0\n"),
+            std::string::npos)
+      << text.substr(0, 900);
+  EXPECT_NE(text.find(":SOUR:SEQ:SEL 1\n:SOUR:SEQ:DEL:ALL \n\n:SOUR:SEQ:DEF 0, 3, 2, 0\n"), std::string::npos)
+      << text.substr(0, 900);
+  EXPECT_NE(text.find(":SOUR:ASEQ:DEL \n\n" + marker + "\n:SOUR:ASEQ:DEF 0, 1, 5, 0\n"), std::string::npos);
   ASSERT_EQ(send("*RST"), "");
+  ASSERT_NE(stepAnswers(ask), before);
   EXPECT_EQ(restore(3), 0) << err;
-  EXPECT_EQ(send(":INST:SEL 1;:SEQ:SEL 7;:SEQ:LENG?;:SEQ:DEF 0?;:SEQ:DEF 1?;:SEQ:DEF 2?;:SEQ:DEF 3?"),
-            "3;N/A;1,1,5,0;2,2,1,1;3,1,7,0");
+  EXPECT_EQ(stepAnswers(ask), before);
+  EXPECT_EQ(errors(), std::vector<int>{});
 }
 
 }  // namespace
