@@ -56,6 +56,7 @@
 #include "platform/panel_keys.h"
 #include "platform/sim_frame_buffer.h"
 #include "platform/sim_flash_records.h"
+#include "platform/usage_exit.h"
 #include "platform/usb_port.h"
 
 using namespace platform::fpga;
@@ -100,17 +101,9 @@ constexpr const char* kHelp =
     "Exit status: 0, 1 when a file cannot be read or written (or the EEPROM is in use), 2 for bad\n"
     "usage.\n";
 
-// Bad usage: the reason and the usage on standard error, exit status 2.
-int usage(const std::string& why) {
-  std::fprintf(stderr, "hwsim: %s\n%s", why.c_str(), kUsage);
-  return 2;
-}
+int usage(const std::string& why) { return platform::usageExit("hwsim", why, kUsage); }
 
-int help() {
-  std::fputs(kUsage, stdout);
-  std::fputs(kHelp, stdout);
-  return 0;
-}
+int help() { return platform::helpExit({kUsage, kHelp}); }
 
 bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 

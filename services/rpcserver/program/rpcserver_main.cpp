@@ -11,6 +11,7 @@
 
 #include "firmware/foundation/build_info.h"
 #include "platform/instrument_paths.h"
+#include "platform/usage_exit.h"
 #include "services/rpcserver/rpcConfig.h"
 #include "services/rpcserver/rpcLog.h"
 #include "services/rpcserver/rpcService.h"
@@ -32,16 +33,9 @@ constexpr const char* kUsage =
     "Exit status: 0 ended by a signal, 1 the services ended, 2 bad usage; otherwise the\n"
     "registration's failure.\n";
 
-int help() {
-  std::fputs(kUsage, stdout);
-  return 0;
-}
+int help() { return platform::helpExit({kUsage}); }
 
-// Bad usage: the reason and the usage on standard error, exit status 2.
-int usage(const std::string& why) {
-  std::fprintf(stderr, "rpcserver: %s\n%s", why.c_str(), kUsage);
-  return 2;
-}
+int usage(const std::string& why) { return platform::usageExit("rpcserver", why, kUsage); }
 
 bool number(const char* text, long min, long max, long& out) {
   if (text == nullptr) return false;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/usage_exit.h"
 #include "services/scpilib/scpiLib.h"
 
 namespace {
@@ -39,11 +40,7 @@ constexpr const char* kOptions =
     "Exit status: 0 every reply came, 1 a reply did not come within --timeout or the connection\n"
     "failed, 2 bad arguments.\n";
 
-// Bad arguments: the reason and the usage line on standard error, exit status 2.
-int usage(const std::string& why) {
-  std::fprintf(stderr, "scpi-send: %s\n%s", why.c_str(), kUsage);
-  return 2;
-}
+int usage(const std::string& why) { return platform::usageExit("scpi-send", why, kUsage); }
 
 bool parseNumber(const char* text, long min, long max, long& out) {
   if (text == nullptr || *text == '\0') return false;
@@ -146,9 +143,7 @@ int main(int argc, char** argv) {
     } else if (a == "--persistent") {
       persistent = true;
     } else if (a == "--help") {
-      std::fputs(kUsage, stdout);
-      std::fputs(kOptions, stdout);
-      return 0;
+      return platform::helpExit({kUsage, kOptions});
     } else if (a.starts_with("--")) {
       return usage("unknown option \"" + a + "\"");
     } else {

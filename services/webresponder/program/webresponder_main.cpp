@@ -14,6 +14,7 @@
 #include "platform/instrument_paths.h"
 #include "platform/login_file.h"
 #include "platform/net/SimNetwork.h"
+#include "platform/usage_exit.h"
 #include "services/scpilib/scpiLib.h"
 #include "services/webresponder/CFcgiRequest.h"
 #include "services/webresponder/LoginFields.h"
@@ -33,16 +34,9 @@ constexpr const char* kUsage =
     "  --help             this text\n"
     "Exit status: 0, 1 the login file cannot be written, 2 bad usage or a refused login.\n";
 
-int help() {
-  std::fputs(kUsage, stdout);
-  return 0;
-}
+int help() { return platform::helpExit({kUsage}); }
 
-// Bad usage: the reason and the usage on standard error, exit status 2.
-int usage(const std::string& why) {
-  std::fprintf(stderr, "webresponder: %s\n%s", why.c_str(), kUsage);
-  return 2;
-}
+int usage(const std::string& why) { return platform::usageExit("webresponder", why, kUsage); }
 
 // Sets the web login from the command line; the password never appears in a message.
 int setLogin(const std::string& user) {
