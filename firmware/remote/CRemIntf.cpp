@@ -151,15 +151,6 @@ int CRemIntf::add(CIntf* intf) {
   return addLocked(intf);
 }
 
-int CRemIntf::add(CIntf* intf, const std::function<bool()>& giveUp) {
-  for (;;) {
-    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
-    if (lock.owns_lock()) return addLocked(intf);
-    if (giveUp()) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
 int CRemIntf::addOrWait(CIntf* intf, const std::function<bool()>& giveUp, bool waiting) {
   for (;;) {
     std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);

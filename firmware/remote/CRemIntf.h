@@ -126,15 +126,13 @@ class CRemIntf {
   // every slot taken, a network session whose peer has closed gives its slot up (the
   // main loop, which frees such slots, does not poll while the start-up runs).
   int add(CIntf* intf);
-  // As add(), for a worker thread that must not wait for a busy manager: the manager's
-  // turn may be stopping that very thread (a LAN restart inside a poll turn). -1 also
-  // once `giveUp` says so.
-  int add(CIntf* intf, const std::function<bool()>& giveUp);
-  // As add(intf, giveUp), for a new network session that may wait in line for the slot of
-  // a session on its way out (CIntf::IsEnding), which comes free within moments: 0 it is
-  // registered; -1 refused; 1 every slot is taken, but more sessions are ending than
-  // sessions wait: the caller waits and asks again with `waiting` true (or gives up with
-  // endSlotWait). A waiting session that gets 0 or -1 waits no more.
+  // As add(), for a new network session, from a server's worker thread that must not
+  // wait for a busy manager: the manager's turn may be stopping that very thread (a LAN
+  // restart inside a poll turn); -1 also once `giveUp` says so. The session may wait in
+  // line for the slot of a session on its way out (CIntf::IsEnding), which comes free
+  // within moments: 0 it is registered; -1 refused; 1 every slot is taken, but more
+  // sessions are ending than sessions wait: the caller waits and asks again with `waiting`
+  // true (or gives up with endSlotWait). A waiting session that gets 0 or -1 waits no more.
   int addOrWait(CIntf* intf, const std::function<bool()>& giveUp, bool waiting);
   void endSlotWait() { --m_slotWaiters; }
   // The first registered interface whose type equals `type`, or null.

@@ -322,7 +322,7 @@ void CTcpipServer::acceptOne() {
     ::close(sock);
     return;
   }
-  const bool prompt = m_manufacturer && m_model && m_serial;
+  const bool prompt = isPrompt();
   auto session = std::make_unique<CTcpipClient>(
       sock, prompt ? m_manufacturer->c_str() : nullptr, prompt ? m_model->c_str() : nullptr,
       prompt ? m_serial->c_str() : nullptr, &m_keepalive, m_pManager);
@@ -362,6 +362,6 @@ void CTcpipServer::retryWaiting() {
 void CTcpipServer::refuse(std::unique_ptr<CTcpipClient> session) {
   LOG_WRN("CTcpipServer::%s() (line=%d, port=%d): no free interface slot, connection refused.\n", __func__,
           __LINE__, m_port);
-  if (m_manufacturer && m_model && m_serial) session->Write(kFullMessage, std::strlen(kFullMessage));
+  if (isPrompt()) session->Write(kFullMessage, std::strlen(kFullMessage));
   session.reset();  // closes the connection
 }

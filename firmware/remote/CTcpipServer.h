@@ -81,6 +81,8 @@ class CTcpipServer final : public COSThread {
     std::chrono::steady_clock::time_point deadline;
   };
 
+  // The prompt session's server: its sessions greet with the identification texts.
+  bool isPrompt() const { return m_manufacturer && m_model && m_serial; }
   void Wake();
   void acceptOne();
   // Registers the waiting connections whose slots came free; refuses those whose time is

@@ -44,18 +44,6 @@ std::uint16_t CStoreRecall::WriteArchiveInfo(const SetupArchiveInfo& info, const
   return row;
 }
 
-namespace {
-
-// The key of an info line that parsed ("DATA_TYPE" of " data_type : All").
-std::string InfoKey(const std::string& line) {
-  std::string key = line.substr(0, line.find(':'));
-  StringUtils::Trim(key);
-  StringUtils::ToUpper(key);
-  return key;
-}
-
-}  // namespace
-
 std::uint16_t CStoreRecall::ReadArchiveInfo(SetupArchiveInfo& info, InfoFileSeen* seen) {
   info.SetDefault();
   InfoFileSeen found;
@@ -82,7 +70,7 @@ std::uint16_t CStoreRecall::ReadArchiveInfo(SetupArchiveInfo& info, InfoFileSeen
         LOG_WRN("CStoreRecall::%s() (line=%d) failed to parse: \"%s\".\n", "ReadArchiveInfo", __LINE__, line.c_str());
         continue;
       }
-      const std::string key = InfoKey(line);
+      const std::string key = SetupArchiveInfo::LineKey(line);
       if (key == "DATA_TYPE") found.dataType = true;
       if (key == "WAVE_DATA_FORMAT") found.waveFormat = true;
     }

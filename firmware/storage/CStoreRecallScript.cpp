@@ -31,6 +31,7 @@ using namespace instrument_rows;
 
 using store_recall::Fail;
 using store_recall::File;
+using store_recall::ListsId;
 using store_recall::WriteOrFail;
 
 namespace {
@@ -101,22 +102,16 @@ std::uint16_t CloseFile(File& file) {
   return std::fclose(f) != 0 ? kRowSave : 0;
 }
 
-bool ListsId(std::span<const unsigned short> ids, std::uint16_t id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
-// The settings of one translated line that parsed (queries, parse errors and other
-// records left out), in their order.
-std::vector<CEXE_CMD> ParsedSettings(const std::string& line) {
+// The records of one translated line, in their order (parse errors among them).
+std::vector<CEXE_CMD> Translated(const std::string& line) {
   TCQUEUEOF<CEXE_CMD> queue;
   CTRANSLATE_COMMAND::TranslateManager(std::string_view(line), &queue);
-  std::vector<CEXE_CMD> settings;
+  std::vector<CEXE_CMD> records;
   while (queue.GetSize() != 0) {
-    const CEXE_CMD cmd = queue.ReadData();
+    records.push_back(queue.ReadData());
     queue.Delete();
-    if (ValidateParserCode(cmd.id) == 0 && !cmd.IsQuery()) settings.push_back(cmd);
   }
-  return settings;
+  return records;
 }
 
 // What a setup script holds before it is replayed.
@@ -142,7 +137,8 @@ ScriptShape ReadScriptShape(std::FILE* file) {
     std::string line(raw);
     StringUtils::Trim(line);
     if (CStoreRecall::IsEmptyOrComment(line)) continue;
-    for (const CEXE_CMD& cmd : ParsedSettings(line)) {
+    for (const CEXE_CMD& cmd : Translated(line)) {
+      if (ValidateParserCode(cmd.id) != 0 || cmd.IsQuery()) continue;
       if (cmd.id == kIdPowerUpMode) commonSeen = true;
       if (cmd.id == kIdSelectChannel && commonSeen) return ScriptShape::Complete;
     }
@@ -434,13 +430,9 @@ std::uint16_t CStoreRecall::RecallSetupScript() {
 
 std::uint16_t CStoreRecall::ParseAndRecallScpiCmd(const std::string& line, ReplayedFile file) {
   const sender_t sender = dev_GetCurrCmdSender();
-  TCQUEUEOF<CEXE_CMD> queue;
-  CTRANSLATE_COMMAND::TranslateManager(std::string_view(line), &queue);
   std::vector<CEXE_CMD> settings;
   std::uint16_t skipped = 0;
-  while (queue.GetSize() != 0) {
-    CEXE_CMD cmd = queue.ReadData();
-    queue.Delete();
+  for (CEXE_CMD& cmd : Translated(line)) {
     std::uint16_t r = ValidateParserCode(cmd.id);
     // Only the settings that a store writes into this kind of file are run: a query, or
     // any other command (identity data, the network, a store of its own), skips the line.

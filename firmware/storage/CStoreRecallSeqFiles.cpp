@@ -23,6 +23,7 @@ using namespace instrument_rows;
 
 using store_recall::Fail;
 using store_recall::File;
+using store_recall::ListsId;
 using store_recall::WriteOrFail;
 
 namespace {
@@ -40,10 +41,6 @@ constexpr unsigned short kSeqParams[] = {1103, 1095, 1101, 1104, 1105, 1107, 110
 constexpr unsigned short kAdvParams[] = {1111, 1116, 1117};
 
 std::uint16_t FirstChannel(unsigned short part) { return part == 0 ? 1 : 3; }
-
-bool InIds(std::span<const unsigned short> ids, std::uint16_t id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
 
 // What the step lines of a list carry: the 0-based index of each step number (number less
 // one), which the replay defines again as index plus one. A list that numbers a step 0 (a
@@ -116,7 +113,7 @@ bool CStoreRecall::BeginsStepList(std::uint16_t id) { return id == kIdSeqSelect 
 
 bool CStoreRecall::IsSequenceFileSetting(std::uint16_t id) {
   return id == kIdChannelSelect || id == kIdSeqSelect || id == kIdSeqDeleteAll || id == kIdSeqDefine ||
-         id == kIdAdvDelete || id == kIdAdvDefine || InIds(kSeqParams, id) || InIds(kAdvParams, id);
+         id == kIdAdvDelete || id == kIdAdvDefine || ListsId(kSeqParams, id) || ListsId(kAdvParams, id);
 }
 
 std::uint16_t CStoreRecall::StoreSeqTables(unsigned short part, const CseqInf& seq, const CadvSeqInf& advSeq,

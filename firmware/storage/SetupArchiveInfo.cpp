@@ -94,12 +94,19 @@ std::string SetupArchiveInfo::FileText(const char* name, const char* date) const
   return t;
 }
 
+std::string SetupArchiveInfo::LineKey(const std::string& line) {
+  std::vector<std::string> parts;
+  StringUtils::SplitString(line, ":", parts);
+  std::string key = parts.empty() ? std::string() : parts[0];
+  StringUtils::Trim(StringUtils::ToUpper(key));
+  return key;
+}
+
 bool SetupArchiveInfo::ParseLine(const std::string& line, bool& bigEndian) {
   std::vector<std::string> parts;
   StringUtils::SplitString(line, ":", parts);
   if (parts.size() != 2) return false;
-  std::string key = parts[0];
-  StringUtils::Trim(StringUtils::ToUpper(key));
+  const std::string key = LineKey(line);
   std::string value = parts[1];
   StringUtils::Trim(value);
   std::string upper = value;

@@ -30,6 +30,9 @@ class SetupArchiveInfo {
   // One trimmed, non-comment line of the file applied to the fields; false when it is not
   // understood (the fields are unchanged). `bigEndian` collects the ENDIANNESS lines.
   bool ParseLine(const std::string& line, bool& bigEndian);
+  // The key of a line as ParseLine reads it, trimmed and in capitals ("DATA_TYPE" of
+  // " data_type : All").
+  static std::string LineKey(const std::string& line);
 
   // Terminated strings of at most kTextSize - 1 characters (longer values are cut).
   char vendor[kTextSize];

@@ -2,10 +2,12 @@
 // Runs one step of a setup operation that fails by throwing: an error object gives its
 // row (or the step's default row when it carries none), anything else the default row;
 // the failure is logged with the step's name and the row is returned.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <span>
 
 #include "firmware/foundation/CError.h"
 #include "firmware/foundation/ErrorTable.h"
@@ -36,6 +38,11 @@ void Write(std::FILE* f, std::uint16_t row, int line, const char* fmt, Args... a
 template <typename... Args>
 void WriteOrFail(std::FILE* f, int line, const char* fmt, Args... args) {
   Write(f, instrument_rows::kRowWrite, line, fmt, args...);
+}
+
+// Whether a table of command ids lists `id`.
+inline bool ListsId(std::span<const unsigned short> ids, std::uint16_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 // A file of a setup that closes itself.

@@ -1,8 +1,6 @@
 #include "platform/fpga/eeprom_image.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -106,29 +104,19 @@ EepromWords loadOrCreateEepromFile(const std::string& hostPath, const EepromWord
   return fresh;
 }
 
-EepromFileLock::EepromFileLock(const std::string& eepromFile, Kind kind) {
+namespace {
+
+// The lock file's path, its folder made when missing.
+std::string preparedLockPath(const std::string& eepromFile) {
+  const std::filesystem::path path(EepromFileLock::lockPath(eepromFile));
   std::error_code ec;
-  const std::filesystem::path path(lockPath(eepromFile));
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    error_ = errno;
-    return;
-  }
-  const int operation = kind == Kind::Instrument ? LOCK_SH : LOCK_EX | LOCK_NB;
-  int rc;
-  while ((rc = ::flock(fd, operation)) != 0 && errno == EINTR) {
-  }
-  if (rc != 0) {
-    error_ = errno;
-    ::close(fd);
-    return;
-  }
-  fd_ = fd;
+  return path.string();
 }
 
-EepromFileLock::~EepromFileLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
+}  // namespace
+
+EepromFileLock::EepromFileLock(const std::string& eepromFile, Kind kind)
+    : lock_(preparedLockPath(eepromFile), kind == Kind::Instrument ? LOCK_SH : LOCK_EX | LOCK_NB) {}
 
 }  // namespace platform::fpga

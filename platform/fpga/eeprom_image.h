@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_lock.h"
+
 namespace platform::fpga {
 
 using EepromWords = std::array<std::uint16_t, 256>;
@@ -58,19 +60,15 @@ class EepromFileLock {
   };
 
   EepromFileLock(const std::string& eepromFile, Kind kind);
-  ~EepromFileLock();
-  EepromFileLock(const EepromFileLock&) = delete;
-  EepromFileLock& operator=(const EepromFileLock&) = delete;
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return lock_.held(); }
   // Why it is not held: EWOULDBLOCK while an instrument holds the file, else the error
   // of the lock file's open or lock; 0 when held.
-  int error() const { return error_; }
+  int error() const { return lock_.error(); }
   static std::string lockPath(const std::string& eepromFile) { return eepromFile + ".lock"; }
 
  private:
-  int fd_ = -1;
-  int error_ = 0;
+  FileLock lock_;
 };
 
 }  // namespace platform::fpga

@@ -22,8 +22,8 @@ SimulatedFpga::SimulatedFpga(SimulatedFpgaConfig config)
   if (config_.eepromFile.empty()) {
     eeprom_.setWords(config_.newEeprom);
   } else {
-    // Held before the file is read: a writer from outside either finished before or waits
-    // for this FPGA to end.
+    // Held before the file is read: a writer from outside either finished before or is
+    // refused while this FPGA lives.
     eepromLock_ = std::make_unique<EepromFileLock>(config_.eepromFile, EepromFileLock::Kind::Instrument);
     if (!eepromLock_->held()) {
       std::fprintf(stderr, "WRN: simulated EEPROM: cannot lock %s (%s); hwsim cannot tell that it is in use.\n",

@@ -1,10 +1,8 @@
 #include "platform/net/SimNetwork.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <net/if.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +15,7 @@
 
 #include "firmware/foundation/GccWarnings.h"
 #include "platform/atomic_file.h"
+#include "platform/file_lock.h"
 #include "platform/instrument_paths.h"
 
 namespace platform {
@@ -177,19 +176,7 @@ SimNetwork::Config defaults() {
 // construction, written back by commit().
 class LockedState {
  public:
-  LockedState() {
-    fd_ = ::open(instrumentPathForWrite(kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-    state = read();
-  }
-  ~LockedState() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  LockedState(const LockedState&) = delete;
-  LockedState& operator=(const LockedState&) = delete;
+  LockedState() : lock_(instrumentPathForWrite(kLockFile), LOCK_EX) { state = read(); }
 
   static SimNetwork::State read() {
     SimNetwork::State s;
@@ -218,7 +205,7 @@ class LockedState {
   SimNetwork::State state;
 
  private:
-  int fd_ = -1;
+  FileLock lock_;
 };
 
 std::string clientProcFolder(int id) { return instrumentPath("/proc/" + std::to_string(id) + "/"); }

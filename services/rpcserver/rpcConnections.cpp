@@ -16,7 +16,7 @@ using XpOps = std::remove_const_t<std::remove_pointer_t<decltype(SVCXPRT::xp_ops
 
 // An operations table of libtirpc with our destroy in place of its own. Tables are kept
 // for the life of the process (transports point at them); there is one per original
-// table, so in practice one for every TCP connection.
+// table, so in practice one, shared by every TCP connection.
 struct WatchedOps {
   const XpOps* original;
   XpOps ops;

@@ -116,26 +116,24 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-    // An option with a number: the value must be a whole number within its range.
+    // An option with a whole number within its range: 0, or the exit status of bad usage.
     const auto number = [&](long min, long max, long& out) {
-      if (next == nullptr) return false;
-      if (!parseNumber(next, min, max, out)) return false;
-      ++i;
-      return true;
-    };
-    const auto bad = [&](long min, long max) {
+      if (parseNumber(next, min, max, out)) {
+        ++i;
+        return 0;
+      }
       return usage(next == nullptr ? a + " needs a value"
                                    : a + " takes a whole number from " + std::to_string(min) + " to " +
                                          std::to_string(max) + ", not \"" + next + "\"");
     };
     if (a == "--port") {
-      if (!number(1, 65535, port)) return bad(1, 65535);
+      if (const int r = number(1, 65535, port)) return r;
     } else if (a == "--timeout") {
-      if (!number(1, 3600000, timeout)) return bad(1, 3600000);
+      if (const int r = number(1, 3600000, timeout)) return r;
     } else if (a == "--chunk") {
-      if (!number(1, 1L << 30, chunk)) return bad(1, 1L << 30);
+      if (const int r = number(1, 1L << 30, chunk)) return r;
     } else if (a == "--verbosity") {
-      if (!number(0, 9, verbosity)) return bad(0, 9);
+      if (const int r = number(0, 9, verbosity)) return r;
     } else if (a == "--file") {
       if (next == nullptr) return usage("--file needs a value");
       file = next;
