@@ -134,7 +134,9 @@ TEST_F(UsbtmcModelTest, EndOfMessageEndsAShortBlock) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(host->send(c.sends[0]));
     EXPECT_EQ(text(), "#41024");
-    if (c.reset) ASSERT_EQ(usb::ioctl(fd, usb::kResetBinaryBlockMech, nullptr), 0);
+    if (c.reset) {
+      ASSERT_EQ(usb::ioctl(fd, usb::kResetBinaryBlockMech, nullptr), 0);
+    }
     for (std::size_t i = 1; i < c.sends.size(); ++i) ASSERT_TRUE(host->send(c.sends[i]));
     bool eob = false;
     EXPECT_EQ(slices(&eob), c.slices);
