@@ -186,6 +186,10 @@ class CStoreRecall : private CWavSampConv {
   // A step line of a sequence file (a sequence's or the advanced table's), and the lines
   // that begin a list of them (a sequence's selection, the advanced table's deletion).
   static bool IsStepLine(std::uint16_t id);
+  // The pattern of a part's sequence file name ("SEQ<part + 1>.TXT"), and the setting that
+  // closes a whole one: the deletion of the advanced table, written after the sequences.
+  static std::string SeqFilePattern(unsigned short part);
+  static bool ClosesSequenceFile(std::uint16_t id);
   static bool BeginsStepList(std::uint16_t id);
   // Translates one line and runs its commands without hardware update: the row of the
   // last command that failed to set. A line that does not parse, or holds anything but
@@ -198,8 +202,9 @@ class CStoreRecall : private CWavSampConv {
   // before anything changes: an info file that is present is a file that names the
   // content and the sample format; the setup script of a configuration is a complete
   // script (it ends with the channel selection after the common parameters), and is
-  // present when the info file names a configuration. 0, or row 43 with a log line
-  // naming the cell, the file and what is wrong with it.
+  // present when the info file names a configuration; a sequence file that is present is
+  // a file that reaches its advanced table. 0, or row 43 with a log line naming the cell,
+  // the file and what is wrong with it.
   std::uint16_t CheckRecallable(strcOpt_t option, const InfoFileSeen& seen, const std::string& cellName);
   std::uint16_t StoreSeqTables(unsigned short part, const CseqInf& seq, const CadvSeqInf& advSeq,
                                const std::string& date);

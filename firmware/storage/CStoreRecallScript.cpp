@@ -114,18 +114,18 @@ std::vector<CEXE_CMD> Translated(const std::string& line) {
   return records;
 }
 
-// What a setup script holds before it is replayed.
+// What a stored file holds before it is replayed.
 enum class ScriptShape { Empty, Cut, Complete };
 
-// A script the store wrote ends with its trailer, the channel selection after the common
-// parameters (whose first line is the power-up mode): a script without it was cut, or is
-// no setup script. Lines after the trailer do not count.
-ScriptShape ReadScriptShape(std::FILE* file) {
+// Reads a stored file's settings up to the one that closes what the store wrote: a file
+// without it was cut, or is no file of its kind. Lines after it do not count. `closes` is
+// asked once per setting, in the file's order.
+template <typename Closes>
+ScriptShape ReadScriptShape(std::FILE* file, Closes&& closes) {
   char* raw = nullptr;
   std::size_t capacity = 0;
   const std::unique_ptr<char*, void (*)(char**)> release(&raw, [](char** p) { std::free(*p); });
   bool anyText = false;
-  bool commonSeen = false;
   for (;;) {
     const ssize_t got = ::getline(&raw, &capacity, file);
     if (got < 0) {
@@ -139,8 +139,7 @@ ScriptShape ReadScriptShape(std::FILE* file) {
     if (CStoreRecall::IsEmptyOrComment(line)) continue;
     for (const CEXE_CMD& cmd : Translated(line)) {
       if (ValidateParserCode(cmd.id) != 0 || cmd.IsQuery()) continue;
-      if (cmd.id == kIdPowerUpMode) commonSeen = true;
-      if (cmd.id == kIdSelectChannel && commonSeen) return ScriptShape::Complete;
+      if (closes(cmd.id)) return ScriptShape::Complete;
     }
   }
   return anyText ? ScriptShape::Cut : ScriptShape::Empty;
@@ -363,10 +362,24 @@ std::string CStoreRecall::NewestWorkEntry(const char* pattern) {
 }
 
 std::uint16_t CStoreRecall::CheckRecallable(strcOpt_t option, const InfoFileSeen& seen, const std::string& cellName) {
-  const auto refuse = [&](const char* file, const char* why) -> std::uint16_t {
+  const auto refuse = [&](const std::string& file, const char* why) -> std::uint16_t {
     LOG_ERR("CStoreRecall::%s() (line %d): %s of %s %s: the cell is not recalled.\n", "CheckRecallable", __LINE__,
-            file, cellName.c_str(), why);
+            file.c_str(), cellName.c_str(), why);
     return kRowNotFound;
+  };
+  // A stored file that is there: a file, with text, that holds the setting closing what
+  // the store wrote into it.
+  const auto checkFile = [&](const std::string& path, const std::string& name, auto&& closes,
+                             const char* cut) -> std::uint16_t {
+    if (CPathUtils::GetFileState(path, CPathUtils::FS_FILE) == 0) return refuse(name, "is no file");
+    File file(std::fopen(path.c_str(), "r"));
+    if (!file) Fail(kRowOpen, __LINE__, path.c_str());
+    switch (ReadScriptShape(file.get(), closes)) {
+      case ScriptShape::Empty: return refuse(name, "is empty");
+      case ScriptShape::Cut: return refuse(name, cut);
+      case ScriptShape::Complete: return 0;
+    }
+    return 0;
   };
   return store_recall::Guarded("CheckRecallable", kRowRestoreFailed, [&]() -> std::uint16_t {
     // The info file: none at all gives the defaults; one that is there names what the
@@ -377,15 +390,31 @@ std::uint16_t CStoreRecall::CheckRecallable(strcOpt_t option, const InfoFileSeen
     if ((option & 1) == 0) return 0;
     const std::string script = NewestWorkEntry("SETUP\\.TXT");
     if (script.empty()) {
-      return seen.file && (m_archiveInfo.dataType & 1) != 0 ? refuse("SETUP.TXT", "is missing") : 0;
+      if (seen.file && (m_archiveInfo.dataType & 1) != 0) return refuse("SETUP.TXT", "is missing");
+    } else {
+      // The script ends with the channel selection after the common parameters (whose
+      // first line is the power-up mode).
+      bool commonSeen = false;
+      const auto closesScript = [&commonSeen](std::uint16_t id) {
+        if (id == kIdPowerUpMode) commonSeen = true;
+        return id == kIdSelectChannel && commonSeen;
+      };
+      if (const std::uint16_t r = checkFile(script, "SETUP.TXT", closesScript, "ends before its closing channel selection");
+          r != 0) {
+        return r;
+      }
     }
-    if (CPathUtils::GetFileState(script, CPathUtils::FS_FILE) == 0) return refuse("SETUP.TXT", "is no file");
-    File file(std::fopen(script.c_str(), "r"));
-    if (!file) Fail(kRowOpen, __LINE__, script.c_str());
-    switch (ReadScriptShape(file.get())) {
-      case ScriptShape::Empty: return refuse("SETUP.TXT", "is empty");
-      case ScriptShape::Cut: return refuse("SETUP.TXT", "ends before its closing channel selection");
-      case ScriptShape::Complete: return 0;
+    // The sequence files: a part's file, where there is one, reaches its advanced table
+    // (written after the 1000 sequences, also when every table is empty).
+    for (const auto& channels : kParts) {
+      const std::uint16_t part = channels[0];
+      const std::string path = NewestWorkEntry(SeqFilePattern(part).c_str());
+      if (path.empty()) continue;
+      const std::string name = "SEQ" + std::to_string(part + 1) + ".TXT";
+      if (const std::uint16_t r = checkFile(path, name, ClosesSequenceFile, "ends before its advanced-sequence table");
+          r != 0) {
+        return r;
+      }
     }
     return 0;
   });

@@ -80,8 +80,6 @@ void WriteStepLines(std::FILE* f, const std::string& define, const StepLines& li
   }
 }
 
-std::string SeqPattern(unsigned short part) { return "SEQ" + std::to_string(part + 1) + "\\.TXT"; }
-
 // The steps of one table, read twice (count and record size first, then the records);
 // the buffer only grows.
 template <typename Read>
@@ -107,6 +105,10 @@ std::uint32_t ReadSteps(std::vector<DWL_SEQ_TBL_INF>& buffer, const char* what, 
 
 }  // namespace
 
+std::string CStoreRecall::SeqFilePattern(unsigned short part) { return "SEQ" + std::to_string(part + 1) + "\\.TXT"; }
+
+bool CStoreRecall::ClosesSequenceFile(std::uint16_t id) { return id == kIdAdvDelete; }
+
 bool CStoreRecall::IsStepLine(std::uint16_t id) { return id == kIdSeqDefine || id == kIdAdvDefine; }
 
 bool CStoreRecall::BeginsStepList(std::uint16_t id) { return id == kIdSeqSelect || id == kIdAdvDelete; }
@@ -120,7 +122,7 @@ std::uint16_t CStoreRecall::StoreSeqTables(unsigned short part, const CseqInf& s
                                            const std::string& date) {
   File file;
   return store_recall::Guarded("StoreSeqTables", kRowStoreFailed, [&]() -> std::uint16_t {
-    const std::string pattern = SeqPattern(part);
+    const std::string pattern = SeqFilePattern(part);
     if (const std::uint16_t r = CPathUtils::DeleteFilesFromDir(m_workDir, pattern.c_str()); r != 0) {
       Fail(r, __LINE__, "DeleteFilesFromDir() failed");
     }
@@ -192,7 +194,7 @@ std::uint16_t CStoreRecall::RecallSeqTables(unsigned short part) {
   File file;
   std::uint16_t result = store_recall::Guarded("RecallSeqTables", kRowRestoreFailed, [&]() -> std::uint16_t {
     std::vector<std::string> files;
-    if (const std::uint16_t r = CPathUtils::ListFilesInDir(m_workDir, SeqPattern(part), true, false, &files);
+    if (const std::uint16_t r = CPathUtils::ListFilesInDir(m_workDir, SeqFilePattern(part), true, false, &files);
         r != 0) {
       Fail(r, __LINE__, "ListFilesInDir() failed.");
     }

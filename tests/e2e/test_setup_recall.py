@@ -1,6 +1,6 @@
 """The recall of stored setups through pyvisa, where the cell's files are not what a store
-left: the sequence steps come back under their numbers; a damaged setup script or info
-file is refused with an error and changes nothing (the power-up setup too, which the
+left: the sequence steps come back under their numbers; a damaged setup script, info
+file or sequence file is refused with an error and changes nothing (the power-up setup too, which the
 start reports and keeps); a script on a USB stick with lines that no store writes replays
 the stored settings only."""
 import os
@@ -124,6 +124,38 @@ class SetupRecallTest(unittest.TestCase):
             inst.__exit__(None, None, None)
         self.assertIn("SETUP.TXT of SETUP4 ends before its closing channel selection", inst.arb.output())
         self.assertIn("INFO.TXT of SETUP4 names no WAVE_DATA_FORMAT", inst.arb.output())
+
+    def test_damaged_sequence_file_is_refused(self):
+        """A stored sequence file left empty or made a folder while the instrument was off:
+        the recall answers an error and the sequence defined since stays."""
+        root = self.root.name
+        inst = start(self.root)
+        try:
+            self.no_error(inst, ":INST:SEL 1;:TRAC:DEF 2,4096;:TRAC:DEF 3,1024;:SEQ:SEL 1;:SEQ:DEF 1,2,3,0;"
+                                ":SEQ:DEF 2,3,5,0;:SYST:STOR:CELL 3;:SYST:STOR:CONF ALL;:SYST:STOR:UPD")
+            self.assertEqual(inst.arb.stop(), 0)
+        finally:
+            inst.__exit__(None, None, None)
+        stored = os.path.join(root, "stored-setup3")
+        shutil.copytree(backup(root, "SETUP3"), stored)
+        for how in ("empty", "folder"):
+            shutil.rmtree(backup(root, "SETUP3"))
+            shutil.copytree(stored, backup(root, "SETUP3"))
+            damage(backup(root, "SETUP3", "SEQ1.TXT"), how)
+            files = tree(backup(root, "SETUP3"))
+            inst = start(self.root)
+            try:
+                self.no_error(inst, ":INST:SEL 1;:TRAC:DEF 2,4096;:TRAC:DEF 3,1024;:SEQ:SEL 1;:SEQ:DEF 1,3,9,0")
+                inst.inst.write(":SYST:REC:CELL 3;:SYST:REC:UPD")
+                self.assertEqual(inst.error().strip(), "-256, File name not found", how)
+                self.assertEqual(inst.error().strip(), "0, No error", how)
+                self.assertEqual(inst.query(":SEQ:DEF 1?").strip(), "1,3,9,0", how)
+                self.assertEqual(tree(backup(root, "SETUP3")), files, how)
+                self.assertEqual(inst.arb.stop(), 0)
+            finally:
+                inst.__exit__(None, None, None)
+            self.assertIn("SEQ1.TXT of SETUP3 %s" % ("is empty" if how == "empty" else "is no file"),
+                          inst.arb.output())
 
     def test_damaged_power_up_setup_is_reported_and_kept(self):
         root = self.root.name

@@ -103,9 +103,9 @@ std::map<std::string, std::string> treeOf(const std::string& dir) {
   return tree;
 }
 
-// A cell whose setup script or info file is damaged is refused before anything changes
-// (row 43, as an empty cell), and nothing of it is deleted or moved; the power-up setup
-// too, which the start-up then reports.
+// A cell whose setup script, info file or sequence file is damaged is refused before
+// anything changes (row 43, as an empty cell), and nothing of it is deleted or moved; the
+// power-up setup too, which the start-up then reports.
 TEST_F(StoreManagTest, DamagedCellsAreRefusedAndKept) {
   CStoreManag& s = store();
   const auto damage = [](const std::string& file, const std::string& how) {
@@ -125,18 +125,21 @@ TEST_F(StoreManagTest, DamagedCellsAreRefusedAndKept) {
     }
   };
   for (const int cell : {5, 0}) {
-    for (const char* file : {"SETUP.TXT", "INFO.TXT"}) {
+    for (const char* file : {"SETUP.TXT", "INFO.TXT", "SEQ1.TXT", "SEQ2.TXT"}) {
       for (const char* how : {"empty", "cut", "folder", "random bytes"}) {
         const std::string name = "SETUP" + std::to_string(cell);
         SCOPED_TRACE(name + "/" + file + " " + how);
         fs::remove_all(backup(name));
-        ASSERT_EQ(send("*RST;:INST:SEL 1;:SOUR:SQU:DCYC 33;:FREQ:RAST 1.1e9"), "");
+        ASSERT_EQ(send("*RST;:INST:SEL 1;:SOUR:SQU:DCYC 33;:FREQ:RAST 1.1e9;:TRAC:DEF 2,192;:TRAC:DEF 3,192;"
+                       ":SEQ:SEL 1;:SEQ:DEF 1,2,3,0;:SEQ:DEF 2,3,5,0;:INST:SEL 3;:TRAC:DEF 2,192;:SEQ:DEF 1,2,4,0;"
+                       ":INST:SEL 1"),
+                  "");
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         ASSERT_EQ(s.storeRecall().Store(img(), 3, "/media/storage/BACKUP/", static_cast<unsigned short>(cell), nullptr),
                   0);
         damage(backup(name + "/" + file), how);
-        ASSERT_EQ(send(":SOUR:SQU:DCYC 66;:FREQ:RAST 1.3e9"), "");
+        ASSERT_EQ(send(":SOUR:SQU:DCYC 66;:FREQ:RAST 1.3e9;:SEQ:DEF 1,3,9,0"), "");
         const auto before = treeOf(backup(""));
         std::uint16_t row = 0;
         if (cell == 0) {
@@ -147,7 +150,9 @@ TEST_F(StoreManagTest, DamagedCellsAreRefusedAndKept) {
         }
         const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         EXPECT_EQ(row, 43) << log;
-        EXPECT_EQ(send(":SOUR:SQU:DCYC?;:FREQ:RAST?"), "66.000;1.30000000000e+09");
+        EXPECT_EQ(send(":SOUR:SQU:DCYC?;:FREQ:RAST?;:SEQ:DEF 1?;:SEQ:DEF 2?"),
+                  "66.000;1.30000000000e+09;1,3,9,0;2,3,5,0");
+        EXPECT_EQ(send(":INST:SEL 3;:SEQ:DEF 1?;:INST:SEL 1"), "1,2,4,0");
         EXPECT_EQ(treeOf(backup("")), before);
         EXPECT_NE(log.find(std::string("of ") + name + " "), std::string::npos) << log;
         if (cell == 0) {
