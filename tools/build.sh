@@ -5,10 +5,10 @@
 # asan: clang with AddressSanitizer and UndefinedBehaviorSanitizer, everything. clang compiles
 # the sanitizer checks in half the time g++ takes (a test batch: 7 s instead of 14 s).
 # fuzz: clang with AddressSanitizer, builds the libFuzzer targets only.
-# werror: g++ Release with warnings as errors, the product programs only (arbmain, rpcserver,
-# webresponder, scpi-send, the orlenta-* tools, hwsim) in build/werror. The sanitizer builds
-# use clang; this keeps the g++ build that tools/run.sh makes free of warnings (g++ warns
-# about other things, several of them found only by its optimiser). tools/test.sh runs it.
+# werror: g++ Release with warnings as errors, everything the release configuration builds
+# (programs, tests, benchmarks) in build/werror. The sanitizer builds use clang; this keeps
+# the g++ Release build free of warnings (g++ warns about other things, several of them
+# found only by its optimiser). tools/test.sh runs it.
 # tsan: ThreadSanitizer; builds the PC control's unit tests (the control draws on one
 # thread while another copies its LCD; the link's manager runs a startup and a worker
 # thread beside the window thread) and runs them.
@@ -27,11 +27,8 @@ case "$config" in
   fuzz)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_SANITIZE=ON -DARB_WERROR=ON -DARB_BUILD_BENCHMARKS=OFF -DARB_FUZZ=ON
                        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
            targets=(--target arb_scpi_fuzz --target arb_exec_fuzz --target arb_session_fuzz --target arb_udp_fuzz) ;;
-  werror)  cmake_args=(-DCMAKE_BUILD_TYPE=Release -DARB_WERROR=ON -DARB_BUILD_BENCHMARKS=OFF
-                       -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
-           for t in arbmain rpcserver webresponder scpi-send orlenta-link orlenta-render orlenta-headless hwsim; do
-             targets+=(--target "$t")
-           done ;;
+  werror)  cmake_args=(-DCMAKE_BUILD_TYPE=Release -DARB_WERROR=ON
+                       -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++) ;;
   tsan)    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DARB_TSAN=ON -DARB_WERROR=ON -DARB_BUILD_BENCHMARKS=OFF)
            runs=(pc/control/arb_pc_control_tests pc/control/arb_pc_control_lcd_tests pc/control/arb_pc_control_panel_tests
                  pc/control/arb_pc_control_manager_tests)

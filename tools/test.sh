@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the product programs with g++ and -Werror (tools/build.sh werror, build/werror:
-# a g++ warning fails the run), then the sanitizer configuration, and runs every test
+# Builds everything of the Release configuration (programs, tests, benchmarks) with g++
+# and -Werror (tools/build.sh werror, build/werror: a g++ warning fails the run), then the
+# sanitizer configuration, and runs every test
 # (labels unit and e2e) after a short run of each fuzz target (clang's libFuzzer): the SCPI
 # translator, the executor on the simulated instrument and a session's byte stream.
 # Extra arguments go to ctest for the main run, e.g. tools/test.sh -L unit. Such a run asks
