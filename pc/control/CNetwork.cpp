@@ -151,12 +151,15 @@ int CNetwork::Open(const char* ip, const char* port) {
     if (rc != 0) {
       const int err = errno;
       m_connectError = err;
+      // Made and reset at once: the instrument turned the connection away.
+      if (err == ECONNRESET) m_failure = Failure::ClosedBeforeAnswer;
       write_trace("ERR: %s() (line %d): connect() failed, errno=%d (%s).\n", kFunc, __LINE__, err, errText(err));
       ::close(fd);
       fd = -1;
     } else {
       m_connectError = 0;
       m_failure = Failure::None;
+      m_answered = false;
       ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
       // Every write is a whole message: without this a command followed by its
       // read-back query waits for a delayed acknowledgement.
@@ -203,7 +206,7 @@ int CNetwork::SendBytes(const char* data, std::size_t length, bool more) {
   write_trace("ERR: %s() (%d): send failed, errno=%d (%s).\n", "CNetwork::SendBytes", __LINE__, err, errText(err));
   // Part of a message may have gone out: nothing later on this connection could be trusted.
   Close();
-  if (m_failure == Failure::None) m_failure = err == EPIPE || err == ECONNRESET ? Failure::PeerClosed : Failure::Failed;
+  if (m_failure == Failure::None) m_failure = scpilib::errnoFailure(err, m_answered);
   return -1;
 }
 
@@ -254,6 +257,7 @@ std::int32_t CNetwork::Read(char* buffer, std::uint32_t size, std::uint32_t* len
   while ((n = ::recv(m_socket, buffer, size - 1, 0)) < 0 && errno == EINTR) {
   }
   if (n <= 0) return -1;
+  m_answered = true;
   buffer[n] = '\0';
   const std::size_t end = std::strcspn(buffer, "\r\n");
   buffer[end] = '\0';
@@ -274,6 +278,7 @@ void CNetwork::dropUnasked() {
     break;
   }
   if (dropped != 0) {
+    m_answered = true;
     write_trace("WRN: %s() (%d): %lu bytes arrived unasked and were dropped.\n", "CNetwork::Query", __LINE__,
                 static_cast<unsigned long>(dropped));
   }
@@ -290,20 +295,19 @@ std::int32_t CNetwork::Query(const char* text, std::uint32_t length, char* reply
   m_mayBeAnswered = false;
   if (sendLine(text, length) != 0) return -1;
   std::string out;
+  std::size_t total = 0;
   const std::size_t keep = size != 0 ? size - 1 : 0;
-  const scpilib::ReplyResult r = scpilib::receiveReply(m_socket, out, keep, scpilib::deadlineIn(m_timeoutMs), nullptr,
+  const scpilib::ReplyResult r = scpilib::receiveReply(m_socket, out, keep, scpilib::deadlineIn(m_timeoutMs), &total,
                                                        scpilib::FirstWait::BlockingRecv);
+  m_answered = m_answered || total > 0;
   if (r != scpilib::kReplyComplete) {
-    write_trace("ERR: %s() (%d): %s.\n", "CNetwork::Query",  __LINE__,
+    write_trace("ERR: %s() (%d): %s.\n", "CNetwork::Query", __LINE__,
                 r == scpilib::kReplyTimeout  ? "no reply within the time-out, the connection is closed"
                 : r == scpilib::kReplyClosed ? "the peer closed the connection"
+                : r == scpilib::kReplyReset  ? "the peer reset the connection"
                                              : "waiting for the reply failed");
     Close();
-    if (m_failure == Failure::None) {
-      m_failure = r == scpilib::kReplyTimeout  ? Failure::NoReply
-                  : r == scpilib::kReplyClosed ? Failure::PeerClosed
-                                               : Failure::Failed;
-    }
+    if (m_failure == Failure::None) m_failure = scpilib::replyFailure(r, m_answered);
     if (r == scpilib::kReplyTimeout) return kQueryNoReply;
     return r == scpilib::kReplyClosed ? -1 : kQueryWaitFailed;
   }

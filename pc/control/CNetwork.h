@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "pc/control/CCommunicator.h"
+#include "services/scpilib/scpiSocket.h"
 
 namespace pc {
 
@@ -28,8 +29,9 @@ class CNetwork : public CCommunicator {
   static constexpr std::uint32_t kDefaultTimeoutMs = 4000;
 
   // Why the connection was lost: nothing yet, no reply within the deadline, the peer
-  // closed it, or a send or wait failed.
-  enum class Failure { None, NoReply, PeerClosed, Failed };
+  // closed or reset it before the first byte of its first answer (the instrument turns a
+  // connection over its session limit away so) or later, or a send or wait failed.
+  using Failure = scpilib::ReplyFailure;
 
   // Connects at once; IsClosed tells whether that succeeded. A readable cancelFd (an
   // eventfd, may be -1) ends a pending connect; connectTimeoutMs (0: the system's own
@@ -57,7 +59,8 @@ class CNetwork : public CCommunicator {
   // The error number of a connect that failed (ETIMEDOUT after connectTimeoutMs), 0 when
   // connected.
   int ConnectError() const { return m_connectError; }
-  // What ended the connection after it was made; None while it holds.
+  // What ended the connection after it was made (ClosedBeforeAnswer also for a connect
+  // that the peer reset as soon as it was made); None while it holds.
   Failure LastFailure() const { return m_failure; }
 
   // How long a query waits for its reply and a send for progress (default 4000 ms).
@@ -91,6 +94,8 @@ class CNetwork : public CCommunicator {
   // Something went out since the last query that the peer may answer: a line holding a
   // query mark, or a block.
   bool m_mayBeAnswered = false;
+  // A byte of an answer came on this connection.
+  bool m_answered = false;
 };
 
 }  // namespace pc

@@ -22,11 +22,16 @@ int sendLine(int sock, const std::string& line, std::uint32_t timeoutMs = kScpiP
 }
 
 // One whole reply within the time-out; up to 255 bytes kept. The count kept, or -1
-// (nothing kept).
-int readReply(int sock, char* reply, std::uint32_t timeoutMs = kScpiPerCallTimeoutMs) {
+// (nothing kept) with the reason in `why` when given; `answered`: an answer came on the
+// connection before.
+int readReply(int sock, char* reply, std::uint32_t timeoutMs = kScpiPerCallTimeoutMs,
+              scpilib::ReplyFailure* why = nullptr, bool answered = true) {
   clearReply(reply);
   std::string text;
-  const auto rc = scpilib::receiveReply(sock, text, kScpiPerCallBufSize - 1, scpilib::deadlineIn(timeoutMs));
+  std::size_t total = 0;
+  const auto rc =
+      scpilib::receiveReply(sock, text, kScpiPerCallBufSize - 1, scpilib::deadlineIn(timeoutMs), &total);
+  if (why != nullptr) *why = scpilib::replyFailure(rc, answered || total > 0);
   if (rc != scpilib::kReplyComplete) return -1;
   std::memcpy(reply, text.data(), text.size());
   return static_cast<int>(text.size());
@@ -36,7 +41,11 @@ int readReply(int sock, char* reply, std::uint32_t timeoutMs = kScpiPerCallTimeo
 
 int scpi_connect() {
   const int sock = scpilib::connectLocal(false);
-  if (sock < 0) SCPILIB_ERR("connect()=%d, errno=%d (%s).", sock, errno, std::strerror(errno));
+  if (sock < 0) {
+    const int err = errno;
+    SCPILIB_ERR("connect()=%d, errno=%d (%s).", sock, err, std::strerror(err));
+    errno = err;
+  }
   return sock;
 }
 
@@ -50,17 +59,27 @@ int scpi_setCommand(const char* command, char* reply) {
 
 namespace scpilib {
 
-int perCallCommand(const char* command, char* reply, std::uint32_t timeoutMs) {
+int perCallCommand(const char* command, char* reply, std::uint32_t timeoutMs, ReplyFailure* why) {
+  ReplyFailure failure = ReplyFailure::None;
+  if (why == nullptr) why = &failure;
+  *why = ReplyFailure::None;
   if (reply == nullptr) return -1;
   clearReply(reply);
   if (command == nullptr || std::strlen(command) >= kScpiPerCallBufSize) return -1;
   const int sock = scpi_connect();
-  if (sock < 0) return -1;
+  if (sock < 0) {
+    *why = errnoFailure(errno, false);
+    return -1;
+  }
   std::string line = command;
   line += '\n';
   if (line.size() < 2 || line[line.size() - 2] != '?') line += "SYST:ERR?\n";
   int rc = -1;
-  if (sendLine(sock, line, timeoutMs) == 0) rc = readReply(sock, reply, timeoutMs);
+  if (sendLine(sock, line, timeoutMs) == 0) {
+    rc = readReply(sock, reply, timeoutMs, why, false);
+  } else {
+    *why = errnoFailure(errno, false);
+  }
   scpi_close(sock);
   return rc;
 }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "services/scpilib/scpiSocket.h"
+
 inline constexpr std::size_t kScpiPerCallBufSize = 256;
 inline constexpr unsigned kScpiPerCallTimeoutMs = 1000;
 
@@ -24,8 +26,10 @@ int scpi_setCommand(const char* command, char* reply);
 namespace scpilib {
 
 // scpi_setCommand with its own wait: the reply is waited for (and a send for progress)
-// up to timeoutMs instead of the per-call second.
-int perCallCommand(const char* command, char* reply, std::uint32_t timeoutMs);
+// up to timeoutMs instead of the per-call second. `why` (may be null) receives why no
+// reply came (a connection refused or not to be had is Lost), None with the reply or
+// when the command was refused.
+int perCallCommand(const char* command, char* reply, std::uint32_t timeoutMs, ReplyFailure* why = nullptr);
 
 // A named per-call query on the caller's connection: header + "?\n", one reply; when
 // that read fails, "SYST:ERR?\n" and one more read, and then the connection is shut so

@@ -19,6 +19,18 @@ namespace {
 
 int m_respTermChar = 10;
 
+// Beside the context: whether a byte of an answer came on the persistent connection, and
+// why the last set_command went without a reply.
+struct {
+  bool answered = false;
+  scpilib::ReplyFailure failure = scpilib::ReplyFailure::None;
+} m_link;
+
+// Keeps the first failure of a set_command.
+void noteFailure(scpilib::ReplyFailure f) {
+  if (m_link.failure == scpilib::ReplyFailure::None) m_link.failure = f;
+}
+
 void ResetBinDatHeader() {
   std::memset(m_connCtx.binDatHdr, 0, sizeof m_connCtx.binDatHdr);
   m_connCtx.hdrLen = 0;
@@ -67,6 +79,10 @@ class ReplySink {
 // of the connection shut, so the next write fails and drops the connection.
 int receiveInto(int sock, std::string& out, std::size_t keepLimit, std::size_t* total) {
   const auto rc = scpilib::receiveReply(sock, out, keepLimit, scpilib::deadlineIn(scpiLib_GetReplyTimeoutMs()), total);
+  if (sock == m_connCtx.sock) {
+    m_link.answered = m_link.answered || *total > 0;
+    if (rc != scpilib::kReplyComplete) noteFailure(scpilib::replyFailure(rc, m_link.answered));
+  }
   switch (rc) {
     case scpilib::kReplyComplete: return static_cast<int>(std::min<std::size_t>(*total, INT_MAX));
     case scpilib::kReplyClosed:
@@ -76,7 +92,8 @@ int receiveInto(int sock, std::string& out, std::size_t keepLimit, std::size_t* 
     case scpilib::kReplyTimeout:
       SCPILIB_ERR("no complete reply within %u ms.", scpiLib_GetReplyTimeoutMs());
       return -1;
-    case scpilib::kReplyError: break;
+    case scpilib::kReplyError:
+    case scpilib::kReplyReset: break;
   }
   SCPILIB_ERR("recv()=%d errno=%d (%s).", -1, errno, std::strerror(errno));
   return -1;
@@ -149,6 +166,7 @@ class CGrowSink final : public ReplySink {
 int writeOrDrop(const char* data, std::size_t len) {
   const int rc = write_scpi_data(m_connCtx.sock, data, static_cast<std::uint32_t>(len), 0);
   if (rc != 0) {
+    noteFailure(scpilib::errnoFailure(errno, m_link.answered));
     SCPILIB_ERR("write_scpi_data()=%d", rc);
     close_connection();
   }
@@ -276,8 +294,10 @@ int forward(const char* data, std::size_t len, ReplySink& sink, std::size_t resp
                 static_cast<unsigned long>(respLen), m_connCtx.sock, m_connCtx.state);
   }
   sink.clear();
-  if (m_connCtx.sock < 0) open_connection();
+  m_link.failure = scpilib::ReplyFailure::None;
+  const int openErr = m_connCtx.sock < 0 ? open_connection() : 0;
   if (m_connCtx.sock < 0) {
+    noteFailure(scpilib::errnoFailure(openErr, false));
     SCPILIB_ERR("failed to open connection.");
     close_connection();
     return -1;
@@ -324,6 +344,10 @@ int set_command(const char* data, std::size_t len, ScpiReplyBuffer& replies) {
 int scpi_setCommand(const char* data, std::uint32_t len, char* resp, std::uint32_t respLen) {
   return set_command(data, len, resp, respLen);
 }
+
+namespace scpilib {
+ReplyFailure persistentFailure() { return m_link.failure; }
+}  // namespace scpilib
 
 int test_connection_sock() {
   if (m_connCtx.sock < 0) return -1;
@@ -378,6 +402,7 @@ int open_connection() {
   if (m_connCtx.sock >= 0) return 0;
   close_connection();
   SCPILIB_DBG("opening the connection's socket ...");
+  m_link.answered = false;
   m_connCtx.sock = open_socket();
   return m_connCtx.sock < 0 ? (errno != 0 ? errno : -1) : 0;
 }
@@ -416,6 +441,7 @@ int write_scpi_data(int sock, const char* data, std::uint32_t size, int flags) {
     const int err = errno;
     SCPILIB_ERR("send()=%d, offs=%u, datSz=%lu, errno=%d (%s).", -1, 0u, static_cast<unsigned long>(size), err,
                 std::strerror(err));
+    errno = err;
     return -1;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "firmware/foundation/CScpiQuoteState.h"
+#include "services/scpilib/scpiSocket.h"
 
 // Scanner states.
 enum : std::int32_t { kScanText = 0, kScanBlockHeader = 1, kScanBlockPayload = 2 };
@@ -46,6 +47,13 @@ struct ScpiReplyBuffer {
 int set_command(const char* data, std::uint32_t len, char* resp, std::uint32_t respLen);
 int set_command(const char* data, std::size_t len, ScpiReplyBuffer& replies);
 int scpi_setCommand(const char* data, std::uint32_t len, char* resp, std::uint32_t respLen);
+
+namespace scpilib {
+// Why the last set_command went without a reply it waited for: None when every reply
+// came. A peer that closed the connection gives set_command an empty reply and 0, so a
+// caller that needs every reply asks here; a connection refused or not to be had is Lost.
+ReplyFailure persistentFailure();
+}  // namespace scpilib
 
 // 0 healthy, -1 closed, else an errno.
 int test_connection_sock();

@@ -120,6 +120,8 @@ int connectLocal(bool nonBlocking) {
     const int fd = connectOne(ai, nonBlocking);
     if (fd >= 0) return fd;
     lastErr = errno;
+    // Made and reset at once: the instrument turned the connection away.
+    if (lastErr == ECONNRESET) break;
   }
   errno = lastErr;
   return -1;
@@ -191,8 +193,24 @@ ReplyResult receiveReply(int fd, std::string& out, std::size_t keepLimit, Deadli
       continue;
     }
     if (n == 0) return kReplyClosed;
+    if (errno == ECONNRESET || errno == EPIPE) return kReplyReset;
     if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return kReplyError;
   }
+}
+
+ReplyFailure replyFailure(ReplyResult r, bool answered) {
+  switch (r) {
+    case kReplyComplete: return ReplyFailure::None;
+    case kReplyTimeout: return ReplyFailure::NoReply;
+    case kReplyClosed:
+    case kReplyReset: return answered ? ReplyFailure::Lost : ReplyFailure::ClosedBeforeAnswer;
+    case kReplyError: break;
+  }
+  return ReplyFailure::Lost;
+}
+
+ReplyFailure errnoFailure(int err, bool answered) {
+  return (err == EPIPE || err == ECONNRESET) && !answered ? ReplyFailure::ClosedBeforeAnswer : ReplyFailure::Lost;
 }
 
 }  // namespace scpilib

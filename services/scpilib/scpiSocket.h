@@ -27,7 +27,8 @@ inline Deadline deadlineIn(std::uint32_t ms) { return Clock::now() + std::chrono
 // A TCP connection to the SCPI port of "localhost": the resolved addresses are tried
 // IPv4 first, so a refused ::1 does not count. Every socket gets the 1 s receive
 // time-out. With nonBlocking the socket stays non-blocking. -1 with errno when no
-// address accepts the connection.
+// address accepts the connection, ECONNRESET when the peer reset the connection as soon
+// as it was made (no other address is tried then).
 int connectLocal(bool nonBlocking);
 
 // Waits until fd is ready for `events` (POLLIN/POLLOUT) or the deadline passes: 1 ready
@@ -38,7 +39,29 @@ int waitReady(int fd, short events, Deadline deadline);
 // socket is full. 0, or -1 with errno (ETIMEDOUT when no progress within timeoutMs).
 int sendAll(int fd, const char* data, std::size_t len, int flags, std::uint32_t timeoutMs);
 
-enum ReplyResult : int { kReplyComplete = 1, kReplyClosed = 0, kReplyError = -1, kReplyTimeout = -2 };
+// kReplyClosed: the peer closed the connection (end of file); kReplyReset: it reset it.
+enum ReplyResult : int { kReplyComplete = 1, kReplyClosed = 0, kReplyError = -1, kReplyTimeout = -2, kReplyReset = -3 };
+
+// Why an exchange went without its reply, as the clients tell their users.
+enum class ReplyFailure {
+  None,                // the reply came
+  NoReply,             // none within the time-out, the connection still open
+  ClosedBeforeAnswer,  // the peer closed or reset the connection before the first byte of its first answer on it
+  Lost,                // the peer closed or reset it later, or a send, wait or receive failed
+};
+
+// What a client tells its user for ReplyFailure::ClosedBeforeAnswer: the instrument closes a
+// connection over its session limit at once, without a word on its raw SCPI port.
+inline constexpr const char* kClosedBeforeAnswerText =
+    "the instrument closed the connection before answering: it serves 3 SCPI sessions at a time and all may be in "
+    "use";
+
+// The failure a receive that did not complete stands for; `answered`: a byte of an answer
+// had come on the connection, before or in this receive.
+ReplyFailure replyFailure(ReplyResult r, bool answered);
+// The failure a send or a connect that failed with error number `err` stands for: the
+// peer's close or reset (EPIPE, ECONNRESET) before any answer, or anything else.
+ReplyFailure errnoFailure(int err, bool answered);
 
 // How receiveReply waits for the first bytes of a reply: in poll() until the deadline
 // (any socket), or in the receive itself on a blocking socket whose receive time-out

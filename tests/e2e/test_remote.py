@@ -1,5 +1,6 @@
 """The SCPI socket and the prompt session of arbmain with real clients: pyvisa over the
-pyvisa-py backend, lxi-tools in raw-socket mode and plain sockets."""
+pyvisa-py backend, lxi-tools in raw-socket mode and plain sockets; scpi-send and
+orlenta-link when every session is taken."""
 import re
 import selectors
 import socket
@@ -254,6 +255,45 @@ class SessionLimitTest(unittest.TestCase):
                     answered_after = time.monotonic() - closed
                 self.assertRegex(answer, IDN)
                 self.assertLess(answered_after, 1.0)
+            finally:
+                for s in held:
+                    s.close()
+
+    BUSY = ("the instrument closed the connection before answering: it serves 3 SCPI sessions at a time "
+            "and all may be in use")
+
+    def test_clients_name_the_session_limit(self):
+        """scpi-send (both transports) and orlenta-link, turned away because every session is
+        taken, say so; once a session frees its slot they are served."""
+        def tool(*args):
+            return subprocess.run(list(args), capture_output=True, text=True, timeout=60)
+
+        scpi_send = arbproc.build_path("services", "scpilib", "scpi-send")
+        link = arbproc.build_path("pc", "control", "programs", "orlenta-link")
+        with arbproc.ArbMain(serial=4711) as arb:
+            arb.wait_port(arb.scpi_port)
+            arb.drain()
+            port = str(arb.scpi_port)
+            held = [served_session(arb) for _ in range(3)]
+            try:
+                for mode, prefix in (([], 'scpi-send: "*IDN?": '), (["--persistent"], "scpi-send: ")):
+                    with self.subTest(tool="scpi-send", mode=mode):
+                        out = tool(scpi_send, "--port", port, *mode, "*IDN?")
+                        self.assertEqual(out.returncode, 1, out.stderr)
+                        self.assertEqual(out.stdout, "")
+                        self.assertEqual(out.stderr, prefix + self.BUSY + "\n")
+                with self.subTest(tool="orlenta-link"):
+                    out = tool(link, "--port", port, "raw", "*IDN?")
+                    self.assertEqual(out.returncode, 3, out.stderr)
+                    self.assertEqual(out.stdout, "")
+                    self.assertEqual(out.stderr, "orlenta-link: 127.0.0.1 port %s: %s\n" % (port, self.BUSY))
+                held.pop().close()
+                out = tool(scpi_send, "--port", port, "*IDN?")
+                self.assertEqual(out.returncode, 0, out.stderr)
+                self.assertRegex(out.stdout.rstrip("\n"), IDN)
+                out = tool(link, "--port", port, "raw", "*IDN?")
+                self.assertEqual(out.returncode, 0, out.stderr)
+                self.assertRegex(out.stdout.rstrip("\n"), IDN)
             finally:
                 for s in held:
                     s.close()

@@ -64,8 +64,24 @@ class ScpiSendTest(unittest.TestCase):
         self.assertEqual(out.stdout.decode(), IDN + "\n")
 
     def test_bad_arguments(self):
-        self.assertEqual(scpi_send("--port", "x", "*IDN?").returncode, 2)
-        self.assertEqual(scpi_send("--chunk", "3", "*IDN?").returncode, 2)
+        too_long = "*CLS;" + "*OPC;" * 58 + "*OPC"  # 299 bytes
+        line_limit = ("scpi-send: a MESSAGE of 299 bytes is longer than an SCPI line may be (at most 255 bytes): "
+                      "split it into several")
+        # The arguments, and the reason (the first line on standard error) when it matters.
+        cases = [
+            (["--port", "x", "*IDN?"], None),
+            (["--chunk", "3", "*IDN?"], None),
+            # Refused in both modes with the same reason: the instrument would refuse the line.
+            ([too_long], line_limit),
+            (["--persistent", too_long], line_limit),
+        ]
+        for args, reason in cases:
+            with self.subTest(args=[a[:20] for a in args]):
+                out = scpi_send("--port", self.port, *args)
+                self.assertEqual(out.returncode, 2, out.stderr)
+                self.assertEqual(out.stdout, b"")
+                if reason is not None:
+                    self.assertEqual(out.stderr.decode().splitlines()[0], reason)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "pc/control/Trace.h"
 #include "pc/control/programs/LinkActions.h"
 #include "services/scpilib/scpiLog.h"
+#include "services/scpilib/scpiSocket.h"
 
 namespace pc {
 namespace {
@@ -56,7 +57,8 @@ constexpr const char* kHelp =
     "  lan                         \"dhcp D ip A mask M gateway G status 0xS\"\n"
     "Exit status: 0 every action answered row 0; 1 an action answered another row (\"row N:\n"
     "MESSAGE\" on standard error); 2 bad usage; 3 no connection, a query not answered within\n"
-    "--timeout or the connection lost (the run ends at that action).\n";
+    "--timeout, the connection closed by the instrument before it answered (all its SCPI\n"
+    "sessions may be taken) or lost (the run ends at that action).\n";
 
 int usage(std::ostream& err, const std::string& why) {
   err << "orlenta-link: " << why << "\n" << kUsage;
@@ -209,14 +211,26 @@ int RunLinkTool(const std::vector<std::string>& args, std::ostream& out, std::os
     const std::string where = opt.ip + " port " + opt.port;
     CNetwork channel(opt.ip.c_str(), opt.port.c_str(), -1, opt.timeoutMs);
     channel.SetTimeoutMs(opt.timeoutMs);
-    // Why the link failed: a query that found no reply in time, or the connection gone.
-    const auto failure = [&] {
-      if (channel.LastFailure() == CNetwork::Failure::NoReply) {
-        return "no reply from " + where + " within " + std::to_string(opt.timeoutMs) + " ms";
+    // Why the link failed in an action (empty: while binding): the instrument closed the
+    // connection before it answered anything, a query found no reply in time, or the
+    // connection went.
+    const auto failure = [&](const std::string& action) -> std::string {
+      switch (channel.LastFailure()) {
+        case CNetwork::Failure::ClosedBeforeAnswer: return where + ": " + scpilib::kClosedBeforeAnswerText;
+        case CNetwork::Failure::NoReply: {
+          const std::string late = "no reply from " + where + " within " + std::to_string(opt.timeoutMs) + " ms";
+          return action.empty() ? "the instrument does not answer: " + late
+                                : action + ": " + late + "; the run ends here";
+        }
+        default: break;
       }
-      return "the connection to " + where + " was lost";
+      const std::string lost = "the connection to " + where + " was lost";
+      return action.empty() ? "the instrument does not answer: " + lost : lost;
     };
-    if (channel.IsClosed() != 0) {
+    if (channel.IsClosed() != 0 && channel.LastFailure() == CNetwork::Failure::ClosedBeforeAnswer) {
+      err << "orlenta-link: " << failure("") << "\n";
+      status = kExitNoConnection;
+    } else if (channel.IsClosed() != 0) {
       err << "orlenta-link: cannot connect to " << where;
       if (channel.ConnectError() != 0) err << ": " << std::strerror(channel.ConnectError());
       err << "\n";
@@ -226,18 +240,14 @@ int RunLinkTool(const std::vector<std::string>& args, std::ostream& out, std::os
       ConsoleManager manager(core, err, opt.verbosity > 0);
       manager.SetState(CMR_ON);
       if (core.Attach(&channel, &manager) == kRowCommunication) {
-        err << "orlenta-link: the instrument does not answer: " << failure() << "\n";
+        err << "orlenta-link: " << failure("") << "\n";
         status = kExitNoConnection;
       } else {
         for (const NamedAction& action : actions) {
           const int row = action.run(core, out);
           if (!core.IsLinkOk()) {
             // Every action after this one would fail the same way: the run ends here.
-            if (channel.LastFailure() == CNetwork::Failure::NoReply) {
-              err << "orlenta-link: " << action.name << ": " << failure() << "; the run ends here\n";
-            } else {
-              err << "orlenta-link: " << failure() << "\n";
-            }
+            err << "orlenta-link: " << failure(action.name) << "\n";
             status = kExitNoConnection;
             break;
           }

@@ -22,8 +22,10 @@
 // MESSAGE" on standard error; an answer of -1 is "no answer (-1)"), 2 bad usage (the
 // reason and the usage on standard error; --help prints the usage and the options on
 // standard output and exits 0), 3 no connection within the time-out, a query not
-// answered within it ("ACTION: no reply from HOST port PORT within MS ms") or the
-// connection lost ("the connection to HOST port PORT was lost"): the run stops there.
+// answered within it ("ACTION: no reply from HOST port PORT within MS ms"), the
+// connection closed by the instrument before it answered anything ("HOST port PORT: the
+// instrument closed the connection before answering: ...", its SCPI sessions may all be
+// taken) or lost ("the connection to HOST port PORT was lost"): the run stops there.
 // -v prints the error lines, the GUI commands and channel LEDs the link reports; -v -v
 // every log line.
 #include <ostream>

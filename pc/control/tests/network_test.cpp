@@ -13,6 +13,7 @@
 
 #include "pc/control/CNetwork.h"
 #include "pc/control/tests/LinkFixture.h"
+#include "services/scpilib/tests/fake/ReplyLossCases.h"
 
 namespace {
 
@@ -144,6 +145,29 @@ TEST_F(NetworkTest, APeerThatClosesMidSendFailsTheSend) {
   EXPECT_EQ(second->WriteBlock(block.data(), static_cast<std::uint32_t>(block.size())), -1);
   EXPECT_NE(second->IsClosed(), 0);
 }
+
+class NetworkLossTest : public ::testing::TestWithParam<scpitest::ReplyLossCase> {
+ protected:
+  pctest::TraceCapture trace;
+  scpitest::FakeScpiServer server;
+};
+
+TEST_P(NetworkLossTest, TheChannelTellsWhyAReplyDidNotCome) {
+  const scpitest::ReplyLossCase& c = GetParam();
+  scpitest::serveCase(server, c);
+  auto channel = openChannel(server, 300);
+  char reply[16];
+  std::uint32_t length = 0;
+  if (channel->Query("A?", 2, reply, &length, sizeof reply) == 0) {
+    EXPECT_STREQ(reply, "a");
+    channel->Query("B?", 2, reply, &length, sizeof reply);
+  }
+  EXPECT_EQ(channel->LastFailure(), c.thenSecond);
+  EXPECT_EQ(channel->IsClosed() != 0, c.thenSecond != scpilib::ReplyFailure::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NetworkLossTest, ::testing::ValuesIn(scpitest::replyLossCases()),
+                         [](const auto& info) { return scpitest::caseName(info.param.name); });
 
 TEST(InitIpAddrTest, PortTextsAndHostTexts) {
   struct Case {

@@ -7,7 +7,9 @@
 // pieces of --chunk bytes, and each reply is printed on a line of its own. Both modes
 // wait --timeout for each reply.
 // Exit status: 0 every query got its reply, 1 a reply did not come in time or the
-// connection failed, 2 bad arguments (with the reason on standard error).
+// connection failed (a connection that the instrument closed before answering is told
+// apart: all its sessions may be taken), 2 bad arguments (with the reason on standard
+// error).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +40,8 @@ constexpr const char* kOptions =
     "  --file PATH     (--persistent) sends the file's bytes after the MESSAGEs as they are\n"
     "  --help          this text\n"
     "Exit status: 0 every reply came, 1 a reply did not come within --timeout or the connection\n"
-    "failed, 2 bad arguments.\n";
+    "failed (\"the instrument closed the connection before answering\": all its SCPI sessions\n"
+    "may be taken), 2 bad arguments.\n";
 
 int usage(const std::string& why) { return platform::usageExit("scpi-send", why, kUsage); }
 
@@ -55,9 +58,14 @@ int runPerCall(const std::vector<std::string>& messages, std::uint32_t timeoutMs
   int status = 0;
   for (const auto& m : messages) {
     char reply[kScpiPerCallBufSize];
-    const int n = scpilib::perCallCommand(m.c_str(), reply, timeoutMs);
+    scpilib::ReplyFailure why = scpilib::ReplyFailure::None;
+    const int n = scpilib::perCallCommand(m.c_str(), reply, timeoutMs, &why);
     if (n <= 0) {
-      std::fprintf(stderr, "scpi-send: no reply to \"%s\"\n", m.c_str());
+      if (why == scpilib::ReplyFailure::ClosedBeforeAnswer) {
+        std::fprintf(stderr, "scpi-send: \"%s\": %s\n", m.c_str(), scpilib::kClosedBeforeAnswerText);
+      } else {
+        std::fprintf(stderr, "scpi-send: no reply to \"%s\"\n", m.c_str());
+      }
       status = 1;
       continue;
     }
@@ -93,8 +101,14 @@ int runPersistent(const std::vector<std::string>& messages, const std::string& f
       start = end;
     }
     std::fflush(stdout);
-    if (rc != 0) {
-      std::fprintf(stderr, "scpi-send: no reply within %u ms or connection failed\n", scpiLib_GetReplyTimeoutMs());
+    // A peer that closed the connection leaves set_command an empty reply and 0.
+    const scpilib::ReplyFailure why = scpilib::persistentFailure();
+    if (rc != 0 || why != scpilib::ReplyFailure::None) {
+      if (why == scpilib::ReplyFailure::ClosedBeforeAnswer) {
+        std::fprintf(stderr, "scpi-send: %s\n", scpilib::kClosedBeforeAnswerText);
+      } else {
+        std::fprintf(stderr, "scpi-send: no reply within %u ms or connection failed\n", scpiLib_GetReplyTimeoutMs());
+      }
       status = 1;
       break;
     }
@@ -151,12 +165,11 @@ int main(int argc, char** argv) {
   if (!persistent && chunk != 0) return usage("--chunk needs --persistent");
   if (!persistent && !file.empty()) return usage("--file needs --persistent");
   if (messages.empty() && file.empty()) return usage("no MESSAGE to send");
-  if (!persistent) {
-    for (const auto& m : messages) {
-      if (m.size() >= kScpiPerCallBufSize) {
-        return usage("a MESSAGE of " + std::to_string(m.size()) +
-                     " bytes is longer than an SCPI line may be (at most 255 bytes): split it into several");
-      }
+  // In both modes: the instrument refuses a longer line whole and answers nothing.
+  for (const auto& m : messages) {
+    if (m.size() >= kScpiPerCallBufSize) {
+      return usage("a MESSAGE of " + std::to_string(m.size()) +
+                   " bytes is longer than an SCPI line may be (at most 255 bytes): split it into several");
     }
   }
   scpiLib_SetLogVerbosLevel(static_cast<int>(verbosity));

@@ -238,6 +238,35 @@ TEST_F(LinkToolTest, ALostConnectionEndsTheRunWithOneLine) {
   EXPECT_EQ(out.str(), "");
 }
 
+TEST_F(LinkToolTest, AConnectionClosedBeforeAnyAnswerNamesTheSessionLimit) {
+  // The instrument turns a connection over its session limit away at once; a connection
+  // that answered before and then went keeps its own line.
+  const std::string where = "127.0.0.1 port " + std::to_string(server.port());
+  const std::string busy = "orlenta-link: " + where +
+                           ": the instrument closed the connection before answering: it serves 3 SCPI sessions at a "
+                           "time and all may be in use\n";
+  const std::string lost = "orlenta-link: the instrument does not answer: the connection to " + where + " was lost\n";
+  const struct {
+    const char* name;
+    scpitest::Refusal refusal;
+    const char* closingQuery;  // null: none
+    std::string expected;
+  } cases[] = {
+      {"turned away with a close", scpitest::Refusal::Close, nullptr, busy},
+      {"turned away with a reset", scpitest::Refusal::Reset, nullptr, busy},
+      {"the binding's first query closes", scpitest::Refusal::None, ":SYST:IP:BOOT?", busy},
+      {"a later query of the binding closes", scpitest::Refusal::None, pctest::kDevStateQuery, lost},
+  };
+  for (const auto& c : cases) {
+    pctest::answerBinding(server);
+    server.refuseConnections(c.refusal);
+    if (c.closingQuery != nullptr) server.answer(c.closingQuery, FakeAnswer{{}, 0, 0, true});
+    EXPECT_EQ(run({"raw", "*IDN?"}), 3) << c.name;
+    EXPECT_EQ(err.str(), c.expected) << c.name;
+    EXPECT_EQ(out.str(), "") << c.name;
+  }
+}
+
 TEST_F(LinkToolTest, AReadWithoutSizeTakesWhatTheFrontPanelsDraftHolds) {
   // The predefined pattern has no draft of its own: the whole draft's bytes.
   server.answer(":TABL:LINE:READ 6,0?", "3\n");

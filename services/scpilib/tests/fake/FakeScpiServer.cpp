@@ -18,9 +18,23 @@
 
 namespace scpitest {
 
+namespace {
+
+// Closes a connection; with `reset` the system sends a reset instead of an orderly close.
+void closeConnection(int fd, bool reset) {
+  if (reset) {
+    const linger abort{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
 struct FakeScpiServer::Conn {
   int fd = -1;
   bool closed = false;
+  bool reset = false;   // closed with a reset
   std::string message;  // text of the message being received
   CScpiQuoteState quotes;
   int blockState = 0;   // 0 text, 1 count digit, 2 length digits, 3 payload
@@ -130,7 +144,10 @@ void FakeScpiServer::run() {
     if (stop_) break;
     if ((fds[1].revents & POLLIN) != 0) {
       const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) {
+      if (fd >= 0 && refusal_ != Refusal::None) {
+        ++connections_;
+        closeConnection(fd, refusal_ == Refusal::Reset);
+      } else if (fd >= 0) {
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto c = std::make_unique<Conn>();
@@ -157,7 +174,7 @@ void FakeScpiServer::run() {
     }
     for (auto& c : conns) {
       if (c->closed && c->fd >= 0) {
-        ::close(c->fd);
+        closeConnection(c->fd, c->reset);
         c->fd = -1;
       }
     }
@@ -250,7 +267,7 @@ void FakeScpiServer::onMessage(Conn& c, const std::string& message) {
   if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   if (a.close) {
     c.closed = true;
-    return;
+    c.reset = a.reset;
   }
   for (std::size_t k = 0; k < a.pieces.size(); ++k) {
     if (k > 0 && a.pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.pauseMs));

@@ -4,8 +4,10 @@
 // (its bytes are data to their counted end; a '#' in a quoted string is text), answers
 // messages from a table and stays silent for any other, as arbmain does for an unknown
 // header. An answer can be delayed, cut into
-// pieces with pauses, be a block, or close the connection. Every byte received is
-// kept so that a test can compare the wire bytes exactly.
+// pieces with pauses, be a block, or close or reset the connection (after its pieces, if
+// any). The server can also turn every new connection away at once, as arbmain does over
+// its session limit. Every byte received is kept so that a test can compare the wire
+// bytes exactly.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -21,7 +23,15 @@ struct FakeAnswer {
   std::vector<std::string> pieces;  // sent in order; their concatenation is the reply
   int delayMs = 0;                  // before the first piece
   int pauseMs = 0;                  // between pieces
-  bool close = false;               // close the connection instead of answering
+  bool close = false;               // close the connection after the pieces (none: instead of answering)
+  bool reset = false;               // with close: a reset (RST) instead of an orderly close
+};
+
+// How the server treats a connection it has just accepted.
+enum class Refusal {
+  None,   // serves it
+  Close,  // closes it at once
+  Reset,  // resets it at once
 };
 
 // A plain blocking client socket to 127.0.0.1:port with TCP_NODELAY (the baselines of
@@ -44,6 +54,8 @@ class FakeScpiServer {
   void answer(const std::string& message, FakeAnswer a);
   // Every query message ('?' outside a block) without a table entry gets this reply.
   void answerAllQueries(const std::string& reply);
+  // Turns new connections away (Close, Reset) or serves them (None).
+  void refuseConnections(Refusal how) { refusal_ = how; }
   // Delays every answer by this much (on top of an entry's own delay).
   void setDelayMs(int ms) { delayMs_ = ms; }
   // Keeps the received bytes (default) or only counts them.
@@ -71,6 +83,7 @@ class FakeScpiServer {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> delayMs_{0};
+  std::atomic<Refusal> refusal_{Refusal::None};
   std::atomic<bool> recording_{true};
   std::atomic<int> connections_{0};
   std::atomic<std::size_t> count_{0};
