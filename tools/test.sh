@@ -18,10 +18,15 @@ werror_pid=
 werror_log="$here/build/werror.log"
 if [[ $# -eq 0 ]]; then
   mkdir -p "$here/build"
-  # A process group of its own, so that a run that ends early stops all of it.
-  setsid --wait chrt --idle 0 "$here/tools/build.sh" werror >"$werror_log" 2>&1 &
+  # A process group of its own (job control), so that a run that ends early stops all of
+  # it; not a session of its own, whose scheduling group would share the cores with the
+  # run's as an equal.
+  set -m
+  chrt --idle 0 "$here/tools/build.sh" werror >"$werror_log" 2>&1 &
   werror_pid=$!
+  set +m
   trap 'kill -- "-$werror_pid" 2>/dev/null || true' EXIT
+  trap 'exit 130' INT TERM HUP
 fi
 "$here/tools/build.sh" asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
