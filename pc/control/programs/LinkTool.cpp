@@ -227,13 +227,14 @@ int RunLinkTool(const std::vector<std::string>& args, std::ostream& out, std::os
       const std::string lost = "the connection to " + where + " was lost";
       return action.empty() ? "the instrument does not answer: " + lost : lost;
     };
-    if (channel.IsClosed() != 0 && channel.LastFailure() == CNetwork::Failure::ClosedBeforeAnswer) {
-      err << "orlenta-link: " << failure("") << "\n";
-      status = kExitNoConnection;
-    } else if (channel.IsClosed() != 0) {
-      err << "orlenta-link: cannot connect to " << where;
-      if (channel.ConnectError() != 0) err << ": " << std::strerror(channel.ConnectError());
-      err << "\n";
+    if (channel.IsClosed() != 0) {
+      if (channel.LastFailure() == CNetwork::Failure::ClosedBeforeAnswer) {
+        err << "orlenta-link: " << failure("") << "\n";
+      } else {
+        err << "orlenta-link: cannot connect to " << where;
+        if (channel.ConnectError() != 0) err << ": " << std::strerror(channel.ConnectError());
+        err << "\n";
+      }
       status = kExitNoConnection;
     } else {
       Core core;
