@@ -71,8 +71,10 @@ class CouplingLinkResyncTest(unittest.TestCase):
         return [line for line in self.b.arb.output()[self.log_from:].splitlines() if "CAsrlIntf" in line]
 
     def test_record_header_without_its_record(self):
-        # A header alone: once the line stays silent, the record it began is dropped.
-        self.relay.inject(self.mb, b"#268")
+        # A header alone: once the line stays silent, the record it began is dropped. It goes
+        # on a silent line: put between the records A forwards, it would take the next one's
+        # bytes as its record, as any receiver must.
+        self.relay.inject(self.mb, b"#268", quiet=0.3)
         self.idn_for(2.0)
         self.a.inst.write(":FREQ:RAST 1.31e9")
         self.wait_for(self.b, ":FREQ:RAST?", "1.31000000000e+09", 2.0)

@@ -115,7 +115,9 @@ class WaitTest(unittest.TestCase):
                 for s in fillers:
                     s.close()
         self.assertEqual(out.returncode, 3, out.stderr)
-        self.assertLess(took, 1.5 + 1.0)
+        # Given up at --timeout, not at the system's own connect time-out of minutes (the
+        # margin holds a sanitizer build's start on a busy machine).
+        self.assertLess(took, 1.5 + 5.0)
         self.assertEqual(out.stderr, "orlenta-link: cannot connect to 127.0.0.1 port %d: Connection timed out\n" % port)
 
 

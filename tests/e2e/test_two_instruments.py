@@ -27,6 +27,7 @@ class Relay:
         self.a, self.b = a, b
         self.stopped = False
         self.lock = threading.Lock()
+        self.last = time.monotonic()  # when bytes were last relayed
         self.thread = threading.Thread(target=self.run, daemon=True)
 
     def run(self):
@@ -41,10 +42,21 @@ class Relay:
                         continue
                     if data:
                         os.write(peer[fd], data)
+                        self.last = time.monotonic()
 
-    def inject(self, fd, data):
-        with self.lock:
-            os.write(fd, data)
+    def inject(self, fd, data, quiet=0.0, timeout=10.0):
+        """Puts `data` on the line towards fd once neither side has sent anything for `quiet`
+        seconds: bytes put between the records of a train (a master forwards its state in
+        one when the coupling starts) would be read with the records that follow them."""
+        deadline = time.monotonic() + timeout
+        while True:
+            with self.lock:
+                if time.monotonic() - self.last >= quiet:
+                    os.write(fd, data)
+                    return
+            if time.monotonic() > deadline:
+                raise AssertionError("the line was not silent for %.1f s within %.0f s" % (quiet, timeout))
+            time.sleep(0.02)
 
 
 class Instrument(arbproc.VisaInstrument):
